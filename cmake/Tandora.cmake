@@ -1,0 +1,38 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...])
+# One GoogleTest executable registered with CTest, each test case a CTest test.
+function(tandora_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# tandora_fuzzer(NAME name SOURCES ... LIBS ... CORPUS dir)
+# With TANDORA_FUZZ (clang) a libFuzzer target; otherwise a replay program
+# that runs the committed seed corpus under CTest, so the entry point is
+# exercised by every build.
+function(tandora_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(TANDORA_FUZZ)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TANDORA_FUZZERS "${F_NAME}|${F_CORPUS}")
+  else()
+    target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    if(F_CORPUS)
+      add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
+      set_tests_properties(${F_NAME}.replay PROPERTIES LABELS "${F_LABELS};fuzz" TIMEOUT 120)
+    endif()
+  endif()
+endfunction()
