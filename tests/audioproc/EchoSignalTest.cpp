@@ -1,0 +1,177 @@
+// The processor on real signals: speech from espeak-ng, an echo path and
+// white noise from sox, 10 ms frames as the client passes them (one far-end
+// frame, then the microphone frame that carries its echo).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "EchoSignals.h"
+#include "audioproc/EchoProcessor.h"
+#include "audioproc/EchoboxLoader.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using echobox::EchoProcessor;
+using namespace echotest;
+
+const char* kFarText =
+    "The quarterly report shows that our sales grew in every region. We expect the new factory to open "
+    "early next spring, and the team will hire forty engineers. Please send your comments before the "
+    "meeting on Friday afternoon.";
+const char* kNearText = "Hello, can you hear me? I think the line is clear now, so let us begin.";
+
+// A call: the far end talks while the microphone picks up only its echo
+// (delayed 60 ms, 6 dB down, low-passed like a small loudspeaker and room);
+// then the far end is silent and the near end talks.
+struct Scene {
+  Samples far, mic;
+  size_t echoBegin = 0, echoEnd = 0;  // echo only, after the canceller converged
+  size_t nearBegin = 0, nearEnd = 0;  // near-end voice only
+};
+
+class EchoSignals : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new testsupport::TempDir();
+    SignalMaker maker(s_dir->path());
+    Samples farSpeech, nearSpeech, echo;
+    if (!maker.Speech("en-us", kFarText, farSpeech) || !maker.Speech("en-us+f3", kNearText, nearSpeech)) {
+      s_error = maker.Error();
+      return;
+    }
+    farSpeech = Normalised(farSpeech, 0.5);
+    nearSpeech = Normalised(nearSpeech, 0.4);
+    Scene& s = s_scene;
+    s.echoBegin = Seconds(4.0);
+    s.echoEnd = Seconds(static_cast<double>(farSpeech.size()) / kRateHz);
+    s.nearBegin = s.echoEnd + Seconds(0.5);
+    s.nearEnd = s.nearBegin + nearSpeech.size();
+    const size_t total = s.nearEnd + Seconds(0.5);
+    s.far = Fit(farSpeech, total);
+    if (!maker.EchoPath(s.far, 0.06, -6.0, 3400, echo)) {
+      s_error = maker.Error();
+      return;
+    }
+    Samples nearTrack(s.nearBegin, 0);
+    nearTrack.insert(nearTrack.end(), nearSpeech.begin(), nearSpeech.end());
+    s.mic = Fit(Mix(Fit(echo, total), nearTrack), total);
+    if (!maker.WhiteNoise(6.0, -20.0, s_noise)) s_error = maker.Error();
+    s_noise = Fit(s_noise, s_noise.size());
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_error.empty()) << s_error; }
+
+  template <typename Processor>
+  static Samples Run(Processor& p, const Samples& far, const Samples& mic) {
+    Samples out(mic.size());
+    Samples farFrame(kFrame, 0);
+    for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
+      std::copy(far.begin() + at, far.begin() + at + kFrame, farFrame.begin());
+      p.Playback(farFrame.data());
+      p.Capture(const_cast<int16_t*>(mic.data() + at), out.data() + at);
+    }
+    return out;
+  }
+  static Samples RunMicOnly(EchoProcessor& p, const Samples& mic) {
+    return Run(p, Samples(mic.size(), 0), mic);
+  }
+
+  static double EchoReductionDb(const Samples& out) {
+    return EnergyDb(s_scene.mic, s_scene.echoBegin, s_scene.echoEnd) -
+           EnergyDb(out, s_scene.echoBegin, s_scene.echoEnd);
+  }
+  static double NearLossDb(const Samples& out) {
+    return EnergyDb(s_scene.mic, s_scene.nearBegin, s_scene.nearEnd) -
+           EnergyDb(out, s_scene.nearBegin, s_scene.nearEnd);
+  }
+
+  static testsupport::TempDir* s_dir;
+  static std::string s_error;
+  static Scene s_scene;
+  static Samples s_noise;
+};
+
+testsupport::TempDir* EchoSignals::s_dir = nullptr;
+std::string EchoSignals::s_error;
+Scene EchoSignals::s_scene;
+Samples EchoSignals::s_noise;
+
+TEST_F(EchoSignals, CancellerRemovesTheEchoAndKeepsTheNearVoice) {
+  struct Case {
+    bool aec;
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.aec ? "canceller on" : "canceller off");
+    EchoProcessor p;
+    p.SetAll(c.aec, true, 1, false);
+    const Samples out = Run(p, s_scene.far, s_scene.mic);
+    const double reduction = EchoReductionDb(out);
+    const double nearLoss = NearLossDb(out);
+    const double nearCorr = Correlation(s_scene.mic, out, s_scene.nearBegin, s_scene.nearEnd);
+    std::printf("aec %d: echo reduced %.1f dB, near voice lost %.1f dB, correlation %.2f\n", c.aec, reduction,
+                nearLoss, nearCorr);
+    if (c.aec) {
+      EXPECT_GE(reduction, 15.0);
+    } else {
+      EXPECT_LT(reduction, 6.0);
+    }
+    EXPECT_LT(nearLoss, 6.0);
+    EXPECT_GT(nearCorr, 0.7);
+  }
+}
+
+TEST_F(EchoSignals, PluginCancelsTheEchoThroughItsExports) {
+  echobox::EchoboxLoader loader;
+  ASSERT_TRUE(loader.Load()) << loader.Error();
+  loader.SetAll(1, 1, 1, 0);
+  const Samples out = Run(loader, s_scene.far, s_scene.mic);
+  EXPECT_GE(EchoReductionDb(out), 15.0);
+  EXPECT_LT(NearLossDb(out), 6.0);
+}
+
+TEST_F(EchoSignals, NoiseSuppressionLowersWhiteNoise) {
+  EchoProcessor off;
+  off.SetAll(false, false, 1, false);
+  const size_t from = Seconds(2.0), to = s_noise.size();
+  const double offDb = EnergyDb(RunMicOnly(off, s_noise), from, to);
+  for (unsigned level = 0; level <= 3; ++level) {
+    EchoProcessor on;
+    on.SetAll(false, true, level, false);
+    const double onDb = EnergyDb(RunMicOnly(on, s_noise), from, to);
+    std::printf("noise level %u: %.1f dB off, %.1f dB on\n", level, offDb, onDb);
+    EXPECT_LT(onDb, offDb - 6.0) << "level " << level;
+  }
+}
+
+TEST_F(EchoSignals, OutputNeverClipsAndGainControlLiftsQuietSpeech) {
+  struct Case {
+    double peak;  // of the near-end voice
+  };
+  Samples nearOnly(s_scene.mic.size(), 0);
+  std::copy(s_scene.mic.begin() + s_scene.nearBegin, s_scene.mic.begin() + s_scene.nearEnd,
+            nearOnly.begin() + s_scene.nearBegin);
+  for (const Case c : {Case{1.0}, Case{0.9}, Case{0.02}}) {
+    SCOPED_TRACE(c.peak);
+    const Samples mic = Mix(Fit(s_scene.mic, s_scene.nearBegin), Normalised(nearOnly, c.peak));
+    EchoProcessor all;
+    all.SetAll(true, true, 1, true);
+    const Samples out = Run(all, s_scene.far, mic);
+    const auto clipped = std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+    EXPECT_EQ(clipped, 0);
+    if (c.peak < 0.1) {
+      EchoProcessor plain;
+      plain.SetAll(true, true, 1, false);
+      const Samples quiet = Run(plain, s_scene.far, mic);
+      const double lift = EnergyDb(out, s_scene.nearBegin, s_scene.nearEnd) -
+                          EnergyDb(quiet, s_scene.nearBegin, s_scene.nearEnd);
+      std::printf("gain control lifts quiet speech by %.1f dB\n", lift);
+      EXPECT_GT(lift, 6.0);
+    }
+  }
+}
+
+}  // namespace
