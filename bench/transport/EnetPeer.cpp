@@ -1,0 +1,149 @@
+// ENet: reliable, ordered packets on one channel. Each host is serviced by
+// one thread only, as the library requires.
+#include <enet/enet.h>
+
+#include <cstring>
+#include <thread>
+
+#include "BenchPeer.h"
+
+namespace bench {
+namespace {
+
+// Fragments queued on the sender before it waits for acknowledgements, so
+// the queue (which has no limit of its own) stays bounded.
+constexpr std::size_t kMaxQueuedCommands = 256;
+
+struct HostDeleter {
+  void operator()(ENetHost* h) const { enet_host_destroy(h); }
+};
+using HostPtr = std::unique_ptr<ENetHost, HostDeleter>;
+
+class EnetPeer : public BenchPeer {
+ public:
+  EnetPeer() { m_ready = enet_initialize() == 0; }
+  ~EnetPeer() override {
+    if (m_ready) enet_deinitialize();
+  }
+  std::string name() const override { return "enet"; }
+
+  BulkResult bulk(std::chrono::milliseconds duration) override {
+    BulkResult r;
+    std::atomic<std::uint64_t> received{0};
+    std::atomic<bool> stop{false};
+    ENetAddress addr{};
+    HostPtr server = makeServer(addr, r.error);
+    if (!server) return r;
+    std::thread serverThread([&] {
+      ENetEvent ev;
+      while (!stop) {
+        if (enet_host_service(server.get(), &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          received += ev.packet->dataLength;
+          enet_packet_destroy(ev.packet);
+        }
+      }
+    });
+    std::thread clientThread([&] {
+      HostPtr client(enet_host_create(nullptr, 1, 1, 0, 0));
+      ENetPeer* peer = client ? connect(client.get(), addr) : nullptr;
+      if (!peer) return;
+      std::vector<char> buf(kBulkWriteBytes, 'x');
+      ENetEvent ev;
+      while (!stop) {
+        while (enet_list_size(&peer->outgoingCommands) < kMaxQueuedCommands)
+          enet_peer_send(peer, 0, enet_packet_create(buf.data(), buf.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_service(client.get(), &ev, 1);
+      }
+    });
+    r.bytesPerSecond = measureRate(received, duration);
+    stop = true;
+    clientThread.join();
+    serverThread.join();
+    r.ok = r.bytesPerSecond > 0;
+    if (!r.ok) r.error = "no data arrived";
+    return r;
+  }
+
+  RttResult roundTrip(std::chrono::milliseconds duration) override {
+    RttResult r;
+    std::atomic<bool> stop{false};
+    ENetAddress addr{};
+    HostPtr server = makeServer(addr, r.error);
+    if (!server) return r;
+    std::thread serverThread([&] {
+      ENetEvent ev;
+      while (!stop) {
+        if (enet_host_service(server.get(), &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          enet_peer_send(ev.peer, 0, ev.packet);  // the peer now owns the packet
+          enet_host_flush(server.get());
+        }
+      }
+    });
+    std::vector<double> samples;
+    {
+      HostPtr client(enet_host_create(nullptr, 1, 1, 0, 0));
+      ENetPeer* peer = client ? connect(client.get(), addr) : nullptr;
+      if (!peer) r.error = "connect failed";
+      char msg[kRttMessageBytes] = {};
+      const auto end = Clock::now() + duration;
+      while (peer && Clock::now() < end) {
+        const auto t = Clock::now();
+        enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+        ENetEvent ev;
+        bool answered = false;
+        while (!answered && Clock::now() < end + kSetupTimeout) {
+          const int got = enet_host_service(client.get(), &ev, 100);
+          if (got > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(ev.packet);
+            answered = true;
+          } else if (got > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+            break;
+          }
+        }
+        if (!answered) break;
+        samples.push_back(elapsedUs(t));
+      }
+    }
+    stop = true;
+    serverThread.join();
+    RttResult s = summarise(samples, 0);
+    if (!r.error.empty() && !s.ok) s.error = r.error;
+    return s;
+  }
+
+ private:
+  HostPtr makeServer(ENetAddress& addr, std::string& error) const {
+    if (!m_ready) {
+      error = "enet_initialize failed";
+      return nullptr;
+    }
+    ENetAddress bindAddr{};
+    enet_address_set_host(&bindAddr, "127.0.0.1");
+    bindAddr.port = 0;
+    HostPtr h(enet_host_create(&bindAddr, 1, 1, 0, 0));
+    if (!h || enet_socket_get_address(h->socket, &addr) != 0) {
+      error = "enet_host_create failed";
+      return nullptr;
+    }
+    return h;
+  }
+
+  static ENetPeer* connect(ENetHost* client, const ENetAddress& addr) {
+    ENetPeer* peer = enet_host_connect(client, &addr, 1, 0);
+    if (!peer) return nullptr;
+    const auto end = Clock::now() + kSetupTimeout;
+    ENetEvent ev;
+    while (Clock::now() < end) {
+      if (enet_host_service(client, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) return peer;
+    }
+    return nullptr;
+  }
+
+  bool m_ready = false;
+};
+
+}  // namespace
+
+std::unique_ptr<BenchPeer> makeEnetPeer() { return std::make_unique<EnetPeer>(); }
+
+}  // namespace bench
