@@ -1,0 +1,117 @@
+#include "common/CVoteDoc.h"
+
+#include "common/XmlRecordReader.h"
+
+void CVoteDoc::CreateRoot() { createRoot("Vote"); }
+
+void CVoteDoc::AddVoteMessage(std::string_view id, std::string_view status, std::string_view spanTime,
+                              std::string_view roomID, std::string_view MSG, std::string_view isMulti,
+                              std::string_view isSinged) {
+  addElement("VoteMessage", {{"id", id},
+                             {"status", status},
+                             {"spanTime", spanTime},
+                             {"roomID", roomID},
+                             {"MSG", MSG},
+                             {"isMulti", isMulti},
+                             {"isSinged", isSinged}});
+}
+
+void CVoteDoc::AddBallotMessage(std::string_view id, std::string_view status, std::string_view spanTime,
+                                std::string_view roomID, std::string_view MSG, std::string_view isMulti,
+                                std::string_view isSinged, std::string_view username) {
+  addElement("VoteMessage", {{"id", id},
+                             {"status", status},
+                             {"spanTime", spanTime},
+                             {"roomID", roomID},
+                             {"MSG", MSG},
+                             {"isMulti", isMulti},
+                             {"isSinged", isSinged},
+                             {"username", username}});
+}
+
+void CVoteDoc::AddVoteOption(std::string_view id, std::string_view voteID, std::string_view name,
+                             std::string_view value) {
+  addLeaf("voteNode", {{"id", id}, {"voteID", voteID}, {"name", name}, {"value", value}});
+}
+
+void CVoteDoc::AddVoteChoice(std::string_view id, std::string_view voteID, std::string_view username) {
+  addLeaf("voteNode", {{"id", id}, {"voteID", voteID}, {"username", username}});
+}
+
+void CVoteDoc::AddVoteNodeWithUsers(std::string_view id, std::string_view voteID, std::string_view name,
+                                    std::string_view value, const std::vector<std::string>& usernames) {
+  addElement("voteNode", {{"id", id}, {"voteID", voteID}, {"name", name}, {"value", value}});
+  for (const std::string& u : usernames) addLeaf("userNode", {{"username", u}});
+  LeaveElement();
+}
+
+namespace {
+// The seven texts of a VoteMessage, in the order the readers take them.
+template <class R>
+void readHead(XmlRecordReader& reader, R& r) {
+  reader.read({{"id", &r.id},
+               {"MSG", &r.MSG},
+               {"isMulti", &r.isMulti},
+               {"isSinged", &r.isSinged},
+               {"status", &r.status},
+               {"roomID", &r.roomID},
+               {"spanTime", &r.spanTime}});
+}
+}  // namespace
+
+void CVoteDoc::ParseVoteOptions(std::string_view text, std::vector<VoteInfo>& out) {
+  XmlRecordReader reader(text);
+  xml::XmlDocument& doc = reader.doc();
+  while (reader.next("VoteMessage")) {
+    VoteInfo v;
+    readHead(reader, v);
+    while (doc.findChildElem("voteNode")) {
+      VoteOption o;
+      o.id = doc.childAttrib("id");
+      o.voteID = doc.childAttrib("voteID");
+      o.name = doc.childAttrib("name");
+      o.value = doc.childAttrib("value");
+      v.options.push_back(std::move(o));
+    }
+    out.push_back(std::move(v));
+  }
+}
+
+void CVoteDoc::ParseVoteResults(std::string_view text, std::vector<VoteResult>& out) {
+  XmlRecordReader reader(text);
+  xml::XmlDocument& doc = reader.doc();
+  while (reader.next("VoteMessage")) {
+    VoteResult v;
+    readHead(reader, v);
+    while (doc.findChildElem("voteNode")) {
+      VoteOptionResult o;
+      o.id = doc.childAttrib("id");
+      o.voteID = doc.childAttrib("voteID");
+      o.name = doc.childAttrib("name");
+      o.value = doc.childAttrib("value");
+      doc.intoElem();
+      while (doc.findChildElem("userNode")) o.usernames.push_back(doc.childAttrib("username"));
+      doc.outOfElem();
+      v.options.push_back(std::move(o));
+    }
+    out.push_back(std::move(v));
+  }
+}
+
+void CVoteDoc::ParseVoteCasts(std::string_view text, std::vector<VoteBallot>& out) {
+  XmlRecordReader reader(text);
+  xml::XmlDocument& doc = reader.doc();
+  while (reader.next("VoteMessage")) {
+    VoteBallot b;
+    readHead(reader, b);
+    b.username = doc.attrib("username");
+    while (doc.findChildElem("voteNode")) {
+      VoteChoice c;
+      c.id = doc.childAttrib("id");
+      c.voteID = doc.childAttrib("voteID");
+      c.username = doc.childAttrib("username");
+      b.choices.push_back(std::move(c));
+    }
+    out.push_back(std::move(b));
+  }
+}
