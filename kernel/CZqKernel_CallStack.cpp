@@ -1,8 +1,9 @@
 #include "kernel/CZqKernel_CallStack.h"
 
-#include <execinfo.h>
 #include <unistd.h>
+#include <unwind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,18 @@ class CallStackManager {
 
 constexpr int kMaxFrames = 128;
 
+struct Collected {
+  void* pcs[kMaxFrames];
+  int count = 0;
+};
+
+_Unwind_Reason_Code collect(_Unwind_Context* ctx, void* arg) {
+  auto* c = static_cast<Collected*>(arg);
+  if (c->count >= kMaxFrames) return _URC_END_OF_STACK;
+  c->pcs[c->count++] = reinterpret_cast<void*>(_Unwind_GetIP(ctx));
+  return _URC_NO_REASON;
+}
+
 }  // namespace
 
 CZqKernel_CallStack::CZqKernel_CallStack(CZqKernel_CallStack&& o) noexcept
@@ -72,12 +85,14 @@ CZqKernel_CallStack::~CZqKernel_CallStack() { Release(); }
 
 __attribute__((noinline)) uint32_t CZqKernel_CallStack::Capture(uint32_t skip) {
   Release();
-  void* pcs[kMaxFrames];
-  int n = backtrace(pcs, kMaxFrames);
-  // Frame 0 is this function.
+  // The unwinder is called directly (not backtrace(), which sanitizers wrap
+  // in frames of their own): frame 0 is this function.
+  Collected c;
+  _Unwind_Backtrace(collect, &c);
+  int n = c.count;
   int first = static_cast<int>(std::min<uint32_t>(skip + 1, static_cast<uint32_t>(n)));
   auto list = std::make_unique<CZqKernel_List<CZqKernel_CallStack_Node>>();
-  CallStackManager::Instance().Name(pcs + first, n - first, *list);
+  CallStackManager::Instance().Name(c.pcs + first, n - first, *list);
   m_pStack = list.release();
   return 1;
 }

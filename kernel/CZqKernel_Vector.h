@@ -31,18 +31,19 @@ class CZqKernel_Vector {
   virtual ~CZqKernel_Vector() { Release(); }
 
   // When n exceeds the capacity: grows to max(16, 2 n) elements keeping the
-  // old ones. False when the memory cannot be had (the old buffer stays).
+  // old ones. False when the memory cannot be had or 2 n does not fit the
+  // 32-bit capacity (the old buffer stays).
   bool Reserve(uint32_t n) {
     if (n <= m_nCapacity) return true;
     uint64_t want = n < 8 ? 16 : 2ull * n;
-    if (want > SIZE_MAX / sizeof(T)) return false;
+    // The capacity is a 32-bit count.
+    if (want > UINT32_MAX || want > SIZE_MAX / sizeof(T)) return false;
     auto* p = static_cast<T*>(std::malloc(static_cast<size_t>(want) * sizeof(T)));
     if (p == nullptr) return false;
     if (m_pData) std::memcpy(p, m_pData, static_cast<size_t>(m_nCapacity) * sizeof(T));
     std::free(m_pData);
     m_pData = p;
-    // A capacity beyond 32 bits cannot be asked for; keep it honest.
-    m_nCapacity = want > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(want);
+    m_nCapacity = static_cast<uint32_t>(want);
     return true;
   }
 
