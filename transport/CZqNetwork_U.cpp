@@ -1,0 +1,448 @@
+#include "transport/CZqNetwork_U.h"
+
+#include <sys/random.h>
+
+#include <cstring>
+
+#include "kernel/CZqKernel_FPSEx.h"
+#include "kernel/CZqKernel_Memory.h"
+#include "transport/CZqNetwork.h"
+
+namespace {
+
+constexpr uint32_t kRecvTimeoutMs = 1000;
+constexpr int kRecvBatch = 32;
+constexpr int kSendBatch = 32;
+
+uint32_t RandomWord() {
+  uint32_t v = 0;
+  if (getrandom(&v, sizeof(v), 0) != static_cast<ssize_t>(sizeof(v))) {
+    // No entropy source: fall back to the clock, still never 0 with bit 31.
+    v = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  return v;
+}
+
+bool SameAddr(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+}  // namespace
+
+CZqNetwork_U::CZqNetwork_U() = default;
+
+CZqNetwork_U::~CZqNetwork_U() { Quit(); }
+
+uint64_t CZqNetwork_U::KeyOf(const sockaddr_in* addr, uint32_t id) {
+  return IDType(id) == IDTYPE_AUTO ? CZqNetwork::Addr2Int64(addr) : 0;
+}
+
+int CZqNetwork_U::Init(const sockaddr_in* local) {
+  if (m_bRunning || local == nullptr) return 0;
+  m_bStopTimer = false;
+  m_bStopRecv = false;
+  m_bQuitSend = false;
+  m_bRunning = true;
+  m_Timer = std::thread([this] { Thread_Process(); });
+  if (!m_Sock.Open(*local, kRecvTimeoutMs)) return 0;
+  m_RecvThread = std::thread([this] { Thread_IS(); });
+  m_SendThread = std::thread([this] { Thread_OS(); });
+  return 1;
+}
+
+// --- table ------------------------------------------------------------------
+
+void CZqNetwork_U::PushSocket(CZqNetwork_U_Socket* s) {
+  std::unique_lock<std::shared_mutex> lock(m_TableLock);
+  m_Open.PushBack(s);
+  m_Table[KeyOf(&s->m_RAddr, s->m_nID)][s->m_nID] = s;
+}
+
+CZqNetwork_U_Socket* CZqNetwork_U::PopSocket(CZqNetwork_U_Socket* s) {
+  std::unique_lock<std::shared_mutex> lock(m_TableLock);
+  const uint64_t key = KeyOf(&s->m_RAddr, s->m_nID);
+  auto outer = m_Table.find(key);
+  if (outer != m_Table.end()) {
+    auto inner = outer->second.find(s->m_nID);
+    // A later connection with the same key and id replaced this one: keep it.
+    if (inner != outer->second.end() && inner->second == s) outer->second.erase(inner);
+    if (outer->second.empty()) m_Table.erase(outer);
+  }
+  CZqNetwork_U_Socket* prev = s->Owner() == &m_Open ? s->Prev() : nullptr;
+  m_Open.Remove(s);
+  return prev;
+}
+
+CZqNetwork_U_Socket* CZqNetwork_U::QuerySocket(const sockaddr_in* from, uint32_t id) {
+  std::shared_lock<std::shared_mutex> lock(m_TableLock);
+  auto outer = m_Table.find(KeyOf(from, id));
+  if (outer == m_Table.end()) return nullptr;
+  auto inner = outer->second.find(id);
+  if (inner == outer->second.end()) return nullptr;
+  inner->second->AddRef();
+  return inner->second;
+}
+
+CZqNetwork_U_Socket* CZqNetwork_U::GetSocket(CZqNetwork_U_Socket* prev) {
+  std::shared_lock<std::shared_mutex> lock(m_TableLock);
+  if (prev == nullptr) return m_Open.First();
+  return prev->Owner() == &m_Open ? prev->Next() : nullptr;
+}
+
+uint32_t CZqNetwork_U::ID(const sockaddr_in* remote) {
+  const uint64_t key = CZqNetwork::Addr2Int64(remote);
+  for (;;) {
+    uint32_t id = RandomWord() | 0x80000000u;
+    std::shared_lock<std::shared_mutex> lock(m_TableLock);
+    auto outer = m_Table.find(key);
+    if (outer == m_Table.end() || outer->second.count(id) == 0) return id;
+  }
+}
+
+// --- public operations ----------------------------------------------------
+
+CZqNetwork_U_Socket* CZqNetwork_U::Connect(const sockaddr_in* remote, const char* data, uint32_t length,
+                                           uint32_t id, int wait) {
+  if (remote == nullptr || length > CZqNetwork_U_Dg::kMaxPayload) return nullptr;
+  if (id != 0 && (id & 0x80000000u)) return nullptr;
+  if (length > 0 && data == nullptr) return nullptr;
+  if (!m_bRunning || !m_Sock.IsOpen()) return nullptr;
+  if (id == 0) id = ID(remote);
+  (void)CZqKernel_Memory::Instance();
+  auto* s = new (std::nothrow) CZqNetwork_U_Socket(this, *remote, id, CZqNetwork_U_Socket::STATE_CONNECTING);
+  if (s == nullptr) return nullptr;
+  if (length > 0 && s->m_Data.Reserve(length)) {
+    std::memcpy(s->m_Data.Data(), data, length);
+    s->m_nDataLen = length;
+  }
+  s->AddRef();  // the caller's reference
+  PushSocket(s);
+  s->SendConnect();
+  if (wait) s->WaitConnected();
+  return s;
+}
+
+void CZqNetwork_U::Close(CZqNetwork_U_Socket* s) {
+  if (s == nullptr) return;
+  uint32_t expected = 0;
+  if (!s->m_nClosedByUser.compare_exchange_strong(expected, 1)) return;  // closed before
+  char b[16];
+  const uint32_t words[4] = {s->m_nID, 0, CZqNetwork_U_Dg::kCloseWord, 0};
+  std::memcpy(b, words, sizeof(b));
+  sockaddr_in to;
+  {
+    std::lock_guard<std::mutex> lock(s->m_AddrLock);
+    to = s->m_RAddr;
+  }
+  if (s->State() != CZqNetwork_U_Socket::STATE_CLOSED) m_Sock.SendTo(b, sizeof(b), to);
+  s->SetState(CZqNetwork_U_Socket::STATE_CLOSED);
+  s->Release();  // the caller's reference
+}
+
+CZqNetwork_U_Socket** CZqNetwork_U::Accepts(uint32_t& count) {
+  CZqNetwork_U_Socket** got = nullptr;
+  count = m_AcceptQ.Swap(got);
+  m_Accepted.assign(got, got + count);
+  return m_Accepted.data();
+}
+
+uint32_t CZqNetwork_U::Accepts(CZqNetwork_U_Socket**& sockets) {
+  uint32_t n = 0;
+  sockets = Accepts(n);
+  return n;
+}
+
+void CZqNetwork_U::Quit() {
+  if (!m_bRunning) return;
+  m_bStopRecv = true;
+  m_Sock.ShutdownRead();
+  if (m_RecvThread.joinable()) m_RecvThread.join();
+  {
+    std::lock_guard<std::mutex> lock(m_WorkLock);
+    m_bQuitSend = true;
+  }
+  m_WorkCond.notify_all();
+  if (m_SendThread.joinable()) m_SendThread.join();
+  m_bStopTimer = true;
+  if (m_Timer.joinable()) m_Timer.join();
+
+  // Connections never taken by Accepts: their reference is the user's.
+  CZqNetwork_U_Socket** pending = nullptr;
+  uint32_t n = m_AcceptQ.Swap(pending);
+  std::vector<CZqNetwork_U_Socket*> left(pending, pending + n);
+  n = m_AcceptQ.Swap(pending);
+  left.insert(left.end(), pending, pending + n);
+  for (CZqNetwork_U_Socket* s : left) Close(s);
+  // Connections still waiting for the send thread hold a reference each.
+  while (CZqNetwork_U_OS_Notify* node = m_Work.First()) {
+    m_Work.Remove(node);
+    node->m_pSocket->Release();
+  }
+  while (CZqNetwork_U_Socket* s = m_Open.First()) {
+    Close(s);  // gives back the user's reference unless the user did
+    PopSocket(s);
+    s->Release();  // the table's reference
+  }
+  m_Sock.Close();
+  m_bRunning = false;
+}
+
+// --- send thread ------------------------------------------------------------
+
+void CZqNetwork_U::Offer(CZqNetwork_U_Socket* s) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_WorkLock);
+    if (m_bQuitSend) return;
+    if (!s->m_OSNode.InList()) {
+      wake = m_Work.First() == nullptr;
+      s->AddRef();  // the work list's reference
+      m_Work.PushBack(&s->m_OSNode);
+    }
+  }
+  if (wake) m_WorkCond.notify_one();
+}
+
+bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s) {
+  CZqNetwork_U_Dg* batch[kSendBatch];
+  int n = 0;
+  bool more = false;
+  {
+    std::lock_guard<std::mutex> lock(s->m_SendLock);
+    while (CZqNetwork_U_Dg* dg = s->m_SendQueue.First()) {
+      if (n == kSendBatch) {
+        more = true;
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+        const uint64_t wnd = std::min(s->m_Flux.m_nPeerWnd, s->m_Flux.m_nCwnd);
+        if (static_cast<uint64_t>(s->m_Flux.m_nInFlight) + dg->m_nLen > wnd) break;
+        s->m_Flux.m_nInFlight += dg->m_nLen;
+      }
+      s->m_SendQueue.Remove(dg);
+      dg->SetWord(4, s->m_nSeqSend.fetch_add(1, std::memory_order_acq_rel));
+      dg->SetWord(0, s->m_nID);
+      dg->m_dTimer = 0.0;
+      batch[n++] = dg;
+    }
+    std::lock_guard<std::mutex> work(m_WorkLock);
+    if (more)
+      m_Work.PushBack(&s->m_OSNode);  // to the back: other connections get their turn
+    else
+      m_Work.Remove(&s->m_OSNode);
+  }
+  if (n > 0) {
+    sockaddr_in to;
+    {
+      std::lock_guard<std::mutex> lock(s->m_AddrLock);
+      to = s->m_RAddr;
+    }
+    net::UdpSocket::SendItem items[kSendBatch];
+    // Listed as unacknowledged before they go out, and sent under that
+    // list's lock, so that no acknowledgement can free one mid-send.
+    std::lock_guard<std::mutex> lock(s->m_UnackLock);
+    for (int i = 0; i < n; ++i) {
+      s->m_Unacked.PushBack(batch[i]);
+      items[i] = {batch[i]->m_Buf, batch[i]->m_nLen, &to};
+    }
+    m_Sock.SendBatch(items, n);
+  }
+  return more;
+}
+
+void CZqNetwork_U::Thread_OS() {
+  for (;;) {
+    CZqNetwork_U_Socket* s;
+    {
+      std::unique_lock<std::mutex> lock(m_WorkLock);
+      m_WorkCond.wait(lock, [&] { return m_bQuitSend || m_Work.First() != nullptr; });
+      if (m_bQuitSend) return;
+      s = m_Work.First()->m_pSocket;
+    }
+    if (!Transmit(s)) s->Release();  // the work list's reference
+  }
+}
+
+// --- timer thread -----------------------------------------------------------
+
+void CZqNetwork_U::Thread_Process() {
+  CZqKernel_FPSEx pacer;
+  pacer.SetDelay(0.2);
+  std::vector<CZqNetwork_U_Socket*> open;
+  while (!m_bStopTimer.load()) {
+    const double dt = pacer.Delay();
+    if (m_bStopTimer.load()) break;
+    open.clear();
+    {
+      std::shared_lock<std::shared_mutex> lock(m_TableLock);
+      for (CZqNetwork_U_Socket* s = m_Open.First(); s != nullptr; s = s->Next()) {
+        s->AddRef();
+        open.push_back(s);
+      }
+    }
+    for (CZqNetwork_U_Socket* s : open) {
+      switch (s->State()) {
+        case CZqNetwork_U_Socket::STATE_CLOSED: {
+          bool listed;
+          {
+            std::shared_lock<std::shared_mutex> lock(m_TableLock);
+            listed = s->Owner() == &m_Open;
+          }
+          if (listed) {
+            PopSocket(s);
+            s->Release();  // the table's reference; the user's goes with Close
+          }
+          break;
+        }
+        case CZqNetwork_U_Socket::STATE_CONNECTING:
+          s->OnTimer_Connecting(dt);
+          break;
+        default:
+          s->OnTimer_Established(dt);
+          break;
+      }
+      s->Release();
+    }
+  }
+}
+
+// --- receive thread ---------------------------------------------------------
+
+void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id) {
+  if (m_nListen.load() == 0) return;
+  const uint32_t state = IDType(id) == IDTYPE_AUTO ? CZqNetwork_U_Socket::STATE_ESTABLISHED
+                                                    : CZqNetwork_U_Socket::STATE_CONNECTING;
+  (void)CZqKernel_Memory::Instance();
+  auto* s = new (std::nothrow) CZqNetwork_U_Socket(this, from, id, state);
+  if (s == nullptr) return;
+  s->SetRData(dg->Payload(), dg->PayloadLen());
+  s->m_Flux.Drain(0, dg->Window());
+  s->AddRef();  // the reference Accepts hands to the user
+  PushSocket(s);
+  s->SendWindow();
+  if (!m_AcceptQ.Push(s)) Close(s);
+}
+
+void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
+                            std::vector<sockaddr_in>& ackTo) {
+  const uint32_t id = SwapID(dg->Word(0));
+  const uint32_t type = dg->Type();
+  if (type > CZqNetwork_U_Dg::TYPE_WINDOW) return;
+  if (type == CZqNetwork_U_Dg::TYPE_ACK && dg->m_nLen < CZqNetwork_U_Dg::kAckLen) return;
+  CZqNetwork_U_Socket* s = QuerySocket(&from, id);
+  if (s == nullptr) {
+    if (type == CZqNetwork_U_Dg::TYPE_CONNECT) Accept(dg, from, id);
+    return;
+  }
+  if (IDType(id) == IDTYPE_FIXED) {
+    sockaddr_in cur;
+    {
+      std::lock_guard<std::mutex> lock(s->m_AddrLock);
+      cur = s->m_RAddr;
+    }
+    if (!SameAddr(cur, from)) {
+      // A fixed-id connection follows its peer to a new address, but only
+      // for a datagram that fits the connection's own numbering.
+      if (!s->InWindow(dg)) {
+        s->Release();
+        return;
+      }
+      s->MoveTo(from);
+    }
+  }
+  const uint32_t state = s->State();
+  switch (type) {
+    case CZqNetwork_U_Dg::TYPE_CONNECT:
+      if (state == CZqNetwork_U_Socket::STATE_CONNECTING) {
+        s->SetRData(dg->Payload(), dg->PayloadLen());
+        s->m_Flux.Drain(0, dg->Window());
+        s->NotifyOS();
+        s->OnAlive();
+      }
+      if (state != CZqNetwork_U_Socket::STATE_CLOSED) s->SendWindow();
+      break;
+    case CZqNetwork_U_Dg::TYPE_CLOSE:
+      s->SetState(CZqNetwork_U_Socket::STATE_CLOSED);
+      break;
+    case CZqNetwork_U_Dg::TYPE_DATA:
+      if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
+        s->OnAlive();
+        const size_t at = acks.size();
+        acks.resize(at + CZqNetwork_U_Dg::kAckLen);
+        CZqNetwork_U_Dg* kept = dg;
+        dg = nullptr;  // OnSEQ keeps or frees it
+        if (s->OnSEQ(kept, acks.data() + at)) {
+          sockaddr_in to;
+          {
+            std::lock_guard<std::mutex> lock(s->m_AddrLock);
+            to = s->m_RAddr;
+          }
+          ackTo.push_back(to);
+        } else {
+          acks.resize(at);
+        }
+      }
+      break;
+    case CZqNetwork_U_Dg::TYPE_ACK:
+      if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
+        s->OnAlive();
+        s->OnACK(dg);
+      }
+      break;
+    case CZqNetwork_U_Dg::TYPE_WINDOW:
+      if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
+        s->OnAlive();
+        s->OnACK(dg);
+        s->OnWnd(dg);
+      }
+      break;
+    default:
+      break;
+  }
+  s->Release();
+}
+
+void CZqNetwork_U::Thread_IS() {
+  CZqNetwork_U_Dg* dgs[kRecvBatch] = {};
+  net::UdpSocket::RecvSlot slots[kRecvBatch];
+  std::vector<char> acks;
+  std::vector<sockaddr_in> ackTo;
+  acks.reserve(kRecvBatch * CZqNetwork_U_Dg::kAckLen);
+  ackTo.reserve(kRecvBatch);
+  while (!m_bStopRecv.load(std::memory_order_relaxed)) {
+    int ready = 0;
+    for (int i = 0; i < kRecvBatch; ++i) {
+      if (dgs[i] == nullptr) dgs[i] = NewDg();
+      if (dgs[i] == nullptr) break;  // short of memory: receive fewer this time
+      slots[i].buf = dgs[i]->m_Buf;
+      slots[i].cap = CZqNetwork_U_Dg::kMaxLen;
+      ++ready;
+    }
+    if (ready == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const int got = m_Sock.RecvBatch(slots, ready);
+    if (got == net::UdpSocket::kRecvStopped) break;
+    if (m_bStopRecv.load(std::memory_order_relaxed)) break;
+    for (int i = 0; i < got; ++i) {
+      // Oversized (truncated) or shorter than a header: not ours, dropped.
+      if (slots[i].truncated || slots[i].len < CZqNetwork_U_Dg::kHeaderLen) continue;
+      dgs[i]->m_nLen = slots[i].len;
+      Dispatch(dgs[i], slots[i].from, acks, ackTo);
+    }
+    if (!ackTo.empty()) {
+      net::UdpSocket::SendItem items[kRecvBatch];
+      for (size_t i = 0; i < ackTo.size(); ++i)
+        items[i] = {acks.data() + i * CZqNetwork_U_Dg::kAckLen, CZqNetwork_U_Dg::kAckLen, &ackTo[i]};
+      m_Sock.SendBatch(items, static_cast<int>(ackTo.size()));
+      acks.clear();
+      ackTo.clear();
+    }
+  }
+  for (CZqNetwork_U_Dg*& dg : dgs) {
+    delete dg;
+    dg = nullptr;
+  }
+}

@@ -1,0 +1,106 @@
+// A transport endpoint: one UDP socket, its table of connections and three
+// threads (timer, receive, send). Connect opens connections to other
+// endpoints; with Listen(1) connect datagrams from unknown peers open
+// connections that Accepts hands out.
+//
+// Connection pointers returned by Connect and Accepts carry one reference
+// for the caller, which Close gives back (see CZqNetwork_U_Socket.h).
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/CZqKernel_Double.h"
+#include "kernel/CZqKernel_List.h"
+#include "net/UdpSocket.h"
+#include "transport/CZqNetwork_U_Socket.h"
+
+class CZqNetwork_U {
+ public:
+  enum IDTYPE : uint32_t { IDTYPE_AUTO = 0, IDTYPE_FIXED = 1 };
+
+  CZqNetwork_U();
+  virtual ~CZqNetwork_U();
+  CZqNetwork_U(const CZqNetwork_U&) = delete;
+  CZqNetwork_U& operator=(const CZqNetwork_U&) = delete;
+
+  // Binds `local` and starts the threads; 1 on success, 0 on any failure
+  // (the endpoint is then unusable; Quit or the destructor tidy up).
+  int Init(const sockaddr_in* local);
+  // 1: connect datagrams from peers not in the table open connections.
+  void Listen(int on) { m_nListen.store(on ? 1 : 0); }
+  // The connections accepted since the previous call; the array stays valid
+  // until the next call. Each carries a reference for the caller.
+  CZqNetwork_U_Socket** Accepts(uint32_t& count);
+  uint32_t Accepts(CZqNetwork_U_Socket**& sockets);
+  // Opens a connection; null when length + 16 > 1024 or a non-zero id has
+  // bit 31 set. With wait non-zero returns once established or given up.
+  CZqNetwork_U_Socket* Connect(const sockaddr_in* remote, const char* data, uint32_t length, uint32_t id,
+                               int wait);
+  // Sends the close datagram, sets state 0 and gives back the caller's
+  // reference; null does nothing.
+  void Close(CZqNetwork_U_Socket* s);
+  // Stops the threads, closes every connection not yet closed by its user
+  // (giving back that reference) and closes the socket. No-op when not running.
+  void Quit();
+  // Iterates the open connections: null gives the first. The result is only
+  // valid while the caller knows the connection is open.
+  CZqNetwork_U_Socket* GetSocket(CZqNetwork_U_Socket* prev);
+  // A new automatic id for that remote address: random, bit 31 set, not in
+  // use towards that address.
+  uint32_t ID(const sockaddr_in* remote);
+  static IDTYPE IDType(uint32_t id) { return (id & 0x80000000u) ? IDTYPE_AUTO : IDTYPE_FIXED; }
+  static uint32_t SwapID(uint32_t id) { return id ^ 0x40000000u; }
+
+  // The bound local address (port chosen by the system when 0 was asked).
+  bool LocalAddr(sockaddr_in* out) const { return m_Sock.LocalAddr(*out); }
+
+  // --- Table maintenance and internals used by the threads.
+  void PushSocket(CZqNetwork_U_Socket* s);
+  CZqNetwork_U_Socket* PopSocket(CZqNetwork_U_Socket* s);
+  // Finds the connection for a datagram from `from` whose id, turned to this
+  // side, is `id`; the result carries a reference for the caller.
+  CZqNetwork_U_Socket* QuerySocket(const sockaddr_in* from, uint32_t id);
+  void Offer(CZqNetwork_U_Socket* s);  // NotifyOS's half: the work list
+  void SendRaw(const void* buf, uint32_t len, const sockaddr_in& to) { m_Sock.SendTo(buf, len, to); }
+  void SendBatch(const net::UdpSocket::SendItem* items, int n) { m_Sock.SendBatch(items, n); }
+
+ private:
+  static uint64_t KeyOf(const sockaddr_in* addr, uint32_t id);
+  void Thread_Process();
+  void Thread_IS();
+  void Thread_OS();
+  void Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
+                std::vector<sockaddr_in>& ackTo);
+  void Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id);
+  bool Transmit(CZqNetwork_U_Socket* s);
+
+  net::UdpSocket m_Sock;
+  std::atomic<uint32_t> m_nListen{0};
+  std::atomic<bool> m_bStopTimer{false};
+  std::atomic<bool> m_bStopRecv{false};
+  bool m_bRunning = false;
+  std::thread m_Timer;
+  std::thread m_RecvThread;
+  std::thread m_SendThread;
+
+  std::mutex m_WorkLock;
+  std::condition_variable m_WorkCond;
+  bool m_bQuitSend = false;
+  CZqKernel_List<CZqNetwork_U_OS_Notify> m_Work;
+
+  mutable std::shared_mutex m_TableLock;
+  std::unordered_map<uint64_t, std::unordered_map<uint32_t, CZqNetwork_U_Socket*>> m_Table;
+  CZqKernel_List<CZqNetwork_U_Socket> m_Open;
+
+  CZqKernel_Double<CZqNetwork_U_Socket*, 1> m_AcceptQ;
+  std::vector<CZqNetwork_U_Socket*> m_Accepted;  // handed out by the last Accepts
+};

@@ -1,0 +1,162 @@
+// One reliable, ordered connection of an endpoint (CZqNetwork_U). Send cuts
+// a message into datagrams of at most 1008 payload bytes and queues them;
+// the endpoint's send thread numbers and transmits them as the windows
+// allow; Recv hands the datagrams received in order to the caller.
+//
+// Lifetime: the connection counts its references. Connect and Accepts give
+// the caller one reference; CZqNetwork_U::Close (or CZqNetwork_U::Quit for a
+// connection not yet closed) gives that reference back. Any other thread
+// that keeps the pointer beyond that takes its own with AddRef while the
+// pointer is known to be valid, and returns it with Release. Send and Recv
+// hold a reference while they run, so a Close from another thread never
+// frees a connection under them. The memory goes when the last reference
+// does; until then every call is safe and reports state 0.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "kernel/CZqKernel_Double.h"
+#include "kernel/CZqKernel_List.h"
+#include "kernel/CZqKernel_Vector.h"
+#include "transport/CZqNetwork_U_Dg.h"
+#include "transport/CZqNetwork_U_Flux.h"
+#include "transport/CZqNetwork_U_Stuff.h"
+
+class CZqNetwork_U;
+class CZqNetwork_U_Socket;
+
+// The node by which a connection waits on its endpoint's send-thread work list.
+class CZqNetwork_U_OS_Notify : public CZqKernel_List_Node<CZqNetwork_U_OS_Notify> {
+ public:
+  explicit CZqNetwork_U_OS_Notify(CZqNetwork_U_Socket* s) : m_pSocket(s) {}
+  CZqNetwork_U_Socket* m_pSocket;
+};
+
+class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
+ public:
+  enum STATE : uint32_t { STATE_CLOSED = 0, STATE_CONNECTING = 1, STATE_ESTABLISHED = 2 };
+
+  // Queues one message. With wait non-zero the caller blocks (in 1000 ms
+  // waits) while more than 0xffff bytes are queued and not acknowledged.
+  // 1 while the connection is not closed, else 0; length 0 sends nothing.
+  int Send(const char* data, uint32_t length, int wait);
+  // Frees what the batch held, then moves every datagram received in order
+  // since the previous call into it. With wait non-zero first blocks until
+  // data arrived or the connection closed. 1 while not closed, else 0.
+  int Recv(CZqNetwork_U_Stuff* batch, int wait);
+  STATE State() const { return static_cast<STATE>(m_nState.load(std::memory_order_acquire)); }
+  // The remote address (for a fixed-id connection it follows the peer).
+  sockaddr_in* RAddr() { return &m_RAddr; }
+  // The connect payload the peer sent.
+  char* RData(uint32_t& length) const {
+    length = m_nRDataLen;
+    return m_RData.Data();
+  }
+  uint32_t RData(char*& data) const {
+    data = m_RData.Data();
+    return m_nRDataLen;
+  }
+  uint32_t ID() const { return m_nID; }
+
+  // Reference counting (see the top of this file).
+  void AddRef() { m_nRef.fetch_add(1, std::memory_order_relaxed); }
+  void Release();
+
+  // --- Read by the programs under m_SendLock: the datagrams queued by Send
+  // and not yet transmitted, oldest first, each with its queue tick m_nTick.
+  std::mutex m_SendLock;
+  CZqKernel_List<CZqNetwork_U_Dg> m_SendQueue;
+
+  // --- Internal steps of the endpoint's threads.
+  CZqNetwork_U_Socket(CZqNetwork_U* net, const sockaddr_in& remote, uint32_t id, uint32_t state);
+  CZqNetwork_U_Socket(const CZqNetwork_U_Socket&) = delete;
+  CZqNetwork_U_Socket& operator=(const CZqNetwork_U_Socket&) = delete;
+
+  void SetState(uint32_t state);
+  // Moves state 1 to 2 (waking a waiting Connect) and resets the silence count.
+  void OnAlive();
+  // Writes the own id into word 0 and sends the datagram to the peer.
+  void SendTo(CZqNetwork_U_Dg* dg);
+  void SendWindow();
+  void SendConnect();
+  void NotifyOS();
+  // A data datagram from the receive thread; takes it over. Appends the ack
+  // to send, if any, to `ack` (20 bytes) and returns true then.
+  bool OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
+  // An ack or window datagram.
+  void OnACK(const CZqNetwork_U_Dg* dg);
+  void OnWnd(const CZqNetwork_U_Dg* dg);
+  void OnTimer_Connecting(double dt);
+  void OnTimer_Established(double dt);
+  // Whether a datagram of this type, sequence or ack belongs to the
+  // connection's current window (a fixed-id connection follows a new source
+  // address only then).
+  bool InWindow(const CZqNetwork_U_Dg* dg) const;
+  void MoveTo(const sockaddr_in& from);
+  uint32_t FreeWindow() const;
+  void SetRData(const char* data, uint32_t len);
+  // The connect wait of Connect.
+  void WaitConnected();
+
+  CZqNetwork_U* m_pNet;
+  uint32_t m_nID;
+  std::atomic<uint32_t> m_nState;
+  sockaddr_in m_RAddr;
+  std::atomic<uint64_t> m_nRemote;  // packed address and port for the threads
+  std::mutex m_AddrLock;
+
+  CZqKernel_Vector<char, 0> m_Data;
+  uint32_t m_nDataLen = 0;
+  CZqKernel_Vector<char, 0> m_RData;
+  uint32_t m_nRDataLen = 0;
+
+  double m_dConnTimer = 0.0;
+  uint32_t m_nConnRetry = 0;
+  std::mutex m_ConnLock;
+  std::condition_variable m_ConnCond;
+  bool m_bConnWait = false;
+
+  std::atomic<uint32_t> m_nClosedByUser{0};
+  std::atomic<uint32_t> m_nRef{1};
+
+  CZqNetwork_U_OS_Notify m_OSNode{this};
+  CZqNetwork_U_Flux m_Flux;
+
+  std::atomic<uint32_t> m_nSeqSend{0};
+  std::atomic<uint32_t> m_nSeqExpect{0};
+  uint32_t m_nLastAck = 0;
+  uint32_t m_nDupAck = 0;
+
+  std::mutex m_UnackLock;
+  CZqKernel_List<CZqNetwork_U_Dg> m_Unacked;
+
+  // Datagrams received ahead of order: a ring indexed by sequence number,
+  // at most kAheadSlots ahead of the next expected one.
+  static constexpr uint32_t kAheadSlots = 4096;
+  std::unique_ptr<CZqNetwork_U_Dg*[]> m_Ahead;
+  uint32_t m_nAheadCount = 0;
+
+  CZqKernel_Double<CZqNetwork_U_Dg*, 0> m_Recv;
+  std::mutex m_RecvLock;
+
+  static constexpr uint32_t kWindowLimit = 0xffff;
+  static constexpr uint32_t kWindowUpdateBytes = 32768;
+  uint32_t m_nWndLimit = kWindowLimit;
+  std::atomic<uint32_t> m_nHeld{0};
+  uint32_t m_nConsumed = 0;
+  double m_dKeepAlive = 0.0;
+  std::atomic<uint32_t> m_nSilence{0};
+  uint32_t m_nSinceAck = 0;
+  uint32_t m_nSRTT = 0;
+  uint32_t m_nRTTVar = 0;
+  uint32_t m_nRTO = 1000;
+
+ private:
+  friend class CZqNetwork_U;
+  ~CZqNetwork_U_Socket() override;
+};
