@@ -1,6 +1,6 @@
 // Test program: installs the crash report and crashes on purpose.
 //   kernel_crash_helper FOLDER MODE SAVE SYMBOLIZER MARKER
-// MODE: segv, abort, fpe or start (install, name left dumps, exit 0);
+// MODE: segv, abort, fpe, overflow (endless recursion) or start (install, name left dumps, exit 0);
 // SAVE: 1 or 0; SYMBOLIZER: "-" keeps the default, "none" disables it;
 // MARKER: file the crash callback creates.
 #include <fcntl.h>
@@ -29,6 +29,12 @@ __attribute__((noinline)) void crashHereOnPurpose(const char* mode) {
   if (std::strcmp(mode, "segv") == 0) *g_null = 42;
   if (std::strcmp(mode, "abort") == 0) std::abort();
   if (std::strcmp(mode, "fpe") == 0) std::raise(SIGFPE);
+  if (std::strcmp(mode, "overflow") == 0) {
+    volatile char frame[512];
+    frame[0] = 1;
+    crashHereOnPurpose(mode);
+    frame[1] = frame[0];  // keeps the call from becoming a jump
+  }
   asm volatile("");
 }
 
@@ -43,8 +49,12 @@ int main(int argc, char** argv) {
   CZqKernel_Dump dump("kernel_crash_helper", onDumpWritten);
   if (std::strcmp(argv[4], "none") == 0) CZqKernel_Dump::SetSymbolizer("");
   if (std::strcmp(argv[2], "start") == 0) return 0;
-  // Crash on a second thread, which has no alternate stack of its own.
-  std::thread t([&] { crashHereOnPurpose(argv[2]); });
+  // Crash on a second thread; only the overflow needs its own alternate
+  // stack there.
+  std::thread t([&] {
+    if (std::strcmp(argv[2], "overflow") == 0) CZqKernel_Dump::PrepareThread();
+    crashHereOnPurpose(argv[2]);
+  });
   t.join();
   return 3;
 }

@@ -69,7 +69,7 @@ TEST(KernelDump, CrashLeavesADumpWhoseStackNamesTheCrashingFunction) {
   struct Case {
     const char* mode;
     int signal;
-  } cases[] = {{"segv", SIGSEGV}, {"abort", SIGABRT}, {"fpe", SIGFPE}};
+  } cases[] = {{"segv", SIGSEGV}, {"abort", SIGABRT}, {"fpe", SIGFPE}, {"overflow", SIGSEGV}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     testsupport::TempDir dir;
@@ -92,7 +92,7 @@ TEST(KernelDump, CrashLeavesADumpWhoseStackNamesTheCrashingFunction) {
     std::string text = testsupport::readFile(files[0]);
     EXPECT_EQ(text.rfind("[crash]\nprogram=kernel_crash_helper\n", 0), 0u);
     EXPECT_NE(text.find("\nsignal=" + std::to_string(c.signal) + " "), std::string::npos);
-    if (c.signal == SIGSEGV) {
+    if (std::string(c.mode) == "segv") {
       EXPECT_NE(text.find("\naddress=0x0000000000000000\n"), std::string::npos);
     }
     EXPECT_NE(text.find("\n[registers]\n"), std::string::npos);
