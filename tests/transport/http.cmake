@@ -1,0 +1,11 @@
+# Tests of `Wirelay`'s HTTP client (against a scripted server on loopback),
+# its parsers, name resolution and the message framer.
+tandora_test(NAME HttpTest
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpParsingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpTestServer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResolveTest.cpp
+  LIBS wirelay_http test_support
+  LABELS http
+  TIMEOUT 60)

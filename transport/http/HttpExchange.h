@@ -1,0 +1,86 @@
+// The I/O side of one CZqNetwork_H_Node: resolver, socket, timers and
+// buffers, and the completion handlers that run on the client's I/O thread.
+// Handlers hold the exchange alive, so a node may go while its last I/O is
+// still being aborted. Each request has a number; a handler of an earlier
+// request that completes late changes nothing.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "transport/http/HttpChunkDecoder.h"
+
+class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
+ public:
+  // What one request asks for, copied when it starts.
+  struct Job {
+    std::string host;
+    std::string service;  // port number text, or "http"
+    std::string path;
+    uint32_t connectTimeoutMs = 0;
+    uint32_t timeoutMs = 0;
+    uint64_t maxBodyBytes = 0;
+  };
+  static constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
+  explicit HttpExchange(std::shared_ptr<boost::asio::io_context> io);
+
+  // Caller's thread. Marks the exchange running unless it already runs;
+  // false when it did.
+  bool MarkRunning();
+  // Caller's thread: fails the exchange at once (not started).
+  void FailNow(const std::string& why);
+  // I/O thread: the steps of one request.
+  void Start(const Job& job);
+  void Abort(const std::string& why);
+
+  std::atomic<uint32_t> m_state{0};
+  std::atomic<uint32_t> m_code{0};
+  boost::asio::streambuf m_response;
+  std::string Error() const;
+
+ private:
+  using tcp = boost::asio::ip::tcp;
+  void OnResolve(uint32_t request, const boost::system::error_code& ec, const tcp::resolver::results_type& results);
+  void OnConnect(uint32_t request, const boost::system::error_code& ec, const tcp::endpoint& endpoint);
+  void OnWrite(uint32_t request, const boost::system::error_code& ec);
+  void OnHeader(uint32_t request, const boost::system::error_code& ec, size_t headerBytes);
+  void OnContent(uint32_t request, const boost::system::error_code& ec, size_t bytes);
+  void ReadMore();
+  // Takes received body bytes; false when the request failed on them.
+  bool TakeBody(const char* data, size_t size);
+  bool Append(const char* data, size_t size);
+  bool BodyComplete() const;
+  bool Current(uint32_t request) const { return request == m_request && !m_finished; }
+  void Finish(uint32_t state, const std::string& why);
+  void ArmTimer(boost::asio::steady_timer& timer, uint32_t ms, const char* why);
+
+  std::shared_ptr<boost::asio::io_context> m_io;
+  // I/O thread only, from here on.
+  tcp::resolver m_resolver;
+  tcp::socket m_socket;
+  boost::asio::steady_timer m_connectTimer;
+  boost::asio::steady_timer m_totalTimer;
+  boost::asio::streambuf m_header{kMaxHeaderBytes};
+  std::array<char, 16 * 1024> m_piece{};
+  std::string m_requestText;
+  Job m_job;
+  uint32_t m_request = 0;
+  bool m_finished = true;
+  bool m_chunked = false;
+  std::optional<uint64_t> m_contentLength;
+  uint64_t m_bodyBytes = 0;
+  HttpChunkDecoder m_decoder;
+
+  mutable std::mutex m_errorLock;
+  std::string m_error;
+};
