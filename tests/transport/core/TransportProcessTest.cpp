@@ -1,0 +1,102 @@
+// Two processes on loopback: a peer that echoes, then freezes (SIGSTOP).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TransportFixture.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+using namespace wirelaytest;
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+namespace {
+
+class PeerProcess {
+ public:
+  explicit PeerProcess(uint16_t port) {
+    const std::string p = std::to_string(port);
+    char* argv[] = {const_cast<char*>(TRANSPORT_PEER_PATH), const_cast<char*>(p.c_str()), nullptr};
+    if (posix_spawn(&m_pid, TRANSPORT_PEER_PATH, nullptr, nullptr, argv, environ) != 0) m_pid = -1;
+  }
+  ~PeerProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      kill(m_pid, SIGCONT);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+struct Server {
+  Server() {
+    sockaddr_in any = Loopback(0);
+    ok = net.Init(&any) == 1 && net.LocalAddr(&bound);
+    net.Listen(1);
+  }
+  ~Server() {
+    if (s) net.Close(s);
+    net.Quit();
+  }
+  bool AcceptOne() {
+    return waitUntil(
+        [&] {
+          uint32_t n = 0;
+          CZqNetwork_U_Socket** got = net.Accepts(n);
+          if (n) s = got[0];
+          return s != nullptr;
+        },
+        10s);
+  }
+  CZqNetwork_U net;
+  sockaddr_in bound{};
+  bool ok = false;
+  CZqNetwork_U_Socket* s = nullptr;
+};
+
+TEST(TransportProcess, EchoesAcrossProcessesThenDropsAFrozenPeerAfter30sOfSilence) {
+  Server srv;
+  ASSERT_TRUE(srv.ok);
+  PeerProcess peer(PortOf(srv.bound));
+  ASSERT_GT(peer.Pid(), 0);
+  ASSERT_TRUE(srv.AcceptOne());
+  uint32_t n = 0;
+  const char* rdata = srv.s->RData(n);
+  EXPECT_EQ(std::string(rdata, n), "peer");
+  const std::string m = Pattern(250000, 21);
+  ASSERT_EQ(srv.s->Send(m.data(), static_cast<uint32_t>(m.size()), 1), 1);
+  auto back = ReceiveMessages(srv.s, 1, 20s);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(back[0].bytes == m);
+
+  ASSERT_EQ(kill(peer.Pid(), SIGSTOP), 0);
+  const auto frozen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return srv.s->State() == CZqNetwork_U_Socket::STATE_CLOSED; }, 40s));
+  const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - frozen).count();
+  EXPECT_GE(after, 29.5);
+  EXPECT_LE(after, 31.5);
+}
+
+TEST(TransportProcess, PeerProcessEndingShowsAsCloseAtOnce) {
+  Server srv;
+  ASSERT_TRUE(srv.ok);
+  PeerProcess peer(PortOf(srv.bound));
+  ASSERT_TRUE(srv.AcceptOne());
+  // Closing our side ends the peer's Recv; the peer closes and exits.
+  srv.net.Close(srv.s);
+  srv.s = nullptr;
+  int status = -1;
+  ASSERT_TRUE(waitUntil([&] { return waitpid(peer.Pid(), &status, WNOHANG) == peer.Pid(); }, 5s));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
