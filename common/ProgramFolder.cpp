@@ -138,7 +138,11 @@ std::string ProgramFolder::Home() {
   return g_home;
 }
 
-std::string ProgramFolder::Resolve(std::string_view path) { return ResolveAgainst(Home(), path); }
+std::string ProgramFolder::Resolve(std::string_view path) {
+  // An absolute path needs no folder; asking for one would create it.
+  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return ResolveAgainst({}, path);
+  return ResolveAgainst(Home(), path);
+}
 
 std::string ProgramFolder::ExecutableDirectory() {
   const std::string& path = executablePath();

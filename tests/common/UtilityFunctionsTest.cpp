@@ -6,12 +6,23 @@
 
 #include <cstring>
 #include <ctime>
-#include <regex>
 
 #include "common/ProgramFolder.h"
 #include "common/UtilityFunctions.h"
 
 namespace {
+
+// "h:m:s"-like texts: `fields` numbers of `digits` digits (at most) joined by `sep`.
+bool isFields(const std::string& s, char sep, int fields, size_t minDigits, size_t maxDigits) {
+  size_t pos = 0;
+  for (int f = 0; f < fields; ++f) {
+    size_t start = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    if (pos - start < minDigits || pos - start > maxDigits) return false;
+    if (f + 1 < fields && (pos == s.size() || s[pos++] != sep)) return false;
+  }
+  return pos == s.size();
+}
 
 TEST(UtilityFunctions, ModuleDirectoryEndsWithASlash) {
   EXPECT_EQ(GetModuleDirectory(), ProgramFolder::ExecutableDirectory() + "/");
@@ -21,7 +32,7 @@ TEST(UtilityFunctions, NowTimeIsTwoDigitsEach) {
   std::time_t before = std::time(nullptr);
   std::string text = FormatNowTime();
   std::time_t after = std::time(nullptr);
-  ASSERT_TRUE(std::regex_match(text, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << text;
+  ASSERT_TRUE(isFields(text, ':', 3, 2, 2)) << text;
   auto asText = [](std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -82,7 +93,7 @@ TEST(UtilityFunctions, LocalAddressIsDottedWhenThereIsOne) {
   char buffer[32] = "untouched";
   GetLocalIPAddress(buffer);
   if (std::string(buffer) == "untouched") GTEST_SKIP() << "this computer has no network address";
-  EXPECT_TRUE(std::regex_match(buffer, std::regex("[0-9]{1,3}(\\.[0-9]{1,3}){3}"))) << buffer;
+  EXPECT_TRUE(isFields(buffer, '.', 4, 1, 3)) << buffer;
   EXPECT_NE(std::string(buffer).rfind("127.", 0), 0u);
 }
 
