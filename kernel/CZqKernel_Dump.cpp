@@ -83,6 +83,16 @@ void copyPath(char* dst, const char* src) {
 
 // --- async-signal-safe output --------------------------------------------
 
+// Decimal digits of v into anything with put(char).
+template <typename Sink>
+void putDec(Sink& sink, unsigned long long v) {
+  char tmp[24];
+  int n = 0;
+  do tmp[n++] = static_cast<char>('0' + v % 10);
+  while ((v /= 10) != 0);
+  while (n) sink.put(tmp[--n]);
+}
+
 class SafeWriter {
  public:
   explicit SafeWriter(int fd) : m_fd(fd) {}
@@ -90,13 +100,7 @@ class SafeWriter {
   void str(const char* s) {
     while (*s) put(*s++);
   }
-  void dec(unsigned long long v) {
-    char tmp[24];
-    int n = 0;
-    do tmp[n++] = static_cast<char>('0' + v % 10);
-    while ((v /= 10) != 0);
-    while (n) put(tmp[--n]);
-  }
+  void dec(unsigned long long v) { putDec(*this, v); }
   void sdec(long long v) {
     if (v < 0) {
       put('-');
@@ -136,21 +140,14 @@ struct SafeText {
   char* buf;
   size_t cap;
   size_t len = 0;
-  void str(const char* s) {
-    while (*s && len + 1 < cap) buf[len++] = *s++;
+  void put(char c) {
+    if (len + 1 < cap) buf[len++] = c;
     buf[len] = 0;
   }
-  void dec(unsigned long long v) {
-    char tmp[24];
-    int n = 0;
-    do tmp[n++] = static_cast<char>('0' + v % 10);
-    while ((v /= 10) != 0);
-    char one[2] = {0, 0};
-    while (n) {
-      one[0] = tmp[--n];
-      str(one);
-    }
+  void str(const char* s) {
+    while (*s) put(*s++);
   }
+  void dec(unsigned long long v) { putDec(*this, v); }
 };
 
 struct Civil {

@@ -2,10 +2,8 @@
 // signal handler: in the helper process it starts, or at the next start.
 // A dump file is outside input here: every section is looked for, not
 // assumed, and the file is replaced only whole, through a temporary.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,24 +11,12 @@
 #include "kernel/CZqKernel_CallStack.h"
 #include "kernel/CZqKernel_Dump.h"
 #include "kernel/CZqKernel_Symbols.h"
+#include "kernel/KernelFiles.h"
 
 namespace {
 
-constexpr std::uintmax_t kMaxDumpBytes = 16u << 20;
 constexpr size_t kMaxFrames = 256;
 constexpr const char* kMagic = "[crash]\n";
-
-bool readWhole(const std::string& path, std::string& out) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxDumpBytes) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 // The text between "\n<name>\n" and the next section mark.
 bool section(const std::string& text, const char* name, std::string& out, size_t* at = nullptr) {
@@ -48,8 +34,8 @@ bool section(const std::string& text, const char* name, std::string& out, size_t
 
 bool CZqKernel_Dump::NameFrames(const std::string& dumpPath) {
   std::string text;
-  if (!readWhole(dumpPath, text) || text.rfind(kMagic, 0) != 0) return false;
-  text.insert(0, "\n");  // so that every section mark starts a line
+  if (!corelay::readWholeFile(dumpPath, text) || text.rfind(kMagic, 0) != 0) return false;
+  text = "\n" + text;  // so that every section mark starts a line
   std::string frames, maps, unused;
   size_t mapsAt = 0;
   if (section(text, "[stack]", unused)) return true;
@@ -75,20 +61,7 @@ bool CZqKernel_Dump::NameFrames(const std::string& dumpPath) {
   text.insert(mapsAt, stack);
   text.erase(0, 1);
 
-  std::string tmp = dumpPath + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, dumpPath, ec);
-  if (ec) std::remove(tmp.c_str());
-  return !ec;
+  return corelay::replaceFile(dumpPath, text);
 }
 
 void CZqKernel_Dump::NameLeftDumps(const std::string& folder) {

@@ -1,5 +1,7 @@
 #include "kernel/CZqKernel_System.h"
 
+#include "kernel/KernelFiles.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,34 +92,6 @@ std::string desktopUnescape(const std::string& s) {
     }
   }
   return out;
-}
-
-bool readText(const fs::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
-bool writeWhole(const fs::path& p, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(p.parent_path(), ec);
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, p, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -214,7 +187,7 @@ int CZqKernel_System::CheckFileRelation(const char* ext, const char* progId, con
   if (!ext || !progId || !icon || !command || !validProgId(progId)) return 0;
   Paths p = pathsFor(progId);
   std::string package, desktop, mimeapps, value;
-  if (!readText(p.package, package) || !readText(p.desktop, desktop) || !readText(p.mimeapps, mimeapps)) return 0;
+  if (!corelay::readWholeFile(p.package, package) || !corelay::readWholeFile(p.desktop, desktop) || !corelay::readWholeFile(p.mimeapps, mimeapps)) return 0;
   // The extension belongs to the program's type, and the type to its entry.
   if (lower(package).find(lower("<glob pattern=\"*" + std::string(ext) + "\"/>")) == std::string::npos) return 0;
   if (!keyValue(mimeapps, "Default Applications", mimeType(progId), value) ||
@@ -234,9 +207,9 @@ bool CZqKernel_System::RegFileRelation(const char* ext, const char* progId, cons
                         "\nIcon=" + desktopEscape(ic) + "\nExec=" + desktopEscape(cmd) +
                         "\nMimeType=" + mimeType(id) + ";\nNoDisplay=true\n";
   std::string mimeapps;
-  readText(p.mimeapps, mimeapps);
-  if (!writeWhole(p.package, packageText(e, id, ic)) || !writeWhole(p.desktop, desktop) ||
-      !writeWhole(p.mimeapps, withKey(mimeapps, "Default Applications", mimeType(id), id + ".desktop")))
+  corelay::readWholeFile(p.mimeapps, mimeapps);
+  if (!corelay::replaceFile(p.package, packageText(e, id, ic)) || !corelay::replaceFile(p.desktop, desktop) ||
+      !corelay::replaceFile(p.mimeapps, withKey(mimeapps, "Default Applications", mimeType(id), id + ".desktop")))
     return false;
   updateMimeDatabase(p.package.parent_path().parent_path());
   return true;
