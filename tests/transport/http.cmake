@@ -9,3 +9,11 @@ tandora_test(NAME HttpTest
   LIBS wirelay_http test_support
   LABELS http
   TIMEOUT 60)
+
+# The framer reads real datagram batches of the transport.
+if(TARGET Wirelay)
+  tandora_test(NAME ParserTest
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParserTest.cpp
+    LIBS wirelay_http Wirelay
+    LABELS http)
+endif()
