@@ -19,11 +19,9 @@ void CXmlMessageDoc::createRoot(std::string_view name) {
 
 void CXmlMessageDoc::addLocked(std::string_view name,
                                std::initializer_list<std::pair<const char*, std::string_view>> attributes) {
-  // The current element is the parent of the new one: add it as its last
-  // child and step into it.
+  // The current element is the parent of the new one: without a current
+  // child the new one goes last; then step into it.
   m_doc.resetChildPos();
-  while (m_doc.findChildElem()) {
-  }
   if (!m_doc.addChildElem(name)) return;
   for (const auto& [key, value] : attributes) m_doc.setChildAttrib(key, value);
   m_doc.intoElem();

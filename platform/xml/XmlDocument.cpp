@@ -1,5 +1,6 @@
 #include "xml/XmlDocument.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,52 @@ std::string toString(const pugi::xml_document& doc, const char* indent, unsigned
 
 const std::string kEmpty;
 
+// Decodes one UTF-8 sequence at `s`; returns its length, or 0 when invalid.
+size_t decodeUtf8(std::string_view s, uint32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || len > s.size()) return 0;
+  cp = len == 1 ? c : c & (0x7F >> len);
+  for (size_t i = 1; i < len; ++i) {
+    unsigned char t = static_cast<unsigned char>(s[i]);
+    if ((t >> 6) != 2) return 0;
+    cp = cp << 6 | (t & 0x3F);
+  }
+  return len;
+}
+
+// The code page 936 form of a UTF-8 document text. A character that has no
+// GBK form is written as a character reference, which every reader turns
+// back into the character, instead of losing the whole document.
+std::string toWire(const std::string& utf8) {
+  std::string gbk = CZqKernel_String::UTF82Ansi(utf8);
+  if (!gbk.empty() || utf8.empty()) return gbk;
+  std::string out;
+  out.reserve(utf8.size());
+  std::string_view rest(utf8);
+  while (!rest.empty()) {
+    uint32_t cp = 0;
+    size_t len = decodeUtf8(rest, cp);
+    if (len == 1) {
+      out += rest[0];
+    } else if (len == 0) {
+      out += '?';
+      len = 1;
+    } else {
+      std::string one = CZqKernel_String::UTF82Ansi(rest.substr(0, len));
+      if (one.empty()) {
+        out += "&#";
+        out += std::to_string(cp);
+        out += ';';
+      } else {
+        out += one;
+      }
+    }
+    rest.remove_prefix(len);
+  }
+  return out;
+}
+
 }  // namespace
 
 XmlDocument::XmlDocument() { resetPos(); }
@@ -63,7 +110,7 @@ bool XmlDocument::setWireText(std::string_view gbk) {
   return setText(utf8);
 }
 
-std::string XmlDocument::wireText() const { return CZqKernel_String::UTF82Ansi(text()); }
+std::string XmlDocument::wireText() const { return toWire(text()); }
 
 bool XmlDocument::loadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,8 +123,7 @@ bool XmlDocument::loadFile(const std::string& path) {
 }
 
 bool XmlDocument::saveFile(const std::string& path) const {
-  std::string gbk = CZqKernel_String::UTF82Ansi(toString(m_doc, "\t", pugi::format_indent));
-  if (gbk.empty() && !empty()) return false;
+  std::string gbk = toWire(toString(m_doc, "\t", pugi::format_indent));
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const char* section : {"Client", "DIZ", "", "Version"})
     for (const char* key : {"ip", "username", "fileBandwidth ", ""}) {
-      if (auto v = CIniFile::FindValue(text, section, key)) (void)CIniFile::ShapeValue(*v, CIniFile::kMaxValueBytes);
+      if (auto v = CIniFile::FindValue(text, section, key))
+        (void)CIniFile::ShapeValue(*v, CIniFile::kMaxValueBytes);
     }
   (void)CIniFile::SectionNames(text);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/IniFile.h"
+#include "common/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,7 +42,8 @@ TEST(IniFileRead, FollowsTheProfileRules) {
       {"missing key", "[Client]\r\nip=1\r\n", "Client", "port", "DEF"},
       {"missing section", "[Other]\r\nip=1\r\n", "Client", "ip", "DEF"},
       {"section and key without case", "[cLiEnT]\nIP=2\n", "CLIENT", "ip", "2"},
-      {"blanks around names", "[  Client  ]\n   fileBandwidth   =  512  \n", " Client", "fileBandwidth ", "512"},
+      {"blanks around names", "[  Client  ]\n   fileBandwidth   =  512  \n", " Client", "fileBandwidth ",
+       "512"},
       {"first section wins", "[Client]\na=1\n[Client]\na=2\nb=3\n", "Client", "a", "1"},
       {"later duplicate section is not searched", "[Client]\na=1\n[client]\nb=3\n", "Client", "b", "DEF"},
       {"first key wins", "[Client]\na=1\nA=2\n", "Client", "a", "1"},
@@ -60,14 +62,18 @@ TEST(IniFileRead, FollowsTheProfileRules) {
       {"LF without final line end", "[Client]\na=1\nb=2", "Client", "b", "2"},
       {"CR only", "[Client]\ra=1\rb=2\r", "Client", "b", "2"},
       {"UTF-8 byte order mark", "\xEF\xBB\xBF[Client]\na=1\n", "Client", "a", "1"},
-      {"GBK bytes pass", "[Client]\nroomName=\xBB\xE1\xD2\xE9\xCA\xD2\n", "Client", "roomName", "\xBB\xE1\xD2\xE9\xCA\xD2"},
+      {"GBK bytes pass", "[Client]\nroomName=\xBB\xE1\xD2\xE9\xCA\xD2\n", "Client", "roomName",
+       "\xBB\xE1\xD2\xE9\xCA\xD2"},
       {"GBK section name", "[\xBB\xE1\xD2\xE9]\na=1\n", "\xBB\xE1\xD2\xE9", "a", "1"},
       // 0xD2 0x41 and 0xD2 0x61 are two different characters, not one in two cases.
       {"GBK trail byte is not case folded", "[Client]\n\xD2\x41=1\n", "Client", "\xD2\x61", "DEF"},
-      {"long value capped at 259", "[Client]\na=" + longAscii + "\n", "Client", "a", longAscii.substr(0, 259)},
-      {"GBK value never cut inside a character", "[Client]\na=x" + gbk(200) + "\n", "Client", "a", "x" + gbk(129)},
+      {"long value capped at 259", "[Client]\na=" + longAscii + "\n", "Client", "a",
+       longAscii.substr(0, 259)},
+      {"GBK value never cut inside a character", "[Client]\na=x" + gbk(200) + "\n", "Client", "a",
+       "x" + gbk(129)},
       {"GBK cut one short", "[Client]\na=xx" + gbk(200) + "\n", "Client", "a", "xx" + gbk(128)},
-      {"UTF-8 value cut on a boundary", "[Client]\na=" + utf8Long + "\n", "Client", "a", utf8Long.substr(0, 257)},
+      {"UTF-8 value cut on a boundary", "[Client]\na=" + utf8Long + "\n", "Client", "a",
+       utf8Long.substr(0, 257)},
   };
   TempDir dir;
   for (const ReadCase& c : cases) {
@@ -91,8 +97,8 @@ TEST(IniFileRead, MissingFileGivesEmptyTextAndDefaults) {
 
 TEST(IniFileRead, NumbersAsTheProfileFunctionsConvertThem) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"42", 42},   {"  -7", -7}, {"+5", 5},          {"0x1F", 31},         {"0b101", 5},
-      {"abc", 0},   {"12abc", 12}, {"", 99},          {"4294967295", -1},   {"4294967296", 0},
+      {"42", 42},   {"  -7", -7},   {"+5", 5}, {"0x1F", 31},       {"0b101", 5},
+      {"abc", 0},   {"12abc", 12},  {"", 99},  {"4294967295", -1}, {"4294967296", 0},
       {"\"8\"", 8}, {"-0x10", -16}, {"07", 7},
   };
   TempDir dir;
@@ -125,7 +131,8 @@ TEST(IniFileWrite, ChangesOneLineAndKeepsTheRest) {
       "CustomBgPath=\xD6\xD0.jpg\r\n";
   const std::vector<WriteCase> cases = {
       {"existing key keeps its spacing", base, "client", "IP", "10.0.0.2",
-       "; settings of the client\r\n[Client]\r\nip = 10.0.0.2\r\n; the room\r\ngroup=1\r\n\r\n[BgSettings]\r\n"
+       "; settings of the client\r\n[Client]\r\nip = 10.0.0.2\r\n; the "
+       "room\r\ngroup=1\r\n\r\n[BgSettings]\r\n"
        "CustomBgPath=\xD6\xD0.jpg\r\n"},
       {"new key after the last key of its section", base, "Client", "fps", "25",
        "; settings of the client\r\n[Client]\r\nip = 10.0.0.1\r\n; the room\r\ngroup=1\r\nfps=25\r\n\r\n"
@@ -133,18 +140,22 @@ TEST(IniFileWrite, ChangesOneLineAndKeepsTheRest) {
       {"new section at the end", base, "Version", "version", "1.0",
        base + "\r\n[Version]\r\nversion=1.0\r\n"},
       {"trailing blank in the key name", base, "Client", "group ", "7",
-       "; settings of the client\r\n[Client]\r\nip = 10.0.0.1\r\n; the room\r\ngroup=7\r\n\r\n[BgSettings]\r\n"
+       "; settings of the client\r\n[Client]\r\nip = 10.0.0.1\r\n; the "
+       "room\r\ngroup=7\r\n\r\n[BgSettings]\r\n"
        "CustomBgPath=\xD6\xD0.jpg\r\n"},
       {"LF file stays LF", "[Client]\nip=1\n", "Client", "fps", "25", "[Client]\nip=1\nfps=25\n"},
       {"CR file stays CR", "[Client]\rip=1\r", "Client", "fps", "25", "[Client]\rip=1\rfps=25\r"},
       {"no final line end", "[Client]\nip=1", "Client", "fps", "25", "[Client]\nip=1\nfps=25\n"},
-      {"new section after a file without final line end", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+      {"new section after a file without final line end", "[A]\nx=1", "B", "y", "2",
+       "[A]\nx=1\n\n[B]\ny=2\n"},
       {"empty section gets its first key", "[Client]\n\n[B]\n", "Client", "a", "1", "[Client]\na=1\n\n[B]\n"},
       {"first of duplicate keys changes", "[C]\na=1\na=2\n", "C", "a", "9", "[C]\na=9\na=2\n"},
-      {"first of duplicate sections changes", "[C]\na=1\n[C]\nb=2\n", "C", "b", "9", "[C]\na=1\nb=9\n[C]\nb=2\n"},
+      {"first of duplicate sections changes", "[C]\na=1\n[C]\nb=2\n", "C", "b", "9",
+       "[C]\na=1\nb=9\n[C]\nb=2\n"},
       {"key without '=' gets a value", "[C]\n  flag  \n", "C", "flag", "1", "[C]\n  flag=1\n"},
       {"byte order mark kept", "\xEF\xBB\xBF[C]\na=1\n", "C", "a", "2", "\xEF\xBB\xBF[C]\na=2\n"},
-      {"GBK value written as bytes", "[C]\n", "C", "roomName", "\xBB\xE1\xD2\xE9", "[C]\nroomName=\xBB\xE1\xD2\xE9\n"},
+      {"GBK value written as bytes", "[C]\n", "C", "roomName", "\xBB\xE1\xD2\xE9",
+       "[C]\nroomName=\xBB\xE1\xD2\xE9\n"},
       {"missing file created with CR LF", "", "Client", "ip", "1", "[Client]\r\nip=1\r\n"},
   };
   TempDir dir;
@@ -193,7 +204,7 @@ TEST(IniFileWrite, ReplacesTheFileAtomically) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Client.ini"});  // no temporary file left
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ini.ReadInt("Client", "n4", 0), 19);
@@ -237,7 +248,8 @@ TEST(IniFileWrite, ConcurrentWritersLoseNoKey) {
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t)
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(ini.ReadInt("S" + std::to_string(t), "k" + std::to_string(i), -1), i);
+    for (int i = 0; i < 25; ++i)
+      EXPECT_EQ(ini.ReadInt("S" + std::to_string(t), "k" + std::to_string(i), -1), i);
 }
 
 TEST(IniFileWrite, DeleteKeyRemovesTheFirstMatchOnly) {
@@ -255,6 +267,22 @@ TEST(IniFileWrite, SectionNamesInOrder) {
   TempDir dir;
   writeFile(dir / "c.ini", "x=1\n[ A ]\n;[B]\n[C]\n[a]\n");
   EXPECT_EQ(CIniFile((dir / "c.ini").string()).GetSectionNames(), (std::vector<std::string>{"A", "C", "a"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniFile, BoundToTheProgramFolder) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(ProgramFolder::Init("Tandora", dir.path().string()));
+  const std::string expected = (dir / "Client.ini").string();
+  EXPECT_EQ(CIniFile().GetPath(), expected);
+  EXPECT_EQ(CIniFile("./Client.ini").GetPath(), expected);  // the main frame's own spelling
+  EXPECT_EQ(CIniFile("DIZ.ini").GetPath(), (dir / "DIZ.ini").string());
+  // The frame writes "./Client.ini" and the settings read "Client.ini": one file.
+  ASSERT_EQ(CIniFile("./Client.ini").WriteInt("Client", "activeTab", 2), 0);
+  EXPECT_EQ(CIniFile().ReadInt("Client", "activeTab", 0), 2);
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ struct LogFixture : ::testing::Test {
   std::string file() const { return readFile(dir / "Tandora_log.txt"); }
 };
 
-const std::string kStamp = "\xA1\xBE" "2026-3-5  7:8:9" "\xA1\xBF\r\n";  // 【 and 】 in code page 936
+const std::string kStamp =
+    "\xA1\xBE"
+    "2026-3-5  7:8:9"
+    "\xA1\xBF\r\n";  // 【 and 】 in code page 936
 
 TEST(LogFormat, OnlyDecimalAndTextDirectives) {
   struct Case {
@@ -53,16 +56,16 @@ TEST(LogFormat, OnlyDecimalAndTextDirectives) {
   const std::string percentText = "100%d %s";
   const std::vector<Case> cases = {
       {"%d words in %s", {3, "room"}, "3 words in room"},
-      {"a%xb%sc", {"T"}, "abTc"},                  // '%x' vanishes and takes no argument
-      {"100%% sure %d", {5}, "100 sure 5"},        // so does '%%'
+      {"a%xb%sc", {"T"}, "abTc"},            // '%x' vanishes and takes no argument
+      {"100%% sure %d", {5}, "100 sure 5"},  // so does '%%'
       {"%d%s", {5, "a"}, "5a"},
-      {"end%", {}, "end"},                          // a final '%' is dropped
-      {"%s", {percentText}, "100%d %s"},            // substituted text is never a format
-      {"%d %d", {7}, "7 "},                         // a directive without an argument writes nothing
-      {"%d", {1, 2, 3}, "1"},                       // extra arguments are ignored
+      {"end%", {}, "end"},                // a final '%' is dropped
+      {"%s", {percentText}, "100%d %s"},  // substituted text is never a format
+      {"%d %d", {7}, "7 "},               // a directive without an argument writes nothing
+      {"%d", {1, 2, 3}, "1"},             // extra arguments are ignored
       {"%d", {-2147483647 - 1}, "-2147483648"},
       {"%d", {static_cast<long long>(4294967296LL + 5)}, "5"},  // a 32-bit number, as the peers expect
-      {"%s|%d", {7, "x"}, "7|x"},                   // each argument in its own form
+      {"%s|%d", {7, "x"}, "7|x"},                               // each argument in its own form
       {"%s", {static_cast<const char*>(nullptr)}, ""},
   };
   for (const Case& c : cases) {
@@ -86,7 +89,9 @@ TEST_F(LogFixture, EntryIsStampMessageAndLineEndInCodePage936) {
   log.Write("%d words and %s", 3, "Tandora");
   log.Write("正在打开Tandora主界面");
   EXPECT_EQ(file(), kStamp + "3 words and Tandora\r\n" + kStamp +
-                        "\xD5\xFD\xD4\xDA\xB4\xF2\xBF\xAA" "Tandora" "\xD6\xF7\xBD\xE7\xC3\xE6\r\n");
+                        "\xD5\xFD\xD4\xDA\xB4\xF2\xBF\xAA"
+                        "Tandora"
+                        "\xD6\xF7\xBD\xE7\xC3\xE6\r\n");
   EXPECT_EQ(log.GetPath(), (dir / "Tandora_log.txt").string());
 }
 

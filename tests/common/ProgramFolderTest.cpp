@@ -26,11 +26,22 @@ TEST(ProgramFolderChoose, OptionThenOwnVariableThenXdgThenHome) {
       {"relative option against the start folder", "Tandora", "data/", {}, "/start/data"},
       {"own variable", "Tandora", "", {{"TANDORA_HOME", "/e/"}, {"XDG_DATA_HOME", "/x"}}, "/e"},
       {"server's own variable", "DIZ", "", {{"DIZ_HOME", "/d"}, {"TANDORA_HOME", "/e"}}, "/d"},
-      {"the other program's variable is not ours", "DIZ", "", {{"TANDORA_HOME", "/e"}, {"HOME", "/h"}},
+      {"the other program's variable is not ours",
+       "DIZ",
+       "",
+       {{"TANDORA_HOME", "/e"}, {"HOME", "/h"}},
        "/h/.local/share/DIZ"},
-      {"empty own variable is unset", "Tandora", "", {{"TANDORA_HOME", ""}, {"XDG_DATA_HOME", "/x"}}, "/x/Tandora"},
+      {"empty own variable is unset",
+       "Tandora",
+       "",
+       {{"TANDORA_HOME", ""}, {"XDG_DATA_HOME", "/x"}},
+       "/x/Tandora"},
       {"XDG data folder", "Tandora", "", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/Tandora"},
-      {"relative XDG folder is ignored", "DIZ", "", {{"XDG_DATA_HOME", "x"}, {"HOME", "/h"}}, "/h/.local/share/DIZ"},
+      {"relative XDG folder is ignored",
+       "DIZ",
+       "",
+       {{"XDG_DATA_HOME", "x"}, {"HOME", "/h"}},
+       "/h/.local/share/DIZ"},
       {"default below home", "Tandora", "", {{"HOME", "/h/"}}, "/h/.local/share/Tandora"},
       {"nothing known", "Tandora", "", {}, ""},
   };
@@ -79,7 +90,7 @@ TEST(ProgramFolder, InitCreatesTheFolderAndResolvesAgainstItNeverTheCurrentDirec
   const std::string home = (dir / "deep" / "Tandora").string();
   ASSERT_TRUE(ProgramFolder::Init("Tandora", home));
   EXPECT_EQ(ProgramFolder::Home(), home);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(home.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 

@@ -23,6 +23,8 @@ struct Golden {
   std::function<bool(const std::vector<uint8_t>&)> readBack;  // parse + field checks
 };
 
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
+
 // Parses the image into T and checks that the record's bytes are the image.
 template <class T>
 bool roundTrip(const std::vector<uint8_t>& img, T& out) {

@@ -29,6 +29,8 @@ struct Refusal {
   RecordError expected;  // None: must be accepted
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 std::vector<uint8_t> filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 
 std::vector<Refusal> refusals() {
@@ -98,7 +100,7 @@ TEST_P(RecordRefusal, RefusedWithItsReason) {
   const Refusal& r = GetParam();
   // An exactly sized copy: any read past its end is caught by the sanitizers.
   auto copy = std::make_unique<uint8_t[]>(r.bytes.size() ? r.bytes.size() : 1);
-  std::memcpy(copy.get(), r.bytes.data(), r.bytes.size());
+  if (!r.bytes.empty()) std::memcpy(copy.get(), r.bytes.data(), r.bytes.size());
   RecordError err = RecordError::None;
   bool ok = r.parse(copy.get(), r.bytes.size(), &err);
   EXPECT_EQ(ok, r.expected == RecordError::None);

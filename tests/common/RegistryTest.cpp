@@ -17,7 +17,9 @@ struct RegistryFixture : ::testing::Test {
   TempDir dir;
   void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
   void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
-  std::filesystem::path entry(const char* name) const { return dir / "autostart" / (std::string(name) + ".desktop"); }
+  std::filesystem::path entry(const char* name) const {
+    return dir / "autostart" / (std::string(name) + ".desktop");
+  }
 };
 
 TEST_F(RegistryFixture, RunValueIsAnAutostartEntry) {
@@ -60,10 +62,8 @@ TEST_F(RegistryFixture, RunKeyNameIsMatchedLikeARegistryPath) {
 
 TEST_F(RegistryFixture, ExecQuotesEveryCharacterTheLauncherWouldInterpret) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/a b/p", "Exec=\"/a b/p\""},
-      {"/x$HOME/`id`/p", "Exec=\"/x\\\\$HOME/\\\\`id\\\\`/p\""},
-      {"/q\"/p", "Exec=\"/q\\\\\"/p\""},
-      {"/b\\s/p", "Exec=\"/b\\\\\\\\s/p\""},
+      {"/a b/p", "Exec=\"/a b/p\""},      {"/x$HOME/`id`/p", "Exec=\"/x\\\\$HOME/\\\\`id\\\\`/p\""},
+      {"/q\"/p", "Exec=\"/q\\\\\"/p\""},  {"/b\\s/p", "Exec=\"/b\\\\\\\\s/p\""},
       {"/100%f/p", "Exec=\"/100%%f/p\""},
   };
   for (const auto& [program, exec] : cases) {

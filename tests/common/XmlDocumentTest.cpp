@@ -122,6 +122,14 @@ TEST(XmlDocument, WireTextIsCodePage936) {
   back.findElem();
   back.findChildElem("ConfContentNode");
   EXPECT_EQ(back.childAttrib("roomName"), kRoomUtf8);
+  // A character without a GBK form travels as a character reference.
+  xml::XmlDocument emoji;
+  emoji.addElem("r");
+  emoji.setAttrib("v", kRoomUtf8 + "\xF0\x9F\x98\x80");
+  EXPECT_EQ(emoji.wireText(), "<r v=\"" + kRoomGbk + "&#128512;\"/>");
+  ASSERT_TRUE(back.setWireText(emoji.wireText()));
+  back.findElem("r");
+  EXPECT_EQ(back.attrib("v"), kRoomUtf8 + "\xF0\x9F\x98\x80");
   // A text that is not code page 936 is refused as a whole.
   EXPECT_FALSE(back.setWireText("<a v=\"\xFF\xFF\"/>"));
   EXPECT_TRUE(back.empty());

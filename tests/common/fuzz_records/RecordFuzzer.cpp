@@ -1,6 +1,7 @@
 // Every record reader on arbitrary bytes: nothing may read past the input,
 // and whatever a reader accepts must be the bytes it was given.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,9 +11,13 @@
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
+// Reports the failed condition's line before stopping.
+void checkAt(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+#define check(c) checkAt((c), __LINE__)
 
 template <class T>
 void parseFixed(const uint8_t* data, size_t size) {
@@ -49,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ControlTextPacket text;
   if (Parse(d, size, text)) {
     std::string a, b;
-    if (ParseControlRegister(text, a, b)) check(a.size() + b.size() <= 254);
+    if (ParseControlRegister(text, a, b)) check(a.size() + b.size() + (b.empty() ? 1 : 2) <= sizeof text.text);
     ParseRoomJoin(text, a, b);
   }
   ControlPacketEx ex;

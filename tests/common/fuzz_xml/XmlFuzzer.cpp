@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xml::XmlDocument again;
     check(again.setText(doc.text()) || doc.empty());
     if (!doc.empty()) check(walk(again) == n);
-    doc.wireText();
+    // Its code page 936 form loads again.
+    xml::XmlDocument wire;
+    check(wire.setWireText(doc.wireText()) || doc.empty());
   }
 
   // The bytes as an attribute value and as data come back unchanged.
