@@ -23,7 +23,6 @@ void onDumpWritten() {
 }
 
 volatile int* g_null = nullptr;
-volatile int g_zero = 0;
 
 __attribute__((noinline)) void crashHereOnPurpose(const char* mode) {
   if (std::strcmp(mode, "segv") == 0) *g_null = 42;
