@@ -25,7 +25,7 @@ Fd makeFd(int fd) { return Fd(new int(fd)); }
 // The file a write must replace: the target of a symbolic link, so that the
 // link itself survives the rename.
 std::string realTarget(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : path;
@@ -49,7 +49,7 @@ int ReadWhole(const std::string& path, std::string& bytes, std::size_t maxBytes)
   bytes.clear();
   Fd fd = makeFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (*fd < 0) return errno;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(*fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return ENOENT;
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) return EFBIG;
@@ -77,7 +77,7 @@ int Replace(const std::string& path, std::string_view bytes) {
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
 
-  struct stat old{};
+  struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
 
   // A name of our own in the same folder, so that the rename stays on one
@@ -85,7 +85,8 @@ int Replace(const std::string& path, std::string_view bytes) {
   std::string temp;
   Fd fd = makeFd(-1);
   for (int attempt = 0; attempt < 100 && *fd < 0; ++attempt) {
-    temp = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    temp = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1));
     *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (*fd < 0 && errno != EEXIST) return errno;
   }

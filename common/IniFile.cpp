@@ -25,7 +25,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char asciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // ASCII letters compare without case; the two bytes of a double-byte
 // character compare exactly (a trail byte may look like an ASCII letter).
@@ -84,8 +86,8 @@ struct Parsed {
   std::string_view name;
   std::string_view value;
   bool hasValue = false;
-  size_t nameEnd = 0;      // offset in the content after the key name
-  size_t valueStart = 0;   // offset in the content where the value begins
+  size_t nameEnd = 0;     // offset in the content after the key name
+  size_t valueStart = 0;  // offset in the content where the value begins
 };
 
 Parsed parseLine(std::string_view content) {
@@ -124,7 +126,9 @@ Parsed parseLine(std::string_view content) {
 
 size_t bomLength(std::string_view text) { return text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0; }
 
-bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
+bool hasLineBreakOrNul(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+}
 
 int checkNames(std::string_view section, std::string_view key, const std::string_view* value) {
   std::string_view s = trim(section), k = trim(key);
@@ -139,7 +143,8 @@ int checkNames(std::string_view section, std::string_view key, const std::string
 // Returns the header's index, or npos when there is no such section. An
 // empty name stands for the lines before the first header.
 template <typename Visit>
-size_t walkSection(std::string_view text, const std::vector<Line>& lines, std::string_view section, Visit visit) {
+size_t walkSection(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                   Visit visit) {
   section = trim(section);
   bool inside = section.empty();
   size_t header = inside ? lines.size() : std::string_view::npos;  // lines.size(): before all lines
@@ -261,8 +266,8 @@ std::string CIniFile::ReadString(std::string_view section, std::string_view key)
   return ReadString(section, key, {}, kMaxValueBytes);
 }
 
-std::string CIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                 std::size_t maxBytes) const {
+std::string CIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue, std::size_t maxBytes) const {
   std::optional<std::string> v = Lookup(section, key);
   if (!v) return std::string(defaultValue.substr(0, textbytes::CutLength(defaultValue, maxBytes)));
   return ShapeValue(*v, maxBytes);

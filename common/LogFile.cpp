@@ -133,7 +133,8 @@ std::string CLogFile::ToFileEncoding(std::string_view text) {
     char* inPtr = in;
     char* outPtr = buf;
     size_t inLeft = n, outLeft = sizeof buf;
-    if (iconv(static_cast<iconv_t>(converter.get()), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+    if (iconv(static_cast<iconv_t>(converter.get()), &inPtr, &inLeft, &outPtr, &outLeft) ==
+        static_cast<size_t>(-1)) {
       iconv(static_cast<iconv_t>(converter.get()), nullptr, nullptr, nullptr, nullptr);
       out += '?';
     } else {

@@ -37,8 +37,8 @@
 class LogArgument {
  public:
   template <typename T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>)
-  LogArgument(T number) : m_isText(false), m_number(static_cast<std::int32_t>(number)) {}
+  requires(std::is_integral_v<T> || std::is_enum_v<T>) LogArgument(T number)
+      : m_isText(false), m_number(static_cast<std::int32_t>(number)) {}
   LogArgument(const char* text) : m_text(text ? text : "") {}
   LogArgument(const std::string& text) : m_text(text) {}
   LogArgument(std::string_view text) : m_text(text) {}

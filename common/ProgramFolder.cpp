@@ -59,10 +59,12 @@ std::string ProgramFolder::ResolveAgainst(std::string_view folder, std::string_v
 
 std::string ProgramFolder::XdgFolder(const char* variable, std::string_view belowHome, const GetEnv& getEnv) {
   const char* value = getEnv(variable);
-  if (value && value[0] == '/') return withoutTrailingSlash(std::filesystem::path(value).lexically_normal().string());
+  if (value && value[0] == '/')
+    return withoutTrailingSlash(std::filesystem::path(value).lexically_normal().string());
   const char* home = getEnv("HOME");
   if (!home || home[0] != '/') return {};
-  return withoutTrailingSlash((std::filesystem::path(home) / std::string(belowHome)).lexically_normal().string());
+  return withoutTrailingSlash(
+      (std::filesystem::path(home) / std::string(belowHome)).lexically_normal().string());
 }
 
 std::string ProgramFolder::Choose(std::string_view program, std::string_view homeOption, const GetEnv& getEnv,
@@ -114,7 +116,7 @@ bool ProgramFolder::MakeFolders(const std::string& path) {
     if (!built.empty() && ::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
     pos = next + 1;
   }
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -58,8 +58,10 @@ bool isPlainName(std::string_view name) {
 std::string escapeString(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -96,7 +98,9 @@ std::string entryPath(std::string_view valueName) {
   return folder.empty() ? std::string() : folder + "/" + std::string(valueName) + ".desktop";
 }
 
-std::string configFolder() { return ProgramFolder::XdgFolder("XDG_CONFIG_HOME", ".config", &ProgramFolder::SystemEnv); }
+std::string configFolder() {
+  return ProgramFolder::XdgFolder("XDG_CONFIG_HOME", ".config", &ProgramFolder::SystemEnv);
+}
 
 }  // namespace
 
@@ -138,7 +142,8 @@ int CRegistry::OpenKey(std::string_view subKey) {
   if (!exists) {
     const std::string section = std::string(kRootSection) + "\\" + path;
     const std::string store = StoreFile();
-    for (const std::string& name : store.empty() ? std::vector<std::string>() : CIniFile(store).GetSectionNames()) {
+    for (const std::string& name :
+         store.empty() ? std::vector<std::string>() : CIniFile(store).GetSectionNames()) {
       std::string n = normaliseKeyPath(name);
       if (equalNoCase(n, section) || (n.size() > section.size() && n[section.size()] == '\\' &&
                                       equalNoCase(std::string_view(n).substr(0, section.size()), section))) {

@@ -4,7 +4,11 @@ namespace textbytes {
 
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
   auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  std::size_t n = c < 0x80                 ? 1
+                  : c >= 0xC2 && c <= 0xDF ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4
+                                           : 0;
   if (n == 0 || i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
@@ -32,7 +36,8 @@ std::size_t CutLength(std::string_view s, std::size_t maxBytes) {
   const bool utf8 = IsUtf8(s);
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t step = utf8 ? Utf8Length(s, i) : (IsGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1);
+    std::size_t step =
+        utf8 ? Utf8Length(s, i) : (IsGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1);
     if (i + step > maxBytes) break;
     i += step;
   }
