@@ -26,14 +26,17 @@ class CZqKernel_Double {
   // Appends to the writer side and signals data. False when the side cannot
   // grow (the value is not stored).
   bool Push(const T& value) {
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       uint8_t w = m_nWriter;
       if (m_nCount[w] == UINT32_MAX || !m_side[w].Reserve(m_nCount[w] + 1)) return false;
       m_side[w].Data()[m_nCount[w]++] = value;
+      // Only the push that sets the data signal can wake a waiter.
+      wake = !m_bData;
       m_bData = true;
     }
-    m_cond.notify_all();
+    if (wake) m_cond.notify_all();
     return true;
   }
 
