@@ -19,6 +19,8 @@ class CZqKernel_Timer {
   void SleepTo(double t) const;
 
   CZqKernel_Clock& Clock() const { return *m_pClock; }
+  // Ticks per second of the underlying counter.
+  double Frequency() const { return m_dFrequency; }
 
   // Milliseconds of the monotonic clock truncated to 32 bits; compare two
   // ticks by unsigned difference, which stays right across the wrap.
