@@ -17,3 +17,16 @@ if(TARGET Wirelay)
     LIBS wirelay_http Wirelay
     LABELS http)
 endif()
+
+tandora_fuzzer(NAME http_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpFuzz.cpp
+  LIBS wirelay_http
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/HttpCorpus
+  LABELS http)
+if(TARGET Wirelay)
+  tandora_fuzzer(NAME parser_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParserFuzz.cpp
+    LIBS wirelay_http Wirelay
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/ParserCorpus
+    LABELS http)
+endif()
