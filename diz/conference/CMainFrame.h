@@ -1,0 +1,196 @@
+// The server: every piece of conference state and the logic on it, with no
+// window. It owns the settings (DIZ.ini), the log (DIZ_log.txt), the
+// database through a ServerStore, the listeners through a ListenerSet, the
+// accept thread, the login grants, the control sessions and the rooms.
+//
+// Receive threads of the control connections call OnControlPacket; the
+// control listener calls OnControlConnectionEnded from the accept thread.
+// Lock order: m_dbLock, then m_sessionLock, then m_mediaLock; never the
+// reverse. docs/diz-threads.md lists what each lock guards.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/IniFile.h"
+#include "common/LogFile.h"
+#include "common/ProtocolRecords.h"
+#include "diz/conference/ListenerSet.h"
+#include "diz/conference/PeerConnection.h"
+#include "diz/conference/ServerStore.h"
+#include "diz/conference/SessionGrants.h"
+#include "sys/Event.h"
+
+class CMainFrame;
+// The one frame of the process; set by the constructor, cleared by the
+// destructor.
+extern CMainFrame* g_mainFrame;
+
+class CMainFrame {
+ public:
+  // Fixed ports of the four listeners.
+  static constexpr uint16_t kVideoPort = 7204;
+  static constexpr uint16_t kFilePort = 7206;
+  static constexpr uint16_t kAudioPort = 7202;
+  static constexpr uint16_t kControlPort = 7210;
+  // Failed logins from one address within kThrottleWindowMs before further
+  // logins from it are refused without a check.
+  static constexpr int kThrottleFailures = 5;
+  static constexpr uint64_t kThrottleWindowMs = 60'000;
+
+  struct Clocks {
+    SessionGrants::Clock monotonicMs;      // grants and the login throttle
+    std::function<int64_t()> today;        // local day number of room dates
+    std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
+  };
+
+  // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
+  // the program's folder). The store may be null: the server then runs
+  // without a database.
+  CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath,
+             Clocks clocks = {});
+  ~CMainFrame();
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // --- Start and shut-down
+  // Binds the listeners (video, file, audio, control), opens the database
+  // and starts the accept thread. False when a port cannot be bound: the
+  // listeners bound so far are stopped again and nothing else starts;
+  // *failedPort names the port.
+  bool StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* failedPort = nullptr);
+  // The shut-down sequence: the accept thread, the listeners (every
+  // connection and receive thread), then the database. Safe more than once.
+  void Shutdown();
+  bool OpenDatabase();
+  void CloseDatabase();
+
+  // --- Entries of the listeners
+  // One whole record of a control connection (at least 12 bytes).
+  void OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length);
+  // A control connection ended: its session and its login grant's hold end.
+  void OnControlConnectionEnded(const PeerPtr& connection);
+
+  // --- Login and room list
+  void OnLogin(const PeerPtr& connection, const ControlPacket& record);
+  void SendLoginReply(uint8_t verdict, const PeerPtr& connection, ControlPacket& record,
+                      const std::string& token = {});
+  void SendRoomList(const PeerPtr& connection, const ControlPacket& request);
+  void SendClientUpdateUrl(const PeerPtr& connection);
+  void AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type);
+
+  // --- Admission on the login connection (type 105 after an accepted login)
+  void OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText, const std::string& password);
+
+  // --- Control sessions and rooms
+  void OnRoomJoin(const std::string& roomText, const PeerPtr& connection);
+  void OnControlRegister(const ControlTextPacket& record, const PeerPtr& connection);
+  void RemoveUserControlInfo(const PeerPtr& connection);
+  // Both connections have a room and the room texts are equal. The caller
+  // holds the session lock.
+  bool IsSameRoom(const PeerConnection* a, const PeerConnection* b) const;
+  // Sends to every registered connection in the reference's room (in name
+  // order) but the excluded one; collects under the session lock, sends
+  // after releasing it.
+  void SendToRoom(const void* record, size_t length, const PeerConnection* reference,
+                  const PeerConnection* excluded);
+  int GetRoomUserCount(int32_t roomId);
+  void UpdateOnlineCount(const std::string& roomText, int count);
+  bool CanEnterRoom(int32_t roomId);
+  std::string GetRoomNameByID(const std::string& roomText);
+  std::string GetUserRoomID(const std::string& userName);
+  void SendRoomSettings(const std::string& roomText, const PeerPtr& connection);
+
+  // --- Rights kept by the server
+  // The holder of the chairman right of a room ("" when none).
+  std::string GetChairman(const std::string& roomText);
+  bool IsChairman(const std::string& roomText, const std::string& userName);
+  // A media hello for `name` from `address` belongs to a live grant.
+  bool HasLiveGrant(const std::string& name, uint32_t address);
+
+  // --- Settings (DIZ.ini, section "DIZ")
+  void ReadSettings();
+  bool PassWordValidate() const { return m_passWordValidate.load(); }
+  void SetPassWordValidate(bool on);
+  int WebLogin() const { return m_webLogin; }
+
+  CLogFile& Log() { return m_log; }
+  const CIniFile& Ini() const { return *m_ini; }
+
+  // The text as decimal number the way the server reads room texts: an
+  // optional sign and the leading digits, 0 when there are none.
+  static int32_t TextToInt(const std::string& text);
+
+ private:
+  struct LoginState {
+    std::string name;   // GBK
+    bool chairman = false;
+  };
+  struct RoomEntry {
+    PeerPtr connection;
+    std::string room;
+  };
+
+  void acceptThread();
+  void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
+  void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
+  // Name registered for `connection`, or nullptr. Caller holds the session lock.
+  const std::string* registeredName(const PeerConnection* connection) const;
+  bool loginThrottled(uint32_t address);
+  void noteLoginFailure(uint32_t address);
+  std::string utf8(const std::string& gbk) const;
+  std::string gbk(const std::string& utf8) const;
+  bool dbOpen() const;
+
+  // Settings.
+  std::unique_ptr<CIniFile> m_ini;
+  std::atomic<bool> m_passWordValidate{false};
+  bool m_isP2PVideo = false;
+  bool m_isP2PAudio = false;
+  bool m_autoUpdate = false;
+  bool m_isHideMainFrame = false;
+  bool m_bootRun = false;
+  int m_webLogin = 0;
+  bool m_isOpenTCP = false;
+
+  CLogFile m_log;
+  Clocks m_clocks;
+
+  // Database: every use holds m_dbLock.
+  std::recursive_mutex m_dbLock;
+  std::unique_ptr<ServerStore> m_db;
+
+  // Session state: m_sessionLock guards every field of this group.
+  mutable std::recursive_mutex m_sessionLock;
+  std::map<std::string, PeerPtr> m_controlByName;
+  std::map<const PeerConnection*, RoomEntry> m_roomByConnection;
+  std::map<std::string, std::string> m_numberByName;  // also changed under m_mediaLock
+  int32_t m_userCounter = 0;
+  std::map<const PeerConnection*, LoginState> m_loginByConnection;
+  std::map<std::string, std::string> m_chairmanByRoom;  // room text -> holder
+  std::set<std::string> m_lockedRooms;
+
+  std::shared_mutex m_mediaLock;
+
+  SessionGrants m_grants;
+
+  std::mutex m_throttleLock;
+  std::map<uint32_t, std::deque<uint64_t>> m_loginFailures;
+
+  // Start and stop.
+  std::unique_ptr<ListenerSet> m_listeners;
+  sys::Event m_hStopEvent;
+  std::thread m_acceptThread;
+  std::mutex m_shutdownLock;
+  bool m_shutDown = false;
+};

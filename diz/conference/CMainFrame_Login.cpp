@@ -1,0 +1,300 @@
+// The control records of the login phase: login verdicts, the room list,
+// the update address and the admission to a room on the login connection.
+#include <cstring>
+
+#include "diz/conference/CMainFrame.h"
+#include "diz/conference/RoomDates.h"
+
+namespace {
+
+// A record image of type T filled from the message; bytes past the end of
+// a shorter message read as zero.
+template <class T>
+T imageOf(const uint8_t* message, size_t length) {
+  T out;
+  std::memset(static_cast<void*>(&out), 0, sizeof out);
+  std::memcpy(static_cast<void*>(&out), message, length < sizeof out ? length : sizeof out);
+  return out;
+}
+
+// The server's login-phase records: every byte that is not set is zero.
+ControlPacketEx loginRecord(ControlType type) {
+  ControlPacketEx p(type);
+  p.networkType = 0;
+  return p;
+}
+
+}  // namespace
+
+void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length) {
+  if (!connection || !message || length < 12) return;
+  // A refused registration closes its connection; what it still sends is not read.
+  if (connection->CloseRequested()) return;
+  const auto type = static_cast<ControlType>(message[1]);
+  switch (type) {
+    case ControlType::ControlRegister: {
+      auto record = imageOf<ControlTextPacket>(message, length);
+      OnControlRegister(record, connection);
+      return;
+    }
+    case ControlType::RoomJoin: {
+      auto record = imageOf<ControlTextPacket>(message, length);
+      std::string roomText, password;
+      if (!ParseRoomJoin(record, roomText, password)) {
+        m_log.Write("丢弃会议室记录: 文本无结束符 (%s)", connection->Describe());
+        return;
+      }
+      bool loginConnection;
+      {
+        std::lock_guard lock(m_sessionLock);
+        loginConnection = m_loginByConnection.count(connection.get()) != 0;
+      }
+      if (loginConnection)
+        OnAdmissionRequest(connection, roomText, password);
+      else
+        OnRoomJoin(roomText, connection);
+      return;
+    }
+    case ControlType::LoginRequest:
+    case ControlType::LoginNoCheck: {
+      auto record = imageOf<ControlPacket>(message, length);
+      OnLogin(connection, record);
+      return;
+    }
+    case ControlType::RoomList: {
+      auto record = imageOf<ControlPacket>(message, length);
+      SendRoomList(connection, record);
+      return;
+    }
+    default:
+      // The dispatcher of the other control types is not part of this server yet.
+      return;
+  }
+}
+
+void CMainFrame::SendClientUpdateUrl(const PeerPtr& connection) {
+  if (!m_autoUpdate) return;
+  ControlPacketEx p = loginRecord(ControlType::UpdateAddress);
+  p.autoUpdate = 1;
+  const std::string url = m_ini->ReadString("DIZ", "ClientUpdateUrl");
+  if (!url.empty() && url.size() < 100) std::memcpy(p.address, url.data(), url.size());
+  connection->Send(&p, sizeof p);
+}
+
+void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request) {
+  ControlPacket record = request;
+  const std::string name = GetName(record.nameA);
+  const std::string password = GetName(record.nameB);
+  const int role = record.p41;
+  const std::string who = utf8(name);
+  const std::string from = connection->Describe();
+
+  // 1. Which login records this server takes.
+  const bool typeAllowed = record.type == static_cast<uint8_t>(ControlType::LoginRequest)
+                               ? (m_webLogin == 0 || m_webLogin == 3)
+                               : (m_webLogin == 1 || m_webLogin == 3);
+  if (!typeAllowed) {
+    m_log.Write("拒绝登录: 用户%s 来自%s 登录类型%d不被WebLogin=%d允许", who, from, record.type, m_webLogin);
+    SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+    return;
+  }
+  m_log.Write("验证用户%s用户名和密码", who);
+  SendClientUpdateUrl(connection);
+
+  // 2. A name with a control session cannot log in again.
+  {
+    std::lock_guard lock(m_sessionLock);
+    if (m_controlByName.count(name)) {
+      m_log.Write("拒绝登录: 用户%s 来自%s 已经登录", who, from);
+      SendLoginReply(LoginVerdict::AlreadyLoggedIn, connection, record);
+      return;
+    }
+  }
+
+  const uint32_t address = connection->RemoteIPv4();
+  if (loginThrottled(address)) {
+    m_log.Write("拒绝登录: 用户%s 来自%s 失败次数过多", who, from);
+    SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+    return;
+  }
+
+  // 3. The password test and what the user's row says.
+  const bool check = m_passWordValidate;
+  bool accepted = false;
+  StoreUser user;
+  {
+    std::lock_guard db(m_dbLock);
+    if (!dbOpen()) {
+      if (check) {
+        // The check cannot run: refuse rather than leave the client waiting.
+        m_log.Write("拒绝登录: 用户%s 来自%s 数据库未打开", who, from);
+        SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+        return;
+      }
+      accepted = true;
+    } else {
+      PasswordCheck result = m_db->CheckUserPassword(name, password, role);
+      if (result == PasswordCheck::Failed) {
+        m_log.Write("拒绝登录: 用户%s 来自%s 数据库查询失败", who, from);
+        SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+        return;
+      }
+      accepted = result == PasswordCheck::Match || !check;
+      if (accepted) {
+        if (auto row = m_db->ReadUser(name)) user = *row;
+      }
+    }
+  }
+  if (!accepted) {
+    noteLoginFailure(address);
+    m_log.Write("拒绝登录: 用户%s 来自%s 用户名、密码或角色不对", who, from);
+    SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+    return;
+  }
+
+  // 4. Accepted: the user's department goes into the request, the assigned
+  // room is announced when it may be entered.
+  if (user.found) {
+    record.value = user.deptId;
+    if (user.roomId != 0 && CanEnterRoom(user.roomId)) {
+      ControlPacketEx info = loginRecord(ControlType::UserRoomInfo);
+      info.control.room = static_cast<uint8_t>(user.roomId);
+      connection->Send(&info, sizeof info);
+    }
+  }
+  const bool chairman = check && role == 1 && user.found && user.isChairMan;
+  const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId);
+  {
+    std::lock_guard lock(m_sessionLock);
+    m_loginByConnection[connection.get()] = LoginState{name, chairman};
+  }
+  SendLoginReply(LoginVerdict::Accepted, connection, record, token);
+}
+
+void CMainFrame::SendLoginReply(uint8_t verdict, const PeerPtr& connection, ControlPacket& record,
+                                const std::string& token) {
+  if (!connection) return;
+  ControlPacketEx p = loginRecord(ControlType::LoginRequest);
+  p.control.p40 = m_passWordValidate ? 1 : 0;
+  p.isP2PVideo = m_isP2PVideo ? 1 : 0;
+  p.isP2PAudio = m_isP2PAudio ? 1 : 0;
+  p.verdict = verdict;
+  if (verdict == LoginVerdict::Accepted) SetSessionToken(p, token);
+  connection->Send(&p, sizeof p);
+  if (verdict != LoginVerdict::Accepted) return;
+  // No slave DIZ registers with this server yet, so no type-85 entries.
+  SendRoomList(connection, record);
+}
+
+void CMainFrame::SendRoomList(const PeerPtr& connection, const ControlPacket& request) {
+  const std::string requester = GetName(request.nameA);
+  const int32_t deptId = request.value;
+  ControlPacketEx end = loginRecord(ControlType::RoomList);
+  end.control.p41 = 1;
+
+  std::lock_guard db(m_dbLock);
+  if (!dbOpen()) {
+    connection->Send(&end, sizeof end);
+    return;
+  }
+  auto rooms = m_db->ListRooms();
+  if (!rooms) {
+    m_log.Write("会议室列表查询失败 (%s)", connection->Describe());
+    return;
+  }
+  const int64_t today = m_clocks.today();
+  for (const StoreRoom& room : *rooms) {
+    if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, today)) continue;
+    if (room.roomDeptShow != 0 && requester != "adm" && deptId != room.roomDeptId) continue;
+    RoomListEntry entry;
+    entry.roomId = room.roomId;
+    entry.roomName = room.roomName;
+    entry.postUsername = room.postUsername;
+    entry.isPW = room.ispw;
+    entry.onlineCount = static_cast<uint8_t>(GetRoomUserCount(room.roomId));
+    entry.limitVideo = room.limitVideo;
+    entry.limitFile = room.limitFile;
+    entry.networkType = room.type;
+    {
+      std::lock_guard lock(m_sessionLock);
+      entry.locked = m_lockedRooms.count(entry.roomName) != 0;
+    }
+    entry.attendNum = room.attendNum;
+    ControlPacketEx p = MakeRoomListEntry(entry);
+    connection->Send(&p, sizeof p);
+  }
+  connection->Send(&end, sizeof end);
+}
+
+void CMainFrame::AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type) {
+  std::lock_guard db(m_dbLock);
+  if (!dbOpen()) return;
+  m_db->AddLoginInfo(userName, roomName, type, m_clocks.nowText());
+}
+
+void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText,
+                                    const std::string& password) {
+  LoginState login;
+  {
+    std::lock_guard lock(m_sessionLock);
+    auto it = m_loginByConnection.find(connection.get());
+    if (it == m_loginByConnection.end()) return;
+    login = it->second;
+  }
+  const std::string who = utf8(login.name);
+  auto answer = [&](AdmissionCode code, const char* reason) {
+    if (code == AdmissionCode::Admitted) {
+      m_grants.SetAdmission(connection.get(), roomText);
+      m_log.Write("用户%s获准进入会议室%s", who, roomText);
+    } else {
+      m_log.Write("拒绝进入会议室: 用户%s 会议室%s %s", who, roomText, reason);
+    }
+    ControlPacket p = MakeAdmissionAnswer(code);
+    connection->Send(&p, sizeof p);
+  };
+
+  const int32_t roomId = TextToInt(roomText);
+  std::lock_guard db(m_dbLock);
+  if (!dbOpen()) {
+    // Without a database there are no room rules to apply.
+    answer(AdmissionCode::Admitted, "");
+    return;
+  }
+  auto rows = m_db->ReadRoom(roomId);
+  if (!rows || rows->empty()) {
+    answer(AdmissionCode::WrongPassword, "会议室不存在");
+    return;
+  }
+  const StoreRoom& room = rows->front();
+  if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, m_clocks.today())) {
+    answer(AdmissionCode::OutsideDates, "不在会议室的有效日期内");
+    return;
+  }
+  if (room.attendNum > 0 && GetRoomUserCount(roomId) >= room.attendNum) {
+    answer(AdmissionCode::Full, "会议室超过设定的最大人数");
+    return;
+  }
+  bool locked;
+  {
+    std::lock_guard lock(m_sessionLock);
+    locked = m_lockedRooms.count(room.roomName) != 0;
+  }
+  if (locked && !login.chairman) {
+    answer(AdmissionCode::Locked, "会议室被锁定");
+    return;
+  }
+  const bool needsPassword = room.ispw == "1" || room.ispw == "3";
+  if (needsPassword && room.hasPassword) {
+    PasswordCheck check = m_db->CheckRoomPassword(roomId, password);
+    if (check != PasswordCheck::Match) {
+      answer(AdmissionCode::WrongPassword, "会议室的密码不对");
+      return;
+    }
+  }
+  const bool needsApproval = room.ispw == "2" || room.ispw == "3";
+  if (needsApproval && !login.chairman) {
+    answer(AdmissionCode::NeedsApproval, "需要主席审批");
+    return;
+  }
+  answer(AdmissionCode::Admitted, "");
+}

@@ -1,0 +1,66 @@
+// What the conference state needs of the server's database: the login check,
+// users, rooms, room settings, login records and online counts. Texts are
+// GBK, as on the wire; the store converts them to the database's encoding.
+// Every call is made holding the frame's database lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class PasswordCheck { Match, NoMatch, Failed };
+
+struct StoreUser {
+  bool found = false;
+  int64_t userId = 0;
+  int32_t roomId = 0;
+  int32_t deptId = 0;
+  bool isChairMan = false;
+};
+
+struct StoreRoom {
+  int32_t roomId = 0;
+  std::string roomName;
+  std::string ispw;  // "0" none, "1" password, "2" approval, "3" both
+  bool hasPassword = false;  // a room password is stored
+  std::string postUsername;
+  std::string beginTime;
+  std::string endTime;
+  int32_t type = 0;
+  int32_t limitVideo = 0;
+  int32_t limitFile = 0;
+  int32_t roomDeptShow = 0;
+  int32_t roomDeptId = 0;
+  int32_t attendNum = 0;
+};
+
+struct StoreRoomSettings {
+  std::string controlMode, recordMode, soundMode, msgMode;
+};
+
+class ServerStore {
+ public:
+  virtual ~ServerStore() = default;
+
+  // Opens (or creates) the database and sets every room's online count to
+  // 0; false when it cannot be opened. Close is safe when already closed.
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // The row of `name` whose stored password matches `password` and whose
+  // isChairMan equals `role`.
+  virtual PasswordCheck CheckUserPassword(const std::string& name, const std::string& password, int role) = 0;
+  // nullopt when the query cannot run; found = false when there is no row.
+  virtual std::optional<StoreUser> ReadUser(const std::string& name) = 0;
+  // Every room in the order stored; nullopt when the query cannot run.
+  virtual std::optional<std::vector<StoreRoom>> ListRooms() = 0;
+  // The rows of one room id (normally one); nullopt when the query fails.
+  virtual std::optional<std::vector<StoreRoom>> ReadRoom(int32_t roomId) = 0;
+  // A room with a password: Match when `password` is that password.
+  virtual PasswordCheck CheckRoomPassword(int32_t roomId, const std::string& password) = 0;
+  virtual bool AddLoginInfo(const std::string& name, const std::string& roomName, const std::string& type,
+                            const std::string& loginTime) = 0;
+  virtual bool UpdateOnlineCount(int32_t roomId, int32_t count) = 0;
+  virtual std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) = 0;
+};

@@ -1,0 +1,69 @@
+// The grants that accepted logins give: a user name, a random session token
+// and what the login decided (the chairman right it may claim, the room it
+// was admitted to). The permanent control connection registers only with
+// the token of a live grant for its name. A grant lives while its login
+// connection is open and 120 s after it closed, and while its user has a
+// control session and 10 minutes after the last one ended, so that a
+// reconnection needs no new login. A newer login of the same name replaces
+// the grant, and the older token goes stale.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class SessionGrants {
+ public:
+  // Milliseconds of a monotonic clock.
+  using Clock = std::function<uint64_t()>;
+  static constexpr uint64_t kLoginGraceMs = 120'000;
+  static constexpr uint64_t kSessionGraceMs = 600'000;
+
+  struct Grant {
+    std::string name;  // as on the wire (GBK)
+    std::string token;
+    uint32_t address = 0;  // the login's IPv4 address, host order
+    bool chairman = false;  // asked role 1 and the account is a chairman's
+    int32_t deptId = 0;
+    const void* loginConnection = nullptr;  // identity only, never used
+    bool loginOpen = true;
+    uint64_t loginClosedAt = 0;
+    std::string admittedRoom;  // room text the login connection was admitted to
+    std::string sessionRoom;   // room of the user's latest control session
+    int sessions = 0;
+    uint64_t sessionEndedAt = 0;
+    bool hadSession = false;
+  };
+
+  explicit SessionGrants(Clock clock = {});
+
+  // A fresh grant for `name` on `loginConnection`; returns its token.
+  std::string Issue(const std::string& name, uint32_t address, const void* loginConnection, bool chairman,
+                    int32_t deptId);
+  // A copy of the live grant of `name`.
+  std::optional<Grant> FindLive(const std::string& name);
+  // The live grant issued on `loginConnection`.
+  std::optional<Grant> FindByLogin(const void* loginConnection);
+  // True when `token` is the token of the live grant of `name`.
+  bool CheckToken(const std::string& name, const std::string& token);
+  bool HasLiveGrant(const std::string& name, uint32_t address);
+
+  void SetAdmission(const void* loginConnection, const std::string& roomText);
+  void LoginClosed(const void* loginConnection);
+  void SessionStarted(const std::string& name, const std::string& roomText);
+  void SessionEnded(const std::string& name);
+
+  // A new token: 24 hexadecimal characters from the system's random source.
+  static std::string NewToken();
+
+ private:
+  bool isLive(const Grant& g, uint64_t now) const;
+  void purge(uint64_t now);
+
+  Clock m_clock;
+  std::mutex m_lock;
+  std::map<std::string, Grant> m_grants;  // by name
+};

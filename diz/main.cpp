@@ -1,0 +1,175 @@
+// The server program. `DIZ --headless [--home DIR]` runs the server without
+// a window until SIGTERM or SIGINT. `--backup FILE`, `--restore FILE` and
+// `--compact` work on the database of the program folder and exit.
+//
+// Exit codes: 0 after a clean shut-down or a database command that
+// succeeded; 1 for a bad command line, a folder that cannot be used or a
+// database command that failed; 2 when a port cannot be bound; 3 when a
+// server already runs in the folder.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/IniFile.h"
+#include "common/ProgramFolder.h"
+#include "diz/conference/CMainFrame.h"
+#include "diz/conference/CServerDatabase.h"
+#include "diz/conference/CServerDatabaseStore.h"
+#include "diz/conference/SingleInstance.h"
+#include "diz/relay/CServerSet.h"
+
+namespace {
+
+enum ExitCode { kOk = 0, kError = 1, kPortInUse = 2, kAlreadyRunning = 3 };
+
+struct CommandLine {
+  bool headless = false;
+  std::string home;
+  std::string backup, restore;
+  bool compact = false;
+  bool help = false;
+  std::string error;
+};
+
+CommandLine parse(int argc, char** argv) {
+  CommandLine c;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        c.error = a + " needs a value";
+        return;
+      }
+      out = argv[++i];
+    };
+    if (a == "--headless")
+      c.headless = true;
+    else if (a == "--home")
+      value(c.home);
+    else if (a.rfind("--home=", 0) == 0)
+      c.home = a.substr(7);
+    else if (a == "--backup")
+      value(c.backup);
+    else if (a == "--restore")
+      value(c.restore);
+    else if (a == "--compact")
+      c.compact = true;
+    else if (a == "--help" || a == "-h")
+      c.help = true;
+    else
+      c.error = "unknown argument: " + a;
+  }
+  return c;
+}
+
+const char kUsage[] =
+    "usage: DIZ --headless [--home DIR]\n"
+    "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n";
+
+int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDatabase& db) {
+  SingleInstance instance(home);
+  if (!instance.Acquire()) {
+    std::fprintf(stderr, "DIZ: a server runs in %s; stop it before working on its database\n", home.c_str());
+    return kAlreadyRunning;
+  }
+  bool ok = false;
+  if (!c.backup.empty()) {
+    ok = db.OpenDatabase() && db.BackupDatabase(ProgramFolder::ResolveAgainst(ProgramFolder::Home(), c.backup));
+    db.CloseDatabase();
+  } else if (!c.restore.empty()) {
+    ok = db.RestoreDatabase(c.restore);
+    db.CloseDatabase();
+  } else {
+    ok = db.CompactDatabase(db.DatabasePath());
+    db.CloseDatabase();
+  }
+  std::fprintf(ok ? stdout : stderr, "DIZ: %s %s\n", !c.backup.empty() ? "backup" : !c.restore.empty() ? "restore" : "compaction",
+               ok ? "done" : "failed");
+  return ok ? kOk : kError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine c = parse(argc, argv);
+  if (c.help) {
+    std::fputs(kUsage, stdout);
+    return kOk;
+  }
+  if (!c.error.empty()) {
+    std::fprintf(stderr, "DIZ: %s\n%s", c.error.c_str(), kUsage);
+    return kError;
+  }
+  const bool databaseCommand = !c.backup.empty() || !c.restore.empty() || c.compact;
+  if (!databaseCommand && !c.headless && !std::getenv("DISPLAY")) c.headless = true;
+  if (!databaseCommand && !c.headless) {
+    std::fputs("DIZ: the window of the server is not built yet; run DIZ --headless\n", stderr);
+    return kError;
+  }
+
+  if (!ProgramFolder::Init("DIZ", c.home)) {
+    std::fputs("DIZ: no program folder (give --home DIR)\n", stderr);
+    return kError;
+  }
+  const std::string home = ProgramFolder::Home();
+
+  // Signals are taken by sigwait below; every thread inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  CIniFile ini("DIZ.ini");
+  CMainFrame* frame = nullptr;
+  auto database = std::make_shared<CServerDatabase>(home, [&frame](const std::string& text) {
+    if (frame)
+      frame->Log().Write("%s", text);
+    else
+      std::fprintf(stderr, "%s\n", text.c_str());
+  });
+  if (!database->ApplySettings(ini)) {
+    std::fputs("DIZ: DIZ.ini cannot be written (the password key)\n", stderr);
+    return kError;
+  }
+  if (databaseCommand) return runDatabaseCommand(c, home, *database);
+
+  SingleInstance instance(home);
+  if (!instance.Acquire()) {
+    instance.NotifyRunning("show");
+    std::fprintf(stderr, "DIZ: a server already runs in %s; it was told of this start\n", home.c_str());
+    return kAlreadyRunning;
+  }
+
+  CMainFrame server(std::make_unique<CServerDatabaseStore>(database), "DIZ.ini", "DIZ_log.txt");
+  frame = &server;
+  instance.Listen([&server](const std::string&) { server.Log().Write("DIZ已经在运行 (第二次启动)"); });
+
+  uint16_t failedPort = 0;
+  if (!server.StartServer(std::make_unique<CServerSet>(&server), &failedPort)) {
+    std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
+    instance.Stop();
+    return kPortInUse;
+  }
+  const std::string adminPassword = database->TakeGeneratedAdminPassword();
+  std::printf("DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",
+              CMainFrame::kControlPort, CMainFrame::kAudioPort, CMainFrame::kVideoPort, CMainFrame::kFilePort);
+  std::printf("Program folder: %s (DIZ.ini, DIZ_log.txt, %s)\n", home.c_str(), CServerDatabase::kFileName);
+  if (!adminPassword.empty())
+    std::printf("A new database was made. Administrator \"adm\", initial password: %s\n", adminPassword.c_str());
+  std::printf("Stop it with: kill -TERM %d (or Ctrl+C)\n", static_cast<int>(getpid()));
+  std::fflush(stdout);
+
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+  server.Log().Write("收到信号%d, DIZ服务器正在关闭", signalNumber);
+  instance.Stop();
+  server.Shutdown();
+  server.Log().Write("DIZ服务器已经关闭");
+  return kOk;
+}

@@ -1,0 +1,75 @@
+#include "diz/relay/CServer.h"
+
+#include "diz/conference/CMainFrame.h"
+#include "sys/Tick.h"
+
+CServer::CServer(CMainFrame* frame, bool isControl) : m_frame(frame), m_isControl(isControl) {}
+
+CServer::~CServer() { Stop(); }
+
+bool CServer::Start(const sockaddr_in* local) {
+  if (!Init(local)) return false;
+  Listen(1);
+  m_started = true;
+  return true;
+}
+
+void CServer::Accept() {
+  uint32_t count = 0;
+  CZqNetwork_U_Socket** accepted = Accepts(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto player = std::make_unique<CServer_Player>(m_frame, m_isControl);
+    player->Start(accepted[i]);
+    m_players.push_back(std::move(player));
+  }
+  const uint32_t now = sys::TickCount32();
+  for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+    CServer_Player& p = **it;
+    const auto& peer = p.Peer();
+    bool ended = peer->Socket()->State() == CZqNetwork_U_Socket::STATE_CLOSED;
+    if (!ended && peer->CloseRequested())
+      ended = peer->Drained() || now - peer->CloseRequestedAt() >= kCloseDrainMs;
+    if (ended) {
+      reap(it);
+      break;
+    }
+  }
+  for (auto it = m_reaped.begin(); it != m_reaped.end();) {
+    if ((*it)->Finished())
+      it = m_reaped.erase(it);
+    else
+      ++it;
+  }
+}
+
+void CServer::RemovePlayer(CServer_Player& player) {
+  if (m_isControl) m_frame->OnControlConnectionEnded(player.Peer());
+}
+
+void CServer::reap(std::list<std::unique_ptr<CServer_Player>>::iterator it) {
+  CServer_Player& p = **it;
+  p.m_stop = true;
+  RemovePlayer(p);
+  CZqNetwork_U_Socket* socket = p.Connection();
+  p.Detach();
+  if (socket) Close(socket);
+  m_reaped.push_back(std::move(*it));
+  m_players.erase(it);
+}
+
+void CServer::Stop() {
+  if (!m_started) return;
+  m_started = false;
+  Listen(0);
+  // Closing every connection ends every receive thread.
+  Quit();
+  for (auto& p : m_players) {
+    p->Detach();
+    p->Join();
+  }
+  for (auto& p : m_reaped) p->Join();
+  // The sessions end while the endpoint still exists.
+  for (auto& p : m_players) RemovePlayer(*p);
+  m_players.clear();
+  m_reaped.clear();
+}

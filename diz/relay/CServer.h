@@ -1,0 +1,40 @@
+// One listening endpoint of the server and the players of the connections
+// it accepted. The accept thread runs Accept every 30 ms: new connections
+// get a player each, and at most one ended connection is reaped per pass
+// (its session ends, its connection is closed); a reaped player is freed
+// once its receive thread has ended. A connection whose registration was
+// refused is closed the same way once its refusal has gone out.
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include "diz/relay/CServer_Player.h"
+#include "transport/CZqNetwork_U.h"
+
+class CMainFrame;
+
+class CServer : public CZqNetwork_U {
+ public:
+  // A close asked for by the server waits at most this long for the queue
+  // to drain.
+  static constexpr uint32_t kCloseDrainMs = 3000;
+
+  CServer(CMainFrame* frame, bool isControl);
+  ~CServer() override;
+
+  bool Start(const sockaddr_in* local);
+  void Accept();
+  void Stop();
+  size_t PlayerCount() const { return m_players.size(); }
+
+ private:
+  void RemovePlayer(CServer_Player& player);
+  void reap(std::list<std::unique_ptr<CServer_Player>>::iterator it);
+
+  CMainFrame* m_frame;
+  const bool m_isControl;
+  bool m_started = false;
+  std::list<std::unique_ptr<CServer_Player>> m_players;
+  std::list<std::unique_ptr<CServer_Player>> m_reaped;  // waiting for their threads
+};

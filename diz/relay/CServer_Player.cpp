@@ -1,0 +1,65 @@
+#include "diz/relay/CServer_Player.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "diz/conference/CMainFrame.h"
+#include "diz/relay/MessageAssembler.h"
+#include "kernel/CZqKernel_FPSEx.h"
+
+CServer_Player::CServer_Player(CMainFrame* frame, bool isControl) : m_frame(frame), m_isControl(isControl) {}
+
+CServer_Player::~CServer_Player() { Join(); }
+
+void CServer_Player::Join() {
+  if (m_recvThread.joinable()) m_recvThread.join();
+}
+
+void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
+  std::fputs("Incoming a client...\n", stdout);
+  m_peer = std::make_shared<WirelayConnection>(connection);
+  m_connection = connection;
+  m_stop = false;
+  m_recvThread = std::thread([this] { RecvThread(); });
+}
+
+bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
+  if (m_isControl) {
+    m_frame->OnControlPacket(m_peer, message, length);
+    return true;
+  }
+  // The media dispatcher takes these; until it does, media records are dropped.
+  return length >= 12;
+}
+
+void CServer_Player::RecvThread() {
+  CZqKernel_FPSEx pacer;
+  pacer.SetDelay(0.005);
+  pacer.Delay();
+  MessageAssembler assembler;
+  CZqNetwork_U_Socket* socket = m_peer->Socket();
+  while (m_connection.load() != nullptr) {
+    if (socket->Recv(&m_batch, 1) == 0) {
+      std::fputs("退出接收线程\n", stdout);
+      break;
+    }
+    uint32_t count = 0;
+    CZqNetwork_U_Dg** dgs = m_batch.Dgs(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const CZqNetwork_U_Dg* dg = dgs[i];
+      if (assembler.Add(dg->m_nLen, dg->Payload(), dg->Last() == 1)) OnPacket(assembler.data(), assembler.size());
+    }
+    pacer.Delay();
+  }
+  m_stop = true;
+  m_batch.Free();
+  {
+    std::unique_lock lock(m_subscriberLock);
+    m_videoSubscribers.clear();
+    m_audioSubscribers.clear();
+    m_shareSubscribers.clear();
+    m_screenSubscribers.clear();
+    m_movieSubscribers.clear();
+  }
+  m_finished = true;
+}

@@ -1,0 +1,46 @@
+#include "diz/relay/WirelayConnection.h"
+
+#include <arpa/inet.h>
+
+#include <mutex>
+
+#include "sys/Tick.h"
+
+WirelayConnection::WirelayConnection(CZqNetwork_U_Socket* socket) : m_socket(socket) {
+  m_socket->AddRef();
+  const sockaddr_in* a = m_socket->RAddr();
+  m_address = ntohl(a->sin_addr.s_addr);
+  m_port = ntohs(a->sin_port);
+}
+
+WirelayConnection::~WirelayConnection() { m_socket->Release(); }
+
+bool WirelayConnection::Send(const void* data, size_t size) {
+  if (size == 0 || size > UINT32_MAX) return false;
+  return m_socket->Send(static_cast<const char*>(data), static_cast<uint32_t>(size), 1) != 0;
+}
+
+bool WirelayConnection::IsOpen() const { return m_socket->State() != CZqNetwork_U_Socket::STATE_CLOSED; }
+
+void WirelayConnection::RequestClose() {
+  if (!m_closeRequested.exchange(true)) {
+    uint32_t now = sys::TickCount32();
+    m_closeRequestedAt = now ? now : 1;
+  }
+}
+
+bool WirelayConnection::Drained() {
+  {
+    std::lock_guard lock(m_socket->m_SendLock);
+    if (m_socket->m_SendQueue.Count() != 0) return false;
+  }
+  std::lock_guard lock(m_socket->m_UnackLock);
+  return m_socket->m_Unacked.Count() == 0;
+}
+
+std::string WirelayConnection::Describe() const {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u:%u", m_address >> 24, (m_address >> 16) & 255, (m_address >> 8) & 255,
+                m_address & 255, m_port);
+  return buf;
+}

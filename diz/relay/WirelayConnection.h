@@ -1,0 +1,39 @@
+// A PeerConnection over one accepted transport connection. It holds a
+// reference of its own on the connection, so the conference state can keep
+// and send to it after the listener has reaped the connection (sends then
+// fail quietly).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "diz/conference/PeerConnection.h"
+#include "transport/CZqNetwork_U_Socket.h"
+
+class WirelayConnection : public PeerConnection {
+ public:
+  explicit WirelayConnection(CZqNetwork_U_Socket* socket);
+  ~WirelayConnection() override;
+  WirelayConnection(const WirelayConnection&) = delete;
+  WirelayConnection& operator=(const WirelayConnection&) = delete;
+
+  bool Send(const void* data, size_t size) override;
+  bool IsOpen() const override;
+  void RequestClose() override;
+  bool CloseRequested() const override { return m_closeRequested.load(); }
+  uint32_t RemoteIPv4() const override { return m_address; }
+  std::string Describe() const override;
+
+  // Nothing queued or unacknowledged is left to send.
+  bool Drained();
+  // Milliseconds (monotonic) when RequestClose was first called.
+  uint32_t CloseRequestedAt() const { return m_closeRequestedAt.load(); }
+  CZqNetwork_U_Socket* Socket() const { return m_socket; }
+
+ private:
+  CZqNetwork_U_Socket* m_socket;
+  uint32_t m_address = 0;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_closeRequested{false};
+  std::atomic<uint32_t> m_closeRequestedAt{0};
+};
