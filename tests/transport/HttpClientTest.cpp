@@ -152,34 +152,32 @@ TEST_P(HttpReplies, EndInTheRightState) {
 INSTANTIATE_TEST_SUITE_P(Cases, HttpReplies, ::testing::ValuesIn(kReplies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HttpClient, SlowServerHitsTheTotalTimeOut) {
-  HttpTestServer server([](Connection& c) {
-    c.Send("HTTP/1.1 200 OK\r\n");  // and then nothing, until the client goes
+TEST_F(HttpClient, StalledServerOrConnectHitsItsTimeOut) {
+  // A server that sends part of its header and then nothing; and one that
+  // never accepts, with its queue full, so the connect itself hangs.
+  HttpTestServer slow([](Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\n");
     c.WaitForClose();
   });
-  ASSERT_TRUE(server.Ok());
-  Node node(&m_client);
-  ASSERT_TRUE(node.SetUrl(server.Url("/slow")));
-  node.SetTimeouts(5000, 300);
-  const auto start = std::chrono::steady_clock::now();
-  m_client.Request(&node);
-  EXPECT_EQ(Finish(node), Node::STATE_FAILED);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
-  EXPECT_EQ(node.Error(), "time-out");
-}
-
-TEST_F(HttpClient, ConnectThatHangsHitsTheConnectTimeOut) {
-  HttpTestServer server(nullptr, 0, false);  // never accepts
-  ASSERT_TRUE(server.Ok());
-  server.FillBacklog();
-  Node node(&m_client);
-  ASSERT_TRUE(node.SetUrl(server.Url("/")));
-  node.SetTimeouts(300, 20000);
-  const auto start = std::chrono::steady_clock::now();
-  m_client.Request(&node);
-  EXPECT_EQ(Finish(node), Node::STATE_FAILED);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
-  EXPECT_EQ(node.Error(), "connect time-out");
+  HttpTestServer deaf(nullptr, 0, false);
+  ASSERT_TRUE(slow.Ok() && deaf.Ok());
+  deaf.FillBacklog();
+  struct Case {
+    HttpTestServer* server;
+    uint32_t connectMs, totalMs;
+    const char* error;
+  };
+  for (const Case& c : {Case{&slow, 5000, 300, "time-out"}, Case{&deaf, 300, 20000, "connect time-out"}}) {
+    SCOPED_TRACE(c.error);
+    Node node(&m_client);
+    ASSERT_TRUE(node.SetUrl(c.server->Url("/")));
+    node.SetTimeouts(c.connectMs, c.totalMs);
+    const auto start = std::chrono::steady_clock::now();
+    m_client.Request(&node);
+    EXPECT_EQ(Finish(node), Node::STATE_FAILED);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+    EXPECT_EQ(node.Error(), c.error);
+  }
 }
 
 TEST_F(HttpClient, RefusedConnectionFails) {
