@@ -126,25 +126,20 @@ bool CServerDatabase::OpenDatabase() {
     log(kOpenFailed);
     return false;
   }
-  if (connect()) {
-    log(kOpened);
+  const auto connected = [this](const char* text) {
+    if (!connect()) return false;
+    log(text);
     resetOnlineCounts();
     return true;
-  }
+  };
+  if (connected(kOpened)) return true;
   // One repair: the connection goes, the file is compacted, and one more
   // connection is tried. SQLite's journal and WAL files are recovery data
   // and are never deleted here.
   m_recordSet.reset();
   m_db.reset();
-  if (!CompactDatabase(DatabasePath())) {
-    log(kOpenFailed);
-    return false;
-  }
-  if (connect()) {
-    log(kRepaired);
-    resetOnlineCounts();
-    return true;
-  }
+  m_dbOpen = false;
+  if (CompactDatabase(DatabasePath()) && connected(kRepaired)) return true;
   m_recordSet.reset();
   m_db.reset();
   m_dbOpen = false;
@@ -244,4 +239,41 @@ void CServerDatabase::GetRoomNameByID(const std::string& roomId, std::string& ro
     rs.GetFieldString("roomname", roomName);
     rs.MoveNext();
   }
+}
+
+bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, const char* passwordColumn, long key,
+                                    const std::string& typed) {
+  // The names are fixed texts of this file; only the values are bound.
+  const std::string select = std::string("SELECT ") + passwordColumn + " AS pw FROM " + table + " WHERE " +
+                             keyColumn + " = ?";
+  std::string stored;
+  {
+    std::lock_guard lock(m_dbLock);
+    if (!m_dbOpen || !m_db) return false;
+    db::ResultSet rows;
+    if (!m_db->GetConnection()->run(select, {AdoValue::I8(key)}, &rows, nullptr) || rows.rows.size() != 1)
+      return false;
+    const AdoValue& v = rows.rows.front().front();
+    stored = v.isText() ? v.bytes : std::string();
+  }
+  const StoredPasswordCheck check = VerifyStoredPassword(typed, stored);
+  if (check == StoredPasswordCheck::kNoMatch) return false;
+  if (check == StoredPasswordCheck::kMatchRehash) {
+    const std::string hash = HashStoredPassword(typed);
+    std::lock_guard lock(m_dbLock);
+    if (!hash.empty() && m_dbOpen && m_db) {
+      m_db->GetConnection()->exec(std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " +
+                                      keyColumn + " = ? AND " + passwordColumn + " = ?",
+                                  {AdoValue::Text(hash), AdoValue::I8(key), AdoValue::Text(stored)});
+    }
+  }
+  return true;
+}
+
+bool CServerDatabase::CheckUserPassword(long userId, const std::string& typed) {
+  return checkPassword("t_usermanager", "userID", "userpw", userId, typed);
+}
+
+bool CServerDatabase::CheckRoomPassword(long roomId, const std::string& typed) {
+  return checkPassword("t_userroom", "roomID", "roompw", roomId, typed);
 }

@@ -64,6 +64,14 @@ class CServerDatabase {
   // no number looks up 0); `roomName` is unchanged when there is none.
   void GetRoomNameByID(const std::string& roomId, std::string& roomName);
 
+  // Checks `typed` (UTF-8) against the stored password of the user row
+  // `userId` or the room row `roomId`. The stored value is read under the
+  // lock and verified after it is released (a hash check is slow on
+  // purpose); a match of an old "ENC:" value replaces it by a hash, unless
+  // the row changed meanwhile.
+  bool CheckUserPassword(long userId, const std::string& typed);
+  bool CheckRoomPassword(long roomId, const std::string& typed);
+
   std::string DatabasePath() const;
   bool IsDatabaseOpen() const { return m_dbOpen; }
 
@@ -80,6 +88,8 @@ class CServerDatabase {
   void resetOnlineCounts();
   bool createFile();
   void log(const std::string& text) const;
+  bool checkPassword(const char* table, const char* keyColumn, const char* passwordColumn, long key,
+                     const std::string& typed);
 
   std::string m_folder;
   LogFn m_log;

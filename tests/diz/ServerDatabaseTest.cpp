@@ -70,12 +70,20 @@ TEST_F(ServerDatabase, FirstStartMakesTheWholeSchema) {
     ASSERT_EQ(info.rows.size(), table.columns.size()) << table.name;
     for (size_t i = 0; i < table.columns.size(); ++i) {
       EXPECT_EQ(info.rows[i][0].bytes, table.columns[i].name) << table.name;
+      // The declared type is the first word of the column's definition.
+      const std::string decl = table.columns[i].declType;
+      EXPECT_EQ(info.rows[i][1].bytes, decl.substr(0, decl.find(' '))) << table.columns[i].name;
     }
   }
   db::ResultSet tables;
   ASSERT_TRUE(raw.run("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 't\\_%' ESCAPE '\\'",
                       {}, &tables, nullptr));
   EXPECT_EQ(tables.rows[0][0].integer, 12);
+  // Keys count up without reuse; names compare without regard to case.
+  db::ResultSet sql;
+  ASSERT_TRUE(raw.run("SELECT sql FROM sqlite_master WHERE name = 't_usermanager'", {}, &sql, nullptr));
+  EXPECT_NE(sql.rows[0][0].bytes.find("userID INTEGER PRIMARY KEY AUTOINCREMENT"), std::string::npos);
+  EXPECT_NE(sql.rows[0][0].bytes.find("username VARCHAR(255) COLLATE NOCASE"), std::string::npos);
   raw.close();
 
   // The administrator row, with a hash of the printed password.
@@ -251,6 +259,46 @@ TEST_F(ServerDatabase, BackupAndRestore) {
   ASSERT_TRUE(old.run("SELECT roomname FROM t_userroom ORDER BY roomID", {}, &rows, nullptr));
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_EQ(rows.rows[1][0].bytes, "after");
+}
+
+TEST_F(ServerDatabase, PasswordChecksMigrateTheOldForm) {
+  ASSERT_TRUE(m_db->OpenDatabase());
+  const std::string old = EncryptStoredPassword("roompw");
+  {
+    std::lock_guard lock(m_db->m_dbLock);
+    CAdoCommand insert(m_db->m_db.get(), "INSERT INTO t_usermanager (username, userpw) VALUES (?, ?)");
+    insert.AppendValue(std::string("old"));
+    insert.AppendValue(EncryptStoredPassword("secret"));
+    ASSERT_TRUE(insert.Execute());
+    CAdoCommand plain(m_db->m_db.get(), "INSERT INTO t_usermanager (username, userpw) VALUES (?, ?)");
+    plain.AppendValue(std::string("plain"));
+    plain.AppendValue(std::string("written-by-hand"));
+    ASSERT_TRUE(plain.Execute());
+    CAdoCommand room(m_db->m_db.get(), "INSERT INTO t_userroom (roomname, roompw) VALUES (?, ?)");
+    room.AppendValue(std::string("r"));
+    room.AppendValue(old);
+    ASSERT_TRUE(room.Execute());
+  }
+  auto storedOf = [&](const std::string& sql) {
+    std::lock_guard lock(m_db->m_dbLock);
+    std::string v;
+    m_db->m_recordSet->Open(sql);
+    m_db->m_recordSet->GetFieldString("pw", v);
+    return v;
+  };
+  EXPECT_FALSE(m_db->CheckUserPassword(2, "wrong"));
+  EXPECT_EQ(storedOf("SELECT userpw AS pw FROM t_usermanager WHERE userID = 2"), EncryptStoredPassword("secret"));
+  EXPECT_TRUE(m_db->CheckUserPassword(2, "secret"));  // accepted once ...
+  const std::string now = storedOf("SELECT userpw AS pw FROM t_usermanager WHERE userID = 2");
+  EXPECT_TRUE(IsStoredPasswordHash(now));  // ... and replaced by a hash
+  EXPECT_TRUE(m_db->CheckUserPassword(2, "secret"));
+  EXPECT_FALSE(m_db->CheckUserPassword(2, EncryptStoredPassword("secret")));
+  EXPECT_FALSE(m_db->CheckUserPassword(3, "written-by-hand"));  // a plain value never matches
+  EXPECT_FALSE(m_db->CheckUserPassword(99, ""));
+  EXPECT_TRUE(m_db->CheckRoomPassword(1, "roompw"));
+  EXPECT_TRUE(IsStoredPasswordHash(storedOf("SELECT roompw AS pw FROM t_userroom WHERE roomID = 1")));
+  m_db->CloseDatabase();
+  EXPECT_FALSE(m_db->CheckRoomPassword(1, "roompw"));
 }
 
 TEST_F(ServerDatabase, ManyThreadsUnderTheLock) {
