@@ -13,7 +13,7 @@
 // Records of the administration lists; every field is a UTF-8 text.
 struct RoomRecord {
   std::string roomName, roomID = "-1", count, isPW, roomPW, type, limitVideo, limitFile, beginTime, endTime,
-      attendNum, roomDeptID, roomDeptShow, postUserName;
+                        attendNum, roomDeptID, roomDeptShow, postUserName;
   bool operator==(const RoomRecord&) const = default;
 };
 struct DeptRecord {
@@ -42,9 +42,10 @@ class CConferenceManagerDoc : public CXmlMessageDoc {
   // and leaves it current.
   void AddConfManagerMessage(std::string_view roomID, std::string_view roomName, std::string_view count,
                              std::string_view isPW, std::string_view roomPW, std::string_view type,
-                             std::string_view limitVideo, std::string_view limitFile, std::string_view beginTime,
-                             std::string_view endTime, std::string_view attendNum, std::string_view roomDeptID,
-                             std::string_view roomDeptShow, std::string_view postUserName);
+                             std::string_view limitVideo, std::string_view limitFile,
+                             std::string_view beginTime, std::string_view endTime, std::string_view attendNum,
+                             std::string_view roomDeptID, std::string_view roomDeptShow,
+                             std::string_view postUserName);
   void AddConfManagerMessage(const RoomRecord& r);
   void AddDeptManagerMessage(std::string_view deptID, std::string_view deptName, std::string_view deptManager,
                              std::string_view deptPhone);
@@ -66,5 +67,6 @@ class CConferenceManagerDoc : public CXmlMessageDoc {
   static void ParseUserManagerMessages(std::string_view text, std::vector<UserRecord>& out,
                                        int32_t deptFilter = kNoFilter);
   static void ParseLoginInfos(std::string_view text, std::vector<LoginInfoRecord>& out);
-  static void ParseSupperManagerPasswordMessages(std::string_view text, std::vector<PasswordChangeRecord>& out);
+  static void ParseSupperManagerPasswordMessages(std::string_view text,
+                                                 std::vector<PasswordChangeRecord>& out);
 };

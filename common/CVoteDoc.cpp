@@ -57,6 +57,16 @@ void readHead(XmlRecordReader& reader, R& r) {
                {"roomID", &r.roomID},
                {"spanTime", &r.spanTime}});
 }
+// The four texts of an option-form or result-form voteNode (the current child).
+template <class O>
+O readOption(const xml::XmlDocument& doc) {
+  O o;
+  o.id = doc.childAttrib("id");
+  o.voteID = doc.childAttrib("voteID");
+  o.name = doc.childAttrib("name");
+  o.value = doc.childAttrib("value");
+  return o;
+}
 }  // namespace
 
 void CVoteDoc::ParseVoteOptions(std::string_view text, std::vector<VoteInfo>& out) {
@@ -65,14 +75,7 @@ void CVoteDoc::ParseVoteOptions(std::string_view text, std::vector<VoteInfo>& ou
   while (reader.next("VoteMessage")) {
     VoteInfo v;
     readHead(reader, v);
-    while (doc.findChildElem("voteNode")) {
-      VoteOption o;
-      o.id = doc.childAttrib("id");
-      o.voteID = doc.childAttrib("voteID");
-      o.name = doc.childAttrib("name");
-      o.value = doc.childAttrib("value");
-      v.options.push_back(std::move(o));
-    }
+    while (doc.findChildElem("voteNode")) v.options.push_back(readOption<VoteOption>(doc));
     out.push_back(std::move(v));
   }
 }
@@ -84,11 +87,7 @@ void CVoteDoc::ParseVoteResults(std::string_view text, std::vector<VoteResult>& 
     VoteResult v;
     readHead(reader, v);
     while (doc.findChildElem("voteNode")) {
-      VoteOptionResult o;
-      o.id = doc.childAttrib("id");
-      o.voteID = doc.childAttrib("voteID");
-      o.name = doc.childAttrib("name");
-      o.value = doc.childAttrib("value");
+      VoteOptionResult o = readOption<VoteOptionResult>(doc);
       doc.intoElem();
       while (doc.findChildElem("userNode")) o.usernames.push_back(doc.childAttrib("username"));
       doc.outOfElem();

@@ -51,7 +51,8 @@ class CVoteDoc : public CXmlMessageDoc {
                         std::string_view roomID, std::string_view MSG, std::string_view isMulti,
                         std::string_view isSinged, std::string_view username);
   // Each adds one voteNode to the current VoteMessage and returns to it.
-  void AddVoteOption(std::string_view id, std::string_view voteID, std::string_view name, std::string_view value);
+  void AddVoteOption(std::string_view id, std::string_view voteID, std::string_view name,
+                     std::string_view value);
   void AddVoteChoice(std::string_view id, std::string_view voteID, std::string_view username);
   void AddVoteNodeWithUsers(std::string_view id, std::string_view voteID, std::string_view name,
                             std::string_view value, const std::vector<std::string>& usernames);

@@ -31,15 +31,18 @@ class CXmlMessageDoc {
   void createRoot(std::string_view name);
   // Adds `name` as the last child of the current element with the attributes
   // in the order given, and makes it current. Holds the mutex throughout.
-  void addElement(std::string_view name, std::initializer_list<std::pair<const char*, std::string_view>> attributes);
+  void addElement(std::string_view name,
+                  std::initializer_list<std::pair<const char*, std::string_view>> attributes);
   // The same, then makes the current element's parent current again.
-  void addLeaf(std::string_view name, std::initializer_list<std::pair<const char*, std::string_view>> attributes);
+  void addLeaf(std::string_view name,
+               std::initializer_list<std::pair<const char*, std::string_view>> attributes);
 
   xml::XmlDocument m_doc;
   std::mutex m_mutex;
 
  private:
-  void addLocked(std::string_view name, std::initializer_list<std::pair<const char*, std::string_view>> attributes);
+  void addLocked(std::string_view name,
+                 std::initializer_list<std::pair<const char*, std::string_view>> attributes);
 };
 
 // The integer value of a text as the department filters compare it: the

@@ -77,15 +77,24 @@ const char* ControlTypeName(uint8_t value);
 // The receiving client drops these unless byte 42 is its own room number.
 constexpr bool IsRoomChecked(ControlType t) {
   switch (t) {
-    case ControlType::VideoSlotSync: case ControlType::ChairmanVideoSync:
-    case ControlType::NewcomerState: case ControlType::MediaSendSwitch:
-    case ControlType::SpeakRequest: case ControlType::SpeakReply:
-    case ControlType::ChairmanRequest: case ControlType::ChairmanReply:
-    case ControlType::ModeChange: case ControlType::SubtitleControl:
-    case ControlType::PollingControl: case ControlType::RemotePtzControl:
-    case ControlType::UserStateUpdate: case ControlType::OwnVideoRequest:
-    case ControlType::AdminCancelsChairman: case ControlType::SilenceDetection:
-    case ControlType::ScreenShareRequest: case ControlType::ScreenShareReply:
+    case ControlType::VideoSlotSync:
+    case ControlType::ChairmanVideoSync:
+    case ControlType::NewcomerState:
+    case ControlType::MediaSendSwitch:
+    case ControlType::SpeakRequest:
+    case ControlType::SpeakReply:
+    case ControlType::ChairmanRequest:
+    case ControlType::ChairmanReply:
+    case ControlType::ModeChange:
+    case ControlType::SubtitleControl:
+    case ControlType::PollingControl:
+    case ControlType::RemotePtzControl:
+    case ControlType::UserStateUpdate:
+    case ControlType::OwnVideoRequest:
+    case ControlType::AdminCancelsChairman:
+    case ControlType::SilenceDetection:
+    case ControlType::ScreenShareRequest:
+    case ControlType::ScreenShareReply:
       return true;
     default:
       return false;
@@ -101,22 +110,21 @@ constexpr bool NeedsChairman(ControlType t) {
 // Handled by the application object on the login connection, not by the
 // control dispatcher.
 constexpr bool IsLoginPhase(ControlType t) {
-  return t == ControlType::RoomList || t == ControlType::UpdateAddress ||
-         t == ControlType::LoginRequest || t == ControlType::SlaveDiz ||
-         t == ControlType::UserRoomInfo || t == ControlType::WaitingRoomAnswer;
+  return t == ControlType::RoomList || t == ControlType::UpdateAddress || t == ControlType::LoginRequest ||
+         t == ControlType::SlaveDiz || t == ControlType::UserRoomInfo || t == ControlType::WaitingRoomAnswer;
 }
 
 // Byte 1 of every record on the audio, video, screen and file connections.
 enum class MediaKind : uint8_t {
   Video = 1,
-  VideoUnused = 2,          // sent by the server, ignored by the client
+  VideoUnused = 2,  // sent by the server, ignored by the client
   Audio = 4,
   Whiteboard = 9,
   CoBrowsing = 10,
-  Picture = 11,             // chunked page image
-  DocumentPage = 12,        // chunked document page
-  ScreenTile = 33,          // screen-coder records, no receiver reads them
-  CameraOffNamed = 35,      // name A's camera is off
+  Picture = 11,         // chunked page image
+  DocumentPage = 12,    // chunked document page
+  ScreenTile = 33,      // screen-coder records, no receiver reads them
+  CameraOffNamed = 35,  // name A's camera is off
   Share = 36,
   WholeWhiteboardRequest = 37,
   WholeWhiteboard = 44,
@@ -125,12 +133,12 @@ enum class MediaKind : uint8_t {
   ScreenCoder60 = 60,
   ScreenCoder64 = 64,
   CameraOff = 67,
-  MicrophoneOff = 68,       // own microphone off
+  MicrophoneOff = 68,  // own microphone off
   Scroll = 69,
   DocumentsNotAllowedNamed = 70,
   DocumentsNotAllowed = 71,
   Screen = 73,
-  ScreenReleased = 74,      // own shared screen has no viewers left
+  ScreenReleased = 74,  // own shared screen has no viewers left
   Movie = 75,
 };
 

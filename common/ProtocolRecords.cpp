@@ -1,106 +1,101 @@
 #include "common/ProtocolRecords.h"
 
-
 const char* DescribeRecordError(RecordError error) {
   switch (error) {
-    case RecordError::None: return "no error";
-    case RecordError::TooShort: return "record shorter than its type needs";
-    case RecordError::TooLong: return "record longer than its type allows";
-    case RecordError::Unterminated: return "text without its terminating zero inside its field";
-    case RecordError::BadCount: return "count larger than the record holds";
+    case RecordError::None:
+      return "no error";
+    case RecordError::TooShort:
+      return "record shorter than its type needs";
+    case RecordError::TooLong:
+      return "record longer than its type allows";
+    case RecordError::Unterminated:
+      return "text without its terminating zero inside its field";
+    case RecordError::BadCount:
+      return "count larger than the record holds";
   }
   return "unknown record error";
 }
 
 namespace {
-template <class T>
-bool finish(const RecordReader& r, T&, RecordError* error) {
+bool finish(const RecordReader& r, RecordError* error) {
   if (error) *error = r.error();
   return r.ok();
+}
+
+// Reads a fixed record of at least minSize bytes into a copy, runs the
+// record's own checks on it, and hands it out only when all passed.
+template <class T, class Check>
+bool parseRecord(const uint8_t* data, size_t size, T& out, RecordError* error, size_t minSize, Check check) {
+  RecordReader r(data, size);
+  T tmp;
+  if (minSize < sizeof(T)) std::memset(static_cast<void*>(&tmp), 0, sizeof tmp);  // absent tail reads as 0
+  if (r.image(tmp, minSize)) check(r, tmp);
+  if (r.ok()) out = tmp;
+  return finish(r, error);
+}
+
+template <class T>
+bool parseRecord(const uint8_t* data, size_t size, T& out, RecordError* error) {
+  return parseRecord(data, size, out, error, sizeof(T), [](RecordReader&, const T&) {});
 }
 }  // namespace
 
 bool Parse(const uint8_t* data, size_t size, MediaHeader& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, ControlPacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, ControlTextPacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  ControlTextPacket tmp;
-  if (r.image(tmp)) r.text(offsetof(ControlTextPacket, text), sizeof tmp.text);
-  if (r.ok()) out = tmp;
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error, sizeof out, [](RecordReader& r, const ControlTextPacket& p) {
+    r.text(offsetof(ControlTextPacket, text), sizeof p.text);
+  });
 }
 
 bool Parse(const uint8_t* data, size_t size, ControlPacketEx& out, RecordError* error) {
-  RecordReader r(data, size);
-  ControlPacketEx tmp;
-  std::memset(static_cast<void*>(&tmp), 0, sizeof tmp);  // an older 348-byte form reads 348.. as 0
-  r.image(tmp, offsetof(ControlPacketEx, locked));
-  if (r.ok()) out = tmp;
-  return finish(r, out, error);
+  // An older 348-byte form reads the locked flag and attendNum as 0.
+  return parseRecord(data, size, out, error, offsetof(ControlPacketEx, locked),
+                     [](RecordReader&, const ControlPacketEx&) {});
 }
 
 bool Parse(const uint8_t* data, size_t size, FilePacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, FileDownloadPacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  FileDownloadPacket tmp;
-  if (r.image(tmp)) r.text(offsetof(FileDownloadPacket, folder), sizeof tmp.folder);
-  if (r.ok()) out = tmp;
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error, sizeof out, [](RecordReader& r, const FileDownloadPacket& p) {
+    r.text(offsetof(FileDownloadPacket, folder), sizeof p.folder);
+  });
 }
 
 bool Parse(const uint8_t* data, size_t size, FileReceiversPacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  FileReceiversPacket tmp;
-  if (r.image(tmp) && (tmp.count < 0 || tmp.count > FileReceiversPacket::kMaxNames)) r.fail(RecordError::BadCount);
-  if (r.ok()) out = tmp;
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error, sizeof out, [](RecordReader& r, const FileReceiversPacket& p) {
+    if (p.count < 0 || p.count > FileReceiversPacket::kMaxNames) r.fail(RecordError::BadCount);
+  });
 }
 
 bool Parse(const uint8_t* data, size_t size, MeetingParametersMessage& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, ScreenTilePacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, InputEventPacket& out, RecordError* error) {
-  RecordReader r(data, size);
-  InputEventPacket tmp;
-  if (r.image(tmp)) r.text(offsetof(InputEventPacket, event), sizeof tmp.event);
-  if (r.ok()) out = tmp;
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error, sizeof out, [](RecordReader& r, const InputEventPacket& p) {
+    r.text(offsetof(InputEventPacket, event), sizeof p.event);
+  });
 }
 
 bool Parse(const uint8_t* data, size_t size, ScrollRecord& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool Parse(const uint8_t* data, size_t size, MovieStreamRecord& out, RecordError* error) {
-  RecordReader r(data, size);
-  r.image(out);
-  return finish(r, out, error);
+  return parseRecord(data, size, out, error);
 }
 
 bool ParseChat(const uint8_t* data, size_t size, ChatPacket& head, std::string& text, RecordError* error) {
@@ -109,7 +104,7 @@ bool ParseChat(const uint8_t* data, size_t size, ChatPacket& head, std::string& 
   std::string t;
   if (r.image(tmp)) t = r.text(sizeof(ChatPacket), size - sizeof(ChatPacket));
   if (r.ok()) head = tmp, text = std::move(t);
-  return finish(r, head, error);
+  return finish(r, error);
 }
 
 bool ParseAudio(const uint8_t* data, size_t size, AudioPacket& head, std::span<const uint8_t>& frame,
@@ -118,7 +113,7 @@ bool ParseAudio(const uint8_t* data, size_t size, AudioPacket& head, std::span<c
   AudioPacket tmp;
   if (r.image(tmp, sizeof(AudioPacket) + 1)) r.atMost(sizeof(AudioPacket) + kMaxAudioFrame);
   if (r.ok()) head = tmp, frame = r.rest(sizeof(AudioPacket));
-  return finish(r, head, error);
+  return finish(r, error);
 }
 
 bool ParseInstantNotice(const uint8_t* data, size_t size, InstantNoticePacket& head, std::string& text,
@@ -127,18 +122,19 @@ bool ParseInstantNotice(const uint8_t* data, size_t size, InstantNoticePacket& h
   InstantNoticePacket tmp;
   if (r.image(tmp)) r.atMost(InstantNoticePacket::kMaxRecord);
   if (r.ok()) head = tmp, text = r.textToEnd(sizeof(InstantNoticePacket));
-  return finish(r, head, error);
+  return finish(r, error);
 }
 
-bool ParseControlText(const uint8_t* data, size_t size, ControlPacket& head, std::string& text, RecordError* error) {
+bool ParseControlText(const uint8_t* data, size_t size, ControlPacket& head, std::string& text,
+                      RecordError* error) {
   RecordReader r(data, size);
   ControlPacket tmp;
   if (r.image(tmp)) head = tmp, text = r.textToEnd(sizeof(ControlPacket));
-  return finish(r, head, error);
+  return finish(r, error);
 }
 
-bool ParseDownloadData(const uint8_t* data, size_t size, FileDownloadPacket& head, std::span<const uint8_t>& bytes,
-                       RecordError* error) {
+bool ParseDownloadData(const uint8_t* data, size_t size, FileDownloadPacket& head,
+                       std::span<const uint8_t>& bytes, RecordError* error) {
   FileDownloadPacket tmp;
   if (!Parse(data, size, tmp, error)) return false;
   head = tmp;
@@ -147,9 +143,7 @@ bool ParseDownloadData(const uint8_t* data, size_t size, FileDownloadPacket& hea
 }
 
 std::vector<uint8_t> SendBytes(const InputEventPacket& record) {
-  std::vector<uint8_t> out(InputEventPacket::kSendSize, 0);
-  std::memcpy(out.data(), &record, sizeof record);
-  return out;
+  return WithPayload(record, {}, InputEventPacket::kSendSize - sizeof record);
 }
 
 bool IsFileRecord(const uint8_t* data, size_t size) {
@@ -273,15 +267,24 @@ RoomListEntry ReadRoomListEntry(const ControlPacketEx& p) {
 
 int ResolutionCode(int width) {
   switch (width) {
-    case 320: return 0;
-    case 352: return 1;
-    case 640: return 2;
-    case 704: return 3;
-    case 720: return 4;
-    case 176: return 5;
-    case 1280: return 6;
-    case 1920: return 7;
-    default: return -1;
+    case 320:
+      return 0;
+    case 352:
+      return 1;
+    case 640:
+      return 2;
+    case 704:
+      return 3;
+    case 720:
+      return 4;
+    case 176:
+      return 5;
+    case 1280:
+      return 6;
+    case 1920:
+      return 7;
+    default:
+      return -1;
   }
 }
 

@@ -22,8 +22,7 @@
 #include "common/RecordReader.h"
 #include "kernel/CZqKernel_String.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "the records are little-endian byte images");
+static_assert(std::endian::native == std::endian::little, "the records are little-endian byte images");
 
 // ---------------------------------------------------------------------------
 // Text fields
@@ -146,11 +145,11 @@ struct ChatPacket {
 // notices.
 struct ControlPacketEx {
   ControlPacket control;
-  char spareText[30];  // 76: our session token in the type-56 verdict
-  uint8_t isP2PVideo;  // 106
-  uint8_t isP2PAudio;  // 107
-  int32_t roomId;      // 108
-  char roomName[30];   // 112
+  char spareText[30];     // 76: our session token in the type-56 verdict
+  uint8_t isP2PVideo;     // 106
+  uint8_t isP2PAudio;     // 107
+  int32_t roomId;         // 108
+  char roomName[30];      // 112
   char postUsername[30];  // 142
   char roomPassword[30];  // 172: always zero in our room-list entries
   char isPW[30];          // 202: "0" .. "3"
@@ -158,15 +157,16 @@ struct ControlPacketEx {
   uint8_t autoUpdate;     // 233
   char address[100];      // 234: update address or slave description
   uint8_t spare334[2];
-  int32_t limitVideo;  // 336
-  int32_t limitFile;   // 340
+  int32_t limitVideo;   // 336
+  int32_t limitFile;    // 340
   int32_t networkType;  // 344: -1 from the initialiser
   uint8_t locked;       // 348
   uint8_t spare349[3];
   int32_t attendNum;  // 352: 0 or less = unlimited
 
   ControlPacketEx() {
-    std::memset(reinterpret_cast<uint8_t*>(this) + sizeof(ControlPacket), 0, sizeof(*this) - sizeof(ControlPacket));
+    std::memset(reinterpret_cast<uint8_t*>(this) + sizeof(ControlPacket), 0,
+                sizeof(*this) - sizeof(ControlPacket));
     networkType = -1;
   }
   explicit ControlPacketEx(ControlType t) : ControlPacketEx() { control.type = static_cast<uint8_t>(t); }
@@ -188,7 +188,7 @@ struct AudioPacket {
 
 // FilePacket: every record of the file operations.
 struct FilePacket {
-  uint8_t operation;  // FileOp
+  uint8_t operation;   // FileOp
   char fileName[200];  // list entries: 1-100 name, 101-200 short name
   uint8_t spare201[7];
   uint64_t fileSize;   // 208
@@ -271,8 +271,8 @@ struct MeetingParametersMessage {
 struct InstantNoticePacket {
   static constexpr size_t kMaxRecord = 50000;
   ControlPacket control;
-  int32_t duration;  // seconds
-  int32_t position;  // 0 top, 1 centre, 2 bottom
+  int32_t duration;     // seconds
+  int32_t position;     // 0 top, 1 centre, 2 bottom
   uint32_t background;  // 0x00BBGGRR
   uint32_t textColour;
   int32_t speed;
@@ -285,18 +285,19 @@ struct InstantNoticePacket {
 // ScreenTilePacket: screen-coder records on the screen connection.
 struct ScreenTilePacket {
   MediaHeader head;
-  int32_t room;            // 40
-  uint8_t frameInfo[81];   // 44: 80 bytes of frame description + 1 coder byte
+  int32_t room;           // 40
+  uint8_t frameInfo[81];  // 44: 80 bytes of frame description + 1 coder byte
   uint8_t spare125[3];
-  int32_t coderValue1;     // 128
-  int32_t coderValue2;     // 132
-  uint8_t coderFlags[3];   // 136
-  uint8_t tileFlags[2];    // 139: last-tile flag, sweep argument
-  char nameB[30];          // 141
+  int32_t coderValue1;    // 128
+  int32_t coderValue2;    // 132
+  uint8_t coderFlags[3];  // 136
+  uint8_t tileFlags[2];   // 139: last-tile flag, sweep argument
+  char nameB[30];         // 141
   uint8_t spare171[5];
 
   ScreenTilePacket() {
-    std::memset(reinterpret_cast<uint8_t*>(this) + sizeof(MediaHeader), 0, sizeof(*this) - sizeof(MediaHeader));
+    std::memset(reinterpret_cast<uint8_t*>(this) + sizeof(MediaHeader), 0,
+                sizeof(*this) - sizeof(MediaHeader));
   }
   explicit ScreenTilePacket(MediaKind k) : ScreenTilePacket() { head.kind = static_cast<uint8_t>(k); }
 };
@@ -385,7 +386,8 @@ static_assert(offsetof(InstantNoticePacket, speed) == 92);
 
 static_assert(sizeof(ScreenTilePacket) == 176 && offsetof(ScreenTilePacket, room) == 40);
 static_assert(offsetof(ScreenTilePacket, frameInfo) == 44 && offsetof(ScreenTilePacket, coderValue1) == 128);
-static_assert(offsetof(ScreenTilePacket, coderValue2) == 132 && offsetof(ScreenTilePacket, coderFlags) == 136);
+static_assert(offsetof(ScreenTilePacket, coderValue2) == 132 &&
+              offsetof(ScreenTilePacket, coderFlags) == 136);
 static_assert(offsetof(ScreenTilePacket, tileFlags) == 139 && offsetof(ScreenTilePacket, nameB) == 141);
 
 static_assert(sizeof(InputEventPacket) == 125 && offsetof(InputEventPacket, event) == 44);
@@ -399,10 +401,11 @@ template <class T>
 std::span<const uint8_t> Bytes(const T& record) {
   return {reinterpret_cast<const uint8_t*>(&record), sizeof(T)};
 }
-// The record's image followed by a payload, as one message.
+// The record's image followed by a payload and `zeros` zero bytes, as one
+// message.
 template <class T>
-std::vector<uint8_t> WithPayload(const T& record, std::span<const uint8_t> payload) {
-  std::vector<uint8_t> out(sizeof(T) + payload.size());
+std::vector<uint8_t> WithPayload(const T& record, std::span<const uint8_t> payload, size_t zeros = 0) {
+  std::vector<uint8_t> out(sizeof(T) + payload.size() + zeros, 0);
   std::memcpy(out.data(), &record, sizeof(T));
   if (!payload.empty()) std::memcpy(out.data() + sizeof(T), payload.data(), payload.size());
   return out;
@@ -410,10 +413,7 @@ std::vector<uint8_t> WithPayload(const T& record, std::span<const uint8_t> paylo
 // The record's image followed by a text and its terminating zero.
 template <class T>
 std::vector<uint8_t> WithText(const T& record, std::string_view text) {
-  std::vector<uint8_t> out(sizeof(T) + text.size() + 1, 0);
-  std::memcpy(out.data(), &record, sizeof(T));
-  std::memcpy(out.data() + sizeof(T), text.data(), text.size());
-  return out;
+  return WithPayload(record, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, 1);
 }
 
 // An InputEventPacket goes out as 128 bytes: its 125 and three zero bytes.
@@ -443,7 +443,8 @@ bool Parse(const uint8_t* data, size_t size, ScrollRecord& out, RecordError* err
 bool Parse(const uint8_t* data, size_t size, MovieStreamRecord& out, RecordError* error = nullptr);
 
 // A chat line: the 136-byte head and the zero-terminated text after it.
-bool ParseChat(const uint8_t* data, size_t size, ChatPacket& head, std::string& text, RecordError* error = nullptr);
+bool ParseChat(const uint8_t* data, size_t size, ChatPacket& head, std::string& text,
+               RecordError* error = nullptr);
 // An audio record: the 12-byte head and 1 to 1000 bytes of one frame.
 constexpr size_t kMaxAudioFrame = 1000;
 bool ParseAudio(const uint8_t* data, size_t size, AudioPacket& head, std::span<const uint8_t>& frame,
@@ -456,8 +457,8 @@ bool ParseInstantNotice(const uint8_t* data, size_t size, InstantNoticePacket& h
 bool ParseControlText(const uint8_t* data, size_t size, ControlPacket& head, std::string& text,
                       RecordError* error = nullptr);
 // A download data record: the 728-byte head and the file data after it.
-bool ParseDownloadData(const uint8_t* data, size_t size, FileDownloadPacket& head, std::span<const uint8_t>& bytes,
-                       RecordError* error = nullptr);
+bool ParseDownloadData(const uint8_t* data, size_t size, FileDownloadPacket& head,
+                       std::span<const uint8_t>& bytes, RecordError* error = nullptr);
 
 // On the connections that carry both, a record is a FilePacket when it holds
 // at least 472 bytes and byte 0 is a file operation; media records never use

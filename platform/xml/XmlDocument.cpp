@@ -1,11 +1,11 @@
 #include "xml/XmlDocument.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 #include "kernel/CZqKernel_String.h"
 
@@ -36,6 +36,15 @@ std::string toString(const pugi::xml_document& doc, const char* indent, unsigned
 }
 
 const std::string kEmpty;
+
+// Sets an attribute of an element, adding it after the others when absent.
+bool setAttribute(pugi::xml_node e, std::string_view name, std::string_view value) {
+  if (!e || name.empty()) return false;
+  std::string n(name);
+  pugi::xml_attribute a = e.attribute(n.c_str());
+  if (!a) a = e.append_attribute(n.c_str());
+  return a.set_value(std::string(value).c_str());
+}
 
 // Decodes one UTF-8 sequence at `s`; returns its length, or 0 when invalid.
 size_t decodeUtf8(std::string_view s, uint32_t& cp) {
@@ -207,11 +216,7 @@ std::string XmlDocument::attrib(std::string_view name) const {
 }
 
 bool XmlDocument::setAttrib(std::string_view name, std::string_view value) {
-  if (!m_main || name.empty()) return false;
-  std::string n(name);
-  pugi::xml_attribute a = m_main.attribute(n.c_str());
-  if (!a) a = m_main.append_attribute(n.c_str());
-  return a.set_value(std::string(value).c_str());
+  return setAttribute(m_main, name, value);
 }
 
 std::string XmlDocument::data() const { return m_main ? m_main.text().get() : kEmpty; }
@@ -228,11 +233,7 @@ std::string XmlDocument::childAttrib(std::string_view name) const {
 }
 
 bool XmlDocument::setChildAttrib(std::string_view name, std::string_view value) {
-  if (!m_child || name.empty()) return false;
-  std::string n(name);
-  pugi::xml_attribute a = m_child.attribute(n.c_str());
-  if (!a) a = m_child.append_attribute(n.c_str());
-  return a.set_value(std::string(value).c_str());
+  return setAttribute(m_child, name, value);
 }
 
 std::string XmlDocument::childData() const { return m_child ? m_child.text().get() : kEmpty; }
@@ -241,7 +242,8 @@ bool XmlDocument::addElem(std::string_view name, std::string_view data) {
   if (name.empty()) return false;
   if (m_parent == m_doc && m_doc.document_element()) return false;
   std::string n(name);
-  pugi::xml_node e = m_main ? m_parent.insert_child_after(n.c_str(), m_main) : m_parent.append_child(n.c_str());
+  pugi::xml_node e =
+      m_main ? m_parent.insert_child_after(n.c_str(), m_main) : m_parent.append_child(n.c_str());
   if (!e) return false;
   if (!data.empty()) e.text().set(std::string(data).c_str());
   m_main = e;

@@ -12,14 +12,14 @@ namespace {
 
 std::vector<uint8_t> vec(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
 
-const std::string kGbkAll = "\xC8\xAB\xB2\xBF";      // 全部
+const std::string kGbkAll = "\xC8\xAB\xB2\xBF";           // 全部
 const std::string kGbkRoom = "\xBB\xE1\xD2\xE9\xCA\xD2";  // 会议室
 const std::string kToken = "0123456789abcdef01234567";
 
 struct Golden {
   const char* name;
-  std::vector<uint8_t> built;  // through the structs and builders
-  std::vector<uint8_t> expected;                // from the offsets
+  std::vector<uint8_t> built;                                 // through the structs and builders
+  std::vector<uint8_t> expected;                              // from the offsets
   std::function<bool(const std::vector<uint8_t>&)> readBack;  // parse + field checks
 };
 
@@ -105,8 +105,7 @@ std::vector<Golden> goldens() {
                  return roundTrip(img, p) && p.operation == 0 && GetName(p.nameB) == "carol";
                }});
 
-  g.push_back({"ControlRegisterWithToken",
-               [] { return vec(Bytes(MakeControlRegister("alice", kToken))); }(),
+  g.push_back({"ControlRegisterWithToken", [] { return vec(Bytes(MakeControlRegister("alice", kToken))); }(),
                Image(332).u8(0, 0xFF).u8(1, 104).str(76, "alice").str(82, kToken),
                [](const std::vector<uint8_t>& img) {
                  ControlTextPacket p;
@@ -222,7 +221,8 @@ std::vector<Golden> goldens() {
                  if (!roundTrip(img, p)) return false;
                  RoomListEntry e = ReadRoomListEntry(p);
                  return e.roomId == 0x0A0B && e.roomName == kGbkRoom && e.isPW == "1" && e.onlineCount == 9 &&
-                        e.locked && e.attendNum == 50 && e.networkType == 3 && GetName(p.roomPassword).empty();
+                        e.locked && e.attendNum == 50 && e.networkType == 3 &&
+                        GetName(p.roomPassword).empty();
                }});
 
   g.push_back({"LoginVerdictWithToken",
@@ -238,7 +238,8 @@ std::vector<Golden> goldens() {
                Image(356).u8(0, 0xFF).u8(1, 56).u8(40, 1).str(76, kToken).u8(106, 1).u8(232, 1).i32(344, -1),
                [](const std::vector<uint8_t>& img) {
                  ControlPacketEx p;
-                 return roundTrip(img, p) && GetSessionToken(p) == kToken && p.verdict == 1 && p.isP2PVideo == 1;
+                 return roundTrip(img, p) && GetSessionToken(p) == kToken && p.verdict == 1 &&
+                        p.isP2PVideo == 1;
                }});
 
   g.push_back({"UpdateAddress",
@@ -315,22 +316,23 @@ std::vector<Golden> goldens() {
                         f.connectionId == 5;
                }});
 
-  g.push_back({"FileDownloadData",
-               [] {
-                 FileDownloadPacket d(FileOp::Download);
-                 SetName(d.file.fileName, "a.txt");
-                 d.file.state = 1;
-                 SetTerminatedText(d.folder, "/home/u/in");
-                 const uint8_t data[2] = {0xAA, 0xBB};
-                 return WithPayload(d, data);
-               }(),
-               Image(730).u8(0, 28).str(1, "a.txt").u8(316, 1).str(472, "/home/u/in").u8(728, 0xAA).u8(729, 0xBB),
-               [](const std::vector<uint8_t>& img) {
-                 FileDownloadPacket d;
-                 std::span<const uint8_t> data;
-                 return ParseDownloadData(img.data(), img.size(), d, data) && data.size() == 2 &&
-                        GetName(d.folder) == "/home/u/in";
-               }});
+  g.push_back(
+      {"FileDownloadData",
+       [] {
+         FileDownloadPacket d(FileOp::Download);
+         SetName(d.file.fileName, "a.txt");
+         d.file.state = 1;
+         SetTerminatedText(d.folder, "/home/u/in");
+         const uint8_t data[2] = {0xAA, 0xBB};
+         return WithPayload(d, data);
+       }(),
+       Image(730).u8(0, 28).str(1, "a.txt").u8(316, 1).str(472, "/home/u/in").u8(728, 0xAA).u8(729, 0xBB),
+       [](const std::vector<uint8_t>& img) {
+         FileDownloadPacket d;
+         std::span<const uint8_t> data;
+         return ParseDownloadData(img.data(), img.size(), d, data) && data.size() == 2 &&
+                GetName(d.folder) == "/home/u/in";
+       }});
 
   g.push_back({"FileReceivers",
                [] {
@@ -354,24 +356,25 @@ std::vector<Golden> goldens() {
                  return roundTrip(img, m) && m.parameters.controlMode == -1;
                }});
 
-  g.push_back({"MeetingParameters",
-               [] {
-                 MeetingParametersMessage m;
-                 m.control.room = 3;
-                 m.parameters = MeetingParameters();
-                 m.parameters.room = 3;
-                 m.parameters.controlMode = 1;
-                 m.parameters.recordMode = 0;
-                 m.parameters.soundMode = 111;
-                 m.parameters.msgMode = 101;
-                 return vec(Bytes(m));
-               }(),
-               Image(96).u8(0, 0xFF).u8(1, 87).u8(42, 3).i32(76, 3).i32(80, 1).i32(84, 0).i32(88, 111).i32(92, 101),
-               [](const std::vector<uint8_t>& img) {
-                 MeetingParametersMessage m;
-                 return roundTrip(img, m) && PackedDigit(m.parameters.soundMode, 1) == 1 &&
-                        PackedDigit(m.parameters.msgMode, 1) == 0 && PackedDigit(m.parameters.msgMode, 2) == 1;
-               }});
+  g.push_back(
+      {"MeetingParameters",
+       [] {
+         MeetingParametersMessage m;
+         m.control.room = 3;
+         m.parameters = MeetingParameters();
+         m.parameters.room = 3;
+         m.parameters.controlMode = 1;
+         m.parameters.recordMode = 0;
+         m.parameters.soundMode = 111;
+         m.parameters.msgMode = 101;
+         return vec(Bytes(m));
+       }(),
+       Image(96).u8(0, 0xFF).u8(1, 87).u8(42, 3).i32(76, 3).i32(80, 1).i32(84, 0).i32(88, 111).i32(92, 101),
+       [](const std::vector<uint8_t>& img) {
+         MeetingParametersMessage m;
+         return roundTrip(img, m) && PackedDigit(m.parameters.soundMode, 1) == 1 &&
+                PackedDigit(m.parameters.msgMode, 1) == 0 && PackedDigit(m.parameters.msgMode, 2) == 1;
+       }});
 
   g.push_back({"InstantNotice",
                [] {
@@ -382,8 +385,8 @@ std::vector<Golden> goldens() {
                  n.textColour = 0x000000FF;
                  n.speed = 2;
                  const std::string text = kGbkRoom;
-                 return WithPayload(n, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                                                text.size()));
+                 return WithPayload(
+                     n, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
                }(),
                Image(102)
                    .u8(0, 0xFF)
@@ -397,7 +400,8 @@ std::vector<Golden> goldens() {
                [](const std::vector<uint8_t>& img) {
                  InstantNoticePacket n;
                  std::string text;
-                 return ParseInstantNotice(img.data(), img.size(), n, text) && text == kGbkRoom && n.speed == 2;
+                 return ParseInstantNotice(img.data(), img.size(), n, text) && text == kGbkRoom &&
+                        n.speed == 2;
                }});
 
   g.push_back({"ScreenTile",
@@ -460,21 +464,22 @@ std::vector<Golden> goldens() {
                  return roundTrip(img, s) && s.vertical == -20;
                }});
 
-  g.push_back({"MovieStreamReply",
-               [] {
-                 MovieStreamRecord m;
-                 SetName(m.control.nameA, "alice");
-                 SetName(m.control.nameB, "bob");
-                 m.control.p41 = 1;
-                 m.description[0] = 0x5A;
-                 m.description[239] = 0xA5;
-                 return vec(Bytes(m));
-               }(),
-               Image(316).u8(0, 7).u8(1, 75).str(8, "alice").u8(41, 1).str(44, "bob").u8(76, 0x5A).u8(315, 0xA5),
-               [](const std::vector<uint8_t>& img) {
-                 MovieStreamRecord m;
-                 return roundTrip(img, m) && m.control.operation == MediaOp::MovieInfo;
-               }});
+  g.push_back(
+      {"MovieStreamReply",
+       [] {
+         MovieStreamRecord m;
+         SetName(m.control.nameA, "alice");
+         SetName(m.control.nameB, "bob");
+         m.control.p41 = 1;
+         m.description[0] = 0x5A;
+         m.description[239] = 0xA5;
+         return vec(Bytes(m));
+       }(),
+       Image(316).u8(0, 7).u8(1, 75).str(8, "alice").u8(41, 1).str(44, "bob").u8(76, 0x5A).u8(315, 0xA5),
+       [](const std::vector<uint8_t>& img) {
+         MovieStreamRecord m;
+         return roundTrip(img, m) && m.control.operation == MediaOp::MovieInfo;
+       }});
 
   g.push_back({"BlobLastChunk",
                [] {

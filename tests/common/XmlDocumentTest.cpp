@@ -13,9 +13,10 @@ const std::string kRoomGbk = "\xBB\xE1\xD2\xE9\xCA\xD2";
 
 TEST(XmlDocument, WalksNestedElementsAndReadsMissingAttributesAsEmpty) {
   xml::XmlDocument d;
-  ASSERT_TRUE(d.setText("<Vote><VoteMessage id=\"4\" MSG=\"q\"><voteNode id=\"1\"><userNode username=\"a\"/>"
-                        "<userNode username=\"b\"/></voteNode><voteNode id=\"2\"/></VoteMessage>"
-                        "<Other/><VoteMessage id=\"5\"/></Vote>"));
+  ASSERT_TRUE(
+      d.setText("<Vote><VoteMessage id=\"4\" MSG=\"q\"><voteNode id=\"1\"><userNode username=\"a\"/>"
+                "<userNode username=\"b\"/></voteNode><voteNode id=\"2\"/></VoteMessage>"
+                "<Other/><VoteMessage id=\"5\"/></Vote>"));
   ASSERT_TRUE(d.findElem());
   EXPECT_EQ(d.elemName(), "Vote");
   EXPECT_FALSE(d.findElem());  // one top-level element
@@ -118,7 +119,8 @@ TEST(XmlDocument, WireTextIsCodePage936) {
   EXPECT_EQ(d.wireText(), "<ConfContent><ConfContentNode roomName=\"" + kRoomGbk + "\"/></ConfContent>");
 
   xml::XmlDocument back;
-  ASSERT_TRUE(back.setWireText("<ConfContent><ConfContentNode roomName=\"" + kRoomGbk + "\"/></ConfContent>"));
+  ASSERT_TRUE(
+      back.setWireText("<ConfContent><ConfContentNode roomName=\"" + kRoomGbk + "\"/></ConfContent>"));
   back.findElem();
   back.findChildElem("ConfContentNode");
   EXPECT_EQ(back.childAttrib("roomName"), kRoomUtf8);

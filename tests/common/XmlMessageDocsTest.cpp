@@ -118,10 +118,11 @@ TEST(ConfContentDoc, RequestFormAndFullRecordRoundTrip) {
   CConfContentDoc request;
   request.AddContentNode(kRoomUtf8, "");
   request.LeaveElement();
-  EXPECT_EQ(request.wireText(), "<ConfContent><ConfContentNode roomName=\"" + kRoomGbk + "\" content=\"\"/></ConfContent>");
+  EXPECT_EQ(request.wireText(),
+            "<ConfContent><ConfContentNode roomName=\"" + kRoomGbk + "\" content=\"\"/></ConfContent>");
 
-  ConfContentFields f{kRoomUtf8, "line one\r\nline two", "3", "pw", "1", "512", "256",
-                      "2026-1-1", "", "0", "4", "1"};
+  ConfContentFields f{
+      kRoomUtf8, "line one\r\nline two", "3", "pw", "1", "512", "256", "2026-1-1", "", "0", "4", "1"};
   CConfContentDoc reply;
   reply.AddRoomNode(f);
   ConfContentFields back;
@@ -135,7 +136,8 @@ TEST(ConfContentDoc, LastElementWinsAndNoneKeepsTheOutputs) {
   CConfContentDoc::ParseRoomNode("<ConfContent/>", out);
   EXPECT_EQ(out.roomName, "kept");
   CConfContentDoc::ParseRoomNode(
-      "<ConfContent><ConfContentNode roomName=\"a\" content=\"x\"/><ConfContentNode roomName=\"b\"/></ConfContent>",
+      "<ConfContent><ConfContentNode roomName=\"a\" content=\"x\"/><ConfContentNode "
+      "roomName=\"b\"/></ConfContent>",
       out);
   EXPECT_EQ(out.roomName, "b");
   EXPECT_EQ(out.content, "");  // absent in the last element

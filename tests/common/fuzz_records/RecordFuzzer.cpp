@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ControlTextPacket text;
   if (Parse(d, size, text)) {
     std::string a, b;
-    if (ParseControlRegister(text, a, b)) check(a.size() + b.size() + (b.empty() ? 1 : 2) <= sizeof text.text);
+    if (ParseControlRegister(text, a, b))
+      check(a.size() + b.size() + (b.empty() ? 1 : 2) <= sizeof text.text);
     ParseRoomJoin(text, a, b);
   }
   ControlPacketEx ex;
