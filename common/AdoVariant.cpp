@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <locale>
@@ -84,7 +84,8 @@ std::string AdoUtf8ToAnsi(const std::string& utf8) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
     if (i + n > utf8.size()) n = 1;
-    std::string part = n == 1 && c < 0x80 ? utf8.substr(i, 1) : CZqKernel_String::UTF82Ansi(utf8.substr(i, n));
+    std::string part =
+        n == 1 && c < 0x80 ? utf8.substr(i, 1) : CZqKernel_String::UTF82Ansi(utf8.substr(i, n));
     out += part.empty() ? std::string("?") : part;
     i += n;
   }

@@ -95,7 +95,8 @@ bool CAdoCommand::Append(const AdoParameterPtr& parameter) {
 }
 
 bool CAdoCommand::AppendValue(const std::string& text) {
-  return Append(CreateParameter("", adVarWChar, adParamInput, static_cast<long>(text.size()), AdoTextValue(text)));
+  return Append(
+      CreateParameter("", adVarWChar, adParamInput, static_cast<long>(text.size()), AdoTextValue(text)));
 }
 
 bool CAdoCommand::AppendValue(long value) {

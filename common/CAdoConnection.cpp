@@ -35,10 +35,14 @@ std::string dataSourceOf(const std::string& cs) {
       continue;
     }
     const std::string key = trim(part.substr(0, eq)), value = trim(part.substr(eq + 1));
-    if (db::EqualsNoCase(key, "Data Source")) source = value;
-    else if (db::EqualsNoCase(key, "Provider")) provider = value;
-    else if (db::EqualsNoCase(key, "Jet OLEDB:Database Password")) password = value;
-    else if (db::EqualsNoCase(key, "File Name")) other = true;
+    if (db::EqualsNoCase(key, "Data Source"))
+      source = value;
+    else if (db::EqualsNoCase(key, "Provider"))
+      provider = value;
+    else if (db::EqualsNoCase(key, "Jet OLEDB:Database Password"))
+      password = value;
+    else if (db::EqualsNoCase(key, "File Name"))
+      other = true;
   }
   if (other || !password.empty()) return {};
   if (!provider.empty() && !startsNoCase(provider, "Microsoft.Jet.OLEDB") &&
@@ -87,7 +91,9 @@ bool CAdoConnection::ConnectSqlServer(const std::string& server, const std::stri
               options);
 }
 
-bool CAdoConnection::OpenUdlFile(const std::string& path, long options) { return Open("File Name=" + path, options); }
+bool CAdoConnection::OpenUdlFile(const std::string& path, long options) {
+  return Open("File Name=" + path, options);
+}
 
 void CAdoConnection::Close() {
   if (m_connection) m_connection->close();
@@ -95,7 +101,9 @@ void CAdoConnection::Close() {
 
 bool CAdoConnection::IsOpen() const { return m_connection && m_connection->isOpen(); }
 
-AdoRecordsetPtr CAdoConnection::Execute(const std::string& sql, long /*options*/) { return Execute(sql, std::vector<AdoValue>{}); }
+AdoRecordsetPtr CAdoConnection::Execute(const std::string& sql, long /*options*/) {
+  return Execute(sql, std::vector<AdoValue>{});
+}
 
 AdoRecordsetPtr CAdoConnection::Execute(const std::string& sql, const std::vector<AdoValue>& params) {
   if (!m_connection) return nullptr;
@@ -158,7 +166,8 @@ AdoRecordsetPtr CAdoConnection::OpenSchema(long schema) {
         "FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
   if (schema == adSchemaColumns)
     return Execute(
-        "SELECT m.name AS TABLE_NAME, c.name AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, c.type AS DATA_TYPE "
+        "SELECT m.name AS TABLE_NAME, c.name AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, c.type AS "
+        "DATA_TYPE "
         "FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = 'table' "
         "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid");
   return nullptr;
@@ -179,8 +188,8 @@ std::string CAdoConnection::GetLastErrorText() const {
   for (const auto& e : GetErrors()) {
     char native[32];
     std::snprintf(native, sizeof native, "%ld", e.native);
-    text += "Description: " + AdoUtf8ToAnsi(e.description) + "\r\nState: " + e.sqlState + ", Native: " + native +
-            ", Source: " + e.source + "\r\n";
+    text += "Description: " + AdoUtf8ToAnsi(e.description) + "\r\nState: " + e.sqlState +
+            ", Native: " + native + ", Source: " + e.source + "\r\n";
   }
   return text;
 }

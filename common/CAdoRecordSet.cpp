@@ -89,7 +89,8 @@ bool CAdoRecordSet::Open(const std::string& sql, long /*options*/, long cursorTy
   if (IsOpen()) Close();
   try {
     bool hadRows = false;
-    if (!m_recordset->open(m_connection->GetConnection(), AdoAnsiToUtf8(m_statement), {}, m_maxRecords, &hadRows))
+    if (!m_recordset->open(m_connection->GetConnection(), AdoAnsiToUtf8(m_statement), {}, m_maxRecords,
+                           &hadRows))
       return false;
     // Every cursor is a snapshot here; as ADO does, the set reports the
     // cursor it gave.
@@ -205,7 +206,9 @@ std::optional<db::Column> CAdoRecordSet::GetField(long index) const {
   return *c;
 }
 
-std::optional<db::Column> CAdoRecordSet::GetField(const std::string& name) const { return GetField(indexOf(name)); }
+std::optional<db::Column> CAdoRecordSet::GetField(const std::string& name) const {
+  return GetField(indexOf(name));
+}
 
 const AdoValue* CAdoRecordSet::current(long index) const {
   return IsOpen() ? m_recordset->value(index) : nullptr;
@@ -219,13 +222,17 @@ long CAdoRecordSet::GetFieldActualSize(long index) const {
   const db::Column* c = m_recordset->column(index);
   return c ? c->definedSize : -1;
 }
-long CAdoRecordSet::GetFieldActualSize(const std::string& name) const { return GetFieldActualSize(indexOf(name)); }
+long CAdoRecordSet::GetFieldActualSize(const std::string& name) const {
+  return GetFieldActualSize(indexOf(name));
+}
 
 long CAdoRecordSet::GetFieldAttributes(long index) const {
   const auto c = GetField(index);
   return c ? c->attributes : -1;
 }
-long CAdoRecordSet::GetFieldAttributes(const std::string& name) const { return GetFieldAttributes(indexOf(name)); }
+long CAdoRecordSet::GetFieldAttributes(const std::string& name) const {
+  return GetFieldAttributes(indexOf(name));
+}
 
 long CAdoRecordSet::GetFieldDefinedSize(long index) const {
   const auto c = GetField(index);
@@ -294,7 +301,9 @@ bool CAdoRecordSet::GetFieldLong(long index, long& out) const {
   out = r;
   return true;
 }
-bool CAdoRecordSet::GetFieldLong(const std::string& name, long& out) const { return GetFieldLong(indexOf(name), out); }
+bool CAdoRecordSet::GetFieldLong(const std::string& name, long& out) const {
+  return GetFieldLong(indexOf(name), out);
+}
 
 bool CAdoRecordSet::GetFieldInt(long index, int& out) const {
   long r = 0;
@@ -302,7 +311,9 @@ bool CAdoRecordSet::GetFieldInt(long index, int& out) const {
   out = static_cast<int>(r);
   return ok;
 }
-bool CAdoRecordSet::GetFieldInt(const std::string& name, int& out) const { return GetFieldInt(indexOf(name), out); }
+bool CAdoRecordSet::GetFieldInt(const std::string& name, int& out) const {
+  return GetFieldInt(indexOf(name), out);
+}
 
 bool CAdoRecordSet::GetFieldShort(long index, int16_t& out) const {
   const AdoValue* v = current(index);
@@ -444,10 +455,14 @@ bool CAdoRecordSet::Delete(long /*affect*/) { return IsOpen() && m_recordset->de
 bool CAdoRecordSet::UpdateBatch(long /*affect*/) { return Update(); }
 bool CAdoRecordSet::CancelBatch(long /*affect*/) { return CancelUpdate(); }
 bool CAdoRecordSet::Requery(long /*options*/) { return m_recordset && m_recordset->requery(); }
-bool CAdoRecordSet::Resync(long /*affect*/, long /*resyncValues*/) { return IsOpen() && m_recordset->requery(); }
+bool CAdoRecordSet::Resync(long /*affect*/, long /*resyncValues*/) {
+  return IsOpen() && m_recordset->requery();
+}
 bool CAdoRecordSet::Cancel() { return m_recordset != nullptr; }
 
-bool CAdoRecordSet::PutFieldValue(long index, const AdoValue& v) { return IsOpen() && m_recordset->setValue(index, v); }
+bool CAdoRecordSet::PutFieldValue(long index, const AdoValue& v) {
+  return IsOpen() && m_recordset->setValue(index, v);
+}
 bool CAdoRecordSet::PutFieldValue(const std::string& name, const AdoValue& v) {
   return PutFieldValue(indexOf(name), v);
 }
@@ -523,7 +538,9 @@ bool CAdoRecordSet::SetFilter(const std::string& filter) {
   return IsOpen() && m_recordset->setFilter(AdoAnsiToUtf8(filter));
 }
 
-bool CAdoRecordSet::SetSort(const std::string& sort) { return IsOpen() && m_recordset->setSort(AdoAnsiToUtf8(sort)); }
+bool CAdoRecordSet::SetSort(const std::string& sort) {
+  return IsOpen() && m_recordset->setSort(AdoAnsiToUtf8(sort));
+}
 
 long CAdoRecordSet::GetMaxRecords() const { return m_recordset ? m_maxRecords : -1; }
 
@@ -591,12 +608,14 @@ bool CAdoRecordSet::GetBitmap(long index, AdoBitmap& bitmap) {
   // File header (14 bytes) and an information header of at least 40.
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
   const uint32_t pixelOffset = le32(b, 10), headerSize = le32(b, 14);
-  if (headerSize < 40 || headerSize > b.size() - 14 || pixelOffset < 14 + headerSize || pixelOffset > b.size())
+  if (headerSize < 40 || headerSize > b.size() - 14 || pixelOffset < 14 + headerSize ||
+      pixelOffset > b.size())
     return false;
   const int32_t width = static_cast<int32_t>(le32(b, 18)), height = static_cast<int32_t>(le32(b, 22));
   const int bits = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
   const uint32_t compression = le32(b, 30);
-  if (width <= 0 || height == 0 || height == INT32_MIN || width > 65535 || std::abs(height) > 65535) return false;
+  if (width <= 0 || height == 0 || height == INT32_MIN || width > 65535 || std::abs(height) > 65535)
+    return false;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   if (compression == 0) {
     const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
@@ -656,8 +675,10 @@ bool CAdoRecordSet::Save(const std::string& fileName, long format) {
       doc.addChildElem("V");
       doc.setChildAttrib("t", std::to_string(v.type));
       if (v.isText() || v.type == db::vt::kUi1Array) {
-        if (v.isText() && plainAscii(v.bytes)) doc.setChildAttrib("v", v.bytes);
-        else doc.setChildAttrib("x", toHex(v.bytes));
+        if (v.isText() && plainAscii(v.bytes))
+          doc.setChildAttrib("v", v.bytes);
+        else
+          doc.setChildAttrib("x", toHex(v.bytes));
       } else if (v.type != db::vt::kNull && v.type != db::vt::kEmpty) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.integer));

@@ -155,7 +155,9 @@ class CAdoRecordSet {
   bool PutFieldCurrency(long index, const AdoCurrency& v);
   bool PutFieldCurrency(const std::string& name, const AdoCurrency& v);
   bool PutFieldDate(long index, const AdoDate& v) { return PutFieldValue(index, AdoValue::Date(v.m_dt)); }
-  bool PutFieldDate(const std::string& name, const AdoDate& v) { return PutFieldValue(name, AdoValue::Date(v.m_dt)); }
+  bool PutFieldDate(const std::string& name, const AdoDate& v) {
+    return PutFieldValue(name, AdoValue::Date(v.m_dt));
+  }
   bool PutFieldBool(long index, bool v) { return PutFieldValue(index, AdoValue::Bool(v)); }
   bool PutFieldBool(const std::string& name, bool v) { return PutFieldValue(name, AdoValue::Bool(v)); }
 

@@ -116,7 +116,9 @@ bool CServerDatabase::connect() {
   return true;
 }
 
-void CServerDatabase::resetOnlineCounts() { m_recordSet->Open("Update t_userroom Set onlineNum =0", 1, 3, 3); }
+void CServerDatabase::resetOnlineCounts() {
+  m_recordSet->Open("Update t_userroom Set onlineNum =0", 1, 3, 3);
+}
 
 bool CServerDatabase::OpenDatabase() {
   std::lock_guard lock(m_dbLock);
@@ -241,11 +243,11 @@ void CServerDatabase::GetRoomNameByID(const std::string& roomId, std::string& ro
   }
 }
 
-bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, const char* passwordColumn, long key,
-                                    const std::string& typed) {
+bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, const char* passwordColumn,
+                                    long key, const std::string& typed) {
   // The names are fixed texts of this file; only the values are bound.
-  const std::string select = std::string("SELECT ") + passwordColumn + " AS pw FROM " + table + " WHERE " +
-                             keyColumn + " = ?";
+  const std::string select =
+      std::string("SELECT ") + passwordColumn + " AS pw FROM " + table + " WHERE " + keyColumn + " = ?";
   std::string stored;
   {
     std::lock_guard lock(m_dbLock);

@@ -170,7 +170,8 @@ StoredPasswordCheck VerifyStoredPassword(const std::string& typed, const std::st
   unsigned char hash[kHashBytes];
   if (!pbkdf2(typed, salt, iterations, hash)) return StoredPasswordCheck::kNoMatch;
   if (CRYPTO_memcmp(hash, expected.data(), kHashBytes) != 0) return StoredPasswordCheck::kNoMatch;
-  return iterations == kStoredPasswordIterations ? StoredPasswordCheck::kMatch : StoredPasswordCheck::kMatchRehash;
+  return iterations == kStoredPasswordIterations ? StoredPasswordCheck::kMatch
+                                                 : StoredPasswordCheck::kMatchRehash;
 }
 
 std::string GenerateStoredPasswordKey() { return randomAlnum(kStoredPasswordKeyLength); }

@@ -254,8 +254,8 @@ bool Database::runLocked(const std::string& sql, const std::vector<Value>& param
   }
   for (size_t i = 0; i < params.size(); ++i) {
     if (bindValue(raw, static_cast<int>(i) + 1, params[i]) != SQLITE_OK) {
-      m_errors.assign(1, Error{"value " + std::to_string(i + 1) + " cannot be bound", "22018", SQLITE_MISMATCH,
-                               "SQLite"});
+      m_errors.assign(1, Error{"value " + std::to_string(i + 1) + " cannot be bound", "22018",
+                               SQLITE_MISMATCH, "SQLite"});
       return false;
     }
   }
@@ -285,8 +285,10 @@ bool Database::runLocked(const std::string& sql, const std::vector<Value>& param
             SQLITE_OK) {
           if (!notNull) c.attributes |= fieldattr::kIsNullable | fieldattr::kMayBeNull;
           c.primaryKey = pk && dtype && upper(dtype) == "INTEGER";
-          if (c.primaryKey) c.attributes |= fieldattr::kKeyColumn;
-          else c.attributes |= fieldattr::kUpdatable;
+          if (c.primaryKey)
+            c.attributes |= fieldattr::kKeyColumn;
+          else
+            c.attributes |= fieldattr::kUpdatable;
         }
       } else {
         c.attributes |= fieldattr::kIsNullable | fieldattr::kMayBeNull;
@@ -333,11 +335,11 @@ bool Database::runLocked(const std::string& sql, const std::vector<Value>& param
       if (!row[i].isNull()) {
         c.adoType = adoTypeOfValue(row[i]);
         long ignored = 0;
-        DescribeDeclaredType(c.adoType == adotype::kInteger   ? "INTEGER"
-                             : c.adoType == adotype::kBigInt  ? "BIGINT"
-                             : c.adoType == adotype::kDouble  ? "DOUBLE"
+        DescribeDeclaredType(c.adoType == adotype::kInteger         ? "INTEGER"
+                             : c.adoType == adotype::kBigInt        ? "BIGINT"
+                             : c.adoType == adotype::kDouble        ? "DOUBLE"
                              : c.adoType == adotype::kLongVarBinary ? "BLOB"
-                                                                   : "TEXT",
+                                                                    : "TEXT",
                              &c.adoType, &c.definedSize, &ignored);
         break;
       }
@@ -356,7 +358,8 @@ void Database::syncLevel() {
 long Database::beginTrans() {
   std::lock_guard lock(m_mutex);
   syncLevel();
-  const std::string sql = m_level == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT tandora_level_" + std::to_string(m_level + 1);
+  const std::string sql =
+      m_level == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT tandora_level_" + std::to_string(m_level + 1);
   if (!runLocked(sql, {}, nullptr, nullptr, 0)) return -1;
   return ++m_level;
 }
@@ -440,7 +443,8 @@ bool Database::checkpoint() {
   std::lock_guard lock(m_mutex);
   if (!m_db) return false;
   int logFrames = 0, done = 0;
-  if (sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done) != SQLITE_OK) {
+  if (sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done) !=
+      SQLITE_OK) {
     recordError("checkpoint");
     return false;
   }
@@ -509,7 +513,8 @@ void Database::clearErrors() {
 
 std::string Database::libraryVersion() { return sqlite3_libversion(); }
 
-bool Database::checkFile(const std::string& path, const std::vector<std::string>& tables, std::string* detail) {
+bool Database::checkFile(const std::string& path, const std::vector<std::string>& tables,
+                         std::string* detail) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (detail) *detail = "not a file";
@@ -523,8 +528,8 @@ bool Database::checkFile(const std::string& path, const std::vector<std::string>
   if (!d.integrityCheck(detail)) return false;
   for (const auto& t : tables) {
     ResultSet rs;
-    if (!d.run("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", {Value::Text(t)},
-               &rs, nullptr) ||
+    if (!d.run("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
+               {Value::Text(t)}, &rs, nullptr) ||
         rs.rows.empty()) {
       if (detail) *detail = "table " + t + " is missing";
       return false;

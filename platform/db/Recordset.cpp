@@ -24,14 +24,26 @@ std::string quoteName(const std::string& name) {
 
 bool isNumber(const Value& v, double* out) {
   switch (v.type) {
-    case vt::kI1: case vt::kUi1: case vt::kI2: case vt::kUi2: case vt::kI4: case vt::kUi4:
-    case vt::kI8: case vt::kUi8: case vt::kInt: case vt::kUint: case vt::kBool:
+    case vt::kI1:
+    case vt::kUi1:
+    case vt::kI2:
+    case vt::kUi2:
+    case vt::kI4:
+    case vt::kUi4:
+    case vt::kI8:
+    case vt::kUi8:
+    case vt::kInt:
+    case vt::kUint:
+    case vt::kBool:
       *out = static_cast<double>(v.integer);
       return true;
     case vt::kCy:
       *out = static_cast<double>(v.integer) / 10000.0;
       return true;
-    case vt::kR4: case vt::kR8: case vt::kDecimal: case vt::kDate:
+    case vt::kR4:
+    case vt::kR8:
+    case vt::kDecimal:
+    case vt::kDate:
       *out = v.real;
       return true;
     default:
@@ -214,8 +226,10 @@ bool clauseMatches(const Clause& c, const std::vector<Value>& row) {
   int cmp;
   if (c.literal.type == vt::kDate) {
     double d;
-    if (cell.type == vt::kDate) d = cell.real;
-    else if (!ParseDateText(plainText(cell), &d)) return false;
+    if (cell.type == vt::kDate)
+      d = cell.real;
+    else if (!ParseDateText(plainText(cell), &d))
+      return false;
     cmp = d < c.literal.real ? -1 : (d > c.literal.real ? 1 : 0);
   } else if (c.literal.type == vt::kR8) {
     double d;
@@ -265,8 +279,10 @@ bool Recordset::open(const std::shared_ptr<Database>& database, const std::strin
   m_params = params;
   m_maxRecords = maxRecords;
   if (hadRows) *hadRows = hasColumns;
-  if (hasColumns) adopt(std::move(rows), database, sql);
-  else m_sql = sql;
+  if (hasColumns)
+    adopt(std::move(rows), database, sql);
+  else
+    m_sql = sql;
   return true;
 }
 
@@ -335,7 +351,9 @@ void Recordset::rebuildView() {
 }
 
 bool Recordset::bof() const { return m_rows && (m_view.empty() || m_pos < 0); }
-bool Recordset::eof() const { return m_rows && (m_view.empty() || m_pos >= static_cast<long>(m_view.size())); }
+bool Recordset::eof() const {
+  return m_rows && (m_view.empty() || m_pos >= static_cast<long>(m_view.size()));
+}
 
 bool Recordset::commitPendingEdit() { return m_edit == kEditNone || update(); }
 
@@ -390,7 +408,8 @@ long Recordset::absolutePosition() const {
 }
 
 bool Recordset::setAbsolutePosition(long position) {
-  if (!m_rows || position < 1 || position > static_cast<long>(m_view.size()) || !commitPendingEdit()) return false;
+  if (!m_rows || position < 1 || position > static_cast<long>(m_view.size()) || !commitPendingEdit())
+    return false;
   m_pos = position - 1;
   return true;
 }
@@ -467,10 +486,11 @@ bool Recordset::addNew() {
 bool Recordset::rereadRow(Database& d, int64_t key, std::vector<Value>* row) {
   std::string sql = "SELECT ";
   for (size_t i = 0; i < m_rows->columns.size(); ++i) {
-    sql += (i ? ", " : "") + quoteName(m_rows->columns[i].origin) + " AS " + quoteName(m_rows->columns[i].name);
+    sql +=
+        (i ? ", " : "") + quoteName(m_rows->columns[i].origin) + " AS " + quoteName(m_rows->columns[i].name);
   }
-  sql += " FROM " + quoteName(m_rows->table) + " WHERE " + quoteName(m_rows->columns[m_rows->keyColumn].origin) +
-         " = ?";
+  sql += " FROM " + quoteName(m_rows->table) + " WHERE " +
+         quoteName(m_rows->columns[m_rows->keyColumn].origin) + " = ?";
   ResultSet fresh;
   if (!d.run(sql, {Value::I8(key)}, &fresh, nullptr) || fresh.rows.size() != 1) return false;
   *row = std::move(fresh.rows.front());

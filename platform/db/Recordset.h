@@ -21,8 +21,8 @@ class Recordset {
 
   // Runs `sql` on `database` and keeps its rows. A statement without rows
   // succeeds and leaves the set closed (`*hadRows` false).
-  bool open(const std::shared_ptr<Database>& database, const std::string& sql, const std::vector<Value>& params,
-            long maxRecords, bool* hadRows);
+  bool open(const std::shared_ptr<Database>& database, const std::string& sql,
+            const std::vector<Value>& params, long maxRecords, bool* hadRows);
   // Holds rows read elsewhere (a file, a command).
   void adopt(std::shared_ptr<ResultSet> rows, std::shared_ptr<Database> database, std::string sql = {});
   void close();

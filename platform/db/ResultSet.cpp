@@ -28,14 +28,16 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
 void DescribeDeclaredType(const std::string& declType, int* adoType, long* definedSize, long* attributes) {
   const std::string t = upper(declType);
   long size = 0;
-  if (auto open = t.find('('); open != std::string::npos) size = std::strtol(t.c_str() + open + 1, nullptr, 10);
+  if (auto open = t.find('('); open != std::string::npos)
+    size = std::strtol(t.c_str() + open + 1, nullptr, 10);
   long attr = 0;
   int type;
   if (contains(t, "MEMO") || contains(t, "LONGTEXT") || contains(t, "CLOB")) {
     type = adotype::kLongVarWChar;
     size = 536870910;
     attr |= fieldattr::kLong;
-  } else if (contains(t, "BLOB") || contains(t, "BINARY") || contains(t, "OLEOBJECT") || contains(t, "IMAGE")) {
+  } else if (contains(t, "BLOB") || contains(t, "BINARY") || contains(t, "OLEOBJECT") ||
+             contains(t, "IMAGE")) {
     type = adotype::kLongVarBinary;
     size = 1073741823;
     attr |= fieldattr::kLong;
@@ -71,7 +73,8 @@ void DescribeDeclaredType(const std::string& declType, int* adoType, long* defin
     type = adotype::kSingle;
     size = 4;
     attr |= fieldattr::kFixed;
-  } else if (contains(t, "DOUBLE") || contains(t, "FLOA") || contains(t, "NUMERIC") || contains(t, "DECIMAL")) {
+  } else if (contains(t, "DOUBLE") || contains(t, "FLOA") || contains(t, "NUMERIC") ||
+             contains(t, "DECIMAL")) {
     type = adotype::kDouble;
     size = 8;
     attr |= fieldattr::kFixed;

@@ -74,7 +74,8 @@ bool OleDateToParts(double oleDate, DateParts* out) {
 
 bool OleDateFromParts(const DateParts& p, double* out) {
   if (p.year < 100 || p.year > 9999 || !daysInMonthOk(p.year, p.month, p.day)) return false;
-  if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59) return false;
+  if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59)
+    return false;
   double days = static_cast<double>(daysFromCivil(p.year, p.month, p.day) - kOleEpochDays);
   double frac = (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
   *out = days >= 0 ? days + frac : days - frac;

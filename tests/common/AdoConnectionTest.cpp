@@ -25,10 +25,11 @@ TEST_F(AdoConnection, ConnectionStrings) {
   EXPECT_EQ(m_connection.GetConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + m_path);
   CAdoConnection c;
   EXPECT_FALSE(c.ConnectAccess(m_path, "secret"));  // a file database has no password
-  EXPECT_EQ(c.GetConnectionString(),
-            "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + m_path + ";Jet OLEDB:Database Password=secret;");
+  EXPECT_EQ(c.GetConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + m_path +
+                                         ";Jet OLEDB:Database Password=secret;");
   EXPECT_FALSE(c.ConnectSqlServer("host", "db", "user", "pw"));
-  EXPECT_EQ(c.GetConnectionString(), "Provider=SQLOLEDB.1; Data Source=host; Initial Catalog=db; User ID=user; PWD=pw");
+  EXPECT_EQ(c.GetConnectionString(),
+            "Provider=SQLOLEDB.1; Data Source=host; Initial Catalog=db; User ID=user; PWD=pw");
   EXPECT_FALSE(c.OpenUdlFile(m_path));
   EXPECT_FALSE(c.ConnectAccess((m_dir / "missing.mdb").string()));  // a missing file is not made
   EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.mdb"));
@@ -153,14 +154,16 @@ TEST_F(AdoConnection, ConcurrentUsersUnderOneLock) {
         insert.AppendValue(name);
         insert.AppendValue(static_cast<long>(t));
         long key = 0;
-        if (!insert.Execute() || !shared.Open("select @@IDENTITY   AS itemID") || !shared.GetFieldLong("itemID", key)) {
+        if (!insert.Execute() || !shared.Open("select @@IDENTITY   AS itemID") ||
+            !shared.GetFieldLong("itemID", key)) {
           m_connection.RollbackTrans();
           ++failures;
           continue;
         }
         m_connection.CommitTrans();
         std::string stored;
-        if (!shared.Open("SELECT name FROM t_item WHERE itemID = ?", {AdoValue::I4(static_cast<int32_t>(key))}) ||
+        if (!shared.Open("SELECT name FROM t_item WHERE itemID = ?",
+                         {AdoValue::I4(static_cast<int32_t>(key))}) ||
             !shared.GetFieldString("name", stored) || stored != name)
           ++failures;
       }

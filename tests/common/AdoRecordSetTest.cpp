@@ -36,9 +36,8 @@ TEST_F(AdoRecordSet, OpeningAndStatements) {
 
 TEST_F(AdoRecordSet, EmptyResultAndClosedSetNotice) {
   std::vector<std::string> notices;
-  CAdoRecordSet::SetNotifier([&](const std::string& text, const std::string& caption) {
-    notices.push_back(caption + "|" + text);
-  });
+  CAdoRecordSet::SetNotifier(
+      [&](const std::string& text, const std::string& caption) { notices.push_back(caption + "|" + text); });
   CAdoRecordSet rs(&m_connection);
   ASSERT_TRUE(rs.Open("SELECT * FROM t_item WHERE amount > 100"));
   EXPECT_EQ(rs.GetRecordCount(), 0);

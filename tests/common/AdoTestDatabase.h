@@ -22,10 +22,11 @@ class AdoTestDatabase : public ::testing::Test {
         "amount INTEGER DEFAULT 0, price DOUBLE, born DATETIME, note LONGTEXT, picture BLOB, "
         "cost CURRENCY, flag BOOLEAN)"));
     ASSERT_TRUE(d.exec("CREATE TABLE t_plain (a TEXT, b TEXT)"));
-    ASSERT_TRUE(d.exec("INSERT INTO t_item (name, amount, price, born, note) VALUES "
-                       "('alpha', 3, 1.5, '2024-05-01 00:00:00', 'first'), "
-                       "('Beta', 1, 2.25, NULL, NULL), "
-                       "('gamma', 2, 0.5, '2023-12-31 23:59:59', 'third')"));
+    ASSERT_TRUE(
+        d.exec("INSERT INTO t_item (name, amount, price, born, note) VALUES "
+               "('alpha', 3, 1.5, '2024-05-01 00:00:00', 'first'), "
+               "('Beta', 1, 2.25, NULL, NULL), "
+               "('gamma', 2, 0.5, '2023-12-31 23:59:59', 'third')"));
     d.close();
     ASSERT_TRUE(m_connection.ConnectAccess(m_path));
   }

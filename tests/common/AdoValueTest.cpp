@@ -102,7 +102,9 @@ TEST(AdoValue, DateTexts) {
     SCOPED_TRACE(c.text);
     double d = 0;
     EXPECT_EQ(db::ParseDateText(c.text, &d), c.ok);
-    if (c.ok) EXPECT_EQ(db::FormatOleDate(d), c.formatted);
+    if (c.ok) {
+      EXPECT_EQ(db::FormatOleDate(d), c.formatted);
+    }
   }
   // Day 0 of the OLE calendar, and a negative date whose time runs forwards.
   EXPECT_EQ(db::FormatOleDate(0.0), "1899-12-30 00:00:00");
@@ -118,7 +120,9 @@ TEST(AdoValue, CodePageAtTheBoundary) {
   EXPECT_EQ(AdoUtf8ToAnsi(utf8), gbk);
   EXPECT_EQ(AdoVariantToString(AdoValue::Text(utf8)), gbk);
   // A character code page 936 lacks comes back as '?'.
-  EXPECT_EQ(AdoUtf8ToAnsi("a\xf0\x9f\x98\x80" "b"), "a?b");
+  EXPECT_EQ(AdoUtf8ToAnsi("a\xf0\x9f\x98\x80"
+                          "b"),
+            "a?b");
   SetAdoAnsiCodePage(65001);
   EXPECT_EQ(AdoAnsiToUtf8(utf8), utf8);
   SetAdoAnsiCodePage(936);

@@ -23,7 +23,8 @@ namespace {
   if (!c.ConnectAccess(path)) _exit(2);
   for (int i = 1;; ++i) {
     if (c.BeginTrans() != 1) _exit(3);
-    CAdoCommand insert(&c, "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)");
+    CAdoCommand insert(&c,
+                       "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)");
     insert.AppendValue("user" + std::to_string(i));
     insert.AppendValue(std::string(200, 'r'));  // rows big enough to fill pages and the WAL
     insert.AppendValue(std::string("1"));
@@ -51,12 +52,14 @@ TEST(CrashSafety, KilledWriterLosesNoCommittedRow) {
   std::set<int32_t> committed;
   int32_t value = 0;
   // Let it commit a good number of rows, then kill it mid-stream.
-  while (committed.size() < 300 && read(fds[0], &value, sizeof value) == sizeof value) committed.insert(value);
+  while (committed.size() < 300 && read(fds[0], &value, sizeof value) == sizeof value)
+    committed.insert(value);
   ASSERT_EQ(kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
-  while (read(fds[0], &value, sizeof value) == sizeof value) committed.insert(value);  // reports still in the pipe
+  while (read(fds[0], &value, sizeof value) == sizeof value)
+    committed.insert(value);  // reports still in the pipe
   close(fds[0]);
   ASSERT_GE(committed.size(), 300u);
 

@@ -76,8 +76,9 @@ TEST_F(ServerDatabase, FirstStartMakesTheWholeSchema) {
     }
   }
   db::ResultSet tables;
-  ASSERT_TRUE(raw.run("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 't\\_%' ESCAPE '\\'",
-                      {}, &tables, nullptr));
+  ASSERT_TRUE(
+      raw.run("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 't\\_%' ESCAPE '\\'", {},
+              &tables, nullptr));
   EXPECT_EQ(tables.rows[0][0].integer, 12);
   // Keys count up without reuse; names compare without regard to case.
   db::ResultSet sql;
@@ -115,7 +116,8 @@ TEST_F(ServerDatabase, FirstStartMakesTheWholeSchema) {
 
 TEST_F(ServerDatabase, SettingsGiveTheKeyAndTheInitialPassword) {
   const std::string ini = (m_dir / "DIZ.ini").string();
-  ASSERT_EQ(CIniFile(ini).WriteString("DIZ", CServerDatabase::kInitialAdminPasswordSetting, "chosen", true), 0);
+  ASSERT_EQ(CIniFile(ini).WriteString("DIZ", CServerDatabase::kInitialAdminPasswordSetting, "chosen", true),
+            0);
   ASSERT_TRUE(m_db->ApplySettings(CIniFile(ini)));
   EXPECT_EQ(CIniFile(ini).ReadString("DIZ", kPasswordKeySetting, "").size(), 11u);
   ASSERT_TRUE(m_db->OpenDatabase());
@@ -140,7 +142,8 @@ TEST_F(ServerDatabase, OpenResetsOnlineCountsAndLooksUpRooms) {
   struct Case {
     const char* id;
     const char* expected;
-  } cases[] = {{"1", "\xbb\xe1\xd2\xe9\xca\xd2"}, {"2", "second"}, {"2abc", "second"}, {"x", "keep"}, {"99", "keep"}};
+  } cases[] = {
+      {"1", "\xbb\xe1\xd2\xe9\xca\xd2"}, {"2", "second"}, {"2abc", "second"}, {"x", "keep"}, {"99", "keep"}};
   for (const auto& c : cases) {
     std::string name = "keep";
     m_db->GetRoomNameByID(c.id, name);
@@ -287,7 +290,8 @@ TEST_F(ServerDatabase, PasswordChecksMigrateTheOldForm) {
     return v;
   };
   EXPECT_FALSE(m_db->CheckUserPassword(2, "wrong"));
-  EXPECT_EQ(storedOf("SELECT userpw AS pw FROM t_usermanager WHERE userID = 2"), EncryptStoredPassword("secret"));
+  EXPECT_EQ(storedOf("SELECT userpw AS pw FROM t_usermanager WHERE userID = 2"),
+            EncryptStoredPassword("secret"));
   EXPECT_TRUE(m_db->CheckUserPassword(2, "secret"));  // accepted once ...
   const std::string now = storedOf("SELECT userpw AS pw FROM t_usermanager WHERE userID = 2");
   EXPECT_TRUE(IsStoredPasswordHash(now));  // ... and replaced by a hash
@@ -322,7 +326,8 @@ TEST_F(ServerDatabase, ManyThreadsUnderTheLock) {
           ++failures;
           continue;
         }
-        CAdoCommand insert(&c, "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?,?,?,?)");
+        CAdoCommand insert(&c,
+                           "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?,?,?,?)");
         insert.AppendValue("u" + std::to_string(t));
         insert.AppendValue(std::string("lobby"));
         insert.AppendValue(std::to_string(i));
@@ -337,7 +342,8 @@ TEST_F(ServerDatabase, ManyThreadsUnderTheLock) {
         }
         c.CommitTrans();
         std::string who;
-        if (!m_db->m_recordSet->Open("SELECT username FROM t_login_info WHERE loginID = " + std::to_string(key)) ||
+        if (!m_db->m_recordSet->Open("SELECT username FROM t_login_info WHERE loginID = " +
+                                     std::to_string(key)) ||
             !m_db->m_recordSet->GetFieldString("username", who) || who != "u" + std::to_string(t))
           ++failures;
       }

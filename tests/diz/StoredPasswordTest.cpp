@@ -89,7 +89,8 @@ TEST_F(StoredPassword, HashAndVerify) {
   EXPECT_EQ(VerifyStoredPassword("secret ", hash), StoredPasswordCheck::kNoMatch);
   // Every byte counts: no cut at 30 bytes for hashes.
   const std::string longer(40, 'q');
-  EXPECT_EQ(VerifyStoredPassword(longer.substr(0, 30), HashStoredPassword(longer)), StoredPasswordCheck::kNoMatch);
+  EXPECT_EQ(VerifyStoredPassword(longer.substr(0, 30), HashStoredPassword(longer)),
+            StoredPasswordCheck::kNoMatch);
 
   EXPECT_EQ(HashStoredPassword(""), "");
   EXPECT_EQ(VerifyStoredPassword("", ""), StoredPasswordCheck::kMatch);
@@ -104,8 +105,12 @@ TEST_F(StoredPassword, HashAndVerify) {
 
 TEST_F(StoredPassword, OldFormsMigrateOnceAndPlainNeverMatches) {
   // "会议" as the client types it (UTF-8 here), enciphered from code page 936.
-  const std::string typed = "\xe4\xbc\x9a\xe8\xae\xae" "1";
-  const std::string stored = EncryptStoredPassword("\xbb\xe1\xd2\xe9" "1");
+  const std::string typed =
+      "\xe4\xbc\x9a\xe8\xae\xae"
+      "1";
+  const std::string stored = EncryptStoredPassword(
+      "\xbb\xe1\xd2\xe9"
+      "1");
   EXPECT_EQ(VerifyStoredPassword(typed, stored), StoredPasswordCheck::kMatchRehash);
   EXPECT_EQ(VerifyStoredPassword("other", stored), StoredPasswordCheck::kNoMatch);
   // The stored text itself is no password.
