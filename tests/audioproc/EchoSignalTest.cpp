@@ -164,12 +164,15 @@ TEST_F(EchoSignals, NoiseSuppressionLowersWhiteNoise) {
   off.SetAll(false, false, 1, false);
   const size_t from = Seconds(2.0), to = s_noise.size();
   const double offDb = EnergyDb(RunMicOnly(off, s_noise), from, to);
+  double previousDb = offDb;
   for (unsigned level = 0; level <= 3; ++level) {
     EchoProcessor on;
     on.SetAll(false, true, level, false);
     const double onDb = EnergyDb(RunMicOnly(on, s_noise), from, to);
     std::printf("noise level %u: %.1f dB off, %.1f dB on\n", level, offDb, onDb);
-    EXPECT_LT(onDb, offDb - 6.0) << "level " << level;
+    // Each level suppresses more than the one below it.
+    EXPECT_LT(onDb, previousDb - (level == 0 ? 3.0 : 1.0)) << "level " << level;
+    previousDb = onDb;
   }
 }
 

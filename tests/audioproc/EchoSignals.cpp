@@ -77,7 +77,7 @@ bool SignalMaker::Speech(const std::string& voice, const std::string& text, Samp
   const auto textFile = m_folder / ("speech" + n + ".txt");
   std::ofstream(textFile) << text;
   return run("espeak-ng -v " + voice + " -w " + Quoted(wav) + " -f " + Quoted(textFile)) &&
-         run("sox " + Quoted(wav) + " " + kRawFormat + " " + Quoted(raw)) && readRaw(raw, out);
+         run("sox -R " + Quoted(wav) + " " + kRawFormat + " " + Quoted(raw)) && readRaw(raw, out);
 }
 
 bool SignalMaker::EchoPath(const Samples& in, double delaySeconds, double gainDb, int lowPassHz, Samples& out) {
@@ -94,7 +94,7 @@ bool SignalMaker::EchoPath(const Samples& in, double delaySeconds, double gainDb
   }
   std::ostringstream effects;
   effects << "delay " << delaySeconds << " gain " << gainDb << " lowpass " << lowPassHz;
-  return run(std::string("sox ") + kRawFormat + " " + Quoted(src) + " " + kRawFormat + " " + Quoted(dst) + " " +
+  return run(std::string("sox -R ") + kRawFormat + " " + Quoted(src) + " " + kRawFormat + " " + Quoted(dst) + " " +
              effects.str()) &&
          readRaw(dst, out);
 }
@@ -104,7 +104,7 @@ bool SignalMaker::WhiteNoise(double seconds, double gainDb, Samples& out) {
   const auto dst = m_folder / ("noise" + std::to_string(++m_count) + ".raw");
   std::ostringstream effects;
   effects << "synth " << seconds << " whitenoise gain " << gainDb;
-  return run(std::string("sox -n ") + kRawFormat + " " + Quoted(dst) + " " + effects.str()) && readRaw(dst, out);
+  return run(std::string("sox -R -n ") + kRawFormat + " " + Quoted(dst) + " " + effects.str()) && readRaw(dst, out);
 }
 
 double EnergyDb(const Samples& s, size_t begin, size_t end) {
