@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Byte 1 of every record on the control connection.
 enum class ControlType : uint8_t {
@@ -226,3 +227,36 @@ enum class AdmissionCode : uint8_t {
   OutsideDates = 4,
   NeedsApproval = 5,
 };
+
+// Byte 2 of video data records: the coded stream's kind, which the receiver's
+// decoder is chosen by.
+namespace VideoCodecTag {
+constexpr uint8_t Mpeg4 = 0;
+constexpr uint8_t H264 = 1;
+constexpr uint8_t Hevc = 2;
+}  // namespace VideoCodecTag
+
+// Byte 2 of video data from the codec setting ("H264", "MPEG4", "HEVC").
+constexpr uint8_t VideoCodecTagOf(std::string_view codec) {
+  return codec == "MPEG4"  ? VideoCodecTag::Mpeg4
+         : codec == "HEVC" ? VideoCodecTag::Hevc
+                           : VideoCodecTag::H264;
+}
+
+// Byte 2 of video hellos and subscriptions: 1 when the codec setting is
+// "H264" or "MPEG4", else 0.
+constexpr uint8_t VideoHelloCodecFlag(std::string_view codec) {
+  return (codec == "H264" || codec == "MPEG4") ? 1 : 0;
+}
+
+// Byte 316 of a FilePacket.
+namespace FileState {
+constexpr uint8_t ListStart = 0;
+constexpr uint8_t ListEntry = 1;
+constexpr uint8_t ListEnd = 2;
+constexpr uint8_t DownloadStart = 0;     // create or truncate the target
+constexpr uint8_t DownloadData = 1;      // data from 728
+constexpr uint8_t DownloadNotFound = 2;  // the file is not there: report, move on
+constexpr uint8_t P2pRefused = 0;        // operation 41
+constexpr uint8_t P2pAccepted = 1;
+}  // namespace FileState

@@ -54,6 +54,17 @@ void SetTerminatedText(char (&field)[N], std::string_view gbk) {
   std::memcpy(field, gbk.data(), n);
 }
 
+// The same for UTF-8 texts, converted at this boundary. A text that has no
+// GBK form (or a field that holds no valid GBK) converts to the empty text.
+template <size_t N>
+void SetNameUtf8(char (&field)[N], std::string_view utf8) {
+  SetName(field, CZqKernel_String::UTF82Ansi(utf8));
+}
+template <size_t N>
+std::string GetNameUtf8(const char (&field)[N]) {
+  return CZqKernel_String::Ansi2UTF8(GetName(field));
+}
+
 #pragma pack(push, 1)
 
 // ---------------------------------------------------------------------------

@@ -530,6 +530,13 @@ TEST(RecordNames, GbkCharacterIsNeverCut) {
   ControlTextPacket t;
   SetTerminatedText(t.text, std::string(254, 'a') + kGbkAll);
   EXPECT_EQ(std::string(t.text), std::string(254, 'a'));
+  // UTF-8 at the boundary: 15 characters of 会 are 30 GBK bytes, 16 are cut to 15.
+  const std::string hui = "\xE4\xBC\x9A";
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += hui;
+  SetNameUtf8(p.nameB, sixteen);
+  EXPECT_EQ(GetName(p.nameB).size(), 30u);
+  EXPECT_EQ(GetNameUtf8(p.nameB), sixteen.substr(0, 45));
   // A shorter write zeroes what an earlier longer one left.
   SetName(p.nameA, "x");
   EXPECT_EQ(GetName(p.nameA), "x");
@@ -559,6 +566,21 @@ TEST(RecordVocabulary, ControlTypesMediaWordsAndFileOps) {
   EXPECT_TRUE(NeedsChairman(ControlType::SpeakRequest));
   EXPECT_FALSE(NeedsChairman(ControlType::SpeakReply));
   EXPECT_TRUE(IsLoginPhase(ControlType::WaitingRoomAnswer));
+  // The conditions of the dispatcher, exactly these sets.
+  std::vector<int> room, chairman, login;
+  for (int v = 0; v < 256; ++v) {
+    auto t = static_cast<ControlType>(v);
+    if (IsRoomChecked(t)) room.push_back(v);
+    if (NeedsChairman(t)) chairman.push_back(v);
+    if (IsLoginPhase(t)) login.push_back(v);
+  }
+  EXPECT_EQ(room, (std::vector<int>{5, 6, 7, 8, 15, 16, 17, 18, 19, 23, 24, 25, 66, 91, 92, 94, 99, 100}));
+  EXPECT_EQ(chairman, (std::vector<int>{15, 17, 92, 99}));
+  EXPECT_EQ(login, (std::vector<int>{0, 46, 56, 85, 89, 103}));
+  EXPECT_EQ(VideoHelloCodecFlag("MPEG4"), 1);
+  EXPECT_EQ(VideoHelloCodecFlag("HEVC"), 0);
+  EXPECT_EQ(VideoCodecTagOf("MPEG4"), VideoCodecTag::Mpeg4);
+  EXPECT_EQ(VideoCodecTagOf("H264"), VideoCodecTag::H264);
   for (int op = 0; op <= 9; ++op) EXPECT_FALSE(IsFileOp(static_cast<uint8_t>(op)));
   EXPECT_FALSE(IsFileOp(0xFF));
   EXPECT_TRUE(IsFileOp(26) && IsFileOp(43) && IsFileOp(200) && IsFileOp(201));
