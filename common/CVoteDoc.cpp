@@ -67,25 +67,28 @@ O readOption(const xml::XmlDocument& doc) {
   o.value = doc.childAttrib("value");
   return o;
 }
+// One record per VoteMessage under the root: its seven texts, then `nodes`
+// reads the voteNode children (the VoteMessage is the current element).
+template <class R, class Nodes>
+void readVotes(std::string_view text, std::vector<R>& out, Nodes nodes) {
+  XmlRecordReader reader(text);
+  while (reader.next("VoteMessage")) {
+    R r;
+    readHead(reader, r);
+    nodes(reader.doc(), r);
+    out.push_back(std::move(r));
+  }
+}
 }  // namespace
 
 void CVoteDoc::ParseVoteOptions(std::string_view text, std::vector<VoteInfo>& out) {
-  XmlRecordReader reader(text);
-  xml::XmlDocument& doc = reader.doc();
-  while (reader.next("VoteMessage")) {
-    VoteInfo v;
-    readHead(reader, v);
+  readVotes(text, out, [](xml::XmlDocument& doc, VoteInfo& v) {
     while (doc.findChildElem("voteNode")) v.options.push_back(readOption<VoteOption>(doc));
-    out.push_back(std::move(v));
-  }
+  });
 }
 
 void CVoteDoc::ParseVoteResults(std::string_view text, std::vector<VoteResult>& out) {
-  XmlRecordReader reader(text);
-  xml::XmlDocument& doc = reader.doc();
-  while (reader.next("VoteMessage")) {
-    VoteResult v;
-    readHead(reader, v);
+  readVotes(text, out, [](xml::XmlDocument& doc, VoteResult& v) {
     while (doc.findChildElem("voteNode")) {
       VoteOptionResult o = readOption<VoteOptionResult>(doc);
       doc.intoElem();
@@ -93,24 +96,13 @@ void CVoteDoc::ParseVoteResults(std::string_view text, std::vector<VoteResult>& 
       doc.outOfElem();
       v.options.push_back(std::move(o));
     }
-    out.push_back(std::move(v));
-  }
+  });
 }
 
 void CVoteDoc::ParseVoteCasts(std::string_view text, std::vector<VoteBallot>& out) {
-  XmlRecordReader reader(text);
-  xml::XmlDocument& doc = reader.doc();
-  while (reader.next("VoteMessage")) {
-    VoteBallot b;
-    readHead(reader, b);
+  readVotes(text, out, [](xml::XmlDocument& doc, VoteBallot& b) {
     b.username = doc.attrib("username");
-    while (doc.findChildElem("voteNode")) {
-      VoteChoice c;
-      c.id = doc.childAttrib("id");
-      c.voteID = doc.childAttrib("voteID");
-      c.username = doc.childAttrib("username");
-      b.choices.push_back(std::move(c));
-    }
-    out.push_back(std::move(b));
-  }
+    while (doc.findChildElem("voteNode"))
+      b.choices.push_back({doc.childAttrib("id"), doc.childAttrib("voteID"), doc.childAttrib("username")});
+  });
 }
