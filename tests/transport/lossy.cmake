@@ -14,3 +14,15 @@ tandora_test(NAME transport_lossy_harness_tests
   SOURCES lossy/HarnessTest.cpp
   LIBS transport_lossy_harness test_support
   LABELS "transport;integration")
+
+if(TARGET Wirelay)
+  tandora_test(NAME transport_lossy_tests
+    SOURCES
+      lossy/LossyTransferTest.cpp
+      lossy/RelayTransferTest.cpp
+      lossy/JunkTest.cpp
+      lossy/WirelayPair.cpp
+    LIBS Wirelay transport_lossy_harness test_support
+    LABELS "transport;integration"
+    TIMEOUT 150)
+endif()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MessageStream.h"
+#include "NetNamespace.h"
 #include "UdpRelay.h"
 #include "support/TestSupport.h"
 
@@ -104,6 +105,37 @@ TEST(UdpRelay, LosesDuplicatesAndReorders) {
     highest = std::max(highest, v);
   }
   EXPECT_GT(overtaken, 50u);
+}
+
+TEST(NetNamespace, DropsTheAskedShareOfUdp) {
+  std::string why;
+  auto ns = NetNamespace::enter(why);
+  if (!ns) GTEST_SKIP() << why;
+  ASSERT_TRUE(ns->dropUdpPercent(20, why)) << why;
+  const int rx = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int tx = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(7210);  // a fixed port is fine in a namespace of our own
+  ASSERT_EQ(::bind(rx, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int size = 4 << 20;  // root here: room for every datagram, so only nft drops
+  ASSERT_EQ(::setsockopt(rx, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size), 0);
+  timeval tv{0, 200'000};
+  ::setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::size_t got = 0;
+  std::thread reader([&] {
+    for (char c; ::recv(rx, &c, 1, 0) == 1;) ++got;
+  });
+  for (int i = 0; i < 1000; ++i) {
+    const char c = 'x';
+    ASSERT_EQ(::sendto(tx, &c, 1, 0, reinterpret_cast<sockaddr*>(&a), sizeof a), 1);  // no error seen
+  }
+  reader.join();
+  ::close(rx);
+  ::close(tx);
+  EXPECT_GT(got, 700u);
+  EXPECT_LT(got, 900u);
 }
 
 }  // namespace
