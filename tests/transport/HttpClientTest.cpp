@@ -3,16 +3,19 @@
 // over the limit, the port of the address, and the node's life cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include <boost/asio/buffers_iterator.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "HttpTestServer.h"
 #include "support/TestSupport.h"
 #include "transport/http/CZqNetwork_H.h"
 #include "transport/http/CZqNetwork_H_Node.h"
+#include "transport/http/CZqNetwork_Resolve.h"
 
 namespace {
 
@@ -308,6 +311,35 @@ TEST(HttpClientNamespace, DefaultPortIsTheHttpServiceAndUnknownHostsFail) {
   EXPECT_EQ(Finish(unknown), Node::STATE_FAILED);
   EXPECT_NE(unknown.Error().find("resolve"), std::string::npos) << unknown.Error();
   EXPECT_EQ(server.Accepted(), 1);
+}
+
+// A name with two addresses whose first refuses the connection: the
+// client goes on to the second.
+TEST(HttpClientHosts, SecondAddressIsTriedWhenTheFirstRefuses) {
+  std::string why;
+  if (!httptest::UseOwnHostsFile("127.0.0.2 twohosts.test\n127.0.0.1 twohosts.test\n", &why)) GTEST_SKIP() << why;
+  std::vector<std::string> addresses;
+  CZqNetwork_Resolve::Lookup("twohosts.test", &addresses);
+  std::sort(addresses.begin(), addresses.end());
+  ASSERT_EQ(addresses, (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
+  // The order the client will try them in; the server listens on the second.
+  boost::asio::io_context io;
+  boost::system::error_code ec;
+  const auto endpoints = boost::asio::ip::tcp::resolver(io).resolve(
+      "twohosts.test", "http", boost::asio::ip::tcp::resolver::address_configured, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(endpoints.size(), 2u);
+  const std::string second = std::next(endpoints.begin())->endpoint().address().to_string();
+  HttpTestServer server([](Connection& c) { c.Send("HTTP/1.1 200 OK\r\n\r\nsecond"); }, 0, true, second.c_str());
+  ASSERT_TRUE(server.Ok());
+  CZqNetwork_H client;
+  ASSERT_EQ(client.Init(), 1);
+  Node node(&client);
+  ASSERT_TRUE(node.SetUrl("http://twohosts.test:" + std::to_string(server.Port()) + "/"));
+  client.Request(&node);
+  EXPECT_EQ(Finish(node), Node::STATE_DONE) << node.Error();
+  EXPECT_EQ(Body(node), "second");
+  EXPECT_NE(server.LastRequest().find("Host: twohosts.test:" + std::to_string(server.Port())), std::string::npos);
 }
 
 }  // namespace

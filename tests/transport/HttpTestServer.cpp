@@ -7,11 +7,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace httptest {
 
@@ -55,7 +58,8 @@ bool Connection::ReadRequest() {
   return true;
 }
 
-HttpTestServer::HttpTestServer(Script script, uint16_t port, bool accept) : m_script(std::move(script)) {
+HttpTestServer::HttpTestServer(Script script, uint16_t port, bool accept, const char* address)
+    : m_script(std::move(script)) {
   if (::pipe2(m_stop, O_CLOEXEC) != 0) return;
   m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listen < 0) return;
@@ -64,9 +68,8 @@ HttpTestServer::HttpTestServer(Script script, uint16_t port, bool accept) : m_sc
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(m_listen, accept ? 16 : 0) != 0 ||
       ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(m_listen);
@@ -156,6 +159,29 @@ bool EnterOwnNetworkNamespace(std::string* why) {
   if (fd >= 0) ::close(fd);
   if (!up) *why = std::string("cannot bring loopback up: ") + std::strerror(errno);
   return up;
+}
+
+}  // namespace httptest
+
+namespace httptest {
+
+bool UseOwnHostsFile(const std::string& content, std::string* why) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    *why = std::string("cannot make a mount namespace: ") + std::strerror(errno);
+    return false;
+  }
+  char path[] = "/tmp/tandora-hosts-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) {
+    *why = std::string("cannot write a hosts file: ") + std::strerror(errno);
+    return false;
+  }
+  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::close(fd);
+  const bool mounted = written && ::mount(path, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+  if (!mounted) *why = std::string("cannot mount the hosts file: ") + std::strerror(errno);
+  ::unlink(path);  // the mount keeps the file while the process lives
+  return mounted;
 }
 
 }  // namespace httptest

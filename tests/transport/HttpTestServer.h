@@ -33,9 +33,9 @@ class Connection {
 class HttpTestServer {
  public:
   using Script = std::function<void(Connection&)>;
-  // Listens on 127.0.0.1:port (0: a free port). With `accept` false the
+  // Listens on address:port (port 0: a free one). With `accept` false the
   // server never accepts a connection: see FillBacklog.
-  explicit HttpTestServer(Script script, uint16_t port = 0, bool accept = true);
+  explicit HttpTestServer(Script script, uint16_t port = 0, bool accept = true, const char* address = "127.0.0.1");
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -67,5 +67,10 @@ class HttpTestServer {
 // namespace of its own with the loopback interface up, so fixed ports such
 // as 80 are free. False when the system does not allow it (not root).
 bool EnterOwnNetworkNamespace(std::string* why);
+
+// Gives this process (from now on) a hosts file with `content` in place of
+// /etc/hosts, in a mount namespace of its own; call it before any other
+// thread starts. False when the system does not allow it (not root).
+bool UseOwnHostsFile(const std::string& content, std::string* why);
 
 }  // namespace httptest
