@@ -110,6 +110,8 @@ class CMainFrame {
   std::string GetRoomNameByID(const std::string& roomText);
   std::string GetUserRoomID(const std::string& userName);
   void SendRoomSettings(const std::string& roomText, const PeerPtr& connection);
+  // Type 76 from the chairman of a room: locks (byte 41 = 1) or unlocks it.
+  void OnLockMeeting(const PeerPtr& connection, const ControlPacket& record);
 
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).

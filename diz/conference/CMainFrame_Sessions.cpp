@@ -241,3 +241,30 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadRoom) UpdateOnlineCount(roomText, onlineCount);
 }
+
+void CMainFrame::OnLockMeeting(const PeerPtr& connection, const ControlPacket& record) {
+  std::string roomText, name;
+  {
+    std::lock_guard lock(m_sessionLock);
+    const std::string* found = registeredName(connection.get());
+    auto room = m_roomByConnection.find(connection.get());
+    if (!found || room == m_roomByConnection.end()) {
+      m_log.Write("丢弃锁定会议室请求: 未注册的连接 (%s)", connection->Describe());
+      return;
+    }
+    name = *found;
+    roomText = room->second.room;
+    auto chair = m_chairmanByRoom.find(roomText);
+    if (chair == m_chairmanByRoom.end() || chair->second != name) {
+      m_log.Write("丢弃锁定会议室请求: 用户%s不是会议室%s的主席", utf8(name), roomText);
+      return;
+    }
+  }
+  // The room is always the sender's own room, whatever name the record carries.
+  const std::string roomName = GetRoomNameByID(roomText);
+  std::lock_guard lock(m_sessionLock);
+  if (record.p41 != 0)
+    m_lockedRooms.insert(roomName);
+  else
+    m_lockedRooms.erase(roomName);
+}

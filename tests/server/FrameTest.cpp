@@ -1,0 +1,362 @@
+// The frame's login, admission and session logic against an in-memory store
+// and recording connections: verdicts and their records, the room list,
+// registration with tokens, presence records, admission and the chairman.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "diz/conference/CMainFrame.h"
+#include "diz/conference/RoomDates.h"
+#include "kernel/CZqKernel_String.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class FakePeer : public PeerConnection {
+ public:
+  explicit FakePeer(uint32_t address = 0x7F000001) : m_address(address) {}
+  bool Send(const void* data, size_t size) override {
+    std::lock_guard lock(m_lock);
+    auto p = static_cast<const uint8_t*>(data);
+    m_sent.emplace_back(p, p + size);
+    return true;
+  }
+  bool IsOpen() const override { return true; }
+  void RequestClose() override { m_close = true; }
+  bool CloseRequested() const override { return m_close; }
+  uint32_t RemoteIPv4() const override { return m_address; }
+  std::string Describe() const override { return "127.0.0.1:1"; }
+  std::vector<std::vector<uint8_t>> Take() {
+    std::lock_guard lock(m_lock);
+    auto out = std::move(m_sent);
+    m_sent.clear();
+    return out;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::vector<uint8_t>> m_sent;
+  bool m_close = false;
+  uint32_t m_address;
+};
+
+struct FakeUser {
+  std::string password;
+  bool chairman = false;
+  int32_t roomId = 0;
+  int32_t deptId = 0;
+};
+
+class FakeStore : public ServerStore {
+ public:
+  bool Open() override { return open = true; }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  PasswordCheck CheckUserPassword(const std::string& name, const std::string& password, int role) override {
+    auto it = users.find(name);
+    return it != users.end() && it->second.password == password && int(it->second.chairman) == role
+               ? PasswordCheck::Match
+               : PasswordCheck::NoMatch;
+  }
+  std::optional<StoreUser> ReadUser(const std::string& name) override {
+    StoreUser u;
+    auto it = users.find(name);
+    if (it == users.end()) return u;
+    u.found = true;
+    u.roomId = it->second.roomId;
+    u.deptId = it->second.deptId;
+    u.isChairMan = it->second.chairman;
+    return u;
+  }
+  std::optional<std::vector<StoreRoom>> ListRooms() override { return rooms; }
+  std::optional<std::vector<StoreRoom>> ReadRoom(int32_t id) override {
+    std::vector<StoreRoom> out;
+    for (auto& r : rooms)
+      if (r.roomId == id) out.push_back(r);
+    return out;
+  }
+  PasswordCheck CheckRoomPassword(int32_t id, const std::string& password) override {
+    return roomPasswords[id] == password ? PasswordCheck::Match : PasswordCheck::NoMatch;
+  }
+  bool AddLoginInfo(const std::string& n, const std::string& r, const std::string& t, const std::string&) override {
+    loginInfo.push_back(n + "|" + r + "|" + t);
+    return true;
+  }
+  bool UpdateOnlineCount(int32_t id, int32_t count) override {
+    onlineCounts[id] = count;
+    return true;
+  }
+  std::vector<StoreRoomSettings> ReadRoomSettings(int32_t) override { return {}; }
+
+  bool open = true;
+  std::map<std::string, FakeUser> users;
+  std::vector<StoreRoom> rooms;
+  std::map<int32_t, std::string> roomPasswords;
+  std::vector<std::string> loginInfo;
+  std::map<int32_t, int32_t> onlineCounts;
+};
+
+StoreRoom room(int32_t id, const std::string& name, const std::string& ispw = "0", int attend = 0) {
+  StoreRoom r;
+  r.roomId = id;
+  r.roomName = name;
+  r.ispw = ispw;
+  r.hasPassword = ispw == "1" || ispw == "3";
+  r.attendNum = attend;
+  return r;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { makeFrame({{"PassWordValidate", "1"}}); }
+
+  void makeFrame(const std::map<std::string, std::string>& ini) {
+    frame.reset();
+    std::string text = "[DIZ]\r\n";
+    for (auto& [k, v] : ini) text += k + "=" + v + "\r\n";
+    testsupport::writeFile(dir / "DIZ.ini", text);
+    auto s = std::make_unique<FakeStore>();
+    store = s.get();
+    store->users = {{"alice", {"a1", false, 1, 2}}, {"bob", {"b1"}}, {"carol", {"c1"}}, {"boss", {"x1", true}},
+                    {"boss2", {"x2", true}}};
+    store->rooms = {room(1, "Room1"), room(2, "Full", "0", 1), room(3, "Secret", "1"), room(4, "Approval", "2"),
+                    room(5, "Both", "3"), room(6, "Expired"), room(7, "Dept2")};
+    store->rooms[5].endTime = "2026-12-15";
+    store->rooms[6].roomDeptShow = 1;
+    store->rooms[6].roomDeptId = 2;
+    store->roomPasswords = {{3, "pw3"}, {5, "pw5"}};
+    CMainFrame::Clocks clocks;
+    clocks.monotonicMs = [this] { return now; };
+    clocks.today = [] { return roomdates::DaysFromCivil(2026, 12, 15); };
+    clocks.nowText = [] { return std::string("2026-12-15 10:00:00"); };
+    frame = std::make_unique<CMainFrame>(std::move(s), (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(),
+                                         clocks);
+    frame->Log().SetEcho(false);
+    frame->OpenDatabase();
+  }
+
+  void send(const std::shared_ptr<FakePeer>& peer, const void* record, size_t size) {
+    frame->OnControlPacket(peer, static_cast<const uint8_t*>(record), size);
+  }
+  template <class T>
+  void send(const std::shared_ptr<FakePeer>& peer, const T& record) {
+    send(peer, &record, sizeof record);
+  }
+  std::vector<std::vector<uint8_t>> login(const std::shared_ptr<FakePeer>& peer, const std::string& name,
+                                          const std::string& pw, int role = 0,
+                                          ControlType type = ControlType::LoginRequest) {
+    ControlPacket p(type);
+    SetName(p.nameA, name);
+    SetName(p.nameB, pw);
+    p.p41 = static_cast<uint8_t>(role);
+    send(peer, p);
+    return peer->Take();
+  }
+  static std::string tokenOf(const std::vector<std::vector<uint8_t>>& records) {
+    for (auto& r : records)
+      if (r[1] == 56) return GetSessionToken(*reinterpret_cast<const ControlPacketEx*>(r.data()));
+    return {};
+  }
+  static uint8_t verdictOf(const std::vector<std::vector<uint8_t>>& records) {
+    for (auto& r : records)
+      if (r[1] == 56) return r[232];
+    return 0xEE;
+  }
+  // Login, admission and registration of a member; returns its permanent connection.
+  std::shared_ptr<FakePeer> member(const std::string& name, const std::string& pw, const std::string& roomText,
+                                   int role = 0) {
+    auto l = std::make_shared<FakePeer>();
+    std::string token = tokenOf(login(l, name, pw, role));
+    send(l, MakeRoomJoin(roomText));
+    l->Take();
+    auto c = std::make_shared<FakePeer>();
+    send(c, MakeRoomJoin(roomText));
+    send(c, MakeControlRegister(name, token));
+    frame->OnControlConnectionEnded(l);
+    return c;
+  }
+  static std::vector<std::pair<int, std::string>> presence(const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<std::pair<int, std::string>> out;
+    for (auto& r : records)
+      if (r.size() == 332 && r[1] >= 106 && r[1] <= 108)
+        out.emplace_back(r[1], std::string(reinterpret_cast<const char*>(r.data() + 76)));
+    return out;
+  }
+
+  testsupport::TempDir dir;
+  uint64_t now = 1000;
+  FakeStore* store = nullptr;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FrameTest, AcceptedLoginSendsItsRecordsInOrder) {
+  makeFrame({{"PassWordValidate", "1"}, {"AutoUpdate", "1"}, {"ClientUpdateUrl", "http://u/x"}, {"isP2PVideo", "1"}});
+  auto peer = std::make_shared<FakePeer>();
+  auto records = login(peer, "alice", "a1");
+  std::vector<int> types;
+  for (auto& r : records) types.push_back(r[1]);
+  // 46, 89 (room 1 may be entered), 56, the rooms of her department and dates, the end.
+  EXPECT_EQ(types, (std::vector<int>{46, 89, 56, 0, 0, 0, 0, 0, 0, 0}));
+  auto& verdict = *reinterpret_cast<const ControlPacketEx*>(records[2].data());
+  EXPECT_EQ(verdict.verdict, LoginVerdict::Accepted);
+  EXPECT_EQ(verdict.control.p40, 1);
+  EXPECT_EQ(verdict.isP2PVideo, 1);
+  EXPECT_EQ(verdict.isP2PAudio, 0);
+  EXPECT_EQ(verdict.networkType, 0);
+  EXPECT_EQ(GetSessionToken(verdict).size(), kSessionTokenLength);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(records[0].data() + 234)), "http://u/x");
+  EXPECT_EQ(records[1][42], 1);
+  std::vector<std::string> names;
+  for (size_t i = 3; i + 1 < records.size(); ++i) {
+    auto& e = *reinterpret_cast<const ControlPacketEx*>(records[i].data());
+    names.push_back(GetName(e.roomName));
+    for (int b = 172; b < 202; ++b) EXPECT_EQ(records[i][b], 0) << "password byte " << b;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Room1", "Full", "Secret", "Approval", "Both", "Dept2"}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(records[5].data() + 202)), "1");
+  EXPECT_EQ(records.back()[41], 1);
+}
+
+TEST_F(FrameTest, RefusedLoginsGetTheirVerdictOnly) {
+  auto peer = std::make_shared<FakePeer>();
+  auto wrong = login(peer, "alice", "nope");
+  ASSERT_EQ(wrong.size(), 1u);
+  EXPECT_EQ(verdictOf(wrong), LoginVerdict::WrongPassword);
+  EXPECT_EQ(verdictOf(login(peer, "boss", "x1", 0)), LoginVerdict::WrongPassword);  // role must match
+
+  auto c = member("bob", "b1", "1");
+  EXPECT_EQ(verdictOf(login(peer, "bob", "b1")), LoginVerdict::AlreadyLoggedIn);
+
+  makeFrame({{"PassWordValidate", "1"}, {"WebLogin", "1"}, {"AutoUpdate", "1"}});
+  auto byType = login(peer, "alice", "a1");
+  ASSERT_EQ(byType.size(), 1u);  // no update address either
+  EXPECT_EQ(verdictOf(byType), LoginVerdict::WrongPassword);
+  EXPECT_EQ(verdictOf(login(peer, "alice", "a1", 0, ControlType::LoginNoCheck)), LoginVerdict::Accepted);
+
+  makeFrame({{"PassWordValidate", "1"}});
+  store->open = false;
+  EXPECT_EQ(verdictOf(login(peer, "alice", "a1")), LoginVerdict::WrongPassword);
+  makeFrame({{"PassWordValidate", "0"}});
+  EXPECT_EQ(verdictOf(login(peer, "alice", "wrong")), LoginVerdict::Accepted);
+  std::string log = testsupport::readFile(dir / "DIZ_log.txt");
+  EXPECT_EQ(log.find("nope"), std::string::npos) << "a password reached the log";
+}
+
+TEST_F(FrameTest, FailedLoginsFromOneAddressAreThrottled) {
+  auto peer = std::make_shared<FakePeer>(0x0A000001);
+  for (int i = 0; i < CMainFrame::kThrottleFailures; ++i) login(peer, "alice", "bad");
+  EXPECT_EQ(verdictOf(login(peer, "alice", "a1")), LoginVerdict::WrongPassword);
+  auto other = std::make_shared<FakePeer>(0x0A000002);
+  EXPECT_EQ(verdictOf(login(other, "alice", "a1")), LoginVerdict::Accepted);
+  now += CMainFrame::kThrottleWindowMs;
+  EXPECT_EQ(verdictOf(login(peer, "alice", "a1")), LoginVerdict::Accepted);
+}
+
+TEST_F(FrameTest, MembersSeeEachOtherArriveAndLeaveInOrder) {
+  auto a = member("carol", "c1", "1");
+  EXPECT_EQ(presence(a->Take()), (std::vector<std::pair<int, std::string>>{{106, "carol"}, {107, "1"}}));
+  auto b = member("alice", "a1", "1");
+  EXPECT_EQ(presence(b->Take()),
+            (std::vector<std::pair<int, std::string>>{{106, "alice"}, {106, "carol"}, {107, "2"}}));
+  EXPECT_EQ(presence(a->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}}));
+  frame->OnControlConnectionEnded(a);
+  EXPECT_EQ(presence(b->Take()), (std::vector<std::pair<int, std::string>>{{108, "carol"}}));
+  EXPECT_EQ(store->loginInfo,
+            (std::vector<std::string>{"carol|Room1|1", "alice|Room1|1", "carol|Room1|0"}));
+  EXPECT_EQ(store->onlineCounts[1], 1);
+}
+
+TEST_F(FrameTest, RegistrationNeedsTheTokenOfItsNameAndAnAdmission) {
+  auto l = std::make_shared<FakePeer>();
+  const std::string stale = tokenOf(login(l, "alice", "a1"));
+  const std::string token = tokenOf(login(l, "alice", "a1"));  // a newer login
+  send(l, MakeRoomJoin("1"));
+  const std::string bobToken = tokenOf(login(std::make_shared<FakePeer>(), "bob", "b1"));
+  struct Case {
+    const char* what;
+    std::string name, token, room;
+  } cases[] = {
+      {"no token", "alice", "", "1"},
+      {"stale token", "alice", stale, "1"},
+      {"another user's name", "alice", bobToken, "1"},
+      {"a room it was not admitted to", "alice", token, "2"},
+  };
+  for (const Case& c : cases) {
+    auto conn = std::make_shared<FakePeer>();
+    send(conn, MakeRoomJoin(c.room));
+    conn->Take();
+    send(conn, MakeControlRegister(c.name, c.token));
+    auto got = conn->Take();
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].size(), 76u) << c.what;
+    EXPECT_EQ(got[0][1], 104) << c.what;
+    EXPECT_EQ(got[0][41], 0) << c.what;
+    EXPECT_TRUE(conn->CloseRequested()) << c.what;
+    // What it sends afterwards is not read.
+    send(conn, MakeControlRegister("alice", token));
+    EXPECT_TRUE(conn->Take().empty()) << c.what;
+  }
+  EXPECT_NE(CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find("拒绝注册"), std::string::npos);
+}
+
+TEST_F(FrameTest, AdmissionAnswersAndChairmanExemptions) {
+  auto first = member("carol", "c1", "2");  // room 2 holds one member
+  auto chair = member("boss2", "x2", "1", 1);
+  ControlPacket lock(ControlType::LockMeeting);
+  lock.p41 = 1;
+  send(chair, lock);
+  struct Case {
+    std::string name, pw;
+    int role;
+    std::string roomText, roomPassword;
+    AdmissionCode expected;
+  } cases[] = {
+      {"alice", "a1", 0, "1", "", AdmissionCode::Locked},
+      {"boss", "x1", 1, "1", "", AdmissionCode::Admitted},  // a chairman enters a locked room
+      {"alice", "a1", 0, "2", "", AdmissionCode::Full},
+      {"boss", "x1", 1, "2", "", AdmissionCode::Full},  // but not a full one
+      {"alice", "a1", 0, "3", "bad", AdmissionCode::WrongPassword},
+      {"alice", "a1", 0, "3", "pw3", AdmissionCode::Admitted},
+      {"alice", "a1", 0, "4", "", AdmissionCode::NeedsApproval},
+      {"boss", "x1", 1, "4", "", AdmissionCode::Admitted},
+      {"boss", "x1", 1, "5", "bad", AdmissionCode::WrongPassword},  // still needs the password
+      {"alice", "a1", 0, "5", "pw5", AdmissionCode::NeedsApproval},
+      {"alice", "a1", 0, "6", "", AdmissionCode::OutsideDates},
+      {"alice", "a1", 0, "99", "", AdmissionCode::WrongPassword},
+  };
+  for (const Case& c : cases) {
+    auto l = std::make_shared<FakePeer>();
+    ASSERT_EQ(verdictOf(login(l, c.name, c.pw, c.role)), LoginVerdict::Accepted);
+    send(l, MakeRoomJoin(c.roomText, c.roomPassword));
+    auto got = l->Take();
+    ASSERT_EQ(got.size(), 1u) << c.name << " room " << c.roomText;
+    EXPECT_EQ(got[0].size(), 76u);
+    EXPECT_EQ(got[0][1], 105);
+    EXPECT_EQ(got[0][41], static_cast<uint8_t>(c.expected)) << c.name << " room " << c.roomText;
+    frame->OnControlConnectionEnded(l);
+  }
+  EXPECT_EQ(testsupport::readFile(dir / "DIZ_log.txt").find("pw3"), std::string::npos);
+}
+
+TEST_F(FrameTest, ChairmanRightIsKeptPerRoomAndEndsWithTheSession) {
+  auto boss = member("boss", "x1", "1", 1);
+  auto alice = member("alice", "a1", "1");
+  EXPECT_EQ(frame->GetChairman("1"), "boss");
+  // An ordinary member cannot lock the room.
+  ControlPacket lock(ControlType::LockMeeting);
+  lock.p41 = 1;
+  send(alice, lock);
+  auto l = std::make_shared<FakePeer>();
+  login(l, "bob", "b1");
+  send(l, MakeRoomJoin("1"));
+  EXPECT_EQ(l->Take().at(0)[41], static_cast<uint8_t>(AdmissionCode::Admitted));
+  frame->OnControlConnectionEnded(boss);
+  EXPECT_EQ(frame->GetChairman("1"), "");
+  // Without the password check no login can claim the right.
+  makeFrame({{"PassWordValidate", "0"}});
+  auto unchecked = member("boss", "x1", "1", 1);
+  EXPECT_EQ(frame->GetChairman("1"), "");
+}
+
+}  // namespace
