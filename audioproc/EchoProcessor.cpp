@@ -87,11 +87,13 @@ bool EchoProcessor::Capture(const int16_t* in, int16_t* out) {
     // Without a delay for this very frame the module refuses it and passes
     // it through untouched, with every stage skipped.
     const int delayResult = m_module->set_stream_delay_ms(kStreamDelayMs);
-    if (delayResult != AudioProcessing::kNoError && delayResult != AudioProcessing::kBadStreamParameterWarning) {
+    if (delayResult != AudioProcessing::kNoError &&
+        delayResult != AudioProcessing::kBadStreamParameterWarning) {
       CopyFrame(in, out);
       return false;
     }
-    if (m_module->ProcessStream(&channel, FrameConfig(), FrameConfig(), &channel) != AudioProcessing::kNoError) {
+    if (m_module->ProcessStream(&channel, FrameConfig(), FrameConfig(), &channel) !=
+        AudioProcessing::kNoError) {
       CopyFrame(in, out);
       return false;
     }

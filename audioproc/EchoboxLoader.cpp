@@ -55,7 +55,8 @@ bool EchoboxLoader::LoadFrom(const std::filesystem::path& file) {
     return false;
   }
   void* h = handle.get();
-  if (!Resolve(h, "Dll_Echo_capture", m_capture, m_error) || !Resolve(h, "Dll_Echo_playback", m_playback, m_error) ||
+  if (!Resolve(h, "Dll_Echo_capture", m_capture, m_error) ||
+      !Resolve(h, "Dll_Echo_playback", m_playback, m_error) ||
       !Resolve(h, "Dll_AEC_Set", m_aecSet, m_error) || !Resolve(h, "Dll_NS_Set", m_nsSet, m_error) ||
       !Resolve(h, "Dll_AGC2_Set", m_agc2Set, m_error) || !Resolve(h, "Dll_AllSet", m_allSet, m_error)) {
     std::string error = m_error;

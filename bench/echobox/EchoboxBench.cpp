@@ -44,7 +44,8 @@ Signals MakeSignals(size_t frames) {
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / kRate;
     const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
-    const double v = envelope * (0.3 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 660 * t) + 0.1 * noise());
+    const double v =
+        envelope * (0.3 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 660 * t) + 0.1 * noise());
     s.far[i] = static_cast<int16_t>(v * 32767 * 0.6);
   }
   for (size_t i = 0; i < n; ++i) {
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
   }
   const double p = Median(viaPlugin), d = Median(viaModule);
   const double frameUs = 1e6 * kFrame / kRate;
-  std::printf("one 10 ms frame, 16 kHz mono, echo canceller + noise suppression + high-pass + gain control\n");
+  std::printf(
+      "one 10 ms frame, 16 kHz mono, echo canceller + noise suppression + high-pass + gain control\n");
   std::printf("median of %d runs of %zu frames (far-end frame + microphone frame)\n", runs, frames);
   std::printf("%-28s %9.1f us/frame   real-time factor %.4f\n", "Echobox plug-in exports", p, p / frameUs);
   std::printf("%-28s %9.1f us/frame   real-time factor %.4f\n", "module called directly", d, d / frameUs);

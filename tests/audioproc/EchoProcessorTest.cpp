@@ -21,10 +21,10 @@ TEST(EchoboxConvert, FloatToSampleClampsWithoutWrapAround) {
     int16_t out;
   };
   const Case cases[] = {
-      {0.0f, 0},          {0.5f, 16384},     {-0.5f, -16384},    {32767.0f / 32768, 32767},
-      {1.0f, 32767},      {1.5f, 32767},     {-1.0f, -32768},    {-1.5f, -32768},
-      {1e30f, 32767},     {-1e30f, -32768},  {INFINITY, 32767},  {-INFINITY, -32768},
-      {NAN, 0},           {1.9f / 32768, 1}, {-1.9f / 32768, -1},  // truncated toward zero
+      {0.0f, 0},      {0.5f, 16384},     {-0.5f, -16384},     {32767.0f / 32768, 32767},
+      {1.0f, 32767},  {1.5f, 32767},     {-1.0f, -32768},     {-1.5f, -32768},
+      {1e30f, 32767}, {-1e30f, -32768},  {INFINITY, 32767},   {-INFINITY, -32768},
+      {NAN, 0},       {1.9f / 32768, 1}, {-1.9f / 32768, -1},  // truncated toward zero
   };
   for (const Case& c : cases) EXPECT_EQ(echobox::FloatToSample(c.in), c.out) << "in " << c.in;
   for (int v : {-32768, -1, 0, 1, 12345, 32767})
@@ -95,7 +95,8 @@ TEST(EchoboxProcessor, CaptureAndPlaybackThreadsWithSettingChanges) {
   std::thread playback([&] {
     int16_t frame[EchoProcessor::kFrameSamples];
     for (int k = 0; k < kFrames; ++k) {
-      for (int i = 0; i < EchoProcessor::kFrameSamples; ++i) frame[i] = static_cast<int16_t>((i * k) % 20000 - 10000);
+      for (int i = 0; i < EchoProcessor::kFrameSamples; ++i)
+        frame[i] = static_cast<int16_t>((i * k) % 20000 - 10000);
       if (!p.Playback(frame)) ++failures;
     }
   });
@@ -135,8 +136,8 @@ TEST(EchoboxLoader, ResolvesAllExportsOfThePluginBesideTheProgram) {
 TEST(EchoboxLoader, MissingLibraryOrExportLeavesTheMicrophoneUnprocessed) {
   const auto folder = echobox::EchoboxLoader::ProgramFolder();
   const std::filesystem::path cases[] = {
-      folder / "libNoSuchEchobox.so",       // no library
-      folder / "libPartialEchobox.so",      // a library with only some of the exports
+      folder / "libNoSuchEchobox.so",   // no library
+      folder / "libPartialEchobox.so",  // a library with only some of the exports
   };
   for (const auto& file : cases) {
     SCOPED_TRACE(file.string());

@@ -138,8 +138,9 @@ TEST_F(EchoSignals, CancellerRemovesTheEchoAndKeepsTheNearVoice) {
     const double reduction = EchoReductionDb(out, scene);
     const double nearLoss = NearLossDb(out, scene);
     const double nearCorr = Correlation(scene.mic, out, scene.nearBegin, scene.nearEnd);
-    std::printf("delay %.2f s, canceller %d: echo reduced %.1f dB, near voice lost %.1f dB, correlation %.2f\n",
-                c.path.delaySeconds, c.aec, reduction, nearLoss, nearCorr);
+    std::printf(
+        "delay %.2f s, canceller %d: echo reduced %.1f dB, near voice lost %.1f dB, correlation %.2f\n",
+        c.path.delaySeconds, c.aec, reduction, nearLoss, nearCorr);
     if (c.aec) {
       EXPECT_GE(reduction, 15.0);
     } else {
@@ -189,7 +190,8 @@ TEST_F(EchoSignals, OutputNeverClipsAndGainControlLiftsQuietSpeech) {
     EchoProcessor all;
     all.SetAll(true, true, 1, true);
     const Samples out = Run(all, s_scene.far, mic);
-    const auto clipped = std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
+    const auto clipped =
+        std::count_if(out.begin(), out.end(), [](int16_t v) { return v == 32767 || v == -32768; });
     EXPECT_EQ(clipped, 0);
     if (c.peak < 0.1) {
       EchoProcessor plain;

@@ -65,7 +65,8 @@ bool SignalMaker::readRaw(const std::filesystem::path& file, Samples& out) {
   }
   out.resize(bytes.size() / 2);
   for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    out[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                  (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
   return true;
 }
 
@@ -80,7 +81,8 @@ bool SignalMaker::Speech(const std::string& voice, const std::string& text, Samp
          run("sox -R " + Quoted(wav) + " " + kRawFormat + " " + Quoted(raw)) && readRaw(raw, out);
 }
 
-bool SignalMaker::EchoPath(const Samples& in, double delaySeconds, double gainDb, int lowPassHz, Samples& out) {
+bool SignalMaker::EchoPath(const Samples& in, double delaySeconds, double gainDb, int lowPassHz,
+                           Samples& out) {
   if (!ToolsPresent()) return false;
   const std::string n = std::to_string(++m_count);
   const auto src = m_folder / ("dry" + n + ".raw");
@@ -94,8 +96,8 @@ bool SignalMaker::EchoPath(const Samples& in, double delaySeconds, double gainDb
   }
   std::ostringstream effects;
   effects << "delay " << delaySeconds << " gain " << gainDb << " lowpass " << lowPassHz;
-  return run(std::string("sox -R ") + kRawFormat + " " + Quoted(src) + " " + kRawFormat + " " + Quoted(dst) + " " +
-             effects.str()) &&
+  return run(std::string("sox -R ") + kRawFormat + " " + Quoted(src) + " " + kRawFormat + " " + Quoted(dst) +
+             " " + effects.str()) &&
          readRaw(dst, out);
 }
 
@@ -104,7 +106,8 @@ bool SignalMaker::WhiteNoise(double seconds, double gainDb, Samples& out) {
   const auto dst = m_folder / ("noise" + std::to_string(++m_count) + ".raw");
   std::ostringstream effects;
   effects << "synth " << seconds << " whitenoise gain " << gainDb;
-  return run(std::string("sox -R -n ") + kRawFormat + " " + Quoted(dst) + " " + effects.str()) && readRaw(dst, out);
+  return run(std::string("sox -R -n ") + kRawFormat + " " + Quoted(dst) + " " + effects.str()) &&
+         readRaw(dst, out);
 }
 
 double EnergyDb(const Samples& s, size_t begin, size_t end) {

@@ -52,7 +52,8 @@ class HttpClient : public ::testing::Test {
 
 TEST_F(HttpClient, ReplySplitAcrossReadsGivesCodeAndBodyWithoutHeader) {
   HttpTestServer server([](Connection& c) {
-    for (const char* piece : {"HTTP/1.1 2", "00 OK\r\nServer: t", "est\r\nX-A: 1\r", "\n\r", "\nhello ", "world"}) {
+    for (const char* piece :
+         {"HTTP/1.1 2", "00 OK\r\nServer: t", "est\r\nX-A: 1\r", "\n\r", "\nhello ", "world"}) {
       c.Send(piece);
       Pause();
     }
@@ -66,9 +67,11 @@ TEST_F(HttpClient, ReplySplitAcrossReadsGivesCodeAndBodyWithoutHeader) {
   EXPECT_EQ(node.Code(), 200u);
   EXPECT_EQ(Body(node), "hello world");
   const std::string port = std::to_string(server.Port());
-  EXPECT_EQ(server.LastRequest(),
-            "GET /dir/file.txt?x=1 HTTP/1.1\r\nAccept: */*\r\nCache-Control: no-cache\r\nConnection: close\r\n"
-            "Host: 127.0.0.1:" + port + "\r\nPragma: no-cache\r\n\r\n");
+  EXPECT_EQ(
+      server.LastRequest(),
+      "GET /dir/file.txt?x=1 HTTP/1.1\r\nAccept: */*\r\nCache-Control: no-cache\r\nConnection: close\r\n"
+      "Host: 127.0.0.1:" +
+          port + "\r\nPragma: no-cache\r\n\r\n");
 }
 
 struct ReplyCase {
@@ -87,40 +90,136 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
 const ReplyCase kReplies[] = {
-    {"NotFoundIsDoneWithItsCode", {"HTTP/1.1 404 Not Found\r\n\r\n", "no such page"}, false, 0, Node::STATE_DONE, 404,
-     "no such page", ""},
+    {"NotFoundIsDoneWithItsCode",
+     {"HTTP/1.1 404 Not Found\r\n\r\n", "no such page"},
+     false,
+     0,
+     Node::STATE_DONE,
+     404,
+     "no such page",
+     ""},
     {"LengthEndsTheBodyOnAnOpenConnection",
-     {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab", "cde"}, true, 0, Node::STATE_DONE, 200, "abcde", ""},
-    {"BytesBeyondTheLengthAreIgnored", {"HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabcdef"}, false, 0,
-     Node::STATE_DONE, 200, "abc", ""},
+     {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab", "cde"},
+     true,
+     0,
+     Node::STATE_DONE,
+     200,
+     "abcde",
+     ""},
+    {"BytesBeyondTheLengthAreIgnored",
+     {"HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabcdef"},
+     false,
+     0,
+     Node::STATE_DONE,
+     200,
+     "abc",
+     ""},
     {"ChunkedBodyIsDecoded",
-     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n", "5;ext=1\r\npedia\r\nE\r\n in\r\n\r\nchunks.",
-      "\r\n0\r\nX-Trailer: 1\r\n\r\n"},
-     true, 0, Node::STATE_DONE, 200, "Wikipedia in\r\n\r\nchunks.", ""},
-    {"Http10ReplyEndsWhenTheServerCloses", {"HTTP/1.0 200 OK\r\n\r\n", "all of it"}, false, 0, Node::STATE_DONE, 200,
-     "all of it", ""},
+     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n",
+      "5;ext=1\r\npedia\r\nE\r\n in\r\n\r\nchunks.", "\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+     true,
+     0,
+     Node::STATE_DONE,
+     200,
+     "Wikipedia in\r\n\r\nchunks.",
+     ""},
+    {"Http10ReplyEndsWhenTheServerCloses",
+     {"HTTP/1.0 200 OK\r\n\r\n", "all of it"},
+     false,
+     0,
+     Node::STATE_DONE,
+     200,
+     "all of it",
+     ""},
     {"StatusLineWithoutCodeGivesZero", {"HTTP/1.1\r\n\r\nbody"}, false, 0, Node::STATE_DONE, 0, "body", ""},
-    {"EmptyBody", {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"}, true, 0, Node::STATE_DONE, 204, "", ""},
-    {"ServerClosesBeforeTheLength", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"}, false, 0,
-     Node::STATE_FAILED, 200, "only this", "closed before the end"},
-    {"ServerClosesInsideTheHeader", {"HTTP/1.1 200 OK\r\nContent-"}, false, 0, Node::STATE_FAILED, 0, "", "header"},
+    {"EmptyBody",
+     {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"},
+     true,
+     0,
+     Node::STATE_DONE,
+     204,
+     "",
+     ""},
+    {"ServerClosesBeforeTheLength",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"},
+     false,
+     0,
+     Node::STATE_FAILED,
+     200,
+     "only this",
+     "closed before the end"},
+    {"ServerClosesInsideTheHeader",
+     {"HTTP/1.1 200 OK\r\nContent-"},
+     false,
+     0,
+     Node::STATE_FAILED,
+     0,
+     "",
+     "header"},
     {"ServerClosesWithoutAReply", {}, false, 0, Node::STATE_FAILED, 0, "", "header"},
-    {"ServerClosesInsideAChunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nshort"}, false, 0,
-     Node::STATE_FAILED, 200, "short", "last chunk"},
-    {"MalformedChunkFails", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"}, true, 0,
-     Node::STATE_FAILED, 200, "", "bad chunk"},
-    {"BodyOverTheLimitWithoutLength", {"HTTP/1.1 200 OK\r\n\r\n", Repeat('a', 600000), Repeat('b', 600000)}, true,
-     1000000, Node::STATE_FAILED, 200, "", "body too long"},
-    {"AnnouncedLengthOverTheLimit", {"HTTP/1.1 200 OK\r\nContent-Length: 1000001\r\n\r\nabc"}, true, 1000000,
-     Node::STATE_FAILED, 200, "", "body too long"},
+    {"ServerClosesInsideAChunk",
+     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nshort"},
+     false,
+     0,
+     Node::STATE_FAILED,
+     200,
+     "short",
+     "last chunk"},
+    {"MalformedChunkFails",
+     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+     true,
+     0,
+     Node::STATE_FAILED,
+     200,
+     "",
+     "bad chunk"},
+    {"BodyOverTheLimitWithoutLength",
+     {"HTTP/1.1 200 OK\r\n\r\n", Repeat('a', 600000), Repeat('b', 600000)},
+     true,
+     1000000,
+     Node::STATE_FAILED,
+     200,
+     "",
+     "body too long"},
+    {"AnnouncedLengthOverTheLimit",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 1000001\r\n\r\nabc"},
+     true,
+     1000000,
+     Node::STATE_FAILED,
+     200,
+     "",
+     "body too long"},
     {"ChunkedBodyOverTheLimit",
-     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n8\r\n12345678\r\n0\r\n\r\n"}, true, 12,
-     Node::STATE_FAILED, 200, "12345678", "body too long"},
-    {"BodyAtTheLimit", {"HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", "123456789012"}, true, 12, Node::STATE_DONE,
-     200, "123456789012", ""},
-    {"HeaderOverItsLimit", {"HTTP/1.1 200 OK\r\nX-Big: " + Repeat('x', 70000) + "\r\n\r\nbody"}, true, 0,
-     Node::STATE_FAILED, 0, "", "header too long"},
-    {"BadContentLength", {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nbody"}, true, 0, Node::STATE_FAILED, 200, "",
+     {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n8\r\n12345678\r\n0\r\n\r\n"},
+     true,
+     12,
+     Node::STATE_FAILED,
+     200,
+     "12345678",
+     "body too long"},
+    {"BodyAtTheLimit",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", "123456789012"},
+     true,
+     12,
+     Node::STATE_DONE,
+     200,
+     "123456789012",
+     ""},
+    {"HeaderOverItsLimit",
+     {"HTTP/1.1 200 OK\r\nX-Big: " + Repeat('x', 70000) + "\r\n\r\nbody"},
+     true,
+     0,
+     Node::STATE_FAILED,
+     0,
+     "",
+     "header too long"},
+    {"BadContentLength",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nbody"},
+     true,
+     0,
+     Node::STATE_FAILED,
+     200,
+     "",
      "content length"},
 };
 
@@ -207,7 +306,8 @@ TEST_F(HttpClient, LocalhostByNameAndSeveralNodesAtOnce) {
   std::vector<std::unique_ptr<Node>> nodes;
   for (int i = 0; i < 8; ++i) {
     nodes.push_back(std::make_unique<Node>(&m_client));
-    ASSERT_TRUE(nodes.back()->SetUrl("http://localhost:" + std::to_string(server.Port()) + "/n" + std::to_string(i)));
+    ASSERT_TRUE(
+        nodes.back()->SetUrl("http://localhost:" + std::to_string(server.Port()) + "/n" + std::to_string(i)));
     m_client.Request(nodes.back().get());
   }
   for (int i = 0; i < 8; ++i) {
@@ -317,7 +417,9 @@ TEST(HttpClientNamespace, DefaultPortIsTheHttpServiceAndUnknownHostsFail) {
 // client goes on to the second.
 TEST(HttpClientHosts, SecondAddressIsTriedWhenTheFirstRefuses) {
   std::string why;
-  if (!httptest::UseOwnHostsFile("127.0.0.2 twohosts.test\n127.0.0.1 twohosts.test\n", &why)) GTEST_SKIP() << why;
+  if (!httptest::UseOwnHostsFile("127.0.0.1 localhost\n127.0.0.2 twohosts.test\n127.0.0.1 twohosts.test\n",
+                                 &why))
+    GTEST_SKIP() << why;
   std::vector<std::string> addresses;
   CZqNetwork_Resolve::Lookup("twohosts.test", &addresses);
   std::sort(addresses.begin(), addresses.end());
@@ -330,7 +432,8 @@ TEST(HttpClientHosts, SecondAddressIsTriedWhenTheFirstRefuses) {
   ASSERT_FALSE(ec) << ec.message();
   ASSERT_EQ(endpoints.size(), 2u);
   const std::string second = std::next(endpoints.begin())->endpoint().address().to_string();
-  HttpTestServer server([](Connection& c) { c.Send("HTTP/1.1 200 OK\r\n\r\nsecond"); }, 0, true, second.c_str());
+  HttpTestServer server([](Connection& c) { c.Send("HTTP/1.1 200 OK\r\n\r\nsecond"); }, 0, true,
+                        second.c_str());
   ASSERT_TRUE(server.Ok());
   CZqNetwork_H client;
   ASSERT_EQ(client.Init(), 1);
@@ -339,7 +442,8 @@ TEST(HttpClientHosts, SecondAddressIsTriedWhenTheFirstRefuses) {
   client.Request(&node);
   EXPECT_EQ(Finish(node), Node::STATE_DONE) << node.Error();
   EXPECT_EQ(Body(node), "second");
-  EXPECT_NE(server.LastRequest().find("Host: twohosts.test:" + std::to_string(server.Port())), std::string::npos);
+  EXPECT_NE(server.LastRequest().find("Host: twohosts.test:" + std::to_string(server.Port())),
+            std::string::npos);
 }
 
 }  // namespace

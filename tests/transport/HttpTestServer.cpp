@@ -69,7 +69,8 @@ HttpTestServer::HttpTestServer(Script script, uint16_t port, bool accept, const 
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   socklen_t len = sizeof addr;
-  if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1 ||
+      ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(m_listen, accept ? 16 : 0) != 0 ||
       ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(m_listen);

@@ -35,7 +35,8 @@ class HttpTestServer {
   using Script = std::function<void(Connection&)>;
   // Listens on address:port (port 0: a free one). With `accept` false the
   // server never accepts a connection: see FillBacklog.
-  explicit HttpTestServer(Script script, uint16_t port = 0, bool accept = true, const char* address = "127.0.0.1");
+  explicit HttpTestServer(Script script, uint16_t port = 0, bool accept = true,
+                          const char* address = "127.0.0.1");
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;

@@ -17,8 +17,8 @@ namespace {
 // body. `len` overrides the length field.
 std::string Msg(uint16_t type, const std::string& body, int len = -1) {
   const uint16_t total = static_cast<uint16_t>(len >= 0 ? len : static_cast<int>(body.size()) + 4);
-  std::string out = {static_cast<char>(type & 0xff), static_cast<char>(type >> 8), static_cast<char>(total & 0xff),
-                     static_cast<char>(total >> 8)};
+  std::string out = {static_cast<char>(type & 0xff), static_cast<char>(type >> 8),
+                     static_cast<char>(total & 0xff), static_cast<char>(total >> 8)};
   return out + body;
 }
 
@@ -59,10 +59,11 @@ const std::string kBig = Msg(3, std::string(65531, 'z'));
 
 const FramerCase kCases[] = {
     {"TwoMessagesInOnePayload", {{{k10 + k6}, 1, {{1, "abcdef"}, {2, "ab"}}}}},
-    {"MessageSplitOverTwoBatches",
-     {{{k10.substr(0, 7)}, 1, {}}, {{k10.substr(7)}, 1, {{1, "abcdef"}}}}},
-    {"HeaderSplitOverTwoBatches", {{{k10.substr(0, 3)}, 1, {}}, {{k10.substr(3) + k6}, 1, {{1, "abcdef"}, {2, "ab"}}}}},
-    {"MessageSplitOverDatagramsOfOneBatch", {{Cut(k6 + k10 + k6, 5), 1, {{2, "ab"}, {1, "abcdef"}, {2, "ab"}}}}},
+    {"MessageSplitOverTwoBatches", {{{k10.substr(0, 7)}, 1, {}}, {{k10.substr(7)}, 1, {{1, "abcdef"}}}}},
+    {"HeaderSplitOverTwoBatches",
+     {{{k10.substr(0, 3)}, 1, {}}, {{k10.substr(3) + k6}, 1, {{1, "abcdef"}, {2, "ab"}}}}},
+    {"MessageSplitOverDatagramsOfOneBatch",
+     {{Cut(k6 + k10 + k6, 5), 1, {{2, "ab"}, {1, "abcdef"}, {2, "ab"}}}}},
     {"LongestMessageOverManyDatagrams",
      {{Cut(kBig + k6, 1008), 1, {{3, std::string(65531, 'z')}, {2, "ab"}}}}},
     {"EmptyDatagramsAndBatches", {{{}, 1, {}}, {{"", k6, ""}, 1, {{2, "ab"}}}, {{}, 1, {}}}},
@@ -73,7 +74,8 @@ const FramerCase kCases[] = {
     {"LongerThanItsTypeMayBe", {{{Msg(2, "abc")}, 0, {}}}},
     {"TypeNeverSigned", {{{Msg(9, "")}, 0, {}}}},
     {"BadLengthIsSeenBeforeTheMessageIsWhole", {{{Msg(2, "", 500).substr(0, 4)}, 0, {}}}},
-    {"MessagesBeforeABadOneAreKept", {{{k6 + k10 + Msg(1, "", 2)}, 0, {{2, "ab"}, {1, "abcdef"}}}, {{k6}, 0, {}}}},
+    {"MessagesBeforeABadOneAreKept",
+     {{{k6 + k10 + Msg(1, "", 2)}, 0, {{2, "ab"}, {1, "abcdef"}}}, {{k6}, 0, {}}}},
 };
 
 class Framer : public ::testing::TestWithParam<FramerCase> {};

@@ -9,13 +9,12 @@
 CZqNetwork_H_Node::CZqNetwork_H_Node(CZqNetwork_H* client)
     : m_client(client), m_exchange(std::make_shared<HttpExchange>(client->IoContext())) {}
 
-CZqNetwork_H_Node::~CZqNetwork_H_Node() {
-  Cancel();
-}
+CZqNetwork_H_Node::~CZqNetwork_H_Node() { Cancel(); }
 
 CZqNetwork_H_Node::STATE CZqNetwork_H_Node::State() {
   uint32_t s = m_exchange->m_state.load();
-  while ((s == STATE_DONE || s == STATE_FAILED) && !m_exchange->m_state.compare_exchange_weak(s, STATE_IDLE)) {
+  while ((s == STATE_DONE || s == STATE_FAILED) &&
+         !m_exchange->m_state.compare_exchange_weak(s, STATE_IDLE)) {
   }
   return static_cast<STATE>(s);
 }

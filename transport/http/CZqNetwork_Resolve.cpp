@@ -34,8 +34,8 @@ void CZqNetwork_Resolve::Lookup(const char* name, std::vector<std::string>* list
     if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
     const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
     const auto* b = reinterpret_cast<const unsigned char*>(&sin->sin_addr.s_addr);  // network order
-    const std::string text =
-        std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+    const std::string text = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
+                             "." + std::to_string(b[3]);
     if (std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
   }
 }

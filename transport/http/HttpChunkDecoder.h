@@ -22,7 +22,19 @@ class HttpChunkDecoder {
   void Reset() { *this = HttpChunkDecoder(); }
 
  private:
-  enum class Step { kSize, kExtension, kSizeEnd, kData, kDataCR, kDataLF, kTrailerStart, kTrailerLine, kFinalLF, kDone, kFailed };
+  enum class Step {
+    kSize,
+    kExtension,
+    kSizeEnd,
+    kData,
+    kDataCR,
+    kDataLF,
+    kTrailerStart,
+    kTrailerLine,
+    kFinalLF,
+    kDone,
+    kFailed
+  };
   // A chunk size above this is refused rather than trusted.
   static constexpr uint64_t kMaxChunk = uint64_t(1) << 40;
   // Longest size-line extension or trailer line accepted.

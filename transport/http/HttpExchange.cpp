@@ -68,9 +68,10 @@ std::string HttpExchange::Error() const {
 void HttpExchange::ArmTimer(boost::asio::steady_timer& timer, uint32_t ms, const char* why) {
   if (ms == 0) return;
   timer.expires_after(std::chrono::milliseconds(ms));
-  timer.async_wait([self = shared_from_this(), request = m_request, why](const boost::system::error_code& ec) {
-    if (!ec && self->Current(request)) self->Finish(CZqNetwork_H_Node::STATE_FAILED, why);
-  });
+  timer.async_wait(
+      [self = shared_from_this(), request = m_request, why](const boost::system::error_code& ec) {
+        if (!ec && self->Current(request)) self->Finish(CZqNetwork_H_Node::STATE_FAILED, why);
+      });
 }
 
 void HttpExchange::Start(const Job& job) {
@@ -90,8 +91,8 @@ void HttpExchange::Start(const Job& job) {
   ArmTimer(m_totalTimer, job.timeoutMs, "time-out");
   ArmTimer(m_connectTimer, job.connectTimeoutMs, "connect time-out");
   m_resolver.async_resolve(job.host, job.service, tcp::resolver::address_configured,
-                           [self = shared_from_this(), request = m_request](const boost::system::error_code& ec,
-                                                                            const tcp::resolver::results_type& r) {
+                           [self = shared_from_this(), request = m_request](
+                               const boost::system::error_code& ec, const tcp::resolver::results_type& r) {
                              self->OnResolve(request, ec, r);
                            });
 }
@@ -111,7 +112,8 @@ void HttpExchange::Finish(uint32_t state, const std::string& why) {
     std::lock_guard<std::mutex> lock(m_errorLock);
     m_error = why;
   }
-  DebugOut(m_job.host + m_job.path + ": " + (state == CZqNetwork_H_Node::STATE_DONE ? "done" : "failed: " + why));
+  DebugOut(m_job.host + m_job.path + ": " +
+           (state == CZqNetwork_H_Node::STATE_DONE ? "done" : "failed: " + why));
   m_state.store(state);  // last: the caller reads the results once it sees this
 }
 
@@ -121,14 +123,15 @@ void HttpExchange::OnResolve(uint32_t request, const boost::system::error_code& 
   DebugOut("resolve: " + ec.message());
   if (ec) return Finish(CZqNetwork_H_Node::STATE_FAILED, "resolve: " + ec.message());
   // Tries each address in turn, closing the socket between tries.
-  boost::asio::async_connect(
-      m_socket, results,
-      [self = shared_from_this(), request](const boost::system::error_code& e, const tcp::endpoint& endpoint) {
-        self->OnConnect(request, e, endpoint);
-      });
+  boost::asio::async_connect(m_socket, results,
+                             [self = shared_from_this(), request](const boost::system::error_code& e,
+                                                                  const tcp::endpoint& endpoint) {
+                               self->OnConnect(request, e, endpoint);
+                             });
 }
 
-void HttpExchange::OnConnect(uint32_t request, const boost::system::error_code& ec, const tcp::endpoint& endpoint) {
+void HttpExchange::OnConnect(uint32_t request, const boost::system::error_code& ec,
+                             const tcp::endpoint& endpoint) {
   if (!Current(request)) return;
   DebugOut("connect: " + ec.message());
   if (ec) return Finish(CZqNetwork_H_Node::STATE_FAILED, "connect: " + ec.message());
@@ -153,10 +156,11 @@ void HttpExchange::OnWrite(uint32_t request, const boost::system::error_code& ec
   if (!Current(request)) return;
   DebugOut("write: " + ec.message());
   if (ec) return Finish(CZqNetwork_H_Node::STATE_FAILED, "write: " + ec.message());
-  boost::asio::async_read_until(m_socket, m_header, "\r\n\r\n",
-                                [self = shared_from_this(), request](const boost::system::error_code& e, size_t n) {
-                                  self->OnHeader(request, e, n);
-                                });
+  boost::asio::async_read_until(
+      m_socket, m_header, "\r\n\r\n",
+      [self = shared_from_this(), request](const boost::system::error_code& e, size_t n) {
+        self->OnHeader(request, e, n);
+      });
 }
 
 void HttpExchange::OnHeader(uint32_t request, const boost::system::error_code& ec, size_t headerBytes) {
@@ -167,8 +171,9 @@ void HttpExchange::OnHeader(uint32_t request, const boost::system::error_code& e
 
   // Only the header's own bytes are parsed; what the read brought beyond
   // them is the start of the body and stays in the buffer.
-  const std::string header(boost::asio::buffers_begin(m_header.data()),
-                           boost::asio::buffers_begin(m_header.data()) + static_cast<std::ptrdiff_t>(headerBytes));
+  const std::string header(
+      boost::asio::buffers_begin(m_header.data()),
+      boost::asio::buffers_begin(m_header.data()) + static_cast<std::ptrdiff_t>(headerBytes));
   m_header.consume(headerBytes);
   std::istringstream lines(header);
   std::string line;
@@ -187,7 +192,8 @@ void HttpExchange::OnHeader(uint32_t request, const boost::system::error_code& e
   while (std::getline(lines, line) && line != "\r" && !line.empty()) {
     if (StartsWithNoCase(line, "content-length:")) {
       const std::string v = Trimmed(line.substr(15));
-      if (v.empty() || v.size() > 19 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (v.empty() || v.size() > 19 ||
+          !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return Finish(CZqNetwork_H_Node::STATE_FAILED, "bad content length");
       const uint64_t length = std::stoull(v);
       if (m_contentLength && *m_contentLength != length)
@@ -205,7 +211,8 @@ void HttpExchange::OnHeader(uint32_t request, const boost::system::error_code& e
 
   const size_t early = m_header.size();
   if (early) {
-    const std::string bytes(boost::asio::buffers_begin(m_header.data()), boost::asio::buffers_end(m_header.data()));
+    const std::string bytes(boost::asio::buffers_begin(m_header.data()),
+                            boost::asio::buffers_end(m_header.data()));
     m_header.consume(early);
     if (!TakeBody(bytes.data(), bytes.size())) return;
   }
@@ -214,11 +221,10 @@ void HttpExchange::OnHeader(uint32_t request, const boost::system::error_code& e
 }
 
 void HttpExchange::ReadMore() {
-  m_socket.async_read_some(boost::asio::buffer(m_piece),
-                           [self = shared_from_this(), request = m_request](const boost::system::error_code& e,
-                                                                            size_t n) {
-                             self->OnContent(request, e, n);
-                           });
+  m_socket.async_read_some(boost::asio::buffer(m_piece), [self = shared_from_this(), request = m_request](
+                                                             const boost::system::error_code& e, size_t n) {
+    self->OnContent(request, e, n);
+  });
 }
 
 void HttpExchange::OnContent(uint32_t request, const boost::system::error_code& ec, size_t bytes) {
@@ -228,7 +234,8 @@ void HttpExchange::OnContent(uint32_t request, const boost::system::error_code& 
   if (ec == boost::asio::error::eof) {
     // The server closed: the end of a body that announced no length, and a
     // failure for one that announced more than came.
-    if (m_chunked && !m_decoder.Done()) return Finish(CZqNetwork_H_Node::STATE_FAILED, "closed before the last chunk");
+    if (m_chunked && !m_decoder.Done())
+      return Finish(CZqNetwork_H_Node::STATE_FAILED, "closed before the last chunk");
     if (m_contentLength && m_bodyBytes < *m_contentLength)
       return Finish(CZqNetwork_H_Node::STATE_FAILED, "closed before the end of the body");
     return Finish(CZqNetwork_H_Node::STATE_DONE, "");

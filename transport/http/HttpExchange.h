@@ -50,7 +50,8 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
 
  private:
   using tcp = boost::asio::ip::tcp;
-  void OnResolve(uint32_t request, const boost::system::error_code& ec, const tcp::resolver::results_type& results);
+  void OnResolve(uint32_t request, const boost::system::error_code& ec,
+                 const tcp::resolver::results_type& results);
   void OnConnect(uint32_t request, const boost::system::error_code& ec, const tcp::endpoint& endpoint);
   void OnWrite(uint32_t request, const boost::system::error_code& ec);
   void OnHeader(uint32_t request, const boost::system::error_code& ec, size_t headerBytes);

@@ -47,7 +47,8 @@ bool HttpUrl::Parse(const std::string& url, HttpUrl& out) {
   if (host.empty()) return false;
   uint32_t portValue = 0;
   if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     portValue = static_cast<uint32_t>(std::stoul(port));
     if (portValue == 0 || portValue > 65535) return false;
