@@ -79,16 +79,26 @@ TEST(UdpRelay, LosesDuplicatesAndReorders) {
   sockaddr_in to = a;
   to.sin_port = htons(relay.port());
   // Read while sending, so no datagram is lost to a full socket buffer; the
-  // reader ends 200 ms after the last arrival.
-  timeval tv{0, 200'000};
+  // reader ends 500 ms after the last arrival.
+  int size = 4 << 20;
+  if (::setsockopt(server, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  timeval tv{0, 500'000};
   ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::vector<std::uint32_t> got;
   std::thread reader([&] {
     for (std::uint32_t v; ::recv(server, &v, sizeof v, 0) == sizeof v;) got.push_back(v);
   });
+  // In steps the relay has taken in, so no socket buffer on the way fills up.
   constexpr std::uint32_t kCount = 500;
-  for (std::uint32_t i = 0; i < kCount; ++i)
+  for (std::uint32_t i = 0; i < kCount; ++i) {
     ::sendto(client, &i, sizeof i, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (i % 20 == 19)
+      testsupport::waitUntil([&] {
+        const RelayCounts c = relay.counts(Direction::ToServer);
+        return c.forwarded + c.dropped > i;
+      }, std::chrono::seconds(5));
+  }
   reader.join();
   ::close(client);
   ::close(server);

@@ -68,6 +68,9 @@ struct JunkCase {
   const char* name;
   Junk kind;
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
+
 
 class JunkMidTransfer : public ::testing::TestWithParam<JunkCase> {};
 

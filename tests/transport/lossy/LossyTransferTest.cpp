@@ -16,6 +16,9 @@ struct LossCase {
   int lossPercent;
   std::uint64_t bytes;
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
 
 class LossyTransfer : public ::testing::TestWithParam<LossCase> {};
 

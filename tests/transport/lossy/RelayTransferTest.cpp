@@ -15,6 +15,9 @@ struct RelayCase {
   std::uint64_t bytes;
   bool bothWays;
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
+
 
 Impairment make(double loss, double dup, double reorder, int delayMs) {
   Impairment i;
