@@ -20,6 +20,14 @@ double measureRate(const std::atomic<std::uint64_t>& counter, std::chrono::milli
   return static_cast<double>(c1 - c0) / seconds;
 }
 
+BulkResult bulkResult(double bytesPerSecond) {
+  BulkResult r;
+  r.bytesPerSecond = bytesPerSecond;
+  r.ok = bytesPerSecond > 0;
+  if (!r.ok) r.error = "no data arrived";
+  return r;
+}
+
 RttResult summarise(std::vector<double>& samplesUs, std::size_t lost) {
   RttResult r;
   r.lost = lost;

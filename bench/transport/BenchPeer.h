@@ -48,6 +48,9 @@ constexpr std::chrono::seconds kSetupTimeout{15};
 // `duration`. Returns bytes per second, 0 when nothing arrived in time.
 double measureRate(const std::atomic<std::uint64_t>& counter, std::chrono::milliseconds duration);
 
+// The result of a bulk run that measured `bytesPerSecond`.
+BulkResult bulkResult(double bytesPerSecond);
+
 // Percentiles of the samples (microseconds); sorts them.
 RttResult summarise(std::vector<double>& samplesUs, std::size_t lost);
 

@@ -35,13 +35,10 @@ class EnetPeer : public BenchPeer {
     HostPtr server = makeServer(addr, r.error);
     if (!server) return r;
     std::thread serverThread([&] {
-      ENetEvent ev;
-      while (!stop) {
-        if (enet_host_service(server.get(), &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
-          received += ev.packet->dataLength;
-          enet_packet_destroy(ev.packet);
-        }
-      }
+      serve(server.get(), stop, [&](ENetEvent& ev) {
+        received += ev.packet->dataLength;
+        enet_packet_destroy(ev.packet);
+      });
     });
     std::thread clientThread([&] {
       HostPtr client(enet_host_create(nullptr, 1, 1, 0, 0));
@@ -55,13 +52,11 @@ class EnetPeer : public BenchPeer {
         enet_host_service(client.get(), &ev, 1);
       }
     });
-    r.bytesPerSecond = measureRate(received, duration);
+    const double rate = measureRate(received, duration);
     stop = true;
     clientThread.join();
     serverThread.join();
-    r.ok = r.bytesPerSecond > 0;
-    if (!r.ok) r.error = "no data arrived";
-    return r;
+    return bulkResult(rate);
   }
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {
@@ -71,13 +66,10 @@ class EnetPeer : public BenchPeer {
     HostPtr server = makeServer(addr, r.error);
     if (!server) return r;
     std::thread serverThread([&] {
-      ENetEvent ev;
-      while (!stop) {
-        if (enet_host_service(server.get(), &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
-          enet_peer_send(ev.peer, 0, ev.packet);  // the peer now owns the packet
-          enet_host_flush(server.get());
-        }
-      }
+      serve(server.get(), stop, [&](ENetEvent& ev) {
+        enet_peer_send(ev.peer, 0, ev.packet);  // the peer now owns the packet
+        enet_host_flush(server.get());
+      });
     });
     std::vector<double> samples;
     {
@@ -112,6 +104,14 @@ class EnetPeer : public BenchPeer {
   }
 
  private:
+  // Services the server host until `stop`, handing each received packet on.
+  template <typename OnReceive>
+  static void serve(ENetHost* host, const std::atomic<bool>& stop, OnReceive onReceive) {
+    ENetEvent ev;
+    while (!stop)
+      if (enet_host_service(host, &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) onReceive(ev);
+  }
+
   HostPtr makeServer(ENetAddress& addr, std::string& error) const {
     if (!m_ready) {
       error = "enet_initialize failed";

@@ -52,15 +52,13 @@ class TcpPeer : public BenchPeer {
       while (!stop && sendAll(client.fd(), buf.data(), buf.size())) {
       }
     });
-    r.bytesPerSecond = measureRate(received, duration);
+    const double rate = measureRate(received, duration);
     stop = true;
     client.shutdownBoth();
     server.shutdownBoth();
     sender.join();
     receiver.join();
-    r.ok = r.bytesPerSecond > 0;
-    if (!r.ok) r.error = "no data arrived";
-    return r;
+    return bulkResult(rate);
   }
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {

@@ -46,13 +46,11 @@ class UdpPeer : public BenchPeer {
           ::sendto(tx.fd(), buf, sizeof buf, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
       }
     });
-    r.bytesPerSecond = measureRate(received, duration);
+    const double rate = measureRate(received, duration);
     stop = true;
     sender.join();
     receiver.join();
-    r.ok = r.bytesPerSecond > 0;
-    if (!r.ok) r.error = "no data arrived";
-    return r;
+    return bulkResult(rate);
   }
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {

@@ -39,15 +39,13 @@ class UdtPeer : public BenchPeer {
         if (k < 0 && UDT::getlasterror_code() != CUDTException::ETIMEOUT) break;
       }
     });
-    r.bytesPerSecond = measureRate(received, duration);
+    const double rate = measureRate(received, duration);
     stop = true;
     sender.join();
     receiver.join();
     UDT::close(client);
     UDT::close(server);
-    r.ok = r.bytesPerSecond > 0;
-    if (!r.ok) r.error = "no data arrived";
-    return r;
+    return bulkResult(rate);
   }
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {

@@ -6,18 +6,11 @@
 #include <thread>
 
 #include "BenchPeer.h"
+#include "Socket.h"
 #include "transport/CZqNetwork_U.h"
 
 namespace bench {
 namespace {
-
-sockaddr_in loopback(std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
 
 // A connected pair of endpoints; closes and stops everything when it goes.
 struct Pair {
@@ -26,7 +19,7 @@ struct Pair {
   CZqNetwork_U_Socket* server = nullptr;
 
   bool open(std::string& error) {
-    const sockaddr_in any = loopback(0);
+    const sockaddr_in any = loopbackAddress(0);
     sockaddr_in bound{};
     if (serverNet.Init(&any) != 1 || clientNet.Init(&any) != 1 || !serverNet.LocalAddr(&bound)) {
       error = "endpoint Init failed";
@@ -85,16 +78,14 @@ class WirelayPeer : public BenchPeer {
       while (!stop && tx->Send(buf.data(), static_cast<std::uint32_t>(buf.size()), 1)) {
       }
     });
-    r.bytesPerSecond = measureRate(received, duration);
+    const double rate = measureRate(received, duration);
     stop = true;
     p.close();
     sender.join();
     receiver.join();
     tx->Release();
     rx->Release();
-    r.ok = r.bytesPerSecond > 0;
-    if (!r.ok) r.error = "no data arrived";
-    return r;
+    return bulkResult(rate);
   }
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {
