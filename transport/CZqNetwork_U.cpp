@@ -1,5 +1,6 @@
 #include "transport/CZqNetwork_U.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cstring>
@@ -13,6 +14,8 @@ namespace {
 constexpr uint32_t kRecvTimeoutMs = 1000;
 constexpr int kRecvBatch = 32;
 constexpr int kSendBatch = 32;
+// Non-blocking receive attempts after a batch before the thread sleeps.
+constexpr int kSpinPolls = 64;
 
 uint32_t RandomWord() {
   uint32_t v = 0;
@@ -203,55 +206,58 @@ void CZqNetwork_U::Offer(CZqNetwork_U_Socket* s) {
   if (wake) m_WorkCond.notify_one();
 }
 
-bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s) {
+bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
   CZqNetwork_U_Dg* batch[kSendBatch];
   int n = 0;
   bool more = false;
-  {
-    std::lock_guard<std::mutex> lock(s->m_SendLock);
-    while (CZqNetwork_U_Dg* dg = s->m_SendQueue.First()) {
-      if (n == kSendBatch) {
-        more = true;
-        break;
-      }
-      {
-        std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
-        const uint64_t wnd = std::min(s->m_Flux.m_nPeerWnd, s->m_Flux.m_nCwnd);
-        if (static_cast<uint64_t>(s->m_Flux.m_nInFlight) + dg->m_nLen > wnd) break;
-        s->m_Flux.m_nInFlight += dg->m_nLen;
-      }
-      s->m_SendQueue.Remove(dg);
-      dg->SetWord(4, s->m_nSeqSend.fetch_add(1, std::memory_order_acq_rel));
-      dg->SetWord(0, s->m_nID);
-      dg->m_dTimer = 0.0;
-      batch[n++] = dg;
+  std::unique_lock<std::mutex> queue(s->m_SendLock);
+  while (CZqNetwork_U_Dg* dg = s->m_SendQueue.First()) {
+    if (n == kSendBatch) {
+      more = true;
+      break;
     }
+    {
+      std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+      const uint64_t wnd = std::min(s->m_Flux.m_nPeerWnd, s->m_Flux.m_nCwnd);
+      if (static_cast<uint64_t>(s->m_Flux.m_nInFlight) + dg->m_nLen > wnd) break;
+      s->m_Flux.m_nInFlight += dg->m_nLen;
+    }
+    s->m_SendQueue.Remove(dg);
+    dg->SetWord(4, s->m_nSeqSend.fetch_add(1, std::memory_order_acq_rel));
+    dg->SetWord(0, s->m_nID);
+    dg->m_dTimer = 0.0;
+    batch[n++] = dg;
+  }
+  if (fromWorkList) {
     std::lock_guard<std::mutex> work(m_WorkLock);
     if (more)
       m_Work.PushBack(&s->m_OSNode);  // to the back: other connections get their turn
     else
       m_Work.Remove(&s->m_OSNode);
   }
-  if (n > 0) {
-    sockaddr_in to;
-    {
-      std::lock_guard<std::mutex> lock(s->m_AddrLock);
-      to = s->m_RAddr;
-    }
-    net::UdpSocket::SendItem items[kSendBatch];
-    // Listed as unacknowledged before they go out, and sent under that
-    // list's lock, so that no acknowledgement can free one mid-send.
-    std::lock_guard<std::mutex> lock(s->m_UnackLock);
-    for (int i = 0; i < n; ++i) {
-      s->m_Unacked.PushBack(batch[i]);
-      items[i] = {batch[i]->m_Buf, batch[i]->m_nLen, &to};
-    }
-    m_Sock.SendBatch(items, n);
+  if (n == 0) return more;
+  // The unacknowledged list is taken before the queue is let go, so that
+  // datagrams are listed and sent in the order they were numbered even when
+  // two threads transmit for one connection; and they are sent under that
+  // lock, so that no acknowledgement can free one mid-send.
+  std::lock_guard<std::mutex> unacked(s->m_UnackLock);
+  queue.unlock();
+  sockaddr_in to;
+  {
+    std::lock_guard<std::mutex> lock(s->m_AddrLock);
+    to = s->m_RAddr;
   }
+  net::UdpSocket::SendItem items[kSendBatch];
+  for (int i = 0; i < n; ++i) {
+    s->m_Unacked.PushBack(batch[i]);
+    items[i] = {batch[i]->m_Buf, batch[i]->m_nLen, &to};
+  }
+  m_Sock.SendBatch(items, n);
   return more;
 }
 
 void CZqNetwork_U::Thread_OS() {
+  pthread_setname_np(pthread_self(), "wirelay-send");
   for (;;) {
     CZqNetwork_U_Socket* s;
     {
@@ -260,13 +266,14 @@ void CZqNetwork_U::Thread_OS() {
       if (m_bQuitSend) return;
       s = m_Work.First()->m_pSocket;
     }
-    if (!Transmit(s)) s->Release();  // the work list's reference
+    if (!Transmit(s, true)) s->Release();  // the work list's reference
   }
 }
 
 // --- timer thread -----------------------------------------------------------
 
 void CZqNetwork_U::Thread_Process() {
+  pthread_setname_np(pthread_self(), "wirelay-timer");
   CZqKernel_FPSEx pacer;
   pacer.SetDelay(0.2);
   std::vector<CZqNetwork_U_Socket*> open;
@@ -325,7 +332,8 @@ void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, ui
 }
 
 void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
-                            std::vector<sockaddr_in>& ackTo) {
+                            std::vector<sockaddr_in>& ackTo, std::vector<CZqNetwork_U_Socket*>& ackBy,
+                            std::vector<CZqNetwork_U_Socket*>& owed, std::vector<CZqNetwork_U_Socket*>& opened) {
   const uint32_t id = SwapID(dg->Word(0));
   const uint32_t type = dg->Type();
   if (type > CZqNetwork_U_Dg::TYPE_WINDOW) return;
@@ -372,29 +380,39 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
         acks.resize(at + CZqNetwork_U_Dg::kAckLen);
         CZqNetwork_U_Dg* kept = dg;
         dg = nullptr;  // OnSEQ keeps or frees it
-        if (s->OnSEQ(kept, acks.data() + at)) {
+        const bool ackNow = s->OnSEQ(kept, acks.data() + at);
+        if (!s->m_bAckOwed) {
+          // Delivered (and acknowledged if still owed) at the end of the batch.
+          s->m_bAckOwed = true;
+          s->AddRef();
+          owed.push_back(s);
+        }
+        if (ackNow) {
           sockaddr_in to;
           {
             std::lock_guard<std::mutex> lock(s->m_AddrLock);
             to = s->m_RAddr;
           }
           ackTo.push_back(to);
+          s->AddRef();
+          ackBy.push_back(s);
         } else {
           acks.resize(at);
         }
       }
       break;
     case CZqNetwork_U_Dg::TYPE_ACK:
-      if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
-        s->OnAlive();
-        s->OnACK(dg);
-      }
-      break;
     case CZqNetwork_U_Dg::TYPE_WINDOW:
       if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
         s->OnAlive();
-        s->OnACK(dg);
-        s->OnWnd(dg);
+        s->OnACK(dg, false);
+        if (type == CZqNetwork_U_Dg::TYPE_WINDOW) s->m_Flux.Drain(0, dg->Window());
+        // What the acknowledgements opened goes out once per received batch,
+        // in as few system calls as the windows allow.
+        if (opened.empty() || opened.back() != s) {
+          s->AddRef();
+          opened.push_back(s);
+        }
       }
       break;
     default:
@@ -404,11 +422,16 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
 }
 
 void CZqNetwork_U::Thread_IS() {
+  pthread_setname_np(pthread_self(), "wirelay-recv");
   CZqNetwork_U_Dg* dgs[kRecvBatch] = {};
   net::UdpSocket::RecvSlot slots[kRecvBatch];
   std::vector<char> acks;
   std::vector<sockaddr_in> ackTo;
-  acks.reserve(kRecvBatch * CZqNetwork_U_Dg::kAckLen);
+  std::vector<CZqNetwork_U_Socket*> opened;
+  std::vector<CZqNetwork_U_Socket*> ackBy;
+  std::vector<CZqNetwork_U_Socket*> owed;
+  int spinBudget = 0;
+  acks.reserve(2 * kRecvBatch * CZqNetwork_U_Dg::kAckLen);
   ackTo.reserve(kRecvBatch);
   while (!m_bStopRecv.load(std::memory_order_relaxed)) {
     int ready = 0;
@@ -423,23 +446,75 @@ void CZqNetwork_U::Thread_IS() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    const int got = m_Sock.RecvBatch(slots, ready);
+    // While traffic flows, poll for a little while before sleeping in the
+    // system: a wake-up costs more than the round trip of a loopback link.
+    int got = 0;
+    for (int spin = 0; spin < spinBudget; ++spin) {
+      got = m_Sock.RecvBatch(slots, ready, false);
+      if (got != net::UdpSocket::kRecvRetry) break;
+    }
+    if (got == net::UdpSocket::kRecvRetry) got = m_Sock.RecvBatch(slots, ready, true);
     if (got == net::UdpSocket::kRecvStopped) break;
     if (m_bStopRecv.load(std::memory_order_relaxed)) break;
     for (int i = 0; i < got; ++i) {
       // Oversized (truncated) or shorter than a header: not ours, dropped.
       if (slots[i].truncated || slots[i].len < CZqNetwork_U_Dg::kHeaderLen) continue;
       dgs[i]->m_nLen = slots[i].len;
-      Dispatch(dgs[i], slots[i].from, acks, ackTo);
+      Dispatch(dgs[i], slots[i].from, acks, ackTo, ackBy, owed, opened);
     }
+    spinBudget = got > 0 ? kSpinPolls : 0;
+    // Whatever arrived in this batch is acknowledged before the thread waits
+    // again: a sender whose window allowed only one or two more datagrams
+    // would otherwise wait for its retransmission timer.
+    for (CZqNetwork_U_Socket* s : owed) {
+      s->m_bAckOwed = false;
+      s->Deliver();
+      if (s->m_nSinceAck > 0 && ackTo.size() < 2 * kRecvBatch) {
+        const size_t at = acks.size();
+        acks.resize(at + CZqNetwork_U_Dg::kAckLen);
+        s->BuildAck(acks.data() + at);
+        sockaddr_in to;
+        {
+          std::lock_guard<std::mutex> lock(s->m_AddrLock);
+          to = s->m_RAddr;
+        }
+        ackTo.push_back(to);
+        ackBy.push_back(s);  // takes over the reference
+      } else {
+        s->Release();
+      }
+    }
+    owed.clear();
     if (!ackTo.empty()) {
-      net::UdpSocket::SendItem items[kRecvBatch];
-      for (size_t i = 0; i < ackTo.size(); ++i)
+      net::UdpSocket::SendItem items[2 * kRecvBatch];
+      for (size_t i = 0; i < ackTo.size(); ++i) {
+        // The window as it is when the ack leaves, not when it was built: the
+        // application may have taken data out meanwhile.
+        ackBy[i]->RefreshAck(acks.data() + i * CZqNetwork_U_Dg::kAckLen);
         items[i] = {acks.data() + i * CZqNetwork_U_Dg::kAckLen, CZqNetwork_U_Dg::kAckLen, &ackTo[i]};
+      }
       m_Sock.SendBatch(items, static_cast<int>(ackTo.size()));
+      for (size_t i = 0; i < ackBy.size(); ++i) {
+        CZqNetwork_U_Socket* s = ackBy[i];
+        uint32_t told;
+        std::memcpy(&told, acks.data() + i * CZqNetwork_U_Dg::kAckLen + 8, 4);
+        // An ack that said "no room" may have left after the application
+        // made room and said so: it would then have the last word, and the
+        // peer would wait for a keep-alive. Say it again, after it.
+        if ((told & CZqNetwork_U_Dg::kWindowMask) < CZqNetwork_U_Socket::kStallWindow &&
+            s->m_nHeld.load(std::memory_order_relaxed) + CZqNetwork_U_Socket::kStallWindow <= s->m_nWndLimit)
+          s->SendWindow();
+        s->Release();
+      }
       acks.clear();
       ackTo.clear();
+      ackBy.clear();
     }
+    for (CZqNetwork_U_Socket* s : opened) {
+      s->NotifyOS();
+      s->Release();
+    }
+    opened.clear();
   }
   for (CZqNetwork_U_Dg*& dg : dgs) {
     delete dg;

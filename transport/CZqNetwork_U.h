@@ -79,9 +79,12 @@ class CZqNetwork_U {
   void Thread_IS();
   void Thread_OS();
   void Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
-                std::vector<sockaddr_in>& ackTo);
+                std::vector<sockaddr_in>& ackTo, std::vector<CZqNetwork_U_Socket*>& ackBy,
+                std::vector<CZqNetwork_U_Socket*>& owed, std::vector<CZqNetwork_U_Socket*>& opened);
   void Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id);
-  bool Transmit(CZqNetwork_U_Socket* s);
+  // Numbers and sends what the windows allow, at most one batch; true when
+  // more is waiting.
+  bool Transmit(CZqNetwork_U_Socket* s, bool fromWorkList);
 
   net::UdpSocket m_Sock;
   std::atomic<uint32_t> m_nListen{0};

@@ -74,6 +74,7 @@ CZqNetwork_U_Socket::~CZqNetwork_U_Socket() {
   if (m_Ahead) {
     for (uint32_t i = 0; i < kAheadSlots; ++i) delete m_Ahead[i];
   }
+  for (CZqNetwork_U_Dg* dg : m_Staged) delete dg;
   CZqNetwork_U_Dg** dgs = nullptr;
   // Both sides of the hand-off: what Recv never took.
   for (int side = 0; side < 2; ++side) {
@@ -130,10 +131,12 @@ void CZqNetwork_U_Socket::MoveTo(const sockaddr_in& from) {
   m_nRemote.store(Pack(from), std::memory_order_release);
 }
 
-uint32_t CZqNetwork_U_Socket::FreeWindow() const {
+uint32_t CZqNetwork_U_Socket::FreeWindow() {
   uint32_t held = m_nHeld.load(std::memory_order_relaxed);
   // Never more than the limit and never into the type bits.
-  return held >= m_nWndLimit ? 0 : ((m_nWndLimit - held) & CZqNetwork_U_Dg::kWindowMask);
+  const uint32_t w = held >= m_nWndLimit ? 0 : ((m_nWndLimit - held) & CZqNetwork_U_Dg::kWindowMask);
+  m_nLastAdvertised.store(w, std::memory_order_relaxed);
+  return w;
 }
 
 bool CZqNetwork_U_Socket::InWindow(const CZqNetwork_U_Dg* dg) const {
@@ -251,27 +254,45 @@ void CZqNetwork_U_Socket::NotifyOS() {
 
 // --- receiving (receive thread) --------------------------------------------
 
+void CZqNetwork_U_Socket::Deliver() {
+  for (CZqNetwork_U_Dg* dg : m_Staged) {
+    if (!m_Recv.Push(dg)) {
+      // Out of memory: the datagram is lost to the reader; the connection
+      // cannot go on in order, so it ends.
+      delete dg;
+      SetState(STATE_CLOSED);
+    }
+  }
+  m_Staged.clear();
+}
+
 bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   const uint32_t s = dg->Word(4);
   uint32_t e = m_nSeqExpect.load(std::memory_order_relaxed);
   const int32_t d = Diff(s, e);
   const uint32_t len = dg->m_nLen;
   bool ackNow = false;
-  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= m_nWndLimit;
+  uint32_t selective = s;
+  // What this side holds is bounded: a window datagram that overtook an ack
+  // may let the sender overshoot the window a little, so twice the window
+  // is allowed in; beyond that (or too far ahead) data is refused, and it is
+  // then not acknowledged selectively, so that the sender sends it again.
+  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= 2ull * m_nWndLimit;
   if (d < 0) {
     delete dg;  // a duplicate of what was delivered
     ackNow = true;
   } else if (!fits || d >= static_cast<int32_t>(kAheadSlots)) {
-    delete dg;  // beyond the window this side advertised
+    delete dg;
+    selective = e - 1;  // already acknowledged: names nothing outstanding
     ackNow = true;
   } else if (d == 0) {
     m_nHeld.fetch_add(len, std::memory_order_relaxed);
-    m_Recv.Push(dg);
+    m_Staged.push_back(dg);
     ++e;
     while (m_nAheadCount > 0) {
       CZqNetwork_U_Dg*& slot = m_Ahead[e % kAheadSlots];
       if (slot == nullptr) break;
-      m_Recv.Push(slot);
+      m_Staged.push_back(slot);
       slot = nullptr;
       --m_nAheadCount;
       ++e;
@@ -283,8 +304,11 @@ bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
       m_Ahead.reset(new (std::nothrow) CZqNetwork_U_Dg*[kAheadSlots]());
     }
     CZqNetwork_U_Dg** slot = m_Ahead ? &m_Ahead[s % kAheadSlots] : nullptr;
-    if (slot == nullptr || *slot != nullptr) {
+    if (slot == nullptr) {
       delete dg;
+      selective = e - 1;
+    } else if (*slot != nullptr) {
+      delete dg;  // held already
     } else {
       m_nHeld.fetch_add(len, std::memory_order_relaxed);
       *slot = dg;
@@ -292,17 +316,22 @@ bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
     }
     ackNow = true;
   }
+  m_nLastSeen = selective;
   if (++m_nSinceAck < 3 && !ackNow) return false;
-  m_nSinceAck = 0;
-  Put(ack, 0, m_nID);
-  Put(ack, 4, e);
-  Put(ack, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift));
-  Put(ack, 12, 0);
-  Put(ack, 16, s);
+  BuildAck(ack);
   return true;
 }
 
-void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg) {
+void CZqNetwork_U_Socket::BuildAck(char* ack) {
+  m_nSinceAck = 0;
+  Put(ack, 0, m_nID);
+  Put(ack, 4, m_nSeqExpect.load(std::memory_order_relaxed));
+  Put(ack, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift));
+  Put(ack, 12, 0);
+  Put(ack, 16, m_nLastSeen);
+}
+
+void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg, bool notify) {
   const uint32_t a = dg->Word(4);
   const uint32_t L = m_nLastAck;
   const uint32_t N = m_nSeqSend.load(std::memory_order_acquire);
@@ -383,7 +412,7 @@ void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg) {
     delete d;
   }
   m_Flux.Drain(ackedBytes, dg->Window());
-  NotifyOS();
+  if (notify) NotifyOS();
 }
 
 void CZqNetwork_U_Socket::OnWnd(const CZqNetwork_U_Dg* dg) {
@@ -468,6 +497,11 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   }
   lock.unlock();
   m_nHeld.fetch_sub(wire, std::memory_order_relaxed);
+  // The window last told to the peer may have been too small for one more
+  // datagram, and then the peer sends nothing more that would bring an
+  // ack: tell it at once that there is room again, rather than at the next
+  // keep-alive half a second later.
+  if (wire > 0 && m_nLastAdvertised.load(std::memory_order_relaxed) < kStallWindow) update = true;
   if (update && State() != STATE_CLOSED) SendWindow();
   return State() != STATE_CLOSED ? 1 : 0;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/CZqKernel_Double.h"
 #include "kernel/CZqKernel_List.h"
@@ -84,12 +85,20 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void SendTo(CZqNetwork_U_Dg* dg);
   void SendWindow();
   void SendConnect();
+  // Offers the connection to the send thread when its first queued datagram
+  // fits the windows.
   void NotifyOS();
   // A data datagram from the receive thread; takes it over. Appends the ack
   // to send, if any, to `ack` (20 bytes) and returns true then.
   bool OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
-  // An ack or window datagram.
-  void OnACK(const CZqNetwork_U_Dg* dg);
+  // Hands the datagrams that OnSEQ put in order to Recv (the receive
+  // thread does so once per received batch, so a reader wakes once).
+  void Deliver();
+  // Builds the 20-byte ack of what was received so far.
+  void BuildAck(char* ack);
+  // An ack or window datagram; without notify the caller calls NotifyOS
+  // itself (the receive thread does so once per received batch).
+  void OnACK(const CZqNetwork_U_Dg* dg, bool notify = true);
   void OnWnd(const CZqNetwork_U_Dg* dg);
   void OnTimer_Connecting(double dt);
   void OnTimer_Established(double dt);
@@ -98,7 +107,14 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // address only then).
   bool InWindow(const CZqNetwork_U_Dg* dg) const;
   void MoveTo(const sockaddr_in& from);
-  uint32_t FreeWindow() const;
+  // The free receive window to advertise now (also remembered as the last
+  // one advertised).
+  uint32_t FreeWindow();
+  // Rewrites the window of a built ack to what is free now.
+  void RefreshAck(char* ack) {
+    const uint32_t w = FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
+    std::memcpy(ack + 8, &w, 4);
+  }
   void SetRData(const char* data, uint32_t len);
   // The connect wait of Connect.
   void WaitConnected();
@@ -141,6 +157,7 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::unique_ptr<CZqNetwork_U_Dg*[]> m_Ahead;
   uint32_t m_nAheadCount = 0;
 
+  std::vector<CZqNetwork_U_Dg*> m_Staged;  // receive thread: in order, not yet handed over
   CZqKernel_Double<CZqNetwork_U_Dg*, 0> m_Recv;
   std::mutex m_RecvLock;
 
@@ -148,10 +165,15 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   static constexpr uint32_t kWindowUpdateBytes = 32768;
   uint32_t m_nWndLimit = kWindowLimit;
   std::atomic<uint32_t> m_nHeld{0};
+  // Below this a peer may be unable to send a single datagram.
+  static constexpr uint32_t kStallWindow = 2 * CZqNetwork_U_Dg::kMaxLen;
+  std::atomic<uint32_t> m_nLastAdvertised{kWindowLimit};
   uint32_t m_nConsumed = 0;
   double m_dKeepAlive = 0.0;
   std::atomic<uint32_t> m_nSilence{0};
   uint32_t m_nSinceAck = 0;
+  uint32_t m_nLastSeen = 0;
+  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next ack names selectively
   uint32_t m_nSRTT = 0;
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;

@@ -67,7 +67,7 @@ void UdpSocket::Close() {
   }
 }
 
-int UdpSocket::RecvBatch(RecvSlot* slots, int n) {
+int UdpSocket::RecvBatch(RecvSlot* slots, int n, bool block) {
   constexpr int kMax = 64;
   if (n > kMax) n = kMax;
   mmsghdr msgs[kMax];
@@ -81,7 +81,7 @@ int UdpSocket::RecvBatch(RecvSlot* slots, int n) {
     msgs[i].msg_hdr.msg_iov = &iov[i];
     msgs[i].msg_hdr.msg_iovlen = 1;
   }
-  int got = ::recvmmsg(m_fd, msgs, static_cast<unsigned>(n), MSG_WAITFORONE, nullptr);
+  int got = ::recvmmsg(m_fd, msgs, static_cast<unsigned>(n), block ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
   if (got < 0) {
     if (errno == EBADF || errno == ENOTSOCK) return kRecvStopped;
     // Time-out, interruption, a reported ICMP error, a momentary shortage of

@@ -57,7 +57,8 @@ class UdpSocket {
   // up to n at once. Returns the number received, kRecvRetry after a
   // time-out or a transient error, kRecvStopped once the socket is shut down
   // or closed.
-  int RecvBatch(RecvSlot* slots, int n);
+  // With block false returns kRecvRetry at once when nothing is waiting.
+  int RecvBatch(RecvSlot* slots, int n, bool block = true);
   // Sends one datagram; false when the system refused it (the datagram is
   // then lost, as on any network).
   bool SendTo(const void* buf, uint32_t len, const sockaddr_in& to);

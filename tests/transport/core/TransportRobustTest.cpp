@@ -107,7 +107,7 @@ TEST(TransportJunk, FixedIdConnectionIgnoresForgedDatagramsAndBoundsWhatItHolds)
     }
   }
   EXPECT_GT(acks, 0);
-  EXPECT_LE(p.s->m_nHeld.load(), 0xffffu);
+  EXPECT_LE(p.s->m_nHeld.load(), 2u * 0xffffu);
 }
 
 }  // namespace
