@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -78,10 +79,10 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
   }
   bool ok = false;
   if (!c.backup.empty()) {
-    ok = db.OpenDatabase() && db.BackupDatabase(ProgramFolder::ResolveAgainst(ProgramFolder::Home(), c.backup));
+    ok = db.OpenDatabase() && db.BackupDatabase(std::filesystem::absolute(c.backup).string());
     db.CloseDatabase();
   } else if (!c.restore.empty()) {
-    ok = db.RestoreDatabase(c.restore);
+    ok = db.RestoreDatabase(std::filesystem::absolute(c.restore).string());
     db.CloseDatabase();
   } else {
     ok = db.CompactDatabase(db.DatabasePath());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/ProgramFolder.h"
 #include "diz/conference/RoomDates.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -66,6 +67,19 @@ void CMainFrame::ReadSettings() {
 void CMainFrame::SetPassWordValidate(bool on) {
   m_passWordValidate = on;
   m_ini->WriteString("DIZ", "PassWordValidate", on ? "1" : "0", true);
+}
+
+void CMainFrame::OnToggleBootRun() {
+  m_bootRun = !m_bootRun;
+  CRegistry run(CRegistry::Root::CurrentUser);
+  if (run.OpenKey(CRegistry::kRunKey)) {
+    if (m_bootRun)
+      run.WriteString("TandoraBootRun", ProgramFolder::ExecutableDirectory() + "/DIZ");
+    else
+      run.DeleteValue("TandoraBootRun");
+  }
+  // Registry failures are not reported; the setting follows the switch.
+  m_ini->WriteString("DIZ", "BootRun", m_bootRun ? "1" : "0", true);
 }
 
 int32_t CMainFrame::TextToInt(const std::string& text) {

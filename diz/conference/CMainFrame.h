@@ -24,6 +24,7 @@
 
 #include "common/IniFile.h"
 #include "common/LogFile.h"
+#include "common/Registry.h"
 #include "common/ProtocolRecords.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
@@ -125,6 +126,10 @@ class CMainFrame {
   bool PassWordValidate() const { return m_passWordValidate.load(); }
   void SetPassWordValidate(bool on);
   int WebLogin() const { return m_webLogin; }
+  // The start-with-the-session switch: the Run value "TandoraBootRun" (the
+  // program's path) is written or deleted, then DIZ.ini BootRun follows.
+  void OnToggleBootRun();
+  bool BootRun() const { return m_bootRun; }
 
   CLogFile& Log() { return m_log; }
   const CIniFile& Ini() const { return *m_ini; }
@@ -166,6 +171,7 @@ class CMainFrame {
   bool m_isOpenTCP = false;
 
   CLogFile m_log;
+  CRegistry m_registry;
   Clocks m_clocks;
 
   // Database: every use holds m_dbLock.

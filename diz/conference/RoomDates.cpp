@@ -1,17 +1,14 @@
 #include "diz/conference/RoomDates.h"
 
 #include <cctype>
+#include <chrono>
 #include <ctime>
 
 namespace roomdates {
 
 int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(year - era * 400);
-  const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+  const std::chrono::sys_days d{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+  return d.time_since_epoch().count();
 }
 
 namespace {

@@ -359,4 +359,29 @@ TEST_F(FrameTest, ChairmanRightIsKeptPerRoomAndEndsWithTheSession) {
   EXPECT_EQ(frame->GetChairman("1"), "");
 }
 
+TEST_F(FrameTest, BootRunTogglesTheRunValueAndTheSetting) {
+  const std::string saved = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  const auto entry = dir / "config" / "autostart" / "TandoraBootRun.desktop";
+  frame->OnToggleBootRun();
+  EXPECT_TRUE(frame->BootRun());
+  EXPECT_TRUE(std::filesystem::exists(entry));
+  EXPECT_EQ(frame->Ini().ReadString("DIZ", "BootRun"), "1");
+  frame->OnToggleBootRun();
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(frame->Ini().ReadString("DIZ", "BootRun"), "0");
+  if (saved.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
+  makeFrame({{"PassWordValidate", "2"}, {"WebLogin", "abc"}, {"isOpenTCP", "1 "}});
+  EXPECT_FALSE(frame->PassWordValidate());
+  EXPECT_EQ(frame->WebLogin(), 0);
+  frame->SetPassWordValidate(true);
+  EXPECT_EQ(frame->Ini().ReadString("DIZ", "PassWordValidate"), "1");
+}
+
 }  // namespace

@@ -275,4 +275,23 @@ TEST_F(ServerTest, BusyPortEndsTheStartWithAClearLine) {
   ::close(fd);
 }
 
+TEST_F(ServerTest, DatabaseCommandsRunAndExit) {
+  WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
+  const std::string home = dir.path().string();
+  const std::string backup = (dir / "copy.db").string();
+  std::string out;
+  EXPECT_EQ(RunProgram({"--home", home, "--backup", backup}, 30s, &out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(backup));
+  EXPECT_EQ(RunProgram({"--home", home, "--compact"}, 30s, &out), 0) << out;
+  testsupport::writeFile(dir / "junk.db", "not a database");
+  EXPECT_EQ(RunProgram({"--home", home, "--restore", (dir / "junk.db").string()}, 30s, &out), 1) << out;
+  EXPECT_EQ(RunProgram({"--home", home, "--restore", backup}, 30s, &out), 0) << out;
+  // Not while a server runs in the folder.
+  start();
+  EXPECT_EQ(RunProgram({"--home", home, "--backup", backup}, 30s, &out), 3) << out;
+  ProtocolClient c;
+  ASSERT_TRUE(c.Connect());
+  EXPECT_EQ(c.Login("alice", "alice-secret-1").verdict, LoginVerdict::Accepted);  // the restored users
+}
+
 }  // namespace
