@@ -181,8 +181,18 @@ bool CMainFrame::loginThrottled(uint32_t address) {
 
 void CMainFrame::noteLoginFailure(uint32_t address) {
   std::lock_guard lock(m_throttleLock);
+  const uint64_t now = m_clocks.monotonicMs();
+  // Addresses whose failures are all old are forgotten, so the table stays small.
+  if (m_loginFailures.size() >= kThrottleTableSize) {
+    for (auto it = m_loginFailures.begin(); it != m_loginFailures.end();) {
+      if (it->second.empty() || now - it->second.back() >= kThrottleWindowMs)
+        it = m_loginFailures.erase(it);
+      else
+        ++it;
+    }
+  }
   auto& times = m_loginFailures[address];
-  times.push_back(m_clocks.monotonicMs());
+  times.push_back(now);
   while (static_cast<int>(times.size()) > kThrottleFailures) times.pop_front();
 }
 

@@ -48,6 +48,7 @@ class CMainFrame {
   // logins from it are refused without a check.
   static constexpr int kThrottleFailures = 5;
   static constexpr uint64_t kThrottleWindowMs = 60'000;
+  static constexpr size_t kThrottleTableSize = 4096;
 
   struct Clocks {
     SessionGrants::Clock monotonicMs;      // grants and the login throttle

@@ -128,7 +128,8 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   bool accepted = false;
   StoreUser user;
   {
-    std::lock_guard db(m_dbLock);
+    // The store serialises its own steps; the slow hash check runs outside
+    // every lock, so one login never stalls the others.
     if (!dbOpen()) {
       if (check) {
         // The check cannot run: refuse rather than leave the client waiting.
@@ -259,18 +260,21 @@ void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string
   };
 
   const int32_t roomId = TextToInt(roomText);
-  std::lock_guard db(m_dbLock);
   if (!dbOpen()) {
     // Without a database there are no room rules to apply.
     answer(AdmissionCode::Admitted, "");
     return;
   }
-  auto rows = m_db->ReadRoom(roomId);
-  if (!rows || rows->empty()) {
-    answer(AdmissionCode::WrongPassword, "会议室不存在");
-    return;
+  StoreRoom room;
+  {
+    std::lock_guard db(m_dbLock);
+    auto rows = m_db->ReadRoom(roomId);
+    if (!rows || rows->empty()) {
+      answer(AdmissionCode::WrongPassword, "会议室不存在");
+      return;
+    }
+    room = rows->front();
   }
-  const StoreRoom& room = rows->front();
   if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, m_clocks.today())) {
     answer(AdmissionCode::OutsideDates, "不在会议室的有效日期内");
     return;

@@ -1,7 +1,8 @@
 // What the conference state needs of the server's database: the login check,
 // users, rooms, room settings, login records and online counts. Texts are
 // GBK, as on the wire; the store converts them to the database's encoding.
-// Every call is made holding the frame's database lock.
+// The store serialises its database steps itself; the password checks
+// verify the stored hash after releasing its lock.
 #pragma once
 
 #include <cstdint>

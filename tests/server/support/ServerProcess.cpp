@@ -93,6 +93,16 @@ std::vector<std::string> LoginRecords(const std::filesystem::path& folder) {
   return rows;
 }
 
+int OnlineCount(const std::filesystem::path& folder, int roomId) {
+  CAdoConnection c;
+  if (!c.ConnectAccess((folder / "TandoraDB.mdb").string())) return -1;
+  CAdoRecordSet rs(&c);
+  long count = -1;
+  if (rs.Open("SELECT onlineNum FROM t_userroom WHERE roomID = ?", {AdoValue::I4(roomId)}) && !rs.IsEOF())
+    rs.GetFieldLong("onlineNum", count);
+  return static_cast<int>(count);
+}
+
 std::string ServerProcess::ProgramPath() { return DIZ_PROGRAM_PATH; }
 
 ServerProcess::~ServerProcess() {

@@ -48,6 +48,9 @@ bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& ad
 // Writes <folder>/DIZ.ini, section "DIZ", with these keys.
 void WriteSettings(const std::filesystem::path& folder, const std::map<std::string, std::string>& keys);
 
+// onlineNum of a room as stored (-1 when it cannot be read).
+int OnlineCount(const std::filesystem::path& folder, int roomId);
+
 // Rows of t_login_info as "username|roomname|type" texts, in order.
 std::vector<std::string> LoginRecords(const std::filesystem::path& folder);
 
