@@ -30,12 +30,16 @@ uint64_t steadyMs() {
 
 }  // namespace
 
+CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath)
+    : CMainFrame(std::move(store), iniPath, logPath, Options{}) {}
+
 CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath,
-                       Clocks clocks)
-    : m_clocks(std::move(clocks)), m_db(std::move(store)), m_grants(m_clocks.monotonicMs) {
+                       Options options)
+    : m_clocks(std::move(options)), m_db(std::move(store)), m_grants(m_clocks.monotonicMs) {
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;
   if (!m_clocks.nowText) m_clocks.nowText = localTimeText;
+  m_log.SetEcho(m_clocks.echoLog);
   m_log.SetFileName(logPath);
   m_log.Write("正在打开DIZ服务器");
   m_ini = std::make_unique<CIniFile>(iniPath);

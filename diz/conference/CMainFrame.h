@@ -50,17 +50,19 @@ class CMainFrame {
   static constexpr uint64_t kThrottleWindowMs = 60'000;
   static constexpr size_t kThrottleTableSize = 4096;
 
-  struct Clocks {
+  struct Options {
     SessionGrants::Clock monotonicMs;      // grants and the login throttle
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
+    bool echoLog = true;                   // log entries also go to standard output
   };
 
   // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
   // the program's folder). The store may be null: the server then runs
   // without a database.
+  CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath);
   CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath,
-             Clocks clocks = {});
+             Options options);
   ~CMainFrame();
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -173,7 +175,7 @@ class CMainFrame {
 
   CLogFile m_log;
   CRegistry m_registry;
-  Clocks m_clocks;
+  Options m_clocks;
 
   // Database: every use holds m_dbLock.
   std::recursive_mutex m_dbLock;

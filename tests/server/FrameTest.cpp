@@ -87,7 +87,7 @@ class FakeStore : public ServerStore {
     onlineCounts[id] = count;
     return true;
   }
-  std::vector<StoreRoomSettings> ReadRoomSettings(int32_t) override { return {}; }
+  std::vector<StoreRoomSettings> ReadRoomSettings(int32_t id) override { return settings[id]; }
 
   bool open = true;
   std::map<std::string, FakeUser> users;
@@ -95,6 +95,7 @@ class FakeStore : public ServerStore {
   std::map<int32_t, std::string> roomPasswords;
   std::vector<std::string> loginInfo;
   std::map<int32_t, int32_t> onlineCounts;
+  std::map<int32_t, std::vector<StoreRoomSettings>> settings;
 };
 
 StoreRoom room(int32_t id, const std::string& name, const std::string& ispw = "0", int attend = 0) {
@@ -126,13 +127,13 @@ class FrameTest : public ::testing::Test {
     store->rooms[6].roomDeptShow = 1;
     store->rooms[6].roomDeptId = 2;
     store->roomPasswords = {{3, "pw3"}, {5, "pw5"}};
-    CMainFrame::Clocks clocks;
+    CMainFrame::Options clocks;
     clocks.monotonicMs = [this] { return now; };
     clocks.today = [] { return roomdates::DaysFromCivil(2026, 12, 15); };
     clocks.nowText = [] { return std::string("2026-12-15 10:00:00"); };
+    clocks.echoLog = false;
     frame = std::make_unique<CMainFrame>(std::move(s), (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(),
                                          clocks);
-    frame->Log().SetEcho(false);
     frame->OpenDatabase();
   }
 
@@ -264,6 +265,23 @@ TEST_F(FrameTest, MembersSeeEachOtherArriveAndLeaveInOrder) {
   EXPECT_EQ(presence(b->Take()), (std::vector<std::pair<int, std::string>>{{108, "carol"}}));
   EXPECT_EQ(store->loginInfo,
             (std::vector<std::string>{"carol|Room1|1", "alice|Room1|1", "carol|Room1|0"}));
+  EXPECT_EQ(store->onlineCounts[1], 1);
+}
+
+TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
+  store->settings[1] = {{"1", "0", "12", "x"}};
+  auto c = std::make_shared<FakePeer>();
+  send(c, MakeRoomJoin("1"));
+  auto got = c->Take();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 96u);
+  auto& p = *reinterpret_cast<const MeetingParametersMessage*>(got[0].data());
+  EXPECT_EQ(p.control.type, 87);
+  EXPECT_EQ(p.parameters.room, 0);
+  EXPECT_EQ(p.parameters.controlMode, 1);
+  EXPECT_EQ(p.parameters.recordMode, 0);
+  EXPECT_EQ(p.parameters.soundMode, 12);
+  EXPECT_EQ(p.parameters.msgMode, 0);  // text that is no number
   EXPECT_EQ(store->onlineCounts[1], 1);
 }
 
