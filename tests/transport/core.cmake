@@ -6,7 +6,7 @@ if(TARGET Wirelay)
   target_link_libraries(transport_core_fixture PUBLIC Wirelay test_support)
 
   tandora_test(NAME transport_core_tests
-    SOURCES core/TransportCoreTest.cpp core/TransportRobustTest.cpp
+    SOURCES core/TransportCoreTest.cpp core/TransportRobustTest.cpp core/TransportReliabilityTest.cpp
     LIBS transport_core_fixture
     LABELS "transport"
     TIMEOUT 90)
