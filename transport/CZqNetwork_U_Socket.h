@@ -51,8 +51,14 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // data arrived or the connection closed. 1 while not closed, else 0.
   int Recv(CZqNetwork_U_Stuff* batch, int wait);
   STATE State() const { return static_cast<STATE>(m_nState.load(std::memory_order_acquire)); }
-  // The remote address (for a fixed-id connection it follows the peer).
+  // The remote address. A fixed-id connection follows its peer to a new
+  // address, and then the receive thread rewrites it: a program that reads
+  // it while datagrams arrive takes a copy with RemoteAddr.
   sockaddr_in* RAddr() { return &m_RAddr; }
+  sockaddr_in RemoteAddr() {
+    std::lock_guard<std::mutex> lock(m_AddrLock);
+    return m_RAddr;
+  }
   // The connect payload the peer sent.
   char* RData(uint32_t& length) const {
     length = m_nRDataLen;

@@ -79,13 +79,13 @@ TEST(TransportJunk, FixedIdConnectionIgnoresForgedDatagramsAndBoundsWhatItHolds)
   RawPeer raw;
   const uint16_t port = p.ServerPort();
   const uint32_t wireId = 0x777;  // the client's id; the server turns it
-  const uint16_t clientPort = PortOf(*p.s->RAddr());
+  const uint16_t clientPort = PortOf(p.s->RemoteAddr());
   // Out of window: far-ahead data, an ack beyond what was sent, a close.
   raw.SendTo(port, Dg(wireId, 1000000, 0x40000000, 1, 100).data(), 116);
   raw.SendTo(port, Dg(wireId, 5000, 0x80000000 | 0xffff, 0).data(), 16);
   raw.SendTo(port, Dg(wireId, 0, 0x20000000, 0).data(), 16);
   ExpectRoundTrip(p, "after forged datagrams");
-  EXPECT_EQ(PortOf(*p.s->RAddr()), clientPort);
+  EXPECT_EQ(PortOf(p.s->RemoteAddr()), clientPort);
 
   // In-window data ahead of order from elsewhere (as after a peer's address
   // change): the connection follows, holds at most its window, and every
@@ -95,7 +95,7 @@ TEST(TransportJunk, FixedIdConnectionIgnoresForgedDatagramsAndBoundsWhatItHolds)
     std::string d = Dg(wireId, e + k, 0x40000000, 0, 1008);
     raw.SendTo(port, d.data(), d.size());
   }
-  EXPECT_TRUE(waitUntil([&] { return PortOf(*p.s->RAddr()) == raw.Port(); }, 2s));
+  EXPECT_TRUE(waitUntil([&] { return PortOf(p.s->RemoteAddr()) == raw.Port(); }, 2s));
   std::string a;
   int acks = 0;
   while (raw.Recv(a, 300ms)) {
