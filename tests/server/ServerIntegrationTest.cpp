@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -294,6 +295,25 @@ TEST_F(ServerTest, DatabaseCommandsRunAndExit) {
   ProtocolClient c;
   ASSERT_TRUE(c.Connect());
   EXPECT_EQ(c.Login("alice", "alice-secret-1").verdict, LoginVerdict::Accepted);  // the restored users
+}
+
+TEST_F(ServerTest, VanishedMemberIsReaped) {
+  start();
+  Member watcher = JoinAsMember("alice", "alice-secret-1", "1");
+  ASSERT_TRUE(watcher.control);
+  ASSERT_EQ(presence(*watcher.control, 2).size(), 2u);
+  pid_t member = StartMemberProcess("bob", "b1", "1", dir / "member.txt");
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(presence(*watcher.control, 1), (std::vector<std::pair<int, std::string>>{{106, "bob"}}));
+  // Killed, it never closes its connection: the transport's silence limit ends it.
+  ::kill(member, SIGKILL);
+  ::waitpid(member, nullptr, 0);
+  auto gone = watcher.control->WaitFor([](const Record& r) { return TypeOf(r) == 108; }, 60s);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(TextOf(*gone), "bob");
+  ProtocolClient again;
+  ASSERT_TRUE(again.Connect());
+  EXPECT_EQ(again.Login("bob", "b1").verdict, LoginVerdict::Accepted);
 }
 
 }  // namespace

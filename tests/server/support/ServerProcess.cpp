@@ -172,6 +172,21 @@ std::optional<int> ServerProcess::WaitExit(std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
+pid_t StartMemberProcess(const std::string& name, const std::string& password, const std::string& room,
+                         const std::filesystem::path& output) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) ::dup2(fd, 1);
+  std::string program = MEMBER_PROGRAM_PATH;
+  std::vector<std::string> args = {program, name, password, room};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
 int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout, std::string* output) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return -1;

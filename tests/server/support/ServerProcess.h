@@ -80,6 +80,11 @@ class ServerProcess {
   std::filesystem::path m_folder;
 };
 
+// Starts server_test_member NAME PASSWORD ROOM; its output goes to `output`.
+// The pid, or -1.
+pid_t StartMemberProcess(const std::string& name, const std::string& password, const std::string& room,
+                         const std::filesystem::path& output);
+
 // Runs DIZ with `args` to its end; the exit code (or -1 on failure to run).
 int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout, std::string* output = nullptr);
 
