@@ -34,11 +34,15 @@ void CServer::Accept() {
       break;
     }
   }
+  // A reaped connection's session ends once its receive thread has ended,
+  // so no record of it is still being handled when its session goes.
   for (auto it = m_reaped.begin(); it != m_reaped.end();) {
-    if ((*it)->Finished())
+    if ((*it)->Finished()) {
+      RemovePlayer(**it);
       it = m_reaped.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 
@@ -49,7 +53,6 @@ void CServer::RemovePlayer(CServer_Player& player) {
 void CServer::reap(std::list<std::unique_ptr<CServer_Player>>::iterator it) {
   CServer_Player& p = **it;
   p.m_stop = true;
-  RemovePlayer(p);
   CZqNetwork_U_Socket* socket = p.Connection();
   p.Detach();
   if (socket) Close(socket);
@@ -70,6 +73,7 @@ void CServer::Stop() {
   for (auto& p : m_reaped) p->Join();
   // The sessions end while the endpoint still exists.
   for (auto& p : m_players) RemovePlayer(*p);
+  for (auto& p : m_reaped) RemovePlayer(*p);
   m_players.clear();
   m_reaped.clear();
 }
