@@ -268,6 +268,34 @@ TEST_F(FrameTest, MembersSeeEachOtherArriveAndLeaveInOrder) {
   EXPECT_EQ(store->onlineCounts[1], 1);
 }
 
+TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
+  auto l = std::make_shared<FakePeer>();
+  const std::string token = tokenOf(login(l, "alice", "a1"));
+  send(l, MakeRoomJoin("1"));
+  frame->OnControlConnectionEnded(l);
+  auto bob = member("bob", "b1", "1");
+  auto first = std::make_shared<FakePeer>();
+  send(first, MakeRoomJoin("1"));
+  send(first, MakeControlRegister("alice", token));
+  bob->Take();
+  first->Take();
+  // The same grant registers again from a new connection, as after a lost link.
+  auto second = std::make_shared<FakePeer>();
+  send(second, MakeRoomJoin("1"));
+  send(second, MakeControlRegister("alice", token));
+  EXPECT_EQ(presence(second->Take()),
+            (std::vector<std::pair<int, std::string>>{{106, "alice"}, {106, "bob"}, {107, "3"}}));
+  EXPECT_TRUE(first->Take().empty());
+  frame->OnControlConnectionEnded(first);
+  EXPECT_TRUE(presence(bob->Take()) == (std::vector<std::pair<int, std::string>>{{106, "alice"}}));
+  EXPECT_EQ(frame->GetUserRoomID("alice"), "1");
+  // A room change drops the name: both rooms' view of it ends with 108.
+  send(second, MakeRoomJoin("3"));
+  EXPECT_EQ(presence(bob->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
+  EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
+  EXPECT_EQ(frame->GetUserRoomID("alice"), "");
+}
+
 TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
   store->settings[1] = {{"1", "0", "12", "x"}};
   auto c = std::make_shared<FakePeer>();

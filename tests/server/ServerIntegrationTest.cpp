@@ -25,13 +25,23 @@ const std::vector<TestUser> kUsers = {
     {"alice", "alice-secret-1", 0, 1, 0}, {"bob", "b1"}, {"carol", "c1"}, {"boss", "x1", 1}, {"张三", "z1"},
 };
 
-const std::vector<TestRoom> kRooms = {
-    {1, "Room1"},
-    {2, "Full", "0", "", "", "", 1},
-    {3, "Secret", "1", "pw3"},
-    {4, "Approval", "2"},
-    {5, "Expired", "0", "", "2020-01-01 00:00:00", "2020-02-01 00:00:00"},
-};
+TestRoom room(int id, const std::string& name, const std::string& ispw = "0") {
+  TestRoom r;
+  r.roomId = id;
+  r.name = name;
+  r.ispw = ispw;
+  return r;
+}
+
+const std::vector<TestRoom> kRooms = [] {
+  std::vector<TestRoom> rooms = {room(1, "Room1"), room(2, "Full"), room(3, "Secret", "1"), room(4, "Approval", "2"),
+                                 room(5, "Expired")};
+  rooms[1].attendNum = 1;
+  rooms[2].password = "pw3";
+  rooms[4].beginTime = "2020-01-01 00:00:00";
+  rooms[4].endTime = "2020-02-01 00:00:00";
+  return rooms;
+}();
 
 class ServerTest : public ::testing::Test {
  protected:
