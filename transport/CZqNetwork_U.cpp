@@ -8,6 +8,7 @@
 #include "kernel/CZqKernel_FPSEx.h"
 #include "kernel/CZqKernel_Memory.h"
 #include "transport/CZqNetwork.h"
+#include "transport/SpinWait.h"
 
 namespace {
 
@@ -198,9 +199,10 @@ void CZqNetwork_U::Offer(CZqNetwork_U_Socket* s) {
     std::lock_guard<std::mutex> lock(m_WorkLock);
     if (m_bQuitSend) return;
     if (!s->m_OSNode.InList()) {
-      wake = m_Work.First() == nullptr;
+      wake = m_Work.First() == nullptr && m_bSendSleeping;
       s->AddRef();  // the work list's reference
       m_Work.PushBack(&s->m_OSNode);
+      m_bWorkPending.store(true, std::memory_order_release);
     }
   }
   if (wake) m_WorkCond.notify_one();
@@ -211,22 +213,31 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
   int n = 0;
   bool more = false;
   std::unique_lock<std::mutex> queue(s->m_SendLock);
+  // The room in the windows, read once per batch: only this step adds to
+  // the bytes in flight, and acknowledgements only make more room meanwhile.
+  uint64_t room;
+  {
+    std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+    const uint64_t wnd = std::min(s->m_Flux.m_nPeerWnd, s->m_Flux.m_nCwnd);
+    room = wnd > s->m_Flux.m_nInFlight ? wnd - s->m_Flux.m_nInFlight : 0;
+  }
+  uint32_t taken = 0;
   while (CZqNetwork_U_Dg* dg = s->m_SendQueue.First()) {
     if (n == kSendBatch) {
       more = true;
       break;
     }
-    {
-      std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
-      const uint64_t wnd = std::min(s->m_Flux.m_nPeerWnd, s->m_Flux.m_nCwnd);
-      if (static_cast<uint64_t>(s->m_Flux.m_nInFlight) + dg->m_nLen > wnd) break;
-      s->m_Flux.m_nInFlight += dg->m_nLen;
-    }
+    if (static_cast<uint64_t>(taken) + dg->m_nLen > room) break;
+    taken += dg->m_nLen;
     s->m_SendQueue.Remove(dg);
     dg->SetWord(4, s->m_nSeqSend.fetch_add(1, std::memory_order_acq_rel));
     dg->SetWord(0, s->m_nID);
     dg->m_dTimer = 0.0;
     batch[n++] = dg;
+  }
+  if (taken > 0) {
+    std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+    s->m_Flux.m_nInFlight += taken;
   }
   if (fromWorkList) {
     std::lock_guard<std::mutex> work(m_WorkLock);
@@ -234,6 +245,7 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
       m_Work.PushBack(&s->m_OSNode);  // to the back: other connections get their turn
     else
       m_Work.Remove(&s->m_OSNode);
+    m_bWorkPending.store(m_Work.First() != nullptr, std::memory_order_release);
   }
   if (n == 0) return more;
   // The unacknowledged list is taken before the queue is let go, so that
@@ -259,10 +271,16 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
 void CZqNetwork_U::Thread_OS() {
   pthread_setname_np(pthread_self(), "wirelay-send");
   for (;;) {
+    // Work comes in bursts (an ack opens the window again microseconds
+    // later): watch for it a little while before sleeping, so that the
+    // thread that offers work need not wake this one.
+    wirelay::SpinUntil([&] { return m_bWorkPending.load(std::memory_order_acquire); });
     CZqNetwork_U_Socket* s;
     {
       std::unique_lock<std::mutex> lock(m_WorkLock);
+      m_bSendSleeping = true;
       m_WorkCond.wait(lock, [&] { return m_bQuitSend || m_Work.First() != nullptr; });
+      m_bSendSleeping = false;
       if (m_bQuitSend) return;
       s = m_Work.First()->m_pSocket;
     }

@@ -6,6 +6,7 @@
 #include "kernel/CZqKernel_Memory.h"
 #include "sys/Tick.h"
 #include "transport/CZqNetwork_U.h"
+#include "transport/SpinWait.h"
 
 namespace {
 
@@ -478,6 +479,7 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   std::unique_lock<std::mutex> lock(m_RecvLock, std::defer_lock);
   if (wait) {
     lock.lock();
+    wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); });
     m_Recv.Wait(-1, true);
   } else if (!lock.try_lock()) {
     return 1;
