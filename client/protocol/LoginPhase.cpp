@@ -1,0 +1,470 @@
+#include "client/protocol/LoginPhase.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "client/protocol/RecordAssembler.h"
+#include "common/ProtocolRecords.h"
+#include "kernel/CZqKernel_String.h"
+#include "sys/Event.h"
+#include "transport/CZqNetwork.h"
+#include "transport/CZqNetwork_U.h"
+
+namespace {
+
+constexpr char kTimeoutText[] = "登录DIZ服务器超时\n";
+constexpr char kWrongPasswordText[] = "密码错误,请重新登陆";
+constexpr char kDuplicateNameText[] = "用户名重复,请重新更换用户名登陆";
+constexpr char kRoomFullText[] = "会议室超过设定的最大人数";
+constexpr char kNoSuchRoomText[] = "会议室不存在";
+constexpr char kApprovalRefusedText[] = "主席拒绝了您的入会申请";
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string Utf8(const std::string& gbk) {
+  std::string out;
+  return CZqKernel_String::Ansi2UTF8(gbk.c_str(), &out) ? out : std::string();
+}
+
+template <class T>
+std::vector<uint8_t> ToBytes(const T& record) {
+  auto b = Bytes(record);
+  return {b.begin(), b.end()};
+}
+
+}  // namespace
+
+struct LoginPhase::Session {
+  // Set by Open before the thread starts; read-only afterwards.
+  LoginCredentials credentials;
+  LoginTarget target;
+  int roomFilter = -1;
+  std::unique_ptr<CZqNetwork_U> endpoint;
+  sys::Event stop{sys::Event::Reset::Manual};
+  sys::Event done{sys::Event::Reset::Manual};
+  std::thread thread;
+
+  // The login thread's own.
+  RecordAssembler assembler;
+  CZqNetwork_U_Stuff batch;
+  bool sent = false;
+
+  std::mutex eventLock;  // held while an event runs; Stop clears `events` under it
+  LoginEvents* events = nullptr;
+
+  mutable std::mutex lock;  // guards everything below
+  CZqNetwork_U_Socket* socket = nullptr;
+  std::atomic<int> state{kWaiting};
+  std::string error;
+  std::string userName;
+  std::string token;
+  std::vector<RoomEntry> rooms;
+  std::vector<SlaveDizEntry> slaves;
+  bool roomAssigned = false;
+  int group = 0;
+  bool p2pVideo = false;
+  bool p2pAudio = false;
+  std::string chosenRoomName;
+  std::optional<AdmissionCode> admission;
+  bool waiting = false;          // a waiting-room request is outstanding
+  bool autoMatched = false;      // automatic login: the settings' room is listed
+  bool autoAdmissionSent = false;
+
+  template <class F>
+  void Notify(F&& f) {
+    std::lock_guard guard(eventLock);
+    if (events) f(*events);
+  }
+
+  bool Send(const std::vector<uint8_t>& bytes) {
+    CZqNetwork_U_Socket* s;
+    {
+      std::lock_guard guard(lock);
+      s = socket;
+      if (!s) return false;
+      s->AddRef();  // the thread may close it meanwhile; this reference keeps it
+    }
+    const int ok = s->Send(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
+    s->Release();
+    return ok != 0;
+  }
+
+  // A failure: state 2 with its text, which goes to the dialog
+  // (interactive) or waits in Error() (automatic).
+  void Fail(const std::string& text) {
+    {
+      std::lock_guard guard(lock);
+      error = text;
+    }
+    state = kFailed;
+    if (credentials.automatic) {
+      Notify([](LoginEvents& e) { e.OnLoginState(kFailed); });
+    } else {
+      Notify([&](LoginEvents& e) { e.OnLoginText(text); });
+    }
+  }
+
+  void LoggedIn() {
+    if (state.load() != kWaiting) return;
+    state = kLoggedIn;
+    Notify([](LoginEvents& e) { e.OnLoginState(kLoggedIn); });
+  }
+
+  void Run();
+  void OnRecord(const uint8_t* data, size_t size);
+  void OnRoomList(const ControlPacketEx& p);
+  void OnAdmission(AdmissionCode code);
+};
+
+void LoginPhase::Session::Run() {
+  const auto start = std::chrono::steady_clock::now();
+  if (!stop.WaitFor(std::chrono::milliseconds(10))) {
+    for (;;) {
+      CZqNetwork_U_Socket* s;
+      {
+        std::lock_guard guard(lock);
+        s = socket;
+      }
+      if (!s && std::chrono::steady_clock::now() - start > kLoginTimeout) {
+        Fail(kTimeoutText);  // no connection could be made at all
+        break;
+      }
+      if (s) {
+        const auto st = s->State();
+        if (st == CZqNetwork_U_Socket::STATE_ESTABLISHED && !sent) {
+          sent = true;
+          {
+            std::lock_guard guard(lock);
+            userName = credentials.userName;
+          }
+          Send(LoginRequestRecord(credentials));
+        }
+        // A connection that closes is waited for until about a second has
+        // passed since the start, then the login has timed out.
+        if (st == CZqNetwork_U_Socket::STATE_CLOSED && std::chrono::steady_clock::now() - start > kLoginTimeout) {
+          Fail(kTimeoutText);
+          break;
+        }
+        if (s->Recv(&batch, 0) && batch.Count() > 0) {
+          uint32_t count = 0;
+          CZqNetwork_U_Dg** dgs = batch.Dgs(count);
+          for (uint32_t i = 0; i < count; ++i)
+            if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
+              OnRecord(assembler.data(), assembler.size());
+        }
+      }
+      if (stop.WaitFor(std::chrono::milliseconds(10))) break;
+    }
+  }
+  CZqNetwork_U_Socket* s;
+  {
+    std::lock_guard guard(lock);
+    s = socket;
+    socket = nullptr;
+  }
+  if (s) endpoint->Close(s);
+  endpoint->Quit();
+  batch.Free();
+  done.Set();
+}
+
+void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
+  // Every field is read only after the type's length is checked.
+  switch (static_cast<ControlType>(data[1])) {
+    case ControlType::SlaveDiz: {
+      ControlPacketEx p;
+      if (!Parse(data, size, p)) return;
+      SlaveDizEntry e;
+      e.text = Trim(Utf8(GetName(p.address)));
+      e.number = p.control.value;
+      e.address = Utf8(GetName(p.control.nameA));
+      std::lock_guard guard(lock);
+      slaves.push_back(std::move(e));
+      return;
+    }
+    case ControlType::LoginRequest: {
+      ControlPacketEx p;
+      if (!Parse(data, size, p)) return;
+      {
+        std::lock_guard guard(lock);
+        p2pVideo = p.isP2PVideo != 0;
+        p2pAudio = false;
+      }
+      if (p.verdict == LoginVerdict::WrongPassword) return Fail(kWrongPasswordText);
+      if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(kDuplicateNameText);
+      std::lock_guard guard(lock);
+      token = GetSessionToken(p);
+      return;
+    }
+    case ControlType::UserRoomInfo: {
+      ControlPacket p;
+      if (!Parse(data, size, p)) return;
+      {
+        std::lock_guard guard(lock);
+        group = p.room;
+        roomAssigned = true;
+      }
+      Notify([&](LoginEvents& e) { e.OnStoredRoom(p.room); });
+      return;
+    }
+    case ControlType::WaitingRoomAnswer: {
+      ControlPacket p;
+      if (!Parse(data, size, p)) return;
+      bool wasWaiting;
+      {
+        std::lock_guard guard(lock);
+        wasWaiting = waiting;
+        waiting = false;
+      }
+      if (!wasWaiting) return;
+      const bool admitted = p.p41 != 0;
+      if (credentials.automatic) {
+        if (admitted)
+          LoggedIn();
+        else
+          Fail(kApprovalRefusedText);
+      }
+      Notify([&](LoginEvents& e) { e.OnWaitingRoomAnswer(admitted); });
+      return;
+    }
+    case ControlType::RoomJoin: {
+      ControlPacket p;
+      if (!Parse(data, size, p)) return;
+      OnAdmission(static_cast<AdmissionCode>(p.p41));
+      return;
+    }
+    case ControlType::RoomList: {
+      ControlPacketEx p;
+      if (!Parse(data, size, p)) return;
+      OnRoomList(p);
+      return;
+    }
+    default:
+      return;  // 46 and the rest are not for the login phase
+  }
+}
+
+void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
+  if (p.control.p41 != 0) {  // the end of the list
+    if (credentials.automatic && state.load() == kWaiting) {
+      bool matched;
+      int room;
+      {
+        std::lock_guard guard(lock);
+        matched = autoMatched;
+        room = group;
+        autoAdmissionSent = matched;
+      }
+      // The server decides the room: the automatic login asks for it.
+      if (!matched)
+        Fail(kNoSuchRoomText);
+      else
+        Send(AdmissionRecord(room, credentials.roomPassword));
+    }
+    Notify([](LoginEvents& e) { e.OnRoomListComplete(); });
+    return;
+  }
+  const RoomListEntry r = ReadRoomListEntry(p);
+  RoomEntry e;
+  e.name = Utf8(r.roomName);
+  e.id = r.roomId;
+  e.onlineCount = r.onlineCount;
+  e.accessMode = r.isPW;
+  e.password = Utf8(GetName(p.roomPassword));
+  e.networkClass = r.networkType;
+  e.videoBitRate = r.limitVideo;
+  e.fileBandwidth = r.limitFile;
+  e.locked = r.locked ? p.locked : 0;
+  e.maxMembers = r.attendNum;
+  e.postUserName = Utf8(r.postUsername);
+
+  int room;
+  {
+    std::lock_guard guard(lock);
+    room = group;
+  }
+  if (credentials.automatic && e.id == room) {
+    if (e.maxMembers > 0 && e.onlineCount >= e.maxMembers) {
+      Fail(kRoomFullText);
+    } else {
+      {
+        std::lock_guard guard(lock);
+        autoMatched = true;
+        chosenRoomName = e.name;
+      }
+      Notify([&](LoginEvents& ev) { ev.OnAutoRoomMatched(e); });
+    }
+  }
+  if (roomFilter == -1 || roomFilter == e.id) {
+    std::lock_guard guard(lock);
+    rooms.push_back(std::move(e));
+  }
+}
+
+void LoginPhase::Session::OnAdmission(AdmissionCode code) {
+  bool automaticAnswer;
+  {
+    std::lock_guard guard(lock);
+    admission = code;
+    automaticAnswer = credentials.automatic && autoAdmissionSent;
+  }
+  if (automaticAnswer) {
+    if (code == AdmissionCode::Admitted) {
+      LoggedIn();
+    } else if (code == AdmissionCode::NeedsApproval) {
+      int room;
+      std::string name;
+      {
+        std::lock_guard guard(lock);
+        waiting = true;
+        room = group;
+        name = userName;
+      }
+      Send(WaitingRoomRecord(name, room, true));
+    } else {
+      Fail(AdmissionText(code));
+    }
+  }
+  Notify([&](LoginEvents& e) { e.OnAdmissionAnswer(code); });
+}
+
+// ---------------------------------------------------------------------------
+
+LoginPhase::LoginPhase(LoginEvents* events) : m_events(events) {}
+
+LoginPhase::~LoginPhase() { Stop(); }
+
+bool LoginPhase::Open(const LoginTarget& target, const LoginCredentials& credentials, int roomFilter) {
+  Stop();
+  auto s = std::make_shared<Session>();
+  s->credentials = credentials;
+  s->target = target;
+  s->roomFilter = roomFilter;
+  s->group = target.group;
+  s->events = m_events;
+  s->endpoint = std::make_unique<CZqNetwork_U>();
+  sockaddr_in local{};
+  CZqNetwork::IPPort2Addr(nullptr, 0, &local);
+  if (!s->endpoint->Init(&local)) return false;
+  sockaddr_in remote{};
+  CZqNetwork::IPPort2Addr(target.serverAddress.c_str(), target.controlPort, &remote);
+  s->socket = s->endpoint->Connect(&remote, nullptr, 0, 0, 0);
+  // The thread holds the session: what it uses lives as long as it runs.
+  s->thread = std::thread([s] { s->Run(); });
+  m_session = std::move(s);
+  return true;
+}
+
+bool LoginPhase::Stop(std::chrono::milliseconds timeout) {
+  const std::shared_ptr<Session> s = m_session;
+  if (!s || !s->thread.joinable()) return true;
+  s->stop.Set();
+  const bool ended = timeout == std::chrono::milliseconds::max() ? (s->done.Wait(), true) : s->done.WaitFor(timeout);
+  if (ended) {
+    s->thread.join();
+    return true;
+  }
+  {
+    std::lock_guard guard(s->eventLock);
+    s->events = nullptr;
+  }
+  s->thread.detach();
+  return false;
+}
+
+bool LoginPhase::Running() const { return m_session && !m_session->done.IsSet(); }
+
+bool LoginPhase::ResendLoginRequest() {
+  return m_session && m_session->Send(LoginRequestRecord(m_session->credentials));
+}
+
+bool LoginPhase::SendWaitingRoomRequest(int roomId) {
+  if (!m_session) return false;
+  std::string name;
+  {
+    std::lock_guard guard(m_session->lock);
+    m_session->waiting = true;
+    name = m_session->userName;
+  }
+  return m_session->Send(WaitingRoomRecord(name, roomId, true));
+}
+
+bool LoginPhase::CancelWaitingRoomRequest(int roomId) {
+  if (!m_session) return false;
+  std::string name;
+  {
+    std::lock_guard guard(m_session->lock);
+    m_session->waiting = false;
+    name = m_session->userName;
+  }
+  return m_session->Send(WaitingRoomRecord(name, roomId, false));
+}
+
+bool LoginPhase::RequestAdmission(int roomId, std::string_view roomPassword) {
+  return m_session && m_session->Send(AdmissionRecord(roomId, roomPassword));
+}
+
+#define LOGIN_GETTER(Type, Name, field, fallback)         \
+  Type LoginPhase::Name() const {                         \
+    if (!m_session) return fallback;                      \
+    std::lock_guard guard(m_session->lock);               \
+    return m_session->field;                              \
+  }
+LOGIN_GETTER(std::string, Error, error, {})
+LOGIN_GETTER(std::string, UserName, userName, {})
+LOGIN_GETTER(std::string, SessionToken, token, {})
+LOGIN_GETTER(std::vector<RoomEntry>, Rooms, rooms, {})
+LOGIN_GETTER(std::vector<SlaveDizEntry>, Slaves, slaves, {})
+LOGIN_GETTER(bool, RoomAssigned, roomAssigned, false)
+LOGIN_GETTER(int, Group, group, 0)
+LOGIN_GETTER(bool, P2pVideo, p2pVideo, false)
+LOGIN_GETTER(bool, P2pAudio, p2pAudio, false)
+LOGIN_GETTER(std::string, ChosenRoomName, chosenRoomName, {})
+LOGIN_GETTER(std::optional<AdmissionCode>, Admission, admission, std::nullopt)
+#undef LOGIN_GETTER
+
+int LoginPhase::State() const { return m_session ? m_session->state.load() : kWaiting; }
+
+std::vector<uint8_t> LoginPhase::LoginRequestRecord(const LoginCredentials& c) {
+  ControlPacket p(c.automatic ? ControlType::LoginNoCheck : ControlType::LoginRequest);
+  SetNameUtf8(p.nameA, c.userName);
+  p.p41 = c.role != 0 ? 1 : 0;
+  p.room = 1;
+  SetNameUtf8(p.nameB, c.password);
+  return ToBytes(p);
+}
+
+std::vector<uint8_t> LoginPhase::WaitingRoomRecord(std::string_view userNameUtf8, int roomId, bool join) {
+  ControlPacket p(ControlType::WaitingRoomJoin);
+  SetNameUtf8(p.nameA, userNameUtf8);
+  p.p41 = join ? 1 : 0;
+  p.room = static_cast<uint8_t>(roomId & 0xFF);
+  return ToBytes(p);
+}
+
+std::vector<uint8_t> LoginPhase::AdmissionRecord(int roomId, std::string_view roomPasswordUtf8) {
+  return ToBytes(MakeRoomJoin(std::to_string(roomId), CZqKernel_String::UTF82Ansi(roomPasswordUtf8)));
+}
+
+const char* LoginPhase::AdmissionText(AdmissionCode code) {
+  switch (code) {
+    case AdmissionCode::Admitted:
+      return "";
+    case AdmissionCode::WrongPassword:
+      return "会议室密码错误";
+    case AdmissionCode::Locked:
+      return "会议室被锁定";
+    case AdmissionCode::Full:
+      return kRoomFullText;
+    case AdmissionCode::OutsideDates:
+      return "不在会议室的有效日期内";
+    case AdmissionCode::NeedsApproval:
+      return "需要主席审批";
+  }
+  return "会议室不存在";
+}

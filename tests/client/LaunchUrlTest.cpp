@@ -1,0 +1,92 @@
+// Launch strings of the tandora scheme as a table, and what they may do to
+// the login form: fill it in, but never save the server nor offer the
+// remembered password to a server the user has not confirmed.
+#include <gtest/gtest.h>
+
+#include "client/shell/CClientSettings.h"
+#include "client/shell/LaunchUrl.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string commandLine;
+  bool matches;
+  std::string host, user;
+  std::optional<int> room;
+};
+
+const Case kCases[] = {
+    {"all parts", "tandora://10.0.0.5:7210/join?user=alice&room=3", true, "10.0.0.5", "alice", 3},
+    {"capitalised scheme, UTF-8 name only", "Tandora://h?name=%E5%BC%A0%E4%B8%89", true, "h", "张三", std::nullopt},
+    {"raw GBK name", "tandora://h?user=\xD5\xC5\xC8\xFD", true, "h", "张三", std::nullopt},
+    {"part without =", "tandora://h?alice", true, "h", "", std::nullopt},
+    {"all null", "tandora://null?user=null&room=null", true, "", "", std::nullopt},
+    {"room not a number", "tandora://h?user=bob&room=abc", true, "h", "bob", std::nullopt},
+    {"room out of range", "tandora://h?u=bob&room=99999999999", true, "h", "bob", std::nullopt},
+    {"in a longer command line", "--x tandora://h/p?u=%41b+c&r=-7 tail", true, "h", "Ab+c", -7},
+    {"scheme in capitals", "TANDORA://h?user=x&room=1", false, "", "", std::nullopt},
+    {"no launch string", "foo?bar", false, "", "", std::nullopt},
+    {"longer than a launch string can be", "tandora://h?user=x&room=1" + std::string(9000, 'a'), false, "", "",
+     std::nullopt},
+};
+
+TEST(LaunchUrl, TheCasesOfTheScheme) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto r = ParseLaunchUrl(c.commandLine);
+    ASSERT_EQ(r.has_value(), c.matches);
+    if (!r) continue;
+    EXPECT_EQ(r->host, c.host);
+    EXPECT_EQ(r->userName, c.user);
+    EXPECT_EQ(r->room, c.room);
+  }
+}
+
+TEST(LaunchUrl, Utf8CheckAndPercentDecoding) {
+  EXPECT_TRUE(IsValidUtf8(""));
+  EXPECT_TRUE(IsValidUtf8("abc"));
+  EXPECT_TRUE(IsValidUtf8("\xE5\xBC\xA0"));
+  EXPECT_TRUE(IsValidUtf8("\xF8\x80\x80\x80\x80"));  // the five-byte form is accepted
+  EXPECT_FALSE(IsValidUtf8("\xD5\xC5\xC8\xFD"));
+  EXPECT_FALSE(IsValidUtf8("\x80"));
+  EXPECT_FALSE(IsValidUtf8("\xE5\xBC"));
+  EXPECT_EQ(PercentDecode("%41%4a%2B+"), "AJ++");
+  EXPECT_EQ(PercentDecode("%%41%zz%4"), "%%41%zz%4");  // the pair after "%" is taken whole
+  EXPECT_EQ(ValueAfterEquals("a=b=c"), "b=c");
+  EXPECT_EQ(ValueAfterEquals("abc"), "");
+}
+
+TEST(LaunchUrl, FillsTheFormButSavesNoServerAndKeepsThePasswordForItsServer) {
+  testsupport::TempDir dir;
+  CClientSettings s((dir / "Client.ini").string(),
+                    std::make_unique<secret::DataProtection>("TandoraTest", (dir / "k").string(), false));
+  s.LoadFromIni();
+  s.SetServerIp("127.0.0.1");
+  s.SetUserName("old");
+  s.SetIsSavePW(1);
+  s.SetPassword("remembered");
+
+  LoginForm other = MakeLoginForm(s, ParseLaunchUrl("tandora://10.0.0.5:7210/join?user=alice&room=3"));
+  EXPECT_EQ(other.server, "10.0.0.5");
+  EXPECT_TRUE(other.serverFromLink);
+  EXPECT_EQ(other.password, "") << "the remembered password offered to a server from a link";
+  EXPECT_EQ(s.GetServerIp(), "127.0.0.1");
+  EXPECT_EQ(CIniFile(s.GetPath()).ReadString("Client", "ip"), "127.0.0.1");
+  EXPECT_EQ(other.userName, "alice");
+  EXPECT_EQ(s.GetUserName(), "alice");
+  EXPECT_EQ(other.roomFilter, 3);
+  EXPECT_EQ(s.GetGroup(), 3);
+
+  LoginForm same = MakeLoginForm(s, ParseLaunchUrl("tandora://127.0.0.1?user=bob"));
+  EXPECT_FALSE(same.serverFromLink);
+  EXPECT_EQ(same.password, "remembered");
+  EXPECT_EQ(same.roomFilter, -1);
+
+  LoginForm plain = MakeLoginForm(s, std::nullopt);
+  EXPECT_EQ(plain.server, "127.0.0.1");
+  EXPECT_EQ(plain.password, "remembered");
+}
+
+}  // namespace

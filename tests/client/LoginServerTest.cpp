@@ -1,0 +1,128 @@
+// The login phase against the real DIZ (a process in a network namespace of
+// this test): the accepted login with its token and rooms, the refusals,
+// admission answers on the login connection, and the registration that
+// uses the token (a forged one is refused, which ends reconnection).
+#include <gtest/gtest.h>
+
+#include "client/protocol/ControlRegistration.h"
+#include "client/protocol/LoginPhase.h"
+#include "server/support/ProtocolClient.h"
+#include "server/support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+using namespace testclient;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Events : LoginEvents {
+  std::mutex lock;
+  std::vector<std::string> texts;
+  std::vector<AdmissionCode> answers;
+  std::atomic<bool> complete{false};
+  void OnLoginText(const std::string& t) override {
+    std::lock_guard g(lock);
+    texts.push_back(t);
+  }
+  void OnRoomListComplete() override { complete = true; }
+  void OnAdmissionAnswer(AdmissionCode c) override {
+    std::lock_guard g(lock);
+    answers.push_back(c);
+  }
+  size_t Count() {
+    std::lock_guard g(lock);
+    return texts.size() + answers.size();
+  }
+};
+
+TestRoom Room(int id, const std::string& name, const std::string& ispw = "0", const std::string& password = "") {
+  TestRoom r;
+  r.roomId = id;
+  r.name = name;
+  r.ispw = ispw;
+  r.password = password;
+  return r;
+}
+
+LoginCredentials Creds(const std::string& name, const std::string& password) {
+  LoginCredentials c;
+  c.userName = name;
+  c.password = password;
+  return c;
+}
+
+class LoginServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    std::string error;
+    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
+                                 {{"alice", "a1", 0, 2}, {"bob", "b1"}, {"张三", "z1"}},
+                                 {Room(1, "Room1"), Room(2, "二号会议室"), Room(3, "Secret", "1", "pw3")}, &error))
+        << error;
+    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
+    ASSERT_TRUE(server.Start(dir.path()));
+    ASSERT_TRUE(server.WaitListening()) << server.Output();
+  }
+  testsupport::TempDir dir;
+  ServerProcess server;
+};
+
+TEST_F(LoginServerTest, LoginAdmissionAndRegistrationWithTheToken) {
+  Events events;
+  LoginPhase login(&events);
+  ASSERT_TRUE(login.Open({"127.0.0.1", 7210, 1}, Creds("张三", "z1")));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.complete.load(); }, 10s));
+  const auto rooms = login.Rooms();
+  ASSERT_EQ(rooms.size(), 3u);
+  EXPECT_EQ(rooms[1].name, "二号会议室");
+  EXPECT_EQ(rooms[2].accessMode, "1");
+  EXPECT_EQ(rooms[2].password, "") << "the server sends no room password";
+  const std::string token = login.SessionToken();
+  EXPECT_EQ(token.size(), kSessionTokenLength);
+
+  // Admission on the login connection.
+  ASSERT_TRUE(login.RequestAdmission(3, "bad"));
+  ASSERT_TRUE(login.RequestAdmission(3, "pw3"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 2; }, 10s));
+  EXPECT_EQ(events.answers, (std::vector<AdmissionCode>{AdmissionCode::WrongPassword, AdmissionCode::Admitted}));
+
+  // The control connection registers with the kept token and is accepted;
+  // a forged token is refused with the short record, and reconnection ends.
+  ControlRegistration good("张三", token);
+  ProtocolClient control;
+  ASSERT_TRUE(control.Connect());
+  for (const auto& r : good.Records(3)) control.Send(r.data(), r.size());
+  auto assigned = control.WaitType(ControlType::AssignUserId);
+  EXPECT_TRUE(assigned);
+
+  ControlRegistration forged("bob", std::string(kSessionTokenLength, '0'));
+  ProtocolClient intruder;
+  ASSERT_TRUE(intruder.Connect());
+  for (const auto& r : forged.Records(1)) intruder.Send(r.data(), r.size());
+  auto refusal = intruder.WaitType(ControlType::ControlRegister);
+  ASSERT_TRUE(refusal);
+  EXPECT_TRUE(forged.OnRecord(refusal->data(), refusal->size()));
+  EXPECT_FALSE(forged.MayReconnect());
+  EXPECT_TRUE(good.MayReconnect());
+  EXPECT_TRUE(login.Stop(5s));
+}
+
+TEST_F(LoginServerTest, RefusedLoginsShowTheServersVerdicts) {
+  Events events;
+  LoginPhase wrong(&events);
+  ASSERT_TRUE(wrong.Open({"127.0.0.1", 7210, 1}, Creds("alice", "nope")));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 1; }, 10s));
+  EXPECT_EQ(events.texts[0], "密码错误,请重新登陆");
+
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(bob.control);
+  ASSERT_TRUE(bob.control->WaitType(ControlType::AssignUserId));
+  LoginPhase twice(&events);
+  ASSERT_TRUE(twice.Open({"127.0.0.1", 7210, 1}, Creds("bob", "b1")));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 2; }, 10s));
+  EXPECT_EQ(events.texts[1], "用户名重复,请重新更换用户名登陆");
+  EXPECT_EQ(twice.State(), LoginPhase::kFailed);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "client/ScriptedDiz.h"
+
+#include "client/protocol/RecordAssembler.h"
+#include "transport/CZqNetwork.h"
+#include "transport/CZqNetwork_U.h"
+
+namespace scripted {
+
+Record Verdict(uint8_t verdict, std::string_view token, bool p2pVideo) {
+  ControlPacketEx p(ControlType::LoginRequest);
+  p.verdict = verdict;
+  p.isP2PVideo = p2pVideo ? 1 : 0;
+  p.isP2PAudio = 1;
+  if (!token.empty()) SetSessionToken(p, token);
+  return Image(p);
+}
+
+Record StoredRoom(int room) {
+  ControlPacket p(ControlType::UserRoomInfo);
+  p.room = static_cast<uint8_t>(room);
+  return Image(p);
+}
+
+Record Slave(int number, const std::string& address, const std::string& text) {
+  ControlPacketEx p(ControlType::SlaveDiz);
+  p.control.value = number;
+  SetNameUtf8(p.control.nameA, address);
+  SetNameUtf8(p.address, text);
+  return Image(p);
+}
+
+Record Room(int id, const std::string& name, const std::string& access, uint8_t online, int max, bool locked) {
+  RoomListEntry e;
+  e.roomId = id;
+  e.roomName = CZqKernel_String::UTF82Ansi(name);
+  e.postUsername = "adm";
+  e.isPW = access;
+  e.onlineCount = online;
+  e.limitVideo = 512;
+  e.limitFile = 128;
+  e.networkType = 2;
+  e.locked = locked;
+  e.attendNum = max;
+  return Image(MakeRoomListEntry(e));
+}
+
+Record RoomListEnd() {
+  ControlPacketEx p(ControlType::RoomList);
+  p.control.p41 = 1;
+  return Image(p);
+}
+
+Record Answer(ControlType type, uint8_t p41) {
+  ControlPacket p(type);
+  p.p41 = p41;
+  return Image(p);
+}
+
+ScriptedDiz::ScriptedDiz() : m_net(std::make_unique<CZqNetwork_U>()) {
+  sockaddr_in local{};
+  CZqNetwork::IPPort2Addr("127.0.0.1", 0, &local);
+  m_net->Init(&local);
+  sockaddr_in bound{};
+  m_net->LocalAddr(&bound);
+  m_port = ntohs(bound.sin_port);
+  m_net->Listen(1);
+  m_thread = std::thread([this] { Run(); });
+}
+
+ScriptedDiz::~ScriptedDiz() {
+  m_stop.Set();
+  m_thread.join();
+  m_net->Quit();
+}
+
+void ScriptedDiz::SetScript(std::vector<Record> replies) {
+  std::lock_guard guard(m_lock);
+  m_script = std::move(replies);
+}
+
+bool ScriptedDiz::Send(const Record& r) {
+  std::lock_guard guard(m_lock);
+  return m_socket && m_socket->Send(reinterpret_cast<const char*>(r.data()), static_cast<uint32_t>(r.size()), 1);
+}
+
+std::optional<Record> ScriptedDiz::WaitReceived(const std::function<bool(const Record&)>& match,
+                                                std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_lock);
+  std::optional<Record> found;
+  m_cond.wait_for(lock, timeout, [&] {
+    for (auto it = m_received.begin(); it != m_received.end(); ++it)
+      if (match(*it)) {
+        found = std::move(*it);
+        m_received.erase(it);
+        return true;
+      }
+    return false;
+  });
+  return found;
+}
+
+void ScriptedDiz::Run() {
+  RecordAssembler assembler(1'000'000, 1);
+  CZqNetwork_U_Stuff batch;
+  while (!m_stop.WaitFor(std::chrono::milliseconds(2))) {
+    uint32_t n = 0;
+    CZqNetwork_U_Socket** accepted = m_net->Accepts(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (m_closeAtOnce) {
+        m_net->Close(accepted[i]);
+        continue;
+      }
+      std::lock_guard guard(m_lock);
+      if (m_socket) m_net->Close(m_socket);
+      m_socket = accepted[i];
+    }
+    CZqNetwork_U_Socket* s;
+    {
+      std::lock_guard guard(m_lock);
+      s = m_socket;
+    }
+    if (!s || !s->Recv(&batch, 0)) continue;
+    uint32_t count = 0;
+    CZqNetwork_U_Dg** dgs = batch.Dgs(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1)) continue;
+      Record r(assembler.data(), assembler.data() + assembler.size());
+      std::vector<Record> replies;
+      {
+        std::lock_guard guard(m_lock);
+        if (r.size() == 76 && (r[1] == 56 || r[1] == 57)) replies = m_script;
+        m_received.push_back(std::move(r));
+      }
+      m_cond.notify_all();
+      for (const Record& reply : replies) s->Send(reinterpret_cast<const char*>(reply.data()), reply.size(), 1);
+    }
+  }
+  std::lock_guard guard(m_lock);
+  if (m_socket) m_net->Close(m_socket);
+  m_socket = nullptr;
+}
+
+}  // namespace scripted
