@@ -147,6 +147,12 @@ int main(int argc, char** argv) {
     return kAlreadyRunning;
   }
 
+  // A first start (no database yet) checks passwords unless DIZ.ini says
+  // otherwise: the administrator's new password would mean nothing if any
+  // password were taken.
+  if (!std::filesystem::exists(database->DatabasePath()) && !ini.Lookup("DIZ", "PassWordValidate"))
+    ini.WriteString("DIZ", "PassWordValidate", "1", true);
+
   CMainFrame server(std::make_unique<CServerDatabaseStore>(database), "DIZ.ini", "DIZ_log.txt");
   frame = &server;
   instance.Listen([&server](const std::string&) { server.Log().Write("DIZ已经在运行 (第二次启动)"); });

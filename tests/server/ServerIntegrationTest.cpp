@@ -326,4 +326,33 @@ TEST_F(ServerTest, VanishedMemberIsReaped) {
   EXPECT_EQ(again.Login("bob", "b1").verdict, LoginVerdict::Accepted);
 }
 
+TEST(ServerTestFirstStart, MakesItsDatabaseAndPrintsTheAdministratorPasswordOnce) {
+  if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  testsupport::TempDir home;
+  std::string password;
+  {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(home.path()));
+    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    std::smatch m;
+    const std::string out = server.Output();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("initial password: (\\S+)"))) << out;
+    password = m[1];
+    ProtocolClient c;
+    ASSERT_TRUE(c.Connect());
+    EXPECT_EQ(c.Login("adm", "wrong", 1).verdict, LoginVerdict::WrongPassword);  // passwords are checked
+    LoginResult r = c.Login("adm", password, 1);
+    EXPECT_EQ(r.verdict, LoginVerdict::Accepted);
+    EXPECT_TRUE(r.roomListEnded);
+    server.Signal(SIGINT);
+    EXPECT_EQ(server.WaitExit(20s), 0);
+  }
+  const std::string log = testsupport::readFile(home / "DIZ_log.txt");
+  EXPECT_EQ(log.find(password), std::string::npos) << "the password reached the log";
+  ServerProcess again;
+  ASSERT_TRUE(again.Start(home.path()));
+  ASSERT_TRUE(again.WaitListening());
+  EXPECT_EQ(again.Output().find("initial password"), std::string::npos);
+}
+
 }  // namespace

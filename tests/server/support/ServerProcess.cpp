@@ -117,6 +117,8 @@ bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector
   std::vector<std::string> args = {ProgramPath(), "--headless", "--home", folder.string()};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   const std::string outPath = (folder / "stdout.txt").string();
+  // The output of an earlier start must not be taken for this one's.
+  std::filesystem::remove(outPath);
   pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
