@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t kRecvTimeoutMs = 1000;
 constexpr int kRecvBatch = 32;
 constexpr int kSendBatch = 32;
-// Non-blocking receive attempts after a batch before the thread sleeps.
-constexpr int kSpinPolls = 64;
 
 uint32_t RandomWord() {
   uint32_t v = 0;
@@ -448,7 +446,7 @@ void CZqNetwork_U::Thread_IS() {
   std::vector<CZqNetwork_U_Socket*> opened;
   std::vector<CZqNetwork_U_Socket*> ackBy;
   std::vector<CZqNetwork_U_Socket*> owed;
-  int spinBudget = 0;
+  bool polling = false;
   acks.reserve(2 * kRecvBatch * CZqNetwork_U_Dg::kAckLen);
   ackTo.reserve(kRecvBatch);
   while (!m_bStopRecv.load(std::memory_order_relaxed)) {
@@ -466,10 +464,12 @@ void CZqNetwork_U::Thread_IS() {
     }
     // While traffic flows, poll for a little while before sleeping in the
     // system: a wake-up costs more than the round trip of a loopback link.
-    int got = 0;
-    for (int spin = 0; spin < spinBudget; ++spin) {
-      got = m_Sock.RecvBatch(slots, ready, false);
-      if (got != net::UdpSocket::kRecvRetry) break;
+    int got = net::UdpSocket::kRecvRetry;
+    if (polling) {
+      wirelay::SpinUntil([&] {
+        got = m_Sock.RecvBatch(slots, ready, false);
+        return got != net::UdpSocket::kRecvRetry;
+      });
     }
     if (got == net::UdpSocket::kRecvRetry) got = m_Sock.RecvBatch(slots, ready, true);
     if (got == net::UdpSocket::kRecvStopped) break;
@@ -480,7 +480,7 @@ void CZqNetwork_U::Thread_IS() {
       dgs[i]->m_nLen = slots[i].len;
       Dispatch(dgs[i], slots[i].from, acks, ackTo, ackBy, owed, opened);
     }
-    spinBudget = got > 0 ? kSpinPolls : 0;
+    polling = got > 0;
     // Whatever arrived in this batch is acknowledged before the thread waits
     // again: a sender whose window allowed only one or two more datagrams
     // would otherwise wait for its retransmission timer.

@@ -479,7 +479,7 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   std::unique_lock<std::mutex> lock(m_RecvLock, std::defer_lock);
   if (wait) {
     lock.lock();
-    wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); });
+    wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); }, wirelay::kRecvSpinMicros);
     m_Recv.Wait(-1, true);
   } else if (!lock.try_lock()) {
     return 1;

@@ -7,12 +7,16 @@
 
 namespace wirelay {
 
-// Microseconds a thread watches for work before it sleeps.
-constexpr int kSpinMicros = 50;
+// Microseconds the endpoint's own threads (receive, send) watch for work
+// before they sleep: two threads per endpoint, whatever its connections.
+constexpr int kSpinMicros = 100;
+// Microseconds a waiting Recv watches for data: one per receiving thread
+// of the program, so shorter.
+constexpr int kRecvSpinMicros = 50;
 
 template <typename Ready>
-bool SpinUntil(Ready ready) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+bool SpinUntil(Ready ready, int micros = kSpinMicros) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (ready()) return true;
