@@ -90,6 +90,10 @@ TEST(TransportProcess, PeerProcessEndingShowsAsCloseAtOnce) {
   ASSERT_TRUE(srv.ok);
   PeerProcess peer(PortOf(srv.bound));
   ASSERT_TRUE(srv.AcceptOne());
+  // One echo first: the peer is then past its Connect.
+  ASSERT_EQ(srv.s->Send("ping", 4, 0), 1);
+  auto back = ReceiveMessages(srv.s, 1, 5s);
+  ASSERT_EQ(back.size(), 1u);
   // Closing our side ends the peer's Recv; the peer closes and exits.
   srv.net.Close(srv.s);
   srv.s = nullptr;
