@@ -117,6 +117,19 @@ TEST_F(ServerTest, RefusedLoginsGetTheirVerdicts) {
   EXPECT_NE(text.find("拒绝登录: 用户bob"), std::string::npos);
 }
 
+TEST_F(ServerTest, OverLongMessageIsDroppedAndTheConnectionGoesOn) {
+  start();
+  ProtocolClient c;
+  ASSERT_TRUE(c.Connect());
+  std::vector<uint8_t> huge(4'000'000, 0);
+  huge[0] = 0xFF;
+  huge[1] = static_cast<uint8_t>(ControlType::LoginRequest);
+  ASSERT_TRUE(c.Send(huge.data(), huge.size()));
+  EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginRequest, 30s).verdict, LoginVerdict::Accepted);
+  EXPECT_TRUE(c.IsOpen());
+  EXPECT_NE(log().find("丢弃过长的消息"), std::string::npos);
+}
+
 TEST_F(ServerTest, WebLoginDecidesTheAcceptedRecordType) {
   start({{"PassWordValidate", "1"}, {"WebLogin", "1"}});
   ProtocolClient c;
