@@ -71,8 +71,8 @@ struct LoginPhase::Session {
   bool p2pAudio = false;
   std::string chosenRoomName;
   std::optional<AdmissionCode> admission;
-  bool waiting = false;          // a waiting-room request is outstanding
-  bool autoMatched = false;      // automatic login: the settings' room is listed
+  bool waiting = false;      // a waiting-room request is outstanding
+  bool autoMatched = false;  // automatic login: the settings' room is listed
   bool autoAdmissionSent = false;
 
   template <class F>
@@ -89,9 +89,22 @@ struct LoginPhase::Session {
       if (!s) return false;
       s->AddRef();  // the thread may close it meanwhile; this reference keeps it
     }
-    const int ok = s->Send(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
+    const int ok =
+        s->Send(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
     s->Release();
     return ok != 0;
+  }
+
+  // The waiting-room request (join) or its withdrawal; an answer counts
+  // only while a request is outstanding.
+  bool SendWaiting(int room, bool join) {
+    std::string name;
+    {
+      std::lock_guard guard(lock);
+      waiting = join;
+      name = userName;
+    }
+    return Send(WaitingRoomRecord(name, room, join));
   }
 
   // A failure: state 2 with its text, which goes to the dialog
@@ -146,7 +159,8 @@ void LoginPhase::Session::Run() {
         }
         // A connection that closes is waited for until about a second has
         // passed since the start, then the login has timed out.
-        if (st == CZqNetwork_U_Socket::STATE_CLOSED && std::chrono::steady_clock::now() - start > kLoginTimeout) {
+        if (st == CZqNetwork_U_Socket::STATE_CLOSED &&
+            std::chrono::steady_clock::now() - start > kLoginTimeout) {
           Fail(kTimeoutText);
           break;
         }
@@ -318,14 +332,11 @@ void LoginPhase::Session::OnAdmission(AdmissionCode code) {
       LoggedIn();
     } else if (code == AdmissionCode::NeedsApproval) {
       int room;
-      std::string name;
       {
         std::lock_guard guard(lock);
-        waiting = true;
         room = group;
-        name = userName;
       }
-      Send(WaitingRoomRecord(name, room, true));
+      SendWaiting(room, true);
     } else {
       Fail(AdmissionText(code));
     }
@@ -364,7 +375,8 @@ bool LoginPhase::Stop(std::chrono::milliseconds timeout) {
   const std::shared_ptr<Session> s = m_session;
   if (!s || !s->thread.joinable()) return true;
   s->stop.Set();
-  const bool ended = timeout == std::chrono::milliseconds::max() ? (s->done.Wait(), true) : s->done.WaitFor(timeout);
+  const bool ended =
+      timeout == std::chrono::milliseconds::max() ? (s->done.Wait(), true) : s->done.WaitFor(timeout);
   if (ended) {
     s->thread.join();
     return true;
@@ -384,36 +396,22 @@ bool LoginPhase::ResendLoginRequest() {
 }
 
 bool LoginPhase::SendWaitingRoomRequest(int roomId) {
-  if (!m_session) return false;
-  std::string name;
-  {
-    std::lock_guard guard(m_session->lock);
-    m_session->waiting = true;
-    name = m_session->userName;
-  }
-  return m_session->Send(WaitingRoomRecord(name, roomId, true));
+  return m_session && m_session->SendWaiting(roomId, true);
 }
 
 bool LoginPhase::CancelWaitingRoomRequest(int roomId) {
-  if (!m_session) return false;
-  std::string name;
-  {
-    std::lock_guard guard(m_session->lock);
-    m_session->waiting = false;
-    name = m_session->userName;
-  }
-  return m_session->Send(WaitingRoomRecord(name, roomId, false));
+  return m_session && m_session->SendWaiting(roomId, false);
 }
 
 bool LoginPhase::RequestAdmission(int roomId, std::string_view roomPassword) {
   return m_session && m_session->Send(AdmissionRecord(roomId, roomPassword));
 }
 
-#define LOGIN_GETTER(Type, Name, field, fallback)         \
-  Type LoginPhase::Name() const {                         \
-    if (!m_session) return fallback;                      \
-    std::lock_guard guard(m_session->lock);               \
-    return m_session->field;                              \
+#define LOGIN_GETTER(Type, Name, field, fallback) \
+  Type LoginPhase::Name() const {                 \
+    if (!m_session) return fallback;              \
+    std::lock_guard guard(m_session->lock);       \
+    return m_session->field;                      \
   }
 LOGIN_GETTER(std::string, Error, error, {})
 LOGIN_GETTER(std::string, UserName, userName, {})

@@ -54,7 +54,7 @@ struct SlaveDizEntry {
 struct LoginCredentials {
   std::string userName;  // UTF-8
   std::string password;
-  int role = 0;          // not 0: chairman
+  int role = 0;              // not 0: chairman
   std::string roomPassword;  // automatic login: the room password given
   bool automatic = false;    // failures go to Error(), the request is a 57
 };

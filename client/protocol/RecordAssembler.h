@@ -12,7 +12,7 @@
 
 class RecordAssembler {
  public:
-  static constexpr uint32_t kMinDatagram = 17;         // wire length, header included
+  static constexpr uint32_t kMinDatagram = 17;  // wire length, header included
   static constexpr uint32_t kMaxDatagram = 1'000'015;
   static constexpr size_t kLoginBufferBytes = 200'000;
   static constexpr size_t kMinRecord = 76;

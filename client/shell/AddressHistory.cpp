@@ -10,7 +10,8 @@ constexpr AddressHistory::Names kRtsp{"histroyRtsp.xml", "histroyRtspxml", "hist
 }  // namespace
 
 AddressHistory::AddressHistory(const Names& names, std::string folder) : m_names(names) {
-  m_path = folder.empty() ? ProgramFolder::Resolve(names.file) : ProgramFolder::ResolveAgainst(folder, names.file);
+  m_path =
+      folder.empty() ? ProgramFolder::Resolve(names.file) : ProgramFolder::ResolveAgainst(folder, names.file);
 }
 
 void AddressHistory::EnsureFile() {
@@ -43,5 +44,6 @@ void AddressHistory::Add(const std::string& address) {
   doc.saveFile(m_path);
 }
 
-CServerAddressHistory::CServerAddressHistory(std::string folder) : AddressHistory(kServer, std::move(folder)) {}
+CServerAddressHistory::CServerAddressHistory(std::string folder)
+    : AddressHistory(kServer, std::move(folder)) {}
 CRtspAddressHistory::CRtspAddressHistory(std::string folder) : AddressHistory(kRtsp, std::move(folder)) {}

@@ -17,7 +17,7 @@ class AddressHistory {
     const char* file;
     const char* root;
     const char* marker;
-    const char* entry;      // element name and its attribute's name
+    const char* entry;  // element name and its attribute's name
   };
 
   // `folder` holds the file (the program's folder by default).

@@ -1,8 +1,8 @@
 #include "client/shell/CClientSettings.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
-#include <arpa/inet.h>
 
 #include <cctype>
 #include <climits>
@@ -27,23 +27,40 @@ struct LoadedKey {
   const char* text;
 };
 constexpr LoadedKey kLoaded[] = {
-    {"username", Kind::Text, 0, ""},         {"ip", Kind::Text, 0, "127.0.0.1"},
-    {"imageWidth", Kind::Number, 352, ""},   {"imageHeigth", Kind::Number, 288, ""},
-    {"group", Kind::Number, 1, ""},          {"videodeviceID", Kind::Number, 0, ""},
-    {"audioInputdeviceID", Kind::Number, 0, ""}, {"audioOutputdeviceID", Kind::Number, 0, ""},
-    {"fps", Kind::Number, 25, ""},           {"bps", Kind::Number, 0, ""},
-    {"controlPort", Kind::Port, 7210, ""},   {"audioPort", Kind::Port, 7202, ""},
-    {"videoPort", Kind::Port, 7204, ""},     {"audioCodec", Kind::Text, 0, ""},
-    {"videoCodec", Kind::Text, 0, ""},       {"videoReliability", Kind::FileText, 0, ""},
-    {"audioReliability", Kind::FileText, 0, ""}, {"skin", Kind::Number, 0, ""},
-    {"chaircontrol", Kind::Number, 0, ""},   {"isConnectDB", Kind::Number, 0, ""},
-    {"comPort", Kind::Number, 0, ""},        {"comBit", Kind::Number, 0, ""},
-    {"isVAD", Kind::Number, 0, ""},          {"isNS", Kind::Number, 0, ""},
-    {"isTestVideo", Kind::Number, 0, ""},    {"isTestAudio", Kind::Number, 0, ""},
-    {"audioQuality", Kind::Number, 0, ""},   {"minQuality", Kind::Number, 0, ""},
-    {"maxQuality", Kind::Number, 0, ""},     {"isVBR", Kind::Number, 0, ""},
-    {"IsDeinterlace", Kind::Number, 0, ""},  {"BannerStr", Kind::Text, 0, ""},
-    {"isHF", Kind::Number, 0, ""},           {"textSite", Kind::Number, 0, ""},
+    {"username", Kind::Text, 0, ""},
+    {"ip", Kind::Text, 0, "127.0.0.1"},
+    {"imageWidth", Kind::Number, 352, ""},
+    {"imageHeigth", Kind::Number, 288, ""},
+    {"group", Kind::Number, 1, ""},
+    {"videodeviceID", Kind::Number, 0, ""},
+    {"audioInputdeviceID", Kind::Number, 0, ""},
+    {"audioOutputdeviceID", Kind::Number, 0, ""},
+    {"fps", Kind::Number, 25, ""},
+    {"bps", Kind::Number, 0, ""},
+    {"controlPort", Kind::Port, 7210, ""},
+    {"audioPort", Kind::Port, 7202, ""},
+    {"videoPort", Kind::Port, 7204, ""},
+    {"audioCodec", Kind::Text, 0, ""},
+    {"videoCodec", Kind::Text, 0, ""},
+    {"videoReliability", Kind::FileText, 0, ""},
+    {"audioReliability", Kind::FileText, 0, ""},
+    {"skin", Kind::Number, 0, ""},
+    {"chaircontrol", Kind::Number, 0, ""},
+    {"isConnectDB", Kind::Number, 0, ""},
+    {"comPort", Kind::Number, 0, ""},
+    {"comBit", Kind::Number, 0, ""},
+    {"isVAD", Kind::Number, 0, ""},
+    {"isNS", Kind::Number, 0, ""},
+    {"isTestVideo", Kind::Number, 0, ""},
+    {"isTestAudio", Kind::Number, 0, ""},
+    {"audioQuality", Kind::Number, 0, ""},
+    {"minQuality", Kind::Number, 0, ""},
+    {"maxQuality", Kind::Number, 0, ""},
+    {"isVBR", Kind::Number, 0, ""},
+    {"IsDeinterlace", Kind::Number, 0, ""},
+    {"BannerStr", Kind::Text, 0, ""},
+    {"isHF", Kind::Number, 0, ""},
+    {"textSite", Kind::Number, 0, ""},
     {"bannerSite", Kind::Number, 0, ""},
 };
 static_assert(std::size(kLoaded) == 35);
@@ -66,8 +83,8 @@ std::string ToFile(std::string_view utf8) {
 
 CClientSettings::CClientSettings()
     : CClientSettings(CIniFile().GetPath(),
-                      std::make_unique<secret::DataProtection>("Tandora",
-                                                               secret::DataProtection::DefaultKeyFile("Tandora"))) {}
+                      std::make_unique<secret::DataProtection>(
+                          "Tandora", secret::DataProtection::DefaultKeyFile("Tandora"))) {}
 
 CClientSettings::CClientSettings(std::string iniPath, std::unique_ptr<secret::DataProtection> protection)
     : m_ini(iniPath), m_protection(std::move(protection)) {
@@ -197,7 +214,9 @@ void CClientSettings::SetText(std::string_view key, std::string_view v) {
   WriteText(key, v);
 }
 
-void CClientSettings::SetServerIp(std::string_view hostOrAddress) { SetText("ip", ResolveHostAddress(hostOrAddress)); }
+void CClientSettings::SetServerIp(std::string_view hostOrAddress) {
+  SetText("ip", ResolveHostAddress(hostOrAddress));
+}
 
 int CClientSettings::ReadNum(std::string_view key) const {
   // Colours are written unsigned; all values are read as 32-bit patterns.
@@ -213,7 +232,9 @@ int CClientSettings::ReadNum(std::string_view key) const {
   return DecimalValue(v);
 }
 
-std::string CClientSettings::ReadText(std::string_view key) const { return FromFile(m_ini.ReadString(kSection, key)); }
+std::string CClientSettings::ReadText(std::string_view key) const {
+  return FromFile(m_ini.ReadString(kSection, key));
+}
 
 void CClientSettings::WriteNum(std::string_view key, int v) const { m_ini.WriteInt(kSection, key, v); }
 
@@ -257,7 +278,8 @@ void CClientSettings::WriteSecret(std::string_view key, std::string_view plain) 
   }
   // Without a key nothing is stored: never the clear text.
   if (!m_protection) return;
-  if (auto bytes = m_protection->Protect(plain)) m_ini.WriteString(kSection, key, base64::Encode(*bytes), true);
+  if (auto bytes = m_protection->Protect(plain))
+    m_ini.WriteString(kSection, key, base64::Encode(*bytes), true);
 }
 
 std::string CClientSettings::GetPassword() {

@@ -39,7 +39,8 @@ std::string PercentDecode(std::string_view text) {
     // are hexadecimal digits, else copied as they are.
     if (text[i] == '%' && i + 2 < text.size()) {
       const std::string pair(text.substr(i + 1, 2));
-      if (std::isxdigit(static_cast<unsigned char>(pair[0])) && std::isxdigit(static_cast<unsigned char>(pair[1])))
+      if (std::isxdigit(static_cast<unsigned char>(pair[0])) &&
+          std::isxdigit(static_cast<unsigned char>(pair[1])))
         out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
       else
         out.append(text.substr(i, 3));

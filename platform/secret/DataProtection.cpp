@@ -32,11 +32,19 @@ struct GCharFree {
 };
 
 const SecretSchema* Schema() {
-  static const SecretSchema schema = {
-      "org.tandora.SettingsKey",
-      SECRET_SCHEMA_NONE,
-      {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"org.tandora.SettingsKey",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, {}}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -71,8 +79,8 @@ std::optional<std::string> FromHex(std::string_view hex) {
 // none, nullopt when no keyring answers.
 std::optional<std::string> KeyringLookup(const std::string& application) {
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "application", application.c_str(), "purpose",
-                                             "settings-key", nullptr);
+  gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "application", application.c_str(),
+                                             "purpose", "settings-key", nullptr);
   std::unique_ptr<GError, GErrorFree> e(error);
   std::unique_ptr<gchar, GCharFree> text(found);
   if (e) return std::nullopt;
@@ -82,9 +90,9 @@ std::optional<std::string> KeyringLookup(const std::string& application) {
 bool KeyringStore(const std::string& application, const std::string& hex) {
   GError* error = nullptr;
   const std::string label = application + " settings key";
-  gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), hex.c_str(), nullptr,
-                                           &error, "application", application.c_str(), "purpose", "settings-key",
-                                           nullptr);
+  gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), hex.c_str(),
+                                           nullptr, &error, "application", application.c_str(), "purpose",
+                                           "settings-key", nullptr);
   std::unique_ptr<GError, GErrorFree> e(error);
   return ok && !e;
 }
@@ -92,7 +100,9 @@ bool KeyringStore(const std::string& application, const std::string& hex) {
 }  // namespace
 
 DataProtection::DataProtection(std::string application, std::string keyFile, bool useSecretService)
-    : m_application(std::move(application)), m_keyFile(std::move(keyFile)), m_useSecretService(useSecretService) {}
+    : m_application(std::move(application)),
+      m_keyFile(std::move(keyFile)),
+      m_useSecretService(useSecretService) {}
 
 std::string DataProtection::DefaultKeyFile(std::string_view application) {
   std::string base;
@@ -138,7 +148,8 @@ bool DataProtection::KeyFromFile(bool create) {
   const std::string temp = m_keyFile + ".tmp" + std::to_string(::getpid());
   fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size()) && ::fsync(fd) == 0;
+  const bool written =
+      ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size()) && ::fsync(fd) == 0;
   ::close(fd);
   const bool linked = written && ::link(temp.c_str(), m_keyFile.c_str()) == 0;
   ::unlink(temp.c_str());
@@ -185,9 +196,11 @@ std::optional<std::string> DataProtection::Protect(std::string_view plain) {
   if (RAND_bytes(nonce, kNonceBytes) != 1) return std::nullopt;
   Cipher ctx(EVP_CIPHER_CTX_new());
   int n = 0, tail = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                                 reinterpret_cast<const unsigned char*>(m_key.data()), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic), kMagicBytes) != 1 ||
+  if (!ctx ||
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                         reinterpret_cast<const unsigned char*>(m_key.data()), nonce) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic),
+                        kMagicBytes) != 1 ||
       EVP_EncryptUpdate(ctx.get(), body, &n, reinterpret_cast<const unsigned char*>(plain.data()),
                         static_cast<int>(plain.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), body + n, &tail) != 1 ||
@@ -212,7 +225,8 @@ std::optional<std::string> DataProtection::Unprotect(std::string_view bytes) {
   if (!ctx ||
       EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
                          reinterpret_cast<const unsigned char*>(m_key.data()), nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic), kMagicBytes) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kMagic),
+                        kMagicBytes) != 1 ||
       EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &n, body,
                         static_cast<int>(length)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1 ||

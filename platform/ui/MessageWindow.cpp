@@ -105,7 +105,8 @@ std::optional<intptr_t> MessageWindow::Send(uint32_t id, intptr_t wParam, intptr
   // the stop was asked meanwhile).
   std::stop_callback onStop(stop, [&call] { call->Cancel(); });
   std::unique_lock wait(call->lock);
-  call->cond.wait(wait, [&] { return call->state == Call::State::Done || call->state == Call::State::Cancelled; });
+  call->cond.wait(wait,
+                  [&] { return call->state == Call::State::Done || call->state == Call::State::Cancelled; });
   if (call->state == Call::State::Cancelled) return std::nullopt;
   return call->result;
 }

@@ -18,7 +18,8 @@ QtLoopBinding::~QtLoopBinding() { m_window.SetDriver(nullptr); }
 void QtLoopBinding::Wake() {
   // One queued dispatch at a time is enough: it runs all that waits.
   if (m_queued.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { Dispatch(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Dispatch(); }, Qt::QueuedConnection);
 }
 
 void QtLoopBinding::Dispatch() {

@@ -69,7 +69,8 @@ SingleInstance::Result SingleInstance::Claim(MessageWindow& window, uint32_t mes
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd, 8) == 0 &&
       ::pipe2(m_wake, O_CLOEXEC) == 0) {
     m_listen = fd;
-    m_thread = std::jthread([this, &window, messageId](std::stop_token stop) { Serve(window, messageId, stop); });
+    m_thread =
+        std::jthread([this, &window, messageId](std::stop_token stop) { Serve(window, messageId, stop); });
     return Result::First;
   }
   const bool held = errno == EADDRINUSE;

@@ -18,9 +18,9 @@ namespace ui {
 class SingleInstance {
  public:
   enum class Result {
-    First,            // this process holds the name now
-    FirstCameForward, // another instance showed its window: this one should end
-    FirstStaysHidden, // another instance runs but did not show a window (or did not answer)
+    First,             // this process holds the name now
+    FirstCameForward,  // another instance showed its window: this one should end
+    FirstStaysHidden,  // another instance runs but did not show a window (or did not answer)
   };
 
   // `name` such as "Tandora.exe"; the socket name adds the user id.

@@ -19,7 +19,8 @@ struct Case {
 
 const Case kCases[] = {
     {"all parts", "tandora://10.0.0.5:7210/join?user=alice&room=3", true, "10.0.0.5", "alice", 3},
-    {"capitalised scheme, UTF-8 name only", "Tandora://h?name=%E5%BC%A0%E4%B8%89", true, "h", "张三", std::nullopt},
+    {"capitalised scheme, UTF-8 name only", "Tandora://h?name=%E5%BC%A0%E4%B8%89", true, "h", "张三",
+     std::nullopt},
     {"raw GBK name", "tandora://h?user=\xD5\xC5\xC8\xFD", true, "h", "张三", std::nullopt},
     {"part without =", "tandora://h?alice", true, "h", "", std::nullopt},
     {"all null", "tandora://null?user=null&room=null", true, "", "", std::nullopt},
@@ -28,8 +29,8 @@ const Case kCases[] = {
     {"in a longer command line", "--x tandora://h/p?u=%41b+c&r=-7 tail", true, "h", "Ab+c", -7},
     {"scheme in capitals", "TANDORA://h?user=x&room=1", false, "", "", std::nullopt},
     {"no launch string", "foo?bar", false, "", "", std::nullopt},
-    {"longer than a launch string can be", "tandora://h?user=x&room=1" + std::string(9000, 'a'), false, "", "",
-     std::nullopt},
+    {"longer than a launch string can be", "tandora://h?user=x&room=1" + std::string(9000, 'a'), false, "",
+     "", std::nullopt},
 };
 
 TEST(LaunchUrl, TheCasesOfTheScheme) {

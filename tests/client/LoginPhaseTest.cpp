@@ -55,8 +55,9 @@ std::string Token() { return std::string(24, 'a'); }
 
 TEST_F(LoginFixture, AcceptedLoginFilesItsRecordsInOrder) {
   diz.SetScript({Answer(ControlType::UpdateAddress, 0), StoredRoom(7), Verdict(1, Token(), true),
-                 Slave(1, "10.0.0.2", "  分部一  "), Slave(2, "10.0.0.3", "分部二"), Room(7, "七号会议室", "1", 3, 10),
-                 Room(9, "Nine", "2", 0, 0, true), Room(1, "One"), RoomListEnd()});
+                 Slave(1, "10.0.0.2", "  分部一  "), Slave(2, "10.0.0.3", "分部二"),
+                 Room(7, "七号会议室", "1", 3, 10), Room(9, "Nine", "2", 0, 0, true), Room(1, "One"),
+                 RoomListEnd()});
   ASSERT_TRUE(login.Open(Target(), user));
   ASSERT_TRUE(events.WaitFor("complete"));
   EXPECT_EQ(events.All(), (std::vector<std::string>{"stored:7", "complete"}));
@@ -116,7 +117,8 @@ TEST_F(LoginFixture, OverLongAndTruncatedRecordsAreDroppedWholeAndTheNextStartsC
   Record truncated = Room(6, "Cut");
   truncated.resize(200);  // a room entry needs 348 bytes
   Record tiny(60, 0xFF);  // below any record
-  diz.SetScript({Verdict(1, Token()), overLong, Room(1, "One"), truncated, tiny, Room(2, "Two"), RoomListEnd()});
+  diz.SetScript(
+      {Verdict(1, Token()), overLong, Room(1, "One"), truncated, tiny, Room(2, "Two"), RoomListEnd()});
   ASSERT_TRUE(login.Open(Target(), user));
   ASSERT_TRUE(events.WaitFor("complete"));
   const auto rooms = login.Rooms();
@@ -200,7 +202,8 @@ TEST_F(LoginFixture, WaitingRoomRequestsAndAnswers) {
   ASSERT_TRUE(diz.Send(Answer(ControlType::WaitingRoomAnswer, 0)));
   ASSERT_TRUE(events.WaitFor("waiting:0"));
   const auto lines = events.All();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "waiting:0") + std::count(lines.begin(), lines.end(), "waiting:1"),
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "waiting:0") +
+                std::count(lines.begin(), lines.end(), "waiting:1"),
             1);
   ASSERT_TRUE(login.CancelWaitingRoomRequest(300));
   auto withdraw = diz.WaitReceived([](const Record& r) { return r[1] == 101; });

@@ -35,7 +35,8 @@ struct Events : LoginEvents {
   }
 };
 
-TestRoom Room(int id, const std::string& name, const std::string& ispw = "0", const std::string& password = "") {
+TestRoom Room(int id, const std::string& name, const std::string& ispw = "0",
+              const std::string& password = "") {
   TestRoom r;
   r.roomId = id;
   r.name = name;
@@ -56,9 +57,9 @@ class LoginServerTest : public ::testing::Test {
   void SetUp() override {
     if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
     std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
-                                 {{"alice", "a1", 0, 2}, {"bob", "b1"}, {"张三", "z1"}},
-                                 {Room(1, "Room1"), Room(2, "二号会议室"), Room(3, "Secret", "1", "pw3")}, &error))
+    ASSERT_TRUE(
+        MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1", 0, 2}, {"bob", "b1"}, {"张三", "z1"}},
+                         {Room(1, "Room1"), Room(2, "二号会议室"), Room(3, "Secret", "1", "pw3")}, &error))
         << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     ASSERT_TRUE(server.Start(dir.path()));
@@ -85,7 +86,8 @@ TEST_F(LoginServerTest, LoginAdmissionAndRegistrationWithTheToken) {
   ASSERT_TRUE(login.RequestAdmission(3, "bad"));
   ASSERT_TRUE(login.RequestAdmission(3, "pw3"));
   ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 2; }, 10s));
-  EXPECT_EQ(events.answers, (std::vector<AdmissionCode>{AdmissionCode::WrongPassword, AdmissionCode::Admitted}));
+  EXPECT_EQ(events.answers,
+            (std::vector<AdmissionCode>{AdmissionCode::WrongPassword, AdmissionCode::Admitted}));
 
   // The control connection registers with the kept token and is accepted;
   // a forged token is refused with the short record, and reconnection ends.

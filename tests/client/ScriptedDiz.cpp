@@ -29,7 +29,8 @@ Record Slave(int number, const std::string& address, const std::string& text) {
   return Image(p);
 }
 
-Record Room(int id, const std::string& name, const std::string& access, uint8_t online, int max, bool locked) {
+Record Room(int id, const std::string& name, const std::string& access, uint8_t online, int max,
+            bool locked) {
   RoomListEntry e;
   e.roomId = id;
   e.roomName = CZqKernel_String::UTF82Ansi(name);
@@ -80,7 +81,8 @@ void ScriptedDiz::SetScript(std::vector<Record> replies) {
 
 bool ScriptedDiz::Send(const Record& r) {
   std::lock_guard guard(m_lock);
-  return m_socket && m_socket->Send(reinterpret_cast<const char*>(r.data()), static_cast<uint32_t>(r.size()), 1);
+  return m_socket &&
+         m_socket->Send(reinterpret_cast<const char*>(r.data()), static_cast<uint32_t>(r.size()), 1);
 }
 
 std::optional<Record> ScriptedDiz::WaitReceived(const std::function<bool(const Record&)>& match,
@@ -132,7 +134,8 @@ void ScriptedDiz::Run() {
         m_received.push_back(std::move(r));
       }
       m_cond.notify_all();
-      for (const Record& reply : replies) s->Send(reinterpret_cast<const char*>(reply.data()), reply.size(), 1);
+      for (const Record& reply : replies)
+        s->Send(reinterpret_cast<const char*>(reply.data()), reply.size(), 1);
     }
   }
   std::lock_guard guard(m_lock);

@@ -39,13 +39,17 @@ const std::vector<Loaded> kLoaded = {
     {"username", [](CClientSettings& s) { return s.GetUserName(); }, "", "张三", "张三"},
     {"ip", [](CClientSettings& s) { return s.GetServerIp(); }, "127.0.0.1", "localhost", "127.0.0.1"},
     {"imageWidth", [](CClientSettings& s) { return std::to_string(s.GetImageWidth()); }, "352", "640", "640"},
-    {"imageHeigth", [](CClientSettings& s) { return std::to_string(s.GetImageHeight()); }, "288", "480", "480"},
+    {"imageHeigth", [](CClientSettings& s) { return std::to_string(s.GetImageHeight()); }, "288", "480",
+     "480"},
     {"group", [](CClientSettings& s) { return std::to_string(s.GetGroup()); }, "1", " 12abc", "12"},
     {"fps", [](CClientSettings& s) { return std::to_string(s.GetVideoFps()); }, "25", "abc", "0"},
     {"bps", [](CClientSettings& s) { return std::to_string(s.GetVideoBps()); }, "0", "-512", "-512"},
-    {"controlPort", [](CClientSettings& s) { return std::to_string(s.GetControlPort()); }, "7210", "17210", "17210"},
-    {"audioPort", [](CClientSettings& s) { return std::to_string(s.GetAudioPort()); }, "7202", "7302", "7302"},
-    {"videoPort", [](CClientSettings& s) { return std::to_string(s.GetVideoPort()); }, "7204", "7304", "7304"},
+    {"controlPort", [](CClientSettings& s) { return std::to_string(s.GetControlPort()); }, "7210", "17210",
+     "17210"},
+    {"audioPort", [](CClientSettings& s) { return std::to_string(s.GetAudioPort()); }, "7202", "7302",
+     "7302"},
+    {"videoPort", [](CClientSettings& s) { return std::to_string(s.GetVideoPort()); }, "7204", "7304",
+     "7304"},
     {"videoCodec", [](CClientSettings& s) { return s.GetVideoCodec(); }, "", "H264", "H264"},
     {"chaircontrol", [](CClientSettings& s) { return std::to_string(s.GetChairControl()); }, "0", "1", "1"},
     {"isVBR", [](CClientSettings& s) { return std::to_string(s.GetIsVBR()); }, "0", "1", "1"},
@@ -140,10 +144,10 @@ TEST(Base64, EncodesAndDecodesWithItsStoppingRules) {
       {"YWI=", "ab", true},
       {"YWJj", "abc", true},
       {"YWJjZA==", "abcd", true},
-      {"YWJj!ZA==", "abc", true},     // stops at the first other character
-      {"YWJjZA", "abc", false},       // a short group
-      {"YWJjZ===", "abc", false},     // three '='
-      {"YWJjZ=A=", "abc", false},     // a character after '='
+      {"YWJj!ZA==", "abc", true},  // stops at the first other character
+      {"YWJjZA", "abc", false},    // a short group
+      {"YWJjZ===", "abc", false},  // three '='
+      {"YWJjZ=A=", "abc", false},  // a character after '='
   };
   for (const Case& c : cases) {
     bool ok = false;

@@ -69,7 +69,7 @@ TEST(MessageWindow, PostsAndSendsFromWorkersRunInOrderAndPayloadsAreFreedOnEvery
       }
     });
   for (auto& t : workers) t.join();
-  ui.window.Post(kText);  // no payload
+  ui.window.Post(kText);                                 // no payload
   ui.window.Post(4242, 0, 0, std::make_shared<int>(7));  // no handler
   ASSERT_TRUE(testsupport::waitUntil([&] { return !ui.window.HasPending(); }, 10s));
   const auto loopThread = ui.thread.get_id();
@@ -187,7 +187,8 @@ TEST(MessageWindow, PlainLoopRunsTimersOnTheWindowThread) {
   });
   ui.Start();
   ui.window.SetTimer(1239, 5ms);  // set from another thread: the loop wakes for it
-  EXPECT_TRUE(testsupport::waitUntil([&] { return ticks.load() == 3 && !ui.window.IsTimerActive(1239); }, 10s));
+  EXPECT_TRUE(
+      testsupport::waitUntil([&] { return ticks.load() == 3 && !ui.window.IsTimerActive(1239); }, 10s));
 }
 
 }  // namespace
