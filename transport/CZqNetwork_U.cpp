@@ -131,11 +131,7 @@ void CZqNetwork_U::Close(CZqNetwork_U_Socket* s) {
   char b[16];
   const uint32_t words[4] = {s->m_nID, 0, CZqNetwork_U_Dg::kCloseWord, 0};
   std::memcpy(b, words, sizeof(b));
-  sockaddr_in to;
-  {
-    std::lock_guard<std::mutex> lock(s->m_AddrLock);
-    to = s->m_RAddr;
-  }
+  const sockaddr_in to = s->RemoteAddr();
   if (s->State() != CZqNetwork_U_Socket::STATE_CLOSED) m_Sock.SendTo(b, sizeof(b), to);
   s->SetState(CZqNetwork_U_Socket::STATE_CLOSED);
   s->Release();  // the caller's reference
@@ -247,16 +243,11 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
   }
   if (n == 0) return more;
   // The unacknowledged list is taken before the queue is let go, so that
-  // datagrams are listed and sent in the order they were numbered even when
-  // two threads transmit for one connection; and they are sent under that
-  // lock, so that no acknowledgement can free one mid-send.
+  // datagrams are listed in the order they were numbered; and they are sent
+  // under that lock, so that no acknowledgement can free one mid-send.
   std::lock_guard<std::mutex> unacked(s->m_UnackLock);
   queue.unlock();
-  sockaddr_in to;
-  {
-    std::lock_guard<std::mutex> lock(s->m_AddrLock);
-    to = s->m_RAddr;
-  }
+  const sockaddr_in to = s->RemoteAddr();
   net::UdpSocket::SendItem items[kSendBatch];
   for (int i = 0; i < n; ++i) {
     s->m_Unacked.PushBack(batch[i]);
@@ -360,11 +351,7 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
     return;
   }
   if (IDType(id) == IDTYPE_FIXED) {
-    sockaddr_in cur;
-    {
-      std::lock_guard<std::mutex> lock(s->m_AddrLock);
-      cur = s->m_RAddr;
-    }
+    const sockaddr_in cur = s->RemoteAddr();
     if (!SameAddr(cur, from)) {
       // A fixed-id connection follows its peer to a new address, but only
       // for a datagram that fits the connection's own numbering.
@@ -404,11 +391,7 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
           owed.push_back(s);
         }
         if (ackNow) {
-          sockaddr_in to;
-          {
-            std::lock_guard<std::mutex> lock(s->m_AddrLock);
-            to = s->m_RAddr;
-          }
+          const sockaddr_in to = s->RemoteAddr();
           ackTo.push_back(to);
           s->AddRef();
           ackBy.push_back(s);
@@ -491,11 +474,7 @@ void CZqNetwork_U::Thread_IS() {
         const size_t at = acks.size();
         acks.resize(at + CZqNetwork_U_Dg::kAckLen);
         s->BuildAck(acks.data() + at);
-        sockaddr_in to;
-        {
-          std::lock_guard<std::mutex> lock(s->m_AddrLock);
-          to = s->m_RAddr;
-        }
+        const sockaddr_in to = s->RemoteAddr();
         ackTo.push_back(to);
         ackBy.push_back(s);  // takes over the reference
       } else {
