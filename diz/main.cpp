@@ -88,7 +88,10 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
     ok = db.CompactDatabase(db.DatabasePath());
     db.CloseDatabase();
   }
-  std::fprintf(ok ? stdout : stderr, "DIZ: %s %s\n", !c.backup.empty() ? "backup" : !c.restore.empty() ? "restore" : "compaction",
+  std::fprintf(ok ? stdout : stderr, "DIZ: %s %s\n",
+               !c.backup.empty()    ? "backup"
+               : !c.restore.empty() ? "restore"
+                                    : "compaction",
                ok ? "done" : "failed");
   return ok ? kOk : kError;
 }
@@ -164,11 +167,13 @@ int main(int argc, char** argv) {
     return kPortInUse;
   }
   const std::string adminPassword = database->TakeGeneratedAdminPassword();
-  std::printf("DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",
-              CMainFrame::kControlPort, CMainFrame::kAudioPort, CMainFrame::kVideoPort, CMainFrame::kFilePort);
+  std::printf(
+      "DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",
+      CMainFrame::kControlPort, CMainFrame::kAudioPort, CMainFrame::kVideoPort, CMainFrame::kFilePort);
   std::printf("Program folder: %s (DIZ.ini, DIZ_log.txt, %s)\n", home.c_str(), CServerDatabase::kFileName);
   if (!adminPassword.empty())
-    std::printf("A new database was made. Administrator \"adm\", initial password: %s\n", adminPassword.c_str());
+    std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",
+                adminPassword.c_str());
   std::printf("Stop it with: kill -TERM %d (or Ctrl+C)\n", static_cast<int>(getpid()));
   std::fflush(stdout);
 

@@ -23,18 +23,19 @@ std::string localTimeText() {
 }
 
 uint64_t steadyMs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 }  // namespace
 
-CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath)
+CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath,
+                       const std::string& logPath)
     : CMainFrame(std::move(store), iniPath, logPath, Options{}) {}
 
-CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath,
-                       Options options)
+CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath,
+                       const std::string& logPath, Options options)
     : m_clocks(std::move(options)), m_db(std::move(store)), m_grants(m_clocks.monotonicMs) {
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;

@@ -24,8 +24,8 @@
 
 #include "common/IniFile.h"
 #include "common/LogFile.h"
-#include "common/Registry.h"
 #include "common/ProtocolRecords.h"
+#include "common/Registry.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
 #include "diz/conference/ServerStore.h"
@@ -94,7 +94,8 @@ class CMainFrame {
   void AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type);
 
   // --- Admission on the login connection (type 105 after an accepted login)
-  void OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText, const std::string& password);
+  void OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText,
+                          const std::string& password);
 
   // --- Control sessions and rooms
   void OnRoomJoin(const std::string& roomText, const PeerPtr& connection);
@@ -143,7 +144,7 @@ class CMainFrame {
 
  private:
   struct LoginState {
-    std::string name;   // GBK
+    std::string name;  // GBK
     bool chairman = false;
   };
   struct RoomEntry {

@@ -232,7 +232,8 @@ void CMainFrame::SendRoomList(const PeerPtr& connection, const ControlPacket& re
   connection->Send(&end, sizeof end);
 }
 
-void CMainFrame::AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type) {
+void CMainFrame::AddLoginInfo(const std::string& userName, const std::string& roomName,
+                              const std::string& type) {
   std::lock_guard db(m_dbLock);
   if (!dbOpen()) return;
   m_db->AddLoginInfo(userName, roomName, type, m_clocks.nowText());

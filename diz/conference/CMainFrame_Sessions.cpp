@@ -21,7 +21,8 @@ const std::string* CMainFrame::registeredName(const PeerConnection* connection) 
 bool CMainFrame::IsSameRoom(const PeerConnection* a, const PeerConnection* b) const {
   auto ia = m_roomByConnection.find(a);
   auto ib = m_roomByConnection.find(b);
-  return ia != m_roomByConnection.end() && ib != m_roomByConnection.end() && ia->second.room == ib->second.room;
+  return ia != m_roomByConnection.end() && ib != m_roomByConnection.end() &&
+         ia->second.room == ib->second.room;
 }
 
 void CMainFrame::SendToRoom(const void* record, size_t length, const PeerConnection* reference,
@@ -175,7 +176,8 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     m_grants.SessionStarted(name, roomText);
 
     for (const auto& [member, conn] : m_controlByName)
-      if (IsSameRoom(conn.get(), connection.get())) sendControlText(connection, ControlType::UserLoggedIn, member);
+      if (IsSameRoom(conn.get(), connection.get()))
+        sendControlText(connection, ControlType::UserLoggedIn, member);
 
     const std::string number = std::to_string(++m_userCounter);
     sendControlText(connection, ControlType::AssignUserId, number);

@@ -28,7 +28,8 @@ bool CServerDatabaseStore::IsOpen() const { return m_database->IsDatabaseOpen();
 
 PasswordCheck CServerDatabaseStore::verify(const std::string& typed,
                                            const std::vector<std::pair<long, std::string>>& stored,
-                                           const char* table, const char* keyColumn, const char* passwordColumn) {
+                                           const char* table, const char* keyColumn,
+                                           const char* passwordColumn) {
   const std::string typedUtf8 = AdoAnsiToUtf8(typed);
   for (const auto& [key, value] : stored) {
     StoredPasswordCheck check = VerifyStoredPassword(typedUtf8, value);
@@ -36,9 +37,9 @@ PasswordCheck CServerDatabaseStore::verify(const std::string& typed,
     if (check == StoredPasswordCheck::kMatchRehash) {
       std::lock_guard lock(m_database->m_dbLock);
       if (m_database->m_db)
-        m_database->m_db->Execute(std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " +
-                                      keyColumn + " = ?",
-                                  {AdoValue::Text(HashStoredPassword(typedUtf8)), AdoValue::I4(key)});
+        m_database->m_db->Execute(
+            std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " + keyColumn + " = ?",
+            {AdoValue::Text(HashStoredPassword(typedUtf8)), AdoValue::I4(key)});
     }
     return PasswordCheck::Match;
   }
@@ -85,7 +86,7 @@ std::optional<StoreUser> CServerDatabaseStore::ReadUser(const std::string& name)
 }
 
 std::optional<std::vector<StoreRoom>> CServerDatabaseStore::readRooms(const std::string& where,
-                                                                    const std::vector<AdoValue>& params) {
+                                                                      const std::vector<AdoValue>& params) {
   std::lock_guard lock(m_database->m_dbLock);
   if (!m_database->m_db) return std::nullopt;
   CAdoRecordSet rs(m_database->m_db.get());
@@ -144,7 +145,8 @@ bool CServerDatabaseStore::AddLoginInfo(const std::string& name, const std::stri
   if (!m_database->m_db) return false;
   return m_database->m_db->Execute(
              "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
-             {AdoTextValue(name), AdoTextValue(roomName), AdoTextValue(type), AdoTextValue(loginTime)}) != nullptr;
+             {AdoTextValue(name), AdoTextValue(roomName), AdoTextValue(type), AdoTextValue(loginTime)}) !=
+         nullptr;
 }
 
 bool CServerDatabaseStore::UpdateOnlineCount(int32_t roomId, int32_t count) {
@@ -163,7 +165,8 @@ std::vector<StoreRoomSettings> CServerDatabaseStore::ReadRoomSettings(int32_t ro
                {AdoValue::Text(std::to_string(roomId))}))
     return rows;
   while (!rs.IsEOF()) {
-    rows.push_back({field(rs, "controlMode"), field(rs, "recordMode"), field(rs, "soundMode"), field(rs, "msgMode")});
+    rows.push_back(
+        {field(rs, "controlMode"), field(rs, "recordMode"), field(rs, "soundMode"), field(rs, "msgMode")});
     rs.MoveNext();
   }
   return rows;

@@ -29,7 +29,8 @@ class CServerDatabaseStore : public ServerStore {
   CServerDatabase& Database() { return *m_database; }
 
  private:
-  std::optional<std::vector<StoreRoom>> readRooms(const std::string& where, const std::vector<AdoValue>& params);
+  std::optional<std::vector<StoreRoom>> readRooms(const std::string& where,
+                                                  const std::vector<AdoValue>& params);
   // Verifies `typed` against each (key, stored) pair; rehashes an old form.
   PasswordCheck verify(const std::string& typed, const std::vector<std::pair<long, std::string>>& stored,
                        const char* table, const char* keyColumn, const char* passwordColumn);

@@ -23,7 +23,7 @@ struct StoreUser {
 struct StoreRoom {
   int32_t roomId = 0;
   std::string roomName;
-  std::string ispw;  // "0" none, "1" password, "2" approval, "3" both
+  std::string ispw;          // "0" none, "1" password, "2" approval, "3" both
   bool hasPassword = false;  // a room password is stored
   std::string postUsername;
   std::string beginTime;

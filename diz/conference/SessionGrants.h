@@ -25,7 +25,7 @@ class SessionGrants {
   struct Grant {
     std::string name;  // as on the wire (GBK)
     std::string token;
-    uint32_t address = 0;  // the login's IPv4 address, host order
+    uint32_t address = 0;   // the login's IPv4 address, host order
     bool chairman = false;  // asked role 1 and the account is a chairman's
     int32_t deptId = 0;
     const void* loginConnection = nullptr;  // identity only, never used

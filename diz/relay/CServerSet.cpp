@@ -3,7 +3,9 @@
 #include "transport/CZqNetwork.h"
 
 CServerSet::CServerSet(CMainFrame* frame)
-    : m_videoServer(frame, false), m_fileServer(frame, false), m_audioServer(frame, false),
+    : m_videoServer(frame, false),
+      m_fileServer(frame, false),
+      m_audioServer(frame, false),
       m_controlServer(frame, true) {
   CZqNetwork::Init();
 }
@@ -15,10 +17,14 @@ CServerSet::~CServerSet() {
 
 CServer& CServerSet::server(Listener which) {
   switch (which) {
-    case Listener::Video: return m_videoServer;
-    case Listener::File: return m_fileServer;
-    case Listener::Audio: return m_audioServer;
-    case Listener::Control: break;
+    case Listener::Video:
+      return m_videoServer;
+    case Listener::File:
+      return m_fileServer;
+    case Listener::Audio:
+      return m_audioServer;
+    case Listener::Control:
+      break;
   }
   return m_controlServer;
 }

@@ -48,7 +48,8 @@ void CServer_Player::RecvThread() {
     for (uint32_t i = 0; i < count; ++i) {
       const CZqNetwork_U_Dg* dg = dgs[i];
       const uint64_t dropped = assembler.droppedOversized();
-      if (assembler.Add(dg->m_nLen, dg->Payload(), dg->Last() == 1)) OnPacket(assembler.data(), assembler.size());
+      if (assembler.Add(dg->m_nLen, dg->Payload(), dg->Last() == 1))
+        OnPacket(assembler.data(), assembler.size());
       if (assembler.droppedOversized() != dropped)
         m_frame->Log().Write("丢弃过长的消息 (%s)", m_peer->Describe());
     }

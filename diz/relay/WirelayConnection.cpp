@@ -40,7 +40,7 @@ bool WirelayConnection::Drained() {
 
 std::string WirelayConnection::Describe() const {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u:%u", m_address >> 24, (m_address >> 16) & 255, (m_address >> 8) & 255,
-                m_address & 255, m_port);
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u:%u", m_address >> 24, (m_address >> 16) & 255,
+                (m_address >> 8) & 255, m_address & 255, m_port);
   return buf;
 }

@@ -17,7 +17,7 @@ TEST(RoomDates, ValidityWindowIsWholeDays) {
     bool valid;
   } cases[] = {
       {"", "", true},
-      {"2026-12-15", "2026-12-16", true},           // first day counts
+      {"2026-12-15", "2026-12-16", true},            // first day counts
       {"2026-12-14 08:00:00", "2026-12-15", false},  // not on its end day
       {"2026-12-16", "", false},
       {"", "2026-12-16 00:00:00", true},

@@ -79,7 +79,8 @@ class FakeStore : public ServerStore {
   PasswordCheck CheckRoomPassword(int32_t id, const std::string& password) override {
     return roomPasswords[id] == password ? PasswordCheck::Match : PasswordCheck::NoMatch;
   }
-  bool AddLoginInfo(const std::string& n, const std::string& r, const std::string& t, const std::string&) override {
+  bool AddLoginInfo(const std::string& n, const std::string& r, const std::string& t,
+                    const std::string&) override {
     loginInfo.push_back(n + "|" + r + "|" + t);
     return true;
   }
@@ -119,10 +120,14 @@ class FrameTest : public ::testing::Test {
     testsupport::writeFile(dir / "DIZ.ini", text);
     auto s = std::make_unique<FakeStore>();
     store = s.get();
-    store->users = {{"alice", {"a1", false, 1, 2}}, {"bob", {"b1"}}, {"carol", {"c1"}}, {"boss", {"x1", true}},
+    store->users = {{"alice", {"a1", false, 1, 2}},
+                    {"bob", {"b1"}},
+                    {"carol", {"c1"}},
+                    {"boss", {"x1", true}},
                     {"boss2", {"x2", true}}};
-    store->rooms = {room(1, "Room1"), room(2, "Full", "0", 1), room(3, "Secret", "1"), room(4, "Approval", "2"),
-                    room(5, "Both", "3"), room(6, "Expired"), room(7, "Dept2")};
+    store->rooms = {room(1, "Room1"),         room(2, "Full", "0", 1), room(3, "Secret", "1"),
+                    room(4, "Approval", "2"), room(5, "Both", "3"),    room(6, "Expired"),
+                    room(7, "Dept2")};
     store->rooms[5].endTime = "2026-12-15";
     store->rooms[6].roomDeptShow = 1;
     store->rooms[6].roomDeptId = 2;
@@ -132,8 +137,8 @@ class FrameTest : public ::testing::Test {
     clocks.today = [] { return roomdates::DaysFromCivil(2026, 12, 15); };
     clocks.nowText = [] { return std::string("2026-12-15 10:00:00"); };
     clocks.echoLog = false;
-    frame = std::make_unique<CMainFrame>(std::move(s), (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(),
-                                         clocks);
+    frame = std::make_unique<CMainFrame>(std::move(s), (dir / "DIZ.ini").string(),
+                                         (dir / "DIZ_log.txt").string(), clocks);
     frame->OpenDatabase();
   }
 
@@ -165,8 +170,8 @@ class FrameTest : public ::testing::Test {
     return 0xEE;
   }
   // Login, admission and registration of a member; returns its permanent connection.
-  std::shared_ptr<FakePeer> member(const std::string& name, const std::string& pw, const std::string& roomText,
-                                   int role = 0) {
+  std::shared_ptr<FakePeer> member(const std::string& name, const std::string& pw,
+                                   const std::string& roomText, int role = 0) {
     auto l = std::make_shared<FakePeer>();
     std::string token = tokenOf(login(l, name, pw, role));
     send(l, MakeRoomJoin(roomText));
@@ -192,7 +197,10 @@ class FrameTest : public ::testing::Test {
 };
 
 TEST_F(FrameTest, AcceptedLoginSendsItsRecordsInOrder) {
-  makeFrame({{"PassWordValidate", "1"}, {"AutoUpdate", "1"}, {"ClientUpdateUrl", "http://u/x"}, {"isP2PVideo", "1"}});
+  makeFrame({{"PassWordValidate", "1"},
+             {"AutoUpdate", "1"},
+             {"ClientUpdateUrl", "http://u/x"},
+             {"isP2PVideo", "1"}});
   auto peer = std::make_shared<FakePeer>();
   auto records = login(peer, "alice", "a1");
   std::vector<int> types;
@@ -263,8 +271,7 @@ TEST_F(FrameTest, MembersSeeEachOtherArriveAndLeaveInOrder) {
   EXPECT_EQ(presence(a->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}}));
   frame->OnControlConnectionEnded(a);
   EXPECT_EQ(presence(b->Take()), (std::vector<std::pair<int, std::string>>{{108, "carol"}}));
-  EXPECT_EQ(store->loginInfo,
-            (std::vector<std::string>{"carol|Room1|1", "alice|Room1|1", "carol|Room1|0"}));
+  EXPECT_EQ(store->loginInfo, (std::vector<std::string>{"carol|Room1|1", "alice|Room1|1", "carol|Room1|0"}));
   EXPECT_EQ(store->onlineCounts[1], 1);
 }
 
@@ -343,7 +350,8 @@ TEST_F(FrameTest, RegistrationNeedsTheTokenOfItsNameAndAnAdmission) {
     send(conn, MakeControlRegister("alice", token));
     EXPECT_TRUE(conn->Take().empty()) << c.what;
   }
-  EXPECT_NE(CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find("拒绝注册"), std::string::npos);
+  EXPECT_NE(CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find("拒绝注册"),
+            std::string::npos);
 }
 
 TEST_F(FrameTest, AdmissionAnswersAndChairmanExemptions) {

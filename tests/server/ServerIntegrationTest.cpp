@@ -34,8 +34,8 @@ TestRoom room(int id, const std::string& name, const std::string& ispw = "0") {
 }
 
 const std::vector<TestRoom> kRooms = [] {
-  std::vector<TestRoom> rooms = {room(1, "Room1"), room(2, "Full"), room(3, "Secret", "1"), room(4, "Approval", "2"),
-                                 room(5, "Expired")};
+  std::vector<TestRoom> rooms = {room(1, "Room1"), room(2, "Full"), room(3, "Secret", "1"),
+                                 room(4, "Approval", "2"), room(5, "Expired")};
   rooms[1].attendNum = 1;
   rooms[2].password = "pw3";
   rooms[4].beginTime = "2020-01-01 00:00:00";
@@ -68,8 +68,9 @@ std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(ut
 std::vector<std::pair<int, std::string>> presence(ProtocolClient& c, size_t count) {
   std::vector<std::pair<int, std::string>> out;
   while (out.size() < count) {
-    auto r = c.WaitFor([](const Record& rec) { return rec.size() == 332 && TypeOf(rec) >= 106 && TypeOf(rec) <= 108; },
-                       5000ms);
+    auto r = c.WaitFor(
+        [](const Record& rec) { return rec.size() == 332 && TypeOf(rec) >= 106 && TypeOf(rec) <= 108; },
+        5000ms);
     if (!r) break;
     out.emplace_back(TypeOf(*r), CZqKernel_String::Ansi2UTF8(TextOf(*r)));
   }
@@ -125,7 +126,8 @@ TEST_F(ServerTest, OverLongMessageIsDroppedAndTheConnectionGoesOn) {
   huge[0] = 0xFF;
   huge[1] = static_cast<uint8_t>(ControlType::LoginRequest);
   ASSERT_TRUE(c.Send(huge.data(), huge.size()));
-  EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginRequest, 30s).verdict, LoginVerdict::Accepted);
+  EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginRequest, 30s).verdict,
+            LoginVerdict::Accepted);
   EXPECT_TRUE(c.IsOpen());
   EXPECT_NE(log().find("丢弃过长的消息"), std::string::npos);
 }
@@ -134,7 +136,8 @@ TEST_F(ServerTest, WebLoginDecidesTheAcceptedRecordType) {
   start({{"PassWordValidate", "1"}, {"WebLogin", "1"}});
   ProtocolClient c;
   ASSERT_TRUE(c.Connect());
-  EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginRequest).verdict, LoginVerdict::WrongPassword);
+  EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginRequest).verdict,
+            LoginVerdict::WrongPassword);
   EXPECT_EQ(c.Login("alice", "alice-secret-1", 0, ControlType::LoginNoCheck).verdict, LoginVerdict::Accepted);
 }
 
@@ -182,7 +185,9 @@ TEST_F(ServerTest, RegistrationWithoutAValidTokenIsRefused) {
   struct Case {
     const char* what;
     std::string name, token;
-  } cases[] = {{"no token", "alice", ""}, {"a stale token", "alice", stale}, {"another user's name", "alice", bobToken}};
+  } cases[] = {{"no token", "alice", ""},
+               {"a stale token", "alice", stale},
+               {"another user's name", "alice", bobToken}};
   for (const Case& c : cases) {
     ProtocolClient conn;
     ASSERT_TRUE(conn.Connect());
@@ -235,7 +240,8 @@ TEST_F(ServerTest, AdmissionAnswersAndChairmanExemptions) {
     // The lock takes effect once the server has read it; poll for the locked answer.
     if (k.expected == AdmissionCode::Locked) {
       std::optional<AdmissionCode> got;
-      testsupport::waitUntil([&] { return (got = c.RequestAdmission(k.room)) == AdmissionCode::Locked; }, 5000ms);
+      testsupport::waitUntil([&] { return (got = c.RequestAdmission(k.room)) == AdmissionCode::Locked; },
+                             5000ms);
       EXPECT_EQ(got, AdmissionCode::Locked);
       continue;
     }
@@ -245,8 +251,8 @@ TEST_F(ServerTest, AdmissionAnswersAndChairmanExemptions) {
   chair.control->Close();
   ProtocolClient boss;
   ASSERT_TRUE(boss.Connect());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return boss.Login("boss", "x1", 1).verdict == LoginVerdict::Accepted; },
-                                     10000ms));
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return boss.Login("boss", "x1", 1).verdict == LoginVerdict::Accepted; }, 10000ms));
   EXPECT_EQ(boss.RequestAdmission("4"), AdmissionCode::Admitted);
   EXPECT_EQ(boss.RequestAdmission("1"), AdmissionCode::Admitted);  // still locked, a chairman enters
   EXPECT_EQ(c.RequestAdmission("1"), AdmissionCode::Locked);
@@ -267,9 +273,9 @@ TEST_F(ServerTest, SigtermWithClientsConnectedEndsCleanly) {
   // Every entry is headed by its time stamp line.
   std::regex stamp("【\\d{4}-\\d{1,2}-\\d{1,2}  \\d{1,2}:\\d{1,2}:\\d{1,2}】\r\n");
   EXPECT_TRUE(std::regex_search(text, stamp));
-  for (const char* line : {"正在打开DIZ服务器", "DIZ正在初始化", "DIZ初始化成功", "视频监听线程已经建立", "成功打开数据库",
-                           "验证用户alice用户名和密码", "alice用户控制信息已经接收到", "视频监听线程已经关闭",
-                           "alice用户控制信息已经删除"})
+  for (const char* line : {"正在打开DIZ服务器", "DIZ正在初始化", "DIZ初始化成功", "视频监听线程已经建立",
+                           "成功打开数据库", "验证用户alice用户名和密码", "alice用户控制信息已经接收到",
+                           "视频监听线程已经关闭", "alice用户控制信息已经删除"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("alice-secret"), std::string::npos) << "a password reached the log";
 }

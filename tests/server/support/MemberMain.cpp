@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: server_test_member NAME PASSWORD ROOM [ROLE]\n", stderr);
     return 2;
   }
-  testclient::Member m = testclient::JoinAsMember(argv[1], argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
+  testclient::Member m =
+      testclient::JoinAsMember(argv[1], argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
   if (!m.control) return 1;
   if (!m.control->WaitType(ControlType::AssignUserId)) return 1;
   std::puts("registered");

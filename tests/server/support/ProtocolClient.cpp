@@ -134,8 +134,8 @@ bool ProtocolClient::NothingWithin(std::chrono::milliseconds quiet) {
   return m_queue.size() == before;
 }
 
-LoginResult ProtocolClient::Login(const std::string& name, const std::string& password, int role, ControlType type,
-                                  std::chrono::milliseconds timeout) {
+LoginResult ProtocolClient::Login(const std::string& name, const std::string& password, int role,
+                                  ControlType type, std::chrono::milliseconds timeout) {
   LoginResult result;
   ControlPacket p(type);
   SetName(p.nameA, name);
@@ -144,7 +144,8 @@ LoginResult ProtocolClient::Login(const std::string& name, const std::string& pa
   if (!SendRecord(p)) return result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!result.roomListEnded) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
     auto r = Next(left);
     if (!r) break;
@@ -183,8 +184,8 @@ bool ProtocolClient::Register(const std::string& name, const std::string& token)
   return SendRecord(MakeControlRegister(name, token));
 }
 
-Member JoinAsMember(const std::string& name, const std::string& password, const std::string& roomText, int role,
-                    const std::string& roomPassword) {
+Member JoinAsMember(const std::string& name, const std::string& password, const std::string& roomText,
+                    int role, const std::string& roomPassword) {
   Member m;
   ProtocolClient login;
   if (!login.Connect()) return m;

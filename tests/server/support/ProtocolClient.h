@@ -39,11 +39,11 @@ T As(const Record& r) {
 std::string TextOf(const Record& r);
 
 struct LoginResult {
-  bool answered = false;          // a type-56 verdict came
+  bool answered = false;  // a type-56 verdict came
   uint8_t verdict = 0;
   std::string token;
-  bool passwordCheck = false;     // byte 40 of the verdict
-  std::vector<Record> records;    // everything received, in order, up to the room list's end
+  bool passwordCheck = false;   // byte 40 of the verdict
+  std::vector<Record> records;  // everything received, in order, up to the room list's end
   std::vector<RoomListEntry> rooms;
   bool roomListEnded = false;
 };

@@ -28,7 +28,8 @@ bool EnterOwnNetworkNamespace() {
 }
 
 bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& adminPassword,
-                      const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms, std::string* error) {
+                      const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms,
+                      std::string* error) {
   const std::string path = (folder / "TandoraDB.mdb").string();
   std::string err;
   if (!CreateDatabaseFile(path, HashStoredPassword(adminPassword), &err)) {
@@ -52,13 +53,14 @@ bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& ad
     }
   }
   for (const TestRoom& r : rooms) {
-    if (!c.Execute("INSERT INTO t_userroom (roomID, roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
-                   "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, content, onlineNum) "
-                   "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, 'adm', '', 0)",
-                   {AdoValue::I4(r.roomId), text(r.name), text(r.ispw),
-                    text(r.password.empty() ? "" : HashStoredPassword(r.password)), AdoValue::I4(r.type),
-                    date(r.beginTime), date(r.endTime), AdoValue::I4(r.attendNum), AdoValue::I4(r.roomDeptId),
-                    AdoValue::I4(r.roomDeptShow)})) {
+    if (!c.Execute(
+            "INSERT INTO t_userroom (roomID, roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
+            "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, content, onlineNum) "
+            "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, 'adm', '', 0)",
+            {AdoValue::I4(r.roomId), text(r.name), text(r.ispw),
+             text(r.password.empty() ? "" : HashStoredPassword(r.password)), AdoValue::I4(r.type),
+             date(r.beginTime), date(r.endTime), AdoValue::I4(r.attendNum), AdoValue::I4(r.roomDeptId),
+             AdoValue::I4(r.roomDeptShow)})) {
       if (error) *error = "room " + r.name + ": " + c.GetLastErrorText();
       return false;
     }

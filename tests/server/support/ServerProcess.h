@@ -31,7 +31,7 @@ struct TestRoom {
   int roomId = 0;
   std::string name;  // UTF-8
   std::string ispw = "0";
-  std::string password;  // stored hashed when not empty
+  std::string password;            // stored hashed when not empty
   std::string beginTime, endTime;  // "" = open bound
   int attendNum = 0;
   int roomDeptShow = 0;
@@ -86,6 +86,7 @@ pid_t StartMemberProcess(const std::string& name, const std::string& password, c
                          const std::filesystem::path& output);
 
 // Runs DIZ with `args` to its end; the exit code (or -1 on failure to run).
-int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout, std::string* output = nullptr);
+int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+               std::string* output = nullptr);
 
 }  // namespace testclient
