@@ -117,15 +117,20 @@ TEST_F(LoginFixture, OverLongAndTruncatedRecordsAreDroppedWholeAndTheNextStartsC
   Record truncated = Room(6, "Cut");
   truncated.resize(200);  // a room entry needs 348 bytes
   Record tiny(60, 0xFF);  // below any record
-  diz.SetScript(
-      {Verdict(1, Token()), overLong, Room(1, "One"), truncated, tiny, Room(2, "Two"), RoomListEnd()});
+  Record short348 = Room(3, "Short", "0", 0, 0, true);
+  short348.resize(348);  // without the locked byte and the member limit
+  diz.SetScript({Verdict(1, Token()), overLong, Room(1, "One"), truncated, tiny,
+                 Room(2, "Two", "0", 0, 0, true), short348, RoomListEnd()});
   ASSERT_TRUE(login.Open(Target(), user));
   ASSERT_TRUE(events.WaitFor("complete"));
   const auto rooms = login.Rooms();
-  ASSERT_EQ(rooms.size(), 2u);
+  ASSERT_EQ(rooms.size(), 3u);
   EXPECT_EQ(rooms[0].name, "One");
   EXPECT_EQ(rooms[1].name, "Two");
   EXPECT_EQ(rooms[1].id, 2);
+  EXPECT_EQ(rooms[1].locked, 1);  // byte 348 of a 356-byte record
+  EXPECT_EQ(rooms[2].name, "Short");
+  EXPECT_EQ(rooms[2].locked, 0);
 }
 
 TEST_F(LoginFixture, LaunchStringRoomFilterListsOnlyThatRoom) {
@@ -141,24 +146,32 @@ TEST_F(LoginFixture, AutomaticLoginAsksTheServerForItsRoom) {
   struct Case {
     const char* name;
     int group;
+    Record room;
     std::vector<Record> answers;  // after the admission request
     int state;
     std::string error;
   } cases[] = {
-      {"admitted", 3, {Answer(ControlType::RoomJoin, 1)}, LoginPhase::kLoggedIn, ""},
-      {"wrong room password", 3, {Answer(ControlType::RoomJoin, 0)}, LoginPhase::kFailed, "会议室密码错误"},
+      {"admitted", 3, Room(3, "Three", "1"), {Answer(ControlType::RoomJoin, 1)}, LoginPhase::kLoggedIn, ""},
+      {"wrong room password",
+       3,
+       Room(3, "Three", "1"),
+       {Answer(ControlType::RoomJoin, 0)},
+       LoginPhase::kFailed,
+       "会议室密码错误"},
       {"approved by the chairman",
        3,
+       Room(3, "Three", "2"),
        {Answer(ControlType::RoomJoin, 5), Answer(ControlType::WaitingRoomAnswer, 1)},
        LoginPhase::kLoggedIn,
        ""},
-      {"room not listed", 4, {}, LoginPhase::kFailed, "会议室不存在"},
+      {"room not listed", 4, Room(3, "Three"), {}, LoginPhase::kFailed, "会议室不存在"},
+      {"room full", 5, Room(5, "Five", "0", 8, 8), {}, LoginPhase::kFailed, "会议室超过设定的最大人数"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder rec;
     LoginPhase automatic(&rec);
-    diz.SetScript({Verdict(1, Token()), Room(3, "Three", "1"), RoomListEnd()});
+    diz.SetScript({Verdict(1, Token()), c.room, RoomListEnd()});
     LoginCredentials who{"bob", "pw", 0, "room-pw", true};
     ASSERT_TRUE(automatic.Open(Target(c.group), who));
     if (c.group == 3) {
@@ -183,6 +196,7 @@ TEST_F(LoginFixture, AutomaticLoginAsksTheServerForItsRoom) {
     ASSERT_TRUE(rec.WaitFor("state:" + std::to_string(c.state)));
     EXPECT_EQ(automatic.State(), c.state);
     EXPECT_EQ(automatic.Error(), c.error);
+    EXPECT_EQ(automatic.Rooms().size(), 1u);  // a failed check still lists the room
     auto request = diz.WaitReceived([](const Record& r) { return r[1] == 57; });
     EXPECT_TRUE(request) << "automatic login sends a 57";
   }
