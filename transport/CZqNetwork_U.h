@@ -5,6 +5,19 @@
 //
 // Connection pointers returned by Connect and Accepts carry one reference
 // for the caller, which Close gives back (see CZqNetwork_U_Socket.h).
+//
+// Threads and locks:
+// - receive thread: all incoming datagrams (accept, state changes, OnSEQ,
+//   OnACK); it alone touches the ahead-of-order ring, the staged datagrams,
+//   the ack counters and the last ack received;
+// - send thread: numbers and transmits queued datagrams (the only writer of
+//   the next sequence number to send and of the bytes in flight's growth);
+// - timer thread: connect retries, retransmission, silence, keep-alives,
+//   and taking closed connections out of the table;
+// - callers: Connect, Close, Accepts, Send, Recv.
+// Lock order inside a connection: m_SendLock, then m_UnackLock, then the
+// flow lock; the work-list lock only inside m_SendLock. The table lock is
+// never held while a connection lock is taken.
 #pragma once
 
 #include <netinet/in.h>
