@@ -55,11 +55,7 @@ class UdtPeer : public BenchPeer {
     std::atomic<bool> stop{false};
     std::thread echo([&] {
       char buf[kRttMessageBytes];
-      while (!stop) {
-        if (!exchange(server, buf, false)) {
-          if (UDT::getlasterror_code() == CUDTException::ETIMEOUT) continue;
-          break;
-        }
+      while (exchange(server, buf, false, stop, Clock::time_point::max())) {
       }
     });
     std::vector<double> samples;
@@ -67,7 +63,7 @@ class UdtPeer : public BenchPeer {
     const auto end = Clock::now() + duration;
     while (Clock::now() < end) {
       const auto t = Clock::now();
-      if (!exchange(client, msg, true)) break;
+      if (!exchange(client, msg, true, stop, end + kSetupTimeout)) break;
       samples.push_back(elapsedUs(t));
     }
     stop = true;
@@ -79,15 +75,17 @@ class UdtPeer : public BenchPeer {
 
  private:
   // The client sends then receives a whole message; the echo side receives
-  // then sends it back.
-  static bool exchange(UDTSOCKET u, char* msg, bool sendFirst) {
+  // then sends it back. Time-outs only give `stop` and `giveUp` a chance:
+  // a lost packet delays the message, it does not end the exchange.
+  static bool exchange(UDTSOCKET u, char* msg, bool sendFirst, const std::atomic<bool>& stop,
+                       Clock::time_point giveUp) {
     auto all = [&](bool sending) {
       std::size_t done = 0;
       while (done < kRttMessageBytes) {
         const int left = static_cast<int>(kRttMessageBytes - done);
         const int k = sending ? UDT::send(u, msg + done, left, 0) : UDT::recv(u, msg + done, left, 0);
         if (k < 0) {
-          if (done > 0 && UDT::getlasterror_code() == CUDTException::ETIMEOUT) continue;
+          if (UDT::getlasterror_code() == CUDTException::ETIMEOUT && !stop && Clock::now() < giveUp) continue;
           return false;
         }
         done += static_cast<std::size_t>(k);

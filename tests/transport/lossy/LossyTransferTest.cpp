@@ -26,8 +26,9 @@ TEST_P(LossyTransfer, ArrivesIntactAndInOrder) {
   const LossCase& c = GetParam();
   std::string why;
   auto ns = NetNamespace::enter(why);
-  if (!ns) GTEST_SKIP() << why;
-  if (!ns->dropUdpPercent(c.lossPercent, why)) GTEST_SKIP() << why;
+  // Without loss the machine's own loopback does as well.
+  if (!ns && c.lossPercent > 0) GTEST_SKIP() << why;
+  if (ns && c.lossPercent > 0 && !ns->dropUdpPercent(c.lossPercent, why)) GTEST_SKIP() << why;
 
   WirelayPair pair;
   ASSERT_TRUE(pair.start(why)) << why;
