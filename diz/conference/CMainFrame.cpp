@@ -216,3 +216,16 @@ bool CMainFrame::IsChairman(const std::string& roomText, const std::string& user
 bool CMainFrame::HasLiveGrant(const std::string& name, uint32_t address) {
   return m_grants.HasLiveGrant(name, address);
 }
+
+bool CMainFrame::AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind) {
+  const uint32_t address = connection.RemoteIPv4();
+  bool ok = m_grants.HasLiveGrant(name, address);
+  if (!ok) {
+    std::lock_guard lock(m_sessionLock);
+    auto it = m_controlByName.find(name);
+    ok = it != m_controlByName.end() && it->second->RemoteIPv4() == address;
+  }
+  if (!ok)
+    m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有登录", utf8(name), connection.Describe(), kind);
+  return ok;
+}

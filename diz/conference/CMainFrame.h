@@ -124,6 +124,10 @@ class CMainFrame {
   bool IsChairman(const std::string& roomText, const std::string& userName);
   // A media hello for `name` from `address` belongs to a live grant.
   bool HasLiveGrant(const std::string& name, uint32_t address);
+  // A hello (operation 0) on a media connection: accepted for a name with a
+  // live grant or a control session from the same address; a refusal is
+  // logged. The media connection is then bound to that name.
+  bool AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind);
 
   // --- Settings (DIZ.ini, section "DIZ")
   void ReadSettings();

@@ -1,6 +1,7 @@
 #include "diz/relay/CServer_Player.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "diz/conference/CMainFrame.h"
@@ -28,8 +29,25 @@ bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
     m_frame->OnControlPacket(m_peer, message, length);
     return true;
   }
-  // The media dispatcher takes these; until it does, media records are dropped.
-  return length >= 12;
+  if (length < 12) return false;
+  // A media connection names its user in its hellos; it counts only for a
+  // logged-in user. The media dispatcher, which relays what follows, is not
+  // part of this server yet.
+  MediaHeader head;
+  std::memcpy(&head, message, length < sizeof head ? length : sizeof head);
+  if (head.operation == MediaOp::Hello) {
+    const std::string name = GetName(head.nameA);
+    if (!m_frame->AcceptMediaHello(name, *m_peer, head.kind)) return false;
+    std::lock_guard lock(m_nameLock);
+    m_boundName = name;
+    return true;
+  }
+  return !BoundName().empty();
+}
+
+std::string CServer_Player::BoundName() const {
+  std::lock_guard lock(m_nameLock);
+  return m_boundName;
 }
 
 void CServer_Player::RecvThread() {

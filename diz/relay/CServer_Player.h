@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,8 @@ class CServer_Player {
   CZqNetwork_U_Socket* Connection() const { return m_connection.load(); }
   void Detach() { m_connection = nullptr; }
   bool IsControl() const { return m_isControl; }
+  // The user a media connection's accepted hello named; empty before.
+  std::string BoundName() const;
 
   std::atomic<bool> m_stop{false};
   std::shared_mutex m_subscriberLock;
@@ -53,4 +57,6 @@ class CServer_Player {
   CZqNetwork_U_Stuff m_batch;
   std::thread m_recvThread;
   std::atomic<bool> m_finished{false};
+  mutable std::mutex m_nameLock;
+  std::string m_boundName;  // guarded by m_nameLock
 };

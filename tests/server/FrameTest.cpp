@@ -303,6 +303,15 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   EXPECT_EQ(frame->GetUserRoomID("alice"), "");
 }
 
+TEST_F(FrameTest, MediaHelloNeedsAGrantOrSessionFromTheSameAddress) {
+  FakePeer here(0x7F000001), elsewhere(0x0A000009);
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", here, 4));
+  auto c = member("alice", "a1", "1");
+  EXPECT_TRUE(frame->AcceptMediaHello("alice", here, 4));
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", elsewhere, 4));
+  EXPECT_FALSE(frame->AcceptMediaHello("bob", here, 1));
+}
+
 TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
   store->settings[1] = {{"1", "0", "12", "x"}};
   auto c = std::make_shared<FakePeer>();

@@ -132,6 +132,32 @@ TEST_F(ServerTest, OverLongMessageIsDroppedAndTheConnectionGoesOn) {
   EXPECT_NE(log().find("丢弃过长的消息"), std::string::npos);
 }
 
+TEST_F(ServerTest, MediaHellosNeedALoginFromTheSameAddress) {
+  start();
+  auto hello = [](const std::string& name) {
+    MediaHeader h(MediaOp::Hello, MediaKind::Audio);
+    SetName(h.nameA, name);
+    return h;
+  };
+  ProtocolClient stranger;
+  ASSERT_TRUE(stranger.Connect("127.0.0.1", 7202));
+  stranger.SendRecord(hello("alice"));
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] { return log().find("拒绝媒体注册: 用户alice") != std::string::npos; }, 5000ms));
+  Member alice = JoinAsMember("alice", "alice-secret-1", "1");
+  ASSERT_TRUE(alice.control);
+  ASSERT_EQ(presence(*alice.control, 2).size(), 2u);
+  ProtocolClient audio;
+  ASSERT_TRUE(audio.Connect("127.0.0.1", 7202));
+  audio.SendRecord(hello("alice"));
+  stranger.SendRecord(hello("bob"));  // still refused, and logged after alice's hello
+  EXPECT_TRUE(testsupport::waitUntil([&] { return log().find("拒绝媒体注册: 用户bob") != std::string::npos; },
+                                     5000ms));
+  const std::string text = log();
+  EXPECT_EQ(text.find("拒绝媒体注册: 用户alice"), text.rfind("拒绝媒体注册: 用户alice"))
+      << "alice's own hello was refused";
+}
+
 TEST_F(ServerTest, WebLoginDecidesTheAcceptedRecordType) {
   start({{"PassWordValidate", "1"}, {"WebLogin", "1"}});
   ProtocolClient c;
