@@ -133,9 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JunkMidTransfer,
                          ::testing::Values(JunkCase{"Short", Junk::Short}, JunkCase{"UnknownType", Junk::UnknownType},
                                            JunkCase{"UnknownId", Junk::UnknownId},
                                            JunkCase{"AckOutsideWindow", Junk::AckOutsideWindow},
-                                           // The transport still stalls on this one (a transfer stops for
-                                           // good within seconds); enable once it ignores such datagrams.
-                                           JunkCase{"DISABLED_WindowOutsideWindow", Junk::WindowOutsideWindow},
+                                           JunkCase{"WindowOutsideWindow", Junk::WindowOutsideWindow},
                                            JunkCase{"StaleData", Junk::StaleData},
                                            JunkCase{"FarAheadData", Junk::FarAheadData},
                                            JunkCase{"Oversized", Junk::Oversized}),
