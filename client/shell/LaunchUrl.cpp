@@ -79,14 +79,30 @@ std::optional<int> RoomNumber(const std::string& text) {
 }  // namespace
 
 std::optional<LaunchRequest> ParseLaunchUrl(std::string_view commandLine) {
-  // The pattern runs on a bounded text: a longer one is no launch string of
-  // ours, and the matcher's recursion stays small.
-  if (commandLine.size() > kMaxCommandLine) return std::nullopt;
   static const std::regex pattern("(Tandora|tandora)://([^/ :]+):?([^/ ]*)(/?[^ &?]*)\\?([^ &]*)&?([^ ]*)",
                                   std::regex::ECMAScript);
-  const std::string line(commandLine);
+  // No part of the pattern takes a blank, so a match lies inside one word of
+  // the command line: the first word that matches holds the first match.
+  // Only words that can match are tried, and only short ones (a launch
+  // string of ours is short): the matcher backtracks, and a long word made
+  // to fail would keep the client from starting.
+  if (commandLine.size() > kMaxCommandLine) return std::nullopt;
   std::smatch m;
-  if (!std::regex_search(line, m, pattern)) return std::nullopt;
+  std::string word;
+  bool found = false;
+  for (size_t begin = 0; begin < commandLine.size() && !found;) {
+    size_t end = commandLine.find(' ', begin);
+    if (end == std::string_view::npos) end = commandLine.size();
+    const std::string_view w = commandLine.substr(begin, end - begin);
+    begin = end + 1;
+    const size_t scheme = w.find("andora://");
+    if (w.size() > kMaxLaunchWord || scheme == std::string_view::npos ||
+        w.find('?', scheme) == std::string_view::npos)
+      continue;
+    word = std::string(w);
+    found = std::regex_search(word, m, pattern);
+  }
+  if (!found) return std::nullopt;
   const std::string host = m[2].str();
   const std::string rawUser = ValueAfterEquals(m[5].str());
   const std::string room = m[6].matched ? ValueAfterEquals(m[6].str()) : std::string();

@@ -31,8 +31,10 @@ std::string PercentDecode(std::string_view text);
 // The text after the first "=", "" without one.
 std::string ValueAfterEquals(std::string_view part);
 // The request of the first launch string in `commandLine`; nullopt when
-// there is none (also for a command line longer than kMaxCommandLine).
+// there is none (also for a command line longer than kMaxCommandLine; a
+// launch string longer than kMaxLaunchWord is not looked at).
 constexpr size_t kMaxCommandLine = 8192;
+constexpr size_t kMaxLaunchWord = 1024;
 std::optional<LaunchRequest> ParseLaunchUrl(std::string_view commandLine);
 
 // What the login form opens with.

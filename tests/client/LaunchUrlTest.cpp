@@ -29,6 +29,9 @@ const Case kCases[] = {
     {"in a longer command line", "--x tandora://h/p?u=%41b+c&r=-7 tail", true, "h", "Ab+c", -7},
     {"scheme in capitals", "TANDORA://h?user=x&room=1", false, "", "", std::nullopt},
     {"no launch string", "foo?bar", false, "", "", std::nullopt},
+    {"a later word", "--url=x? tandora://h?u=a", true, "h", "a", std::nullopt},
+    {"a word too long for a launch string", "tandora://h?user=" + std::string(1100, 'a'), false, "", "",
+     std::nullopt},
     {"longer than a launch string can be", "tandora://h?user=x&room=1" + std::string(9000, 'a'), false, "",
      "", std::nullopt},
 };
