@@ -71,6 +71,36 @@ TEST(TransportConnect, FixedIdConnectionStartsConnectingAndOpensOnFirstDatagram)
   EXPECT_EQ(msgs[0].bytes, "hi");
 }
 
+TEST(TransportConnect, ListeningSwitchedOnLaterAcceptsTheNextResentConnectOnce) {
+  CZqNetwork_U client, server;
+  sockaddr_in any = Loopback(0);
+  ASSERT_EQ(server.Init(&any), 1);
+  ASSERT_EQ(client.Init(&any), 1);
+  sockaddr_in bound{};
+  ASSERT_TRUE(server.LocalAddr(&bound));
+  sockaddr_in to = Loopback(PortOf(bound));
+  CZqNetwork_U_Socket* c = client.Connect(&to, "x", 1, 0, 0);
+  ASSERT_NE(c, nullptr);
+  uint32_t n = 0;
+  EXPECT_FALSE(waitUntil([&] { return server.Accepts(n), n > 0; }, 1200ms));
+  EXPECT_EQ(c->State(), CZqNetwork_U_Socket::STATE_CONNECTING);
+  server.Listen(1);
+  CZqNetwork_U_Socket* s = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        CZqNetwork_U_Socket** got = server.Accepts(n);
+        if (n) s = got[0];
+        return s != nullptr;
+      },
+      3s));
+  EXPECT_EQ(n, 1u);
+  EXPECT_TRUE(waitUntil([&] { return c->State() == kEstablished; }, 2s));
+  // Later resends (none are due once established) open nothing more.
+  EXPECT_FALSE(waitUntil([&] { return server.Accepts(n), n > 0; }, 1200ms));
+  client.Close(c);
+  server.Close(s);
+}
+
 // Connect with wait 1 to a port where a plain socket swallows everything:
 // ten connect datagrams about a second apart, then state 0 after about 10 s.
 TEST(TransportConnect, GivesUpAfterTenConnectDatagramsToASilentPeer) {
