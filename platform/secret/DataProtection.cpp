@@ -1,7 +1,9 @@
 #include "secret/DataProtection.h"
 
 #include <fcntl.h>
+#if TANDORA_HAVE_LIBSECRET
 #include <libsecret/secret.h>
+#endif
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@ struct CipherFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+#if TANDORA_HAVE_LIBSECRET
 struct GErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
@@ -47,6 +50,8 @@ const SecretSchema* Schema() {
                                       nullptr};
   return &schema;
 }
+
+#endif
 
 std::string ToHex(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
@@ -75,6 +80,7 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return out;
 }
 
+#if TANDORA_HAVE_LIBSECRET
 // The key's hex text in the keyring: the text, "" when the keyring holds
 // none, nullopt when no keyring answers.
 std::optional<std::string> KeyringLookup(const std::string& application) {
@@ -96,6 +102,11 @@ bool KeyringStore(const std::string& application, const std::string& hex) {
   std::unique_ptr<GError, GErrorFree> e(error);
   return ok && !e;
 }
+
+#else
+std::optional<std::string> KeyringLookup(const std::string&) { return std::nullopt; }
+bool KeyringStore(const std::string&, const std::string&) { return false; }
+#endif
 
 }  // namespace
 
