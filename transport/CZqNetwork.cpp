@@ -1,5 +1,7 @@
 #include "transport/CZqNetwork.h"
 
+#include "transport/http/CZqNetwork_Resolve.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +44,10 @@ int CZqNetwork::IPPort2Addr(const char* ip, unsigned short port, sockaddr_in* ou
 
 uint64_t CZqNetwork::Addr2Int64(const sockaddr_in* addr) {
   return (static_cast<uint64_t>(addr->sin_addr.s_addr) << 32) | static_cast<uint64_t>(addr->sin_port);
+}
+
+void CZqNetwork::Resolve(const char* name, std::vector<std::string>* list) {
+  CZqNetwork_Resolve::Lookup(name, list);
 }
 
 void CZqNetwork::CloseSocket(unsigned& s) {

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CZqNetwork {
  public:
@@ -25,5 +27,9 @@ class CZqNetwork {
   // When `s` is a socket: shut both directions down, close it, set `s` to
   // the invalid value.
   static void CloseSocket(unsigned& s);
+  // Empties `list`, then fills it with the dotted IPv4 texts of `name`: the
+  // name itself when it is a dotted address, else every address it resolves
+  // to; a failed lookup leaves it empty.
+  static void Resolve(const char* name, std::vector<std::string>* list);
   static constexpr unsigned kInvalidSocket = ~0u;
 };
