@@ -96,6 +96,13 @@ class CMainFrame {
   // --- Admission on the login connection (type 105 after an accepted login)
   void OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText,
                           const std::string& password);
+  // Type 105 for another room on a registered control connection.
+  void OnRoomChangeRequest(const PeerPtr& connection, const std::string& name, const std::string& roomText,
+                           const std::string& password);
+  // The room rules: dates, capacity, lock and password, approval; a
+  // chairman passes the lock and the approval. `*reason` is the log text.
+  AdmissionCode DecideAdmission(const std::string& roomText, const std::string& password, bool chairman,
+                                const char** reason);
 
   // --- Control sessions and rooms
   void OnRoomJoin(const std::string& roomText, const PeerPtr& connection);

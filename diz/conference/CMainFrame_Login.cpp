@@ -49,8 +49,21 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
         std::lock_guard lock(m_sessionLock);
         loginConnection = m_loginByConnection.count(connection.get()) != 0;
       }
-      if (loginConnection)
+      if (loginConnection) {
         OnAdmissionRequest(connection, roomText, password);
+        return;
+      }
+      // A registered session that moves to another room needs the admission
+      // to it, as a login would have; its 104 then finds it in the grant.
+      std::string name;
+      {
+        std::lock_guard lock(m_sessionLock);
+        const std::string* found = registeredName(connection.get());
+        auto room = m_roomByConnection.find(connection.get());
+        if (found && room != m_roomByConnection.end() && room->second.room != roomText) name = *found;
+      }
+      if (!name.empty())
+        OnRoomChangeRequest(connection, name, roomText, password);
       else
         OnRoomJoin(roomText, connection);
       return;
@@ -239,6 +252,52 @@ void CMainFrame::AddLoginInfo(const std::string& userName, const std::string& ro
   m_db->AddLoginInfo(userName, roomName, type, m_clocks.nowText());
 }
 
+AdmissionCode CMainFrame::DecideAdmission(const std::string& roomText, const std::string& password,
+                                          bool chairman, const char** reason) {
+  *reason = "";
+  // Without a database there are no room rules to apply.
+  if (!dbOpen()) return AdmissionCode::Admitted;
+  const int32_t roomId = TextToInt(roomText);
+  StoreRoom room;
+  {
+    std::lock_guard db(m_dbLock);
+    auto rows = m_db->ReadRoom(roomId);
+    if (!rows || rows->empty()) {
+      *reason = "会议室不存在";
+      return AdmissionCode::WrongPassword;
+    }
+    room = rows->front();
+  }
+  if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, m_clocks.today())) {
+    *reason = "不在会议室的有效日期内";
+    return AdmissionCode::OutsideDates;
+  }
+  if (room.attendNum > 0 && GetRoomUserCount(roomId) >= room.attendNum) {
+    *reason = "会议室超过设定的最大人数";
+    return AdmissionCode::Full;
+  }
+  bool locked;
+  {
+    std::lock_guard lock(m_sessionLock);
+    locked = m_lockedRooms.count(room.roomName) != 0;
+  }
+  if (locked && !chairman) {
+    *reason = "会议室被锁定";
+    return AdmissionCode::Locked;
+  }
+  // The hash check runs outside every lock.
+  if ((room.ispw == "1" || room.ispw == "3") && room.hasPassword &&
+      m_db->CheckRoomPassword(roomId, password) != PasswordCheck::Match) {
+    *reason = "会议室的密码不对";
+    return AdmissionCode::WrongPassword;
+  }
+  if ((room.ispw == "2" || room.ispw == "3") && !chairman) {
+    *reason = "需要主席审批";
+    return AdmissionCode::NeedsApproval;
+  }
+  return AdmissionCode::Admitted;
+}
+
 void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string& roomText,
                                     const std::string& password) {
   LoginState login;
@@ -248,63 +307,33 @@ void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string
     if (it == m_loginByConnection.end()) return;
     login = it->second;
   }
+  const char* reason = "";
+  const AdmissionCode code = DecideAdmission(roomText, password, login.chairman, &reason);
   const std::string who = utf8(login.name);
-  auto answer = [&](AdmissionCode code, const char* reason) {
-    if (code == AdmissionCode::Admitted) {
-      m_grants.SetAdmission(connection.get(), roomText);
-      m_log.Write("用户%s获准进入会议室%s", who, roomText);
-    } else {
-      m_log.Write("拒绝进入会议室: 用户%s 会议室%s %s", who, roomText, reason);
-    }
+  if (code == AdmissionCode::Admitted) {
+    m_grants.SetAdmission(connection.get(), roomText);
+    m_log.Write("用户%s获准进入会议室%s", who, roomText);
+  } else {
+    m_log.Write("拒绝进入会议室: 用户%s 会议室%s %s", who, roomText, reason);
+  }
+  ControlPacket p = MakeAdmissionAnswer(code);
+  connection->Send(&p, sizeof p);
+}
+
+void CMainFrame::OnRoomChangeRequest(const PeerPtr& connection, const std::string& name,
+                                     const std::string& roomText, const std::string& password) {
+  auto grant = m_grants.FindLive(name);
+  const char* reason = "没有有效的登录令牌";
+  AdmissionCode code = AdmissionCode::WrongPassword;
+  if (grant) code = DecideAdmission(roomText, password, grant->chairman, &reason);
+  if (code != AdmissionCode::Admitted) {
+    // The session stays where it is; the client is told why.
+    m_log.Write("拒绝进入会议室: 用户%s 会议室%s %s", utf8(name), roomText, reason);
     ControlPacket p = MakeAdmissionAnswer(code);
     connection->Send(&p, sizeof p);
-  };
-
-  const int32_t roomId = TextToInt(roomText);
-  if (!dbOpen()) {
-    // Without a database there are no room rules to apply.
-    answer(AdmissionCode::Admitted, "");
     return;
   }
-  StoreRoom room;
-  {
-    std::lock_guard db(m_dbLock);
-    auto rows = m_db->ReadRoom(roomId);
-    if (!rows || rows->empty()) {
-      answer(AdmissionCode::WrongPassword, "会议室不存在");
-      return;
-    }
-    room = rows->front();
-  }
-  if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, m_clocks.today())) {
-    answer(AdmissionCode::OutsideDates, "不在会议室的有效日期内");
-    return;
-  }
-  if (room.attendNum > 0 && GetRoomUserCount(roomId) >= room.attendNum) {
-    answer(AdmissionCode::Full, "会议室超过设定的最大人数");
-    return;
-  }
-  bool locked;
-  {
-    std::lock_guard lock(m_sessionLock);
-    locked = m_lockedRooms.count(room.roomName) != 0;
-  }
-  if (locked && !login.chairman) {
-    answer(AdmissionCode::Locked, "会议室被锁定");
-    return;
-  }
-  const bool needsPassword = room.ispw == "1" || room.ispw == "3";
-  if (needsPassword && room.hasPassword) {
-    PasswordCheck check = m_db->CheckRoomPassword(roomId, password);
-    if (check != PasswordCheck::Match) {
-      answer(AdmissionCode::WrongPassword, "会议室的密码不对");
-      return;
-    }
-  }
-  const bool needsApproval = room.ispw == "2" || room.ispw == "3";
-  if (needsApproval && !login.chairman) {
-    answer(AdmissionCode::NeedsApproval, "需要主席审批");
-    return;
-  }
-  answer(AdmissionCode::Admitted, "");
+  m_grants.SetSessionAdmission(name, roomText);
+  m_log.Write("用户%s获准进入会议室%s", utf8(name), roomText);
+  OnRoomJoin(roomText, connection);
 }

@@ -105,6 +105,12 @@ void SessionGrants::SetAdmission(const void* loginConnection, const std::string&
     if (g.loginConnection == loginConnection && g.loginOpen) g.admittedRoom = roomText;
 }
 
+void SessionGrants::SetSessionAdmission(const std::string& name, const std::string& roomText) {
+  std::lock_guard lock(m_lock);
+  auto it = m_grants.find(name);
+  if (it != m_grants.end()) it->second.admittedRoom = roomText;
+}
+
 void SessionGrants::LoginClosed(const void* loginConnection) {
   std::lock_guard lock(m_lock);
   uint64_t now = m_clock();

@@ -52,6 +52,8 @@ class SessionGrants {
   bool HasLiveGrant(const std::string& name, uint32_t address);
 
   void SetAdmission(const void* loginConnection, const std::string& roomText);
+  // The admission of a registered user who moves to another room.
+  void SetSessionAdmission(const std::string& name, const std::string& roomText);
   void LoginClosed(const void* loginConnection);
   void SessionStarted(const std::string& name, const std::string& roomText);
   void SessionEnded(const std::string& name);

@@ -296,11 +296,22 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   frame->OnControlConnectionEnded(first);
   EXPECT_TRUE(presence(bob->Take()) == (std::vector<std::pair<int, std::string>>{{106, "alice"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "1");
-  // A room change drops the name: both rooms' view of it ends with 108.
-  send(second, MakeRoomJoin("3"));
+  // A room change needs the admission to the new room.
+  send(second, MakeRoomJoin("3", "bad"));
+  auto refused = second->Take();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].size(), 76u);
+  EXPECT_EQ(refused[0][1], 105);
+  EXPECT_EQ(refused[0][41], static_cast<uint8_t>(AdmissionCode::WrongPassword));
+  EXPECT_EQ(frame->GetUserRoomID("alice"), "1");
+  // Admitted, the name is dropped (108 to the old room and itself) and registers again.
+  send(second, MakeRoomJoin("3", "pw3"));
   EXPECT_EQ(presence(bob->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
   EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "");
+  send(second, MakeControlRegister("alice", token));
+  EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}, {107, "4"}}));
+  EXPECT_EQ(frame->GetUserRoomID("alice"), "3");
 }
 
 TEST_F(FrameTest, MediaHelloNeedsAGrantOrSessionFromTheSameAddress) {
