@@ -1,0 +1,715 @@
+#include "diz/management/CAdminDatabase.h"
+
+#include <mutex>
+#include <vector>
+
+#include "common/CConferenceManagerDoc.h"
+#include "common/CXmlMessageDoc.h"
+#include "db/Value.h"
+#include "diz/conference/RoomDates.h"
+#include "diz/conference/StoredPassword.h"
+#include "diz/management/CServerMessageDocs.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace {
+
+// A field as UTF-8 text: texts as stored, numbers as decimal text, dates
+// as "%Y-%m-%d %H:%M:%S", NULL as the empty text.
+std::string field(const CAdoRecordSet& rs, const char* name) {
+  AdoValue v;
+  if (!rs.GetFieldValue(name, v)) return {};
+  return v.isText() ? v.bytes : AdoVariantToString(v);
+}
+
+AdoValue text(std::string_view s) { return AdoValue::Text(std::string(s)); }
+AdoValue number(std::string_view s) { return AdoValue::I4(LeadingInteger(s)); }
+AdoValue chairmanFlag(std::string_view s) { return AdoValue::I4(s == "1" ? 1 : 0); }
+
+// NULL for an empty text, else the date; false for a text that is no date.
+bool dateOrNull(std::string_view s, AdoValue& out) {
+  if (s.empty()) {
+    out = AdoValue::Null();
+    return true;
+  }
+  double d = 0;
+  if (!db::ParseDateText(s, &d)) return false;
+  out = AdoValue::Date(d);
+  return true;
+}
+
+// The stored form of a password from a request; empty stays empty.
+std::string storedForm(const std::string& password) {
+  return password.empty() ? std::string() : HashStoredPassword(password);
+}
+
+template <class R>
+bool firstRecord(std::vector<R>& list, R& out) {
+  if (list.empty()) return false;
+  out = std::move(list.front());
+  return true;
+}
+
+std::string idText(long id) { return std::to_string(id); }
+
+constexpr const char* kUserColumns = "userID, username, isChairMan, deptID, phone";
+constexpr const char* kRoomColumns =
+    "roomID, roomname, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
+    "roomDeptShow, postUsername";
+
+}  // namespace
+
+std::string CAdminDatabase::refuse(const char* why) {
+  m_refusal = why;
+  return {};
+}
+
+bool CAdminDatabase::refuseFlag(const char* why) {
+  m_refusal = why;
+  return false;
+}
+
+bool CAdminDatabase::insertWithKey(const std::string& sql, const std::vector<AdoValue>& params, const char* key,
+                                   long& id) {
+  CAdoConnection& c = *m_database.m_db;
+  if (c.BeginTrans() < 0) return false;
+  CAdoRecordSet rs(&c);
+  const bool ok = c.Execute(sql, params) && rs.Open(std::string("select @@IDENTITY   AS ") + key, {}) &&
+                  !rs.IsEOF() && rs.GetFieldLong(key, id);
+  rs.Close();
+  if (ok && c.CommitTrans()) return true;
+  c.RollbackTrans();
+  return false;
+}
+
+bool CAdminDatabase::exists(const std::string& sql, const std::vector<AdoValue>& params, bool& found) {
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open(sql, params)) return false;
+  found = !rs.IsEOF();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rooms
+
+std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scope) {
+  std::vector<RoomRecord> list;
+  CConferenceManagerDoc::ParseConfManagerMessages(xml, list);
+  RoomRecord r;
+  if (!firstRecord(list, r)) return refuse("no room in the request");
+  if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
+  AdoValue begin, end;
+  if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
+  const std::string pw = storedForm(r.roomPW);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  long id = 0;
+  if (!insertWithKey("INSERT INTO t_userroom (roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
+                     "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, onlineNum) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                     {text(r.roomName), text(r.isPW), text(pw), number(r.type), number(r.limitVideo),
+                      number(r.limitFile), begin, end, number(r.attendNum), number(r.roomDeptID),
+                      number(r.roomDeptShow), text(r.postUserName)},
+                     "roomID", id))
+    return {};
+  r.roomID = idText(id);
+  r.count = "100";
+  r.roomPW.clear();
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddConfManagerMessage(r);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& scope) {
+  std::vector<RoomRecord> list;
+  CConferenceManagerDoc::ParseConfManagerMessages(xml, list);
+  RoomRecord r;
+  if (!firstRecord(list, r)) return refuse("no room in the request");
+  const int32_t id = LeadingInteger(r.roomID);
+  if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
+  AdoValue begin, end;
+  if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
+  const std::string pw = storedForm(r.roomPW);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  if (!scope.all()) {
+    bool found = false;
+    if (!exists("SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+                {AdoValue::I4(id), AdoValue::I4(scope.dept)}, found))
+      return {};
+    if (!found) return refuse("room of another department");
+  }
+  std::vector<AdoValue> params = {text(r.roomName),      number(r.type),       number(r.limitVideo),
+                                  number(r.limitFile),   begin,                end,
+                                  number(r.attendNum),   number(r.roomDeptID), number(r.roomDeptShow),
+                                  text(r.postUserName),  text(r.isPW)};
+  std::string sql =
+      "UPDATE t_userroom SET roomname = ?, type = ?, limitVideo = ?, limitFile = ?, beginTime = ?, endTime = ?, "
+      "attendnum = ?, roomDeptID = ?, roomDeptShow = ?, postUsername = ?, ispw = ?";
+  if (!pw.empty()) {
+    sql += ", roompw = ?";
+    params.push_back(text(pw));
+  }
+  sql += " WHERE roomID = ?";
+  params.push_back(AdoValue::I4(id));
+  if (!m_database.m_db->Execute(sql, params)) return {};
+  r.roomID = idText(id);
+  r.count = "100";
+  r.roomPW.clear();
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddConfManagerMessage(r);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+bool CAdminDatabase::DeleteRoom(std::string_view idText, const AdminScope& scope) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  if (scope.all())
+    return m_database.m_db->Execute("DELETE FROM t_userroom WHERE roomID = ?", {number(idText)}) != nullptr;
+  return m_database.m_db->Execute("DELETE FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+                                  {number(idText), AdoValue::I4(scope.dept)}) != nullptr;
+}
+
+std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, int64_t today) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  const std::string select = std::string("SELECT ") + kRoomColumns + " FROM t_userroom";
+  const bool opened = scope.all() ? rs.Open(select + " ORDER BY roomID", {})
+                                  : rs.Open(select + " WHERE roomDeptID = ? ORDER BY roomID",
+                                            {AdoValue::I4(scope.dept)});
+  if (!opened) return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    RoomRecord r;
+    r.roomID = field(rs, "roomID");
+    r.roomName = field(rs, "roomname");
+    r.count = "-1";
+    r.isPW = field(rs, "ispw");
+    r.type = field(rs, "type");
+    r.limitVideo = field(rs, "limitVideo");
+    r.limitFile = field(rs, "limitFile");
+    r.beginTime = field(rs, "beginTime");
+    r.endTime = field(rs, "endTime");
+    r.attendNum = field(rs, "attendnum");
+    r.roomDeptID = field(rs, "roomDeptID");
+    r.roomDeptShow = field(rs, "roomDeptShow");
+    r.postUserName = field(rs, "postUsername");
+    if (validOnly && !roomdates::IsRoomTimeValid(r.beginTime, r.endTime, today)) continue;
+    doc.AddConfManagerMessage(r);
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+// ---------------------------------------------------------------------------
+// Departments
+
+std::string CAdminDatabase::AddDept(std::string_view xml) {
+  std::vector<DeptRecord> list;
+  CConferenceManagerDoc::ParseDeptManagerMessages(xml, list);
+  DeptRecord d;
+  if (!firstRecord(list, d)) return refuse("no department in the request");
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  long id = 0;
+  if (!insertWithKey("INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES (?, ?, ?)",
+                     {text(d.deptName), text(d.deptManager), text(d.deptPhone)}, "dept_ID", id))
+    return {};
+  d.deptID = idText(id);
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddDeptManagerMessage(d.deptID, d.deptName, d.deptManager, d.deptPhone);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+std::string CAdminDatabase::UpdateDept(std::string_view xml) {
+  std::vector<DeptRecord> list;
+  CConferenceManagerDoc::ParseDeptManagerMessages(xml, list);
+  DeptRecord d;
+  if (!firstRecord(list, d)) return refuse("no department in the request");
+  const int32_t id = LeadingInteger(d.deptID);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  if (!m_database.m_db->Execute(
+          "UPDATE t_departmentmanager SET dept_name = ?, dept_manager = ?, dept_phone = ? WHERE dept_ID = ?",
+          {text(d.deptName), text(d.deptManager), text(d.deptPhone), AdoValue::I4(id)}))
+    return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddDeptManagerMessage(idText(id), d.deptName, d.deptManager, d.deptPhone);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+bool CAdminDatabase::DeleteDept(std::string_view idText) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute("DELETE FROM t_departmentmanager WHERE dept_ID = ?", {number(idText)}) !=
+         nullptr;
+}
+
+std::string CAdminDatabase::ListDepts(const AdminScope& scope) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  const char* select = "SELECT dept_ID, dept_name, dept_manager, dept_phone FROM t_departmentmanager";
+  const bool opened = scope.all() ? rs.Open(std::string(select) + " ORDER BY dept_ID", {})
+                                  : rs.Open(std::string(select) + " WHERE dept_ID = ? ORDER BY dept_ID",
+                                            {AdoValue::I4(scope.dept)});
+  if (!opened) return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    doc.AddDeptManagerMessage(field(rs, "dept_ID"), field(rs, "dept_name"), field(rs, "dept_manager"),
+                              field(rs, "dept_phone"));
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+// ---------------------------------------------------------------------------
+// Users
+
+std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scope) {
+  std::vector<UserRecord> list;
+  CConferenceManagerDoc::ParseUserManagerMessages(xml, list);
+  UserRecord u;
+  if (!firstRecord(list, u)) return refuse("no user in the request");
+  if (u.userName.empty()) return refuse("user without a name");
+  if (!scope.all() && LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
+  if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
+  const std::string pw = storedForm(u.password);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  bool taken = true;
+  if (!exists("SELECT userID FROM t_usermanager WHERE username = ?", {text(u.userName)}, taken)) return {};
+  if (taken) return refuse("user name taken");
+  if (!scope.all()) {
+    // A manager's new user must not inherit another department's manager right.
+    if (!exists("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
+                {text(u.userName), AdoValue::I4(scope.dept)}, taken))
+      return {};
+    if (taken) return refuse("name of another department's manager");
+  }
+  long id = 0;
+  if (!insertWithKey("INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) "
+                     "VALUES (?, ?, ?, ?, ?, 0)",
+                     {text(u.userName), text(pw), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)},
+                     "userID", id))
+    return {};
+  u.userID = idText(id);
+  u.password.clear();
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddUserManagerMessage(u);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& scope) {
+  std::vector<UserRecord> list;
+  CConferenceManagerDoc::ParseUserManagerMessages(xml, list);
+  UserRecord u;
+  if (!firstRecord(list, u)) return refuse("no user in the request");
+  if (u.userName.empty()) return refuse("user without a name");
+  const int32_t id = LeadingInteger(u.userID);
+  if (!scope.all()) {
+    if (id == kAdministratorId) return refuse("the administrator row");
+    if (LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
+    if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
+  }
+  const std::string pw = storedForm(u.password);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  bool found = false;
+  if (!scope.all()) {
+    CAdoRecordSet rs(m_database.m_db.get());
+    if (!rs.Open("SELECT username, isChairMan FROM t_usermanager WHERE userID = ? AND deptID = ?",
+                 {AdoValue::I4(id), AdoValue::I4(scope.dept)}))
+      return {};
+    if (rs.IsEOF()) return refuse("user of another department");
+    const bool sameName = field(rs, "username") == u.userName;
+    // A chairman flag the row has already may stay.
+    if (!scope.mayGrantChairman && u.isChairMan == "1" && field(rs, "isChairMan") != "1")
+      return refuse("chairman flag above the manager's own");
+    if (!sameName) {
+      if (!exists("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
+                  {text(u.userName), AdoValue::I4(scope.dept)}, found))
+        return {};
+      if (found) return refuse("name of another department's manager");
+    }
+  }
+  if (!exists("SELECT userID FROM t_usermanager WHERE username = ? AND userID <> ?",
+              {text(u.userName), AdoValue::I4(id)}, found))
+    return {};
+  if (found) return refuse("user name taken");
+  std::vector<AdoValue> params = {text(u.userName), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)};
+  std::string sql = "UPDATE t_usermanager SET username = ?, isChairMan = ?, deptID = ?, phone = ?";
+  if (!pw.empty()) {
+    sql += ", userpw = ?";
+    params.push_back(text(pw));
+  }
+  sql += " WHERE userID = ?";
+  params.push_back(AdoValue::I4(id));
+  if (!m_database.m_db->Execute(sql, params)) return {};
+  u.userID = idText(id);
+  u.password.clear();
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddUserManagerMessage(u);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+bool CAdminDatabase::DeleteUser(std::string_view idText, const AdminScope& scope) {
+  const int32_t id = LeadingInteger(idText);
+  if (id == kAdministratorId) return refuseFlag("the administrator row");
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  if (scope.all())
+    return m_database.m_db->Execute("DELETE FROM t_usermanager WHERE userID = ?", {AdoValue::I4(id)}) != nullptr;
+  return m_database.m_db->Execute("DELETE FROM t_usermanager WHERE userID = ? AND deptID = ?",
+                                  {AdoValue::I4(id), AdoValue::I4(scope.dept)}) != nullptr;
+}
+
+std::string CAdminDatabase::listUsers(const std::string& where, const std::vector<AdoValue>& params) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open(std::string("SELECT ") + kUserColumns + " FROM t_usermanager" + where + " ORDER BY userID", params))
+    return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    // The stored password never leaves the server.
+    doc.AddUserManagerMessage(field(rs, "userID"), field(rs, "username"), "", field(rs, "isChairMan"),
+                              field(rs, "deptID"), field(rs, "phone"));
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+std::string CAdminDatabase::ListUsers(const AdminScope& scope) {
+  if (scope.all()) return listUsers(" WHERE userID <> ?", {AdoValue::I4(kAdministratorId)});
+  return listUsers(" WHERE userID <> ? AND deptID = ?", {AdoValue::I4(kAdministratorId), AdoValue::I4(scope.dept)});
+}
+
+std::string CAdminDatabase::ListUsersByDept(int32_t dept, const AdminScope& scope) {
+  if (scope.all()) return dept == 0 ? listUsers("", {}) : listUsers(" WHERE deptID = ?", {AdoValue::I4(dept)});
+  // A manager's "all users" are those of its department.
+  if (dept != 0 && dept != scope.dept) return refuse("users of another department");
+  return ListUsers(scope);
+}
+
+std::string CAdminDatabase::ListUsersByRoom(int32_t room, const AdminScope& scope) {
+  if (scope.all()) return listUsers(" WHERE roomID = ?", {AdoValue::I4(room)});
+  return listUsers(" WHERE roomID = ? AND deptID = ? AND userID <> ?",
+                   {AdoValue::I4(room), AdoValue::I4(scope.dept), AdoValue::I4(kAdministratorId)});
+}
+
+bool CAdminDatabase::SetUserRoom(int32_t userId, int32_t roomId, const AdminScope& scope) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  if (!scope.all()) {
+    if (userId == kAdministratorId) return refuseFlag("the administrator row");
+    bool found = false;
+    if (!exists("SELECT userID FROM t_usermanager WHERE userID = ? AND deptID = ?",
+                {AdoValue::I4(userId), AdoValue::I4(scope.dept)}, found))
+      return false;
+    if (!found) return refuseFlag("user of another department");
+    if (roomId != 0 && roomId != -1) {
+      if (!exists("SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+                  {AdoValue::I4(roomId), AdoValue::I4(scope.dept)}, found))
+        return false;
+      if (!found) return refuseFlag("room of another department");
+    }
+  }
+  return m_database.m_db->Execute("UPDATE t_usermanager SET roomID = ? WHERE userID = ?",
+                                  {AdoValue::I4(roomId), AdoValue::I4(userId)}) != nullptr;
+}
+
+bool CAdminDatabase::SetUserRoomByName(std::string_view roomIdText, std::string_view userName) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute("UPDATE t_usermanager SET roomID = ? WHERE username = ?",
+                                  {number(roomIdText), text(userName)}) != nullptr;
+}
+
+std::string CAdminDatabase::ListRoomUsers(std::string_view roomIdText) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open("SELECT username FROM t_usermanager WHERE roomID = ?", {number(roomIdText)})) return {};
+  CServerManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    doc.AddUserEnterRoomMessage(roomIdText, field(rs, "username"), "0");
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+// ---------------------------------------------------------------------------
+// Passwords and managers
+
+bool CAdminDatabase::CheckAdminPassword(const std::string& typed) {
+  return m_database.CheckUserPassword(kAdministratorId, typed);
+}
+
+bool CAdminDatabase::ChangePassword(std::string_view xml, long userId) {
+  std::vector<PasswordChangeRecord> list;
+  CConferenceManagerDoc::ParseSupperManagerPasswordMessages(xml, list);
+  PasswordChangeRecord p;
+  if (!firstRecord(list, p)) return refuseFlag("no password change in the request");
+  if (!m_database.CheckUserPassword(userId, p.oldPassword)) return refuseFlag(kWrongOldPassword);
+  const std::string pw = storedForm(p.newPassword);
+  if (!p.newPassword.empty() && pw.empty()) return false;
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute("UPDATE t_usermanager SET userpw = ? WHERE userID = ?",
+                                  {text(pw), AdoValue::I4(static_cast<int32_t>(userId))}) != nullptr;
+}
+
+int32_t CAdminDatabase::FindDeptByManager(std::string_view userName) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return 0;
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ?", {text(userName)})) return 0;
+  long dept = 0;
+  for (; !rs.IsEOF(); rs.MoveNext()) rs.GetFieldLong("dept_ID", dept);
+  return static_cast<int32_t>(dept);
+}
+
+// ---------------------------------------------------------------------------
+// Log-in records
+
+std::string CAdminDatabase::AddLoginRecord(std::string_view xml) {
+  std::vector<LoginInfoRecord> list;
+  CConferenceManagerDoc::ParseLoginInfos(xml, list);
+  LoginInfoRecord l;
+  if (!firstRecord(list, l)) return refuse("no log-in record in the request");
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  long id = 0;
+  if (!insertWithKey("INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
+                     {text(l.userName), text(l.roomName), text(l.type), text(l.loginTime)}, "loginID", id))
+    return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+std::string CAdminDatabase::UpdateLoginRecord(std::string_view xml) {
+  std::vector<LoginInfoRecord> list;
+  CConferenceManagerDoc::ParseLoginInfos(xml, list);
+  LoginInfoRecord l;
+  if (!firstRecord(list, l)) return refuse("no log-in record in the request");
+  const int32_t id = LeadingInteger(l.loginInfoID);
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  if (!m_database.m_db->Execute(
+          "UPDATE t_login_info SET username = ?, roomname = ?, type = ?, logintime = ? WHERE loginID = ?",
+          {text(l.userName), text(l.roomName), text(l.type), text(l.loginTime), AdoValue::I4(id)}))
+    return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+bool CAdminDatabase::DeleteLoginRecord(std::string_view idText) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute("DELETE FROM t_login_info WHERE loginID = ?", {number(idText)}) != nullptr;
+}
+
+std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  const char* select = "SELECT loginID, username, roomname, type, logintime FROM t_login_info";
+  bool opened;
+  if (search.empty()) {
+    opened = rs.Open(std::string(select) + " ORDER BY loginID", {});
+  } else {
+    // The search text is matched as it is: its own wildcards are escaped.
+    std::string pattern = "%";
+    for (char c : search) {
+      if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+      pattern += c;
+    }
+    pattern += '%';
+    opened = rs.Open(std::string(select) + " WHERE username LIKE ? ESCAPE '\\' ORDER BY loginID", {text(pattern)});
+  }
+  if (!opened) return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    doc.AddLoginInfo(field(rs, "loginID"), field(rs, "username"), field(rs, "roomname"), field(rs, "type"),
+                     field(rs, "logintime"));
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+// ---------------------------------------------------------------------------
+// Sign-ins and file offers
+
+std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view roomIdText) {
+  std::vector<SignMessageRecord> list;
+  CServerManagerDoc::ParseSignRecords(xml, list);
+  SignMessageRecord s;
+  if (!firstRecord(list, s)) return refuse("no sign-in in the request");
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  long id = 0;
+  if (!insertWithKey("INSERT INTO t_signmanager (signTime, userNumber, roomID, content, userNames) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     {text(s.signTime), text(s.number), text(roomIdText), text(s.content), text(s.userNames)},
+                     "signID", id))
+    return {};
+  return idText(id);
+}
+
+std::string CAdminDatabase::ListSignRecords(std::string_view roomIdText) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return {};
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open("SELECT signID, signTime, userNumber, content, userNames FROM t_signmanager WHERE roomID = ? "
+               "ORDER BY signID DESC",
+               {text(roomIdText)}))
+    return {};
+  CServerManagerDoc doc;
+  doc.CreateRoot();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    doc.AddSignMessage(field(rs, "signID"), roomIdText, field(rs, "signTime"), field(rs, "userNumber"),
+                       field(rs, "content"), field(rs, "userNames"));
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+bool CAdminDatabase::DeleteSignRecords(std::string_view roomIdText) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute("DELETE FROM t_signmanager WHERE roomID = ?", {text(roomIdText)}) != nullptr;
+}
+
+bool CAdminDatabase::AddFileShare(std::string_view roomIdText, std::string_view userName,
+                                  std::string_view fileName) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  CAdoConnection& c = *m_database.m_db;
+  const std::vector<AdoValue> triple = {text(roomIdText), text(userName), text(fileName)};
+  if (c.BeginTrans() < 0) return false;
+  long id = 0;
+  CAdoRecordSet rs(&c);
+  const bool ok = c.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", triple) &&
+                  c.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", triple) &&
+                  rs.Open("select @@IDENTITY   AS file_ID", {}) && !rs.IsEOF() && rs.GetFieldLong("file_ID", id);
+  rs.Close();
+  if (ok && c.CommitTrans()) return true;
+  c.RollbackTrans();
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Room content
+
+bool CAdminDatabase::ReadRoomByName(ConfContentFields& f) {
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  CAdoRecordSet rs(m_database.m_db.get());
+  if (!rs.Open("SELECT content, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
+               "roomDeptShow FROM t_userroom WHERE roomname = ? ORDER BY roomID",
+               {text(f.roomName)}))
+    return false;
+  bool read = false;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    f.content = field(rs, "content");
+    f.isPW = field(rs, "ispw");
+    f.roomPW.clear();
+    f.type = field(rs, "type");
+    f.limitVideo = field(rs, "limitVideo");
+    f.limitFile = field(rs, "limitFile");
+    f.beginTime = field(rs, "beginTime");
+    f.endTime = field(rs, "endTime");
+    f.attendNum = field(rs, "attendnum");
+    f.roomDeptID = field(rs, "roomDeptID");
+    f.roomDeptShow = field(rs, "roomDeptShow");
+    read = true;
+  }
+  return read;
+}
+
+bool CAdminDatabase::UpdateRoomByName(const ConfContentFields& f, long roomId) {
+  AdoValue begin, end;
+  if (!dateOrNull(f.beginTime, begin) || !dateOrNull(f.endTime, end)) return refuseFlag("room date is no date");
+  const std::string pw = storedForm(f.roomPW);
+  std::vector<AdoValue> params = {text(f.isPW),          number(f.type),       number(f.limitVideo),
+                                  number(f.limitFile),   begin,                end,
+                                  number(f.attendNum),   number(f.roomDeptID), number(f.roomDeptShow),
+                                  text(f.content)};
+  std::string sql =
+      "UPDATE t_userroom SET ispw = ?, type = ?, limitVideo = ?, limitFile = ?, beginTime = ?, endTime = ?, "
+      "attendnum = ?, roomDeptID = ?, roomDeptShow = ?, content = ?";
+  if (!pw.empty()) {
+    sql += ", roompw = ?";
+    params.push_back(text(pw));
+  }
+  sql += " WHERE roomname = ? AND roomID = ?";
+  params.push_back(text(f.roomName));
+  params.push_back(AdoValue::I4(static_cast<int32_t>(roomId)));
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  return m_database.m_db->Execute(sql, params) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+bool CAdminDatabase::LoadNote(std::string_view roomIdText, std::string_view userName, std::string& content) {
+  std::string stored;
+  {
+    std::lock_guard lock(m_database.m_dbLock);
+    if (!m_database.m_db) return false;
+    CAdoRecordSet rs(m_database.m_db.get());
+    if (!rs.Open("SELECT content FROM t_note WHERE roomID = ? AND userName = ?", {text(roomIdText), text(userName)}))
+      return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) stored = field(rs, "content");
+  }
+  // The note is kept as the Base64 of its code page 936 bytes.
+  content = CZqKernel_String::Ansi2UTF8(NoteBase64Decode(stored));
+  return true;
+}
+
+bool CAdminDatabase::SaveNote(std::string_view roomIdText, std::string_view userName, std::string_view content) {
+  const std::string encoded = NoteBase64Encode(CZqKernel_String::UTF82Ansi(content));
+  if (encoded.empty() && !content.empty()) return refuseFlag("note without a code page 936 form");
+  std::lock_guard lock(m_database.m_dbLock);
+  if (!m_database.m_db) return false;
+  CAdoConnection& c = *m_database.m_db;
+  bool found = false;
+  if (!exists("SELECT content FROM t_note WHERE roomID = ? AND userName = ?", {text(roomIdText), text(userName)},
+              found))
+    return false;
+  if (found)
+    return c.Execute("UPDATE t_note SET content = ? WHERE roomID = ? AND userName = ?",
+                     {text(encoded), text(roomIdText), text(userName)}) != nullptr;
+  if (c.BeginTrans() < 0) return false;
+  if (c.Execute("INSERT INTO t_note (roomID, userName, content) VALUES (?, ?, ?)",
+                {text(roomIdText), text(userName), text(encoded)}) &&
+      c.CommitTrans())
+    return true;
+  c.RollbackTrans();
+  return false;
+}

@@ -1,0 +1,116 @@
+// The server's handling of administration requests (control type 72), room
+// content (83 read, 84 change) and notes (97 read, 98 save).
+//
+// How the control dispatcher calls it:
+// - One CAdminHandler for the server, made with its CServerDatabase (open),
+//   a log function and the password-validation switch; it is thread-safe
+//   and may be called from every receive thread at once.
+// - For every received record of those types, fill an AdminCaller from the
+//   connection's session state, never from the record: the registered user
+//   (name, id, account chairman flag), the administration right the
+//   handler granted on this connection so far, the session's room id and
+//   whether the user holds the chairman right there now, and the peer
+//   address. Then call HandleAdmin / HandleRoomContent /
+//   HandleRoomContentUpdate / HandleNoteRequest / HandleNoteSave with the
+//   whole received record.
+// - Send `reply.record` on the same connection, waiting for room in the
+//   send queue, when it is not empty; nothing otherwise.
+// - When `reply.grant` is set, store it as the connection's right (it
+//   lasts until the connection closes). Only the handler's own answers
+//   grant: sub-operation 8 answered true gives the super administrator's
+//   right, sub-operation 20 answered d (not 0) the manager right of d.
+//
+// Refusals (missing right, another user's name, a department out of
+// reach, repeated wrong passwords) answer as a database failure would and
+// are logged; no log line carries a password.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diz/conference/CServerDatabase.h"
+
+enum class AdminRight : uint8_t { None, DeptManager, SuperManager };
+
+struct AdminCaller {
+  std::string userName;  // UTF-8, the user the control connection registered under
+  long userId = 0;
+  bool chairmanAccount = false;  // the account's isChairMan
+  AdminRight right = AdminRight::None;
+  int32_t managedDept = 0;  // with AdminRight::DeptManager
+  long roomId = 0;          // the session's room
+  bool roomChairman = false;
+  std::string address;  // peer address, for the wrong-password delay
+};
+
+struct AdminGrant {
+  AdminRight right = AdminRight::None;
+  int32_t dept = 0;
+  bool operator==(const AdminGrant&) const = default;
+};
+
+struct AdminReply {
+  std::string record;  // the bytes to send; empty: no answer
+  std::optional<AdminGrant> grant;
+};
+
+class CAdminHandler {
+ public:
+  using LogFn = std::function<void(const std::string& utf8)>;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // The switch that decides whether log-ins check passwords (read by
+  // sub-operation 10, written by 11, which also stores it in DIZ.ini).
+  struct PasswordSwitch {
+    std::function<bool()> read;
+    std::function<void(bool)> write;
+  };
+
+  // The largest record the handler sends: the peers' control buffer. A
+  // longer answer is not sent (and logged), never cut.
+  static constexpr size_t kMaxReplyBytes = 200'000;
+  // Wrong password checks from one address before answers are delayed, and
+  // the longest delay.
+  static constexpr int kFreeFailures = 3;
+  static constexpr std::chrono::seconds kMaxDelay{60};
+
+  CAdminHandler(CServerDatabase& database, LogFn log, PasswordSwitch passwordSwitch = {}, Clock clock = {});
+
+  AdminReply HandleAdmin(const AdminCaller& caller, std::string_view record);
+  AdminReply HandleRoomContent(const AdminCaller& caller, std::string_view record);
+  void HandleRoomContentUpdate(const AdminCaller& caller, std::string_view record);
+  AdminReply HandleNoteRequest(const AdminCaller& caller, std::string_view record);
+  void HandleNoteSave(const AdminCaller& caller, std::string_view record);
+
+  // The day number ListValidRooms compares with (roomdates); tests set it.
+  void SetToday(std::function<int64_t()> today) { m_today = std::move(today); }
+
+ private:
+  // Wrong administrator or user passwords per address: after kFreeFailures
+  // failures a check waits out a doubling delay; checks asked earlier fail
+  // without looking at the password.
+  bool passwordCheckAllowed(const std::string& address);
+  void passwordCheckResult(const std::string& address, bool matched);
+  void log(const AdminCaller& caller, uint8_t sub, const std::string& what) const;
+  std::string documentAnswer(uint8_t type, uint8_t sub, const std::string& utf8, const AdminCaller& caller,
+                             std::string_view nameField = {}) const;
+
+  struct Failures {
+    int count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+
+  CServerDatabase& m_database;
+  LogFn m_log;
+  PasswordSwitch m_switch;
+  Clock m_clock;
+  std::function<int64_t()> m_today;
+  std::mutex m_failuresLock;
+  std::map<std::string, Failures> m_failures;
+};

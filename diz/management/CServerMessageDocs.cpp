@@ -1,0 +1,129 @@
+#include "diz/management/CServerMessageDocs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/XmlRecordReader.h"
+
+void CServerManagerDoc::AddSignMessage(std::string_view signID, std::string_view roomID,
+                                       std::string_view signTime, std::string_view number,
+                                       std::string_view content, std::string_view userNames) {
+  addElement("SignMessage", {{"signID", signID},
+                             {"roomID", roomID},
+                             {"signTime", signTime},
+                             {"number", number},
+                             {"content", content},
+                             {"userNames", userNames}});
+}
+
+void CServerManagerDoc::AddUserEnterRoomMessage(std::string_view roomID, std::string_view userName,
+                                                std::string_view type) {
+  addElement("UserEnterRoomMessage", {{"roomID", roomID}, {"userName", userName}, {"type", type}});
+}
+
+void CServerManagerDoc::ParseSignRecords(std::string_view text, std::vector<SignMessageRecord>& out) {
+  XmlRecordReader reader(text);
+  while (reader.next("SignMessage")) {
+    SignMessageRecord r;
+    reader.read({{"signTime", &r.signTime},
+                 {"number", &r.number},
+                 {"roomID", &r.roomID},
+                 {"content", &r.content},
+                 {"userNames", &r.userNames}});
+    out.push_back(std::move(r));
+  }
+}
+
+void CServerManagerDoc::ParseUserEnterRoomMessage(std::string_view text, std::vector<UserEnterRoomRecord>& out) {
+  XmlRecordReader reader(text);
+  while (reader.next("UserEnterRoomMessage")) {
+    UserEnterRoomRecord r;
+    reader.read({{"roomID", &r.roomID}, {"userName", &r.userName}, {"type", &r.type}});
+    out.push_back(std::move(r));
+  }
+}
+
+void CServerManagerDoc::ParseFileDownloadMessage(std::string_view text, std::vector<FileDownloadRecord>& out) {
+  XmlRecordReader reader(text);
+  while (reader.next("FileDownloadMessage")) {
+    FileDownloadRecord r;
+    reader.read({{"roomID", &r.roomID}, {"userName", &r.userName}, {"fileName", &r.fileName}});
+    out.push_back(std::move(r));
+  }
+}
+
+CNoteDoc::CNoteDoc() { createRoot("Note"); }
+
+void CNoteDoc::AddNoteNode(std::string_view roomID, std::string_view userName, std::string_view content) {
+  addElement("NoteNode", {{"roomID", roomID}, {"userName", userName}, {"content", content}});
+}
+
+void CNoteDoc::ParseNoteNode(std::string_view text, NoteFields& out) {
+  XmlRecordReader reader(text);
+  while (reader.next("NoteNode")) reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int sextet(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+}  // namespace
+
+std::string NoteBase64Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+    if (n > 1) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (n > 2) group |= static_cast<uint8_t>(bytes[i + 2]);
+    out += kAlphabet[(group >> 18) & 63];
+    out += kAlphabet[(group >> 12) & 63];
+    out += n > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+    out += n > 2 ? kAlphabet[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string NoteBase64Decode(std::string_view text, bool* ok) {
+  std::string out;
+  bool good = true;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    if (text.size() - i < 4 || (text[i] != '=' && sextet(text[i]) < 0)) {
+      good = false;
+      break;
+    }
+    int values[4];
+    int pads = 0;
+    bool fault = false;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=') {
+        ++pads;
+        values[k] = 0;
+        continue;
+      }
+      values[k] = sextet(c);
+      if (values[k] < 0 || pads > 0) fault = true;
+    }
+    if (fault || pads > 2) {
+      good = false;
+      break;
+    }
+    const uint32_t group = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
+    out += static_cast<char>((group >> 16) & 0xFF);
+    if (pads < 2) out += static_cast<char>((group >> 8) & 0xFF);
+    if (pads < 1) out += static_cast<char>(group & 0xFF);
+  }
+  if (ok) *ok = good;
+  const size_t zero = out.find('\0');
+  if (zero != std::string::npos) out.resize(zero);
+  return out;
+}
