@@ -42,11 +42,32 @@ std::string storedForm(const std::string& password) {
   return password.empty() ? std::string() : HashStoredPassword(password);
 }
 
+// The first record of a request document; false when it has none.
 template <class R>
-bool firstRecord(std::vector<R>& list, R& out) {
+bool firstOf(std::string_view xml, R& out, void (*parse)(std::string_view, std::vector<R>&, int32_t)) {
+  std::vector<R> list;
+  parse(xml, list, CConferenceManagerDoc::kNoFilter);
   if (list.empty()) return false;
   out = std::move(list.front());
   return true;
+}
+template <class R>
+bool firstOf(std::string_view xml, R& out, void (*parse)(std::string_view, std::vector<R>&)) {
+  std::vector<R> list;
+  parse(xml, list);
+  if (list.empty()) return false;
+  out = std::move(list.front());
+  return true;
+}
+
+// An answer document holding one element.
+template <class Add>
+std::string oneElement(Add add) {
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  add(doc);
+  doc.LeaveElement();
+  return doc.text();
 }
 
 std::string idText(long id) { return std::to_string(id); }
@@ -68,8 +89,8 @@ bool CAdminDatabase::refuseFlag(const char* why) {
   return false;
 }
 
-bool CAdminDatabase::insertWithKey(const std::string& sql, const std::vector<AdoValue>& params, const char* key,
-                                   long& id) {
+bool CAdminDatabase::insertWithKey(const std::string& sql, const std::vector<AdoValue>& params,
+                                   const char* key, long& id) {
   CAdoConnection& c = *m_database.m_db;
   if (c.BeginTrans() < 0) return false;
   CAdoRecordSet rs(&c);
@@ -79,6 +100,11 @@ bool CAdminDatabase::insertWithKey(const std::string& sql, const std::vector<Ado
   if (ok && c.CommitTrans()) return true;
   c.RollbackTrans();
   return false;
+}
+
+bool CAdminDatabase::execute(const std::string& sql, const std::vector<AdoValue>& params) {
+  std::lock_guard lock(m_database.m_dbLock);
+  return m_database.m_db && m_database.m_db->Execute(sql, params) != nullptr;
 }
 
 bool CAdminDatabase::exists(const std::string& sql, const std::vector<AdoValue>& params, bool& found) {
@@ -92,10 +118,9 @@ bool CAdminDatabase::exists(const std::string& sql, const std::vector<AdoValue>&
 // Rooms
 
 std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scope) {
-  std::vector<RoomRecord> list;
-  CConferenceManagerDoc::ParseConfManagerMessages(xml, list);
   RoomRecord r;
-  if (!firstRecord(list, r)) return refuse("no room in the request");
+  if (!firstOf(xml, r, &CConferenceManagerDoc::ParseConfManagerMessages))
+    return refuse("no room in the request");
   if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
   AdoValue begin, end;
   if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
@@ -103,29 +128,25 @@ std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scop
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return {};
   long id = 0;
-  if (!insertWithKey("INSERT INTO t_userroom (roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
-                     "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, onlineNum) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                     {text(r.roomName), text(r.isPW), text(pw), number(r.type), number(r.limitVideo),
-                      number(r.limitFile), begin, end, number(r.attendNum), number(r.roomDeptID),
-                      number(r.roomDeptShow), text(r.postUserName)},
-                     "roomID", id))
+  if (!insertWithKey(
+          "INSERT INTO t_userroom (roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
+          "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, onlineNum) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+          {text(r.roomName), text(r.isPW), text(pw), number(r.type), number(r.limitVideo),
+           number(r.limitFile), begin, end, number(r.attendNum), number(r.roomDeptID), number(r.roomDeptShow),
+           text(r.postUserName)},
+          "roomID", id))
     return {};
   r.roomID = idText(id);
   r.count = "100";
   r.roomPW.clear();
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddConfManagerMessage(r);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddConfManagerMessage(r); });
 }
 
 std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& scope) {
-  std::vector<RoomRecord> list;
-  CConferenceManagerDoc::ParseConfManagerMessages(xml, list);
   RoomRecord r;
-  if (!firstRecord(list, r)) return refuse("no room in the request");
+  if (!firstOf(xml, r, &CConferenceManagerDoc::ParseConfManagerMessages))
+    return refuse("no room in the request");
   const int32_t id = LeadingInteger(r.roomID);
   if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
   AdoValue begin, end;
@@ -140,12 +161,20 @@ std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& s
       return {};
     if (!found) return refuse("room of another department");
   }
-  std::vector<AdoValue> params = {text(r.roomName),      number(r.type),       number(r.limitVideo),
-                                  number(r.limitFile),   begin,                end,
-                                  number(r.attendNum),   number(r.roomDeptID), number(r.roomDeptShow),
-                                  text(r.postUserName),  text(r.isPW)};
+  std::vector<AdoValue> params = {text(r.roomName),
+                                  number(r.type),
+                                  number(r.limitVideo),
+                                  number(r.limitFile),
+                                  begin,
+                                  end,
+                                  number(r.attendNum),
+                                  number(r.roomDeptID),
+                                  number(r.roomDeptShow),
+                                  text(r.postUserName),
+                                  text(r.isPW)};
   std::string sql =
-      "UPDATE t_userroom SET roomname = ?, type = ?, limitVideo = ?, limitFile = ?, beginTime = ?, endTime = ?, "
+      "UPDATE t_userroom SET roomname = ?, type = ?, limitVideo = ?, limitFile = ?, beginTime = ?, endTime = "
+      "?, "
       "attendnum = ?, roomDeptID = ?, roomDeptShow = ?, postUsername = ?, ispw = ?";
   if (!pw.empty()) {
     sql += ", roompw = ?";
@@ -157,20 +186,13 @@ std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& s
   r.roomID = idText(id);
   r.count = "100";
   r.roomPW.clear();
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddConfManagerMessage(r);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddConfManagerMessage(r); });
 }
 
 bool CAdminDatabase::DeleteRoom(std::string_view idText, const AdminScope& scope) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  if (scope.all())
-    return m_database.m_db->Execute("DELETE FROM t_userroom WHERE roomID = ?", {number(idText)}) != nullptr;
-  return m_database.m_db->Execute("DELETE FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
-                                  {number(idText), AdoValue::I4(scope.dept)}) != nullptr;
+  if (scope.all()) return execute("DELETE FROM t_userroom WHERE roomID = ?", {number(idText)});
+  return execute("DELETE FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+                 {number(idText), AdoValue::I4(scope.dept)});
 }
 
 std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, int64_t today) {
@@ -178,9 +200,9 @@ std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, i
   if (!m_database.m_db) return {};
   CAdoRecordSet rs(m_database.m_db.get());
   const std::string select = std::string("SELECT ") + kRoomColumns + " FROM t_userroom";
-  const bool opened = scope.all() ? rs.Open(select + " ORDER BY roomID", {})
-                                  : rs.Open(select + " WHERE roomDeptID = ? ORDER BY roomID",
-                                            {AdoValue::I4(scope.dept)});
+  const bool opened =
+      scope.all() ? rs.Open(select + " ORDER BY roomID", {})
+                  : rs.Open(select + " WHERE roomDeptID = ? ORDER BY roomID", {AdoValue::I4(scope.dept)});
   if (!opened) return {};
   CConferenceManagerDoc doc;
   doc.CreateRoot();
@@ -210,10 +232,9 @@ std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, i
 // Departments
 
 std::string CAdminDatabase::AddDept(std::string_view xml) {
-  std::vector<DeptRecord> list;
-  CConferenceManagerDoc::ParseDeptManagerMessages(xml, list);
   DeptRecord d;
-  if (!firstRecord(list, d)) return refuse("no department in the request");
+  if (!firstOf(xml, d, &CConferenceManagerDoc::ParseDeptManagerMessages))
+    return refuse("no department in the request");
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return {};
   long id = 0;
@@ -221,37 +242,27 @@ std::string CAdminDatabase::AddDept(std::string_view xml) {
                      {text(d.deptName), text(d.deptManager), text(d.deptPhone)}, "dept_ID", id))
     return {};
   d.deptID = idText(id);
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddDeptManagerMessage(d.deptID, d.deptName, d.deptManager, d.deptPhone);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) {
+    doc.AddDeptManagerMessage(d.deptID, d.deptName, d.deptManager, d.deptPhone);
+  });
 }
 
 std::string CAdminDatabase::UpdateDept(std::string_view xml) {
-  std::vector<DeptRecord> list;
-  CConferenceManagerDoc::ParseDeptManagerMessages(xml, list);
   DeptRecord d;
-  if (!firstRecord(list, d)) return refuse("no department in the request");
+  if (!firstOf(xml, d, &CConferenceManagerDoc::ParseDeptManagerMessages))
+    return refuse("no department in the request");
   const int32_t id = LeadingInteger(d.deptID);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  if (!m_database.m_db->Execute(
+  if (!execute(
           "UPDATE t_departmentmanager SET dept_name = ?, dept_manager = ?, dept_phone = ? WHERE dept_ID = ?",
           {text(d.deptName), text(d.deptManager), text(d.deptPhone), AdoValue::I4(id)}))
     return {};
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddDeptManagerMessage(idText(id), d.deptName, d.deptManager, d.deptPhone);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) {
+    doc.AddDeptManagerMessage(idText(id), d.deptName, d.deptManager, d.deptPhone);
+  });
 }
 
 bool CAdminDatabase::DeleteDept(std::string_view idText) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute("DELETE FROM t_departmentmanager WHERE dept_ID = ?", {number(idText)}) !=
-         nullptr;
+  return execute("DELETE FROM t_departmentmanager WHERE dept_ID = ?", {number(idText)});
 }
 
 std::string CAdminDatabase::ListDepts(const AdminScope& scope) {
@@ -277,10 +288,9 @@ std::string CAdminDatabase::ListDepts(const AdminScope& scope) {
 // Users
 
 std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scope) {
-  std::vector<UserRecord> list;
-  CConferenceManagerDoc::ParseUserManagerMessages(xml, list);
   UserRecord u;
-  if (!firstRecord(list, u)) return refuse("no user in the request");
+  if (!firstOf(xml, u, &CConferenceManagerDoc::ParseUserManagerMessages))
+    return refuse("no user in the request");
   if (u.userName.empty()) return refuse("user without a name");
   if (!scope.all() && LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
   if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
@@ -298,31 +308,28 @@ std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scop
     if (taken) return refuse("name of another department's manager");
   }
   long id = 0;
-  if (!insertWithKey("INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) "
-                     "VALUES (?, ?, ?, ?, ?, 0)",
-                     {text(u.userName), text(pw), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)},
-                     "userID", id))
+  if (!insertWithKey(
+          "INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) "
+          "VALUES (?, ?, ?, ?, ?, 0)",
+          {text(u.userName), text(pw), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)}, "userID",
+          id))
     return {};
   u.userID = idText(id);
   u.password.clear();
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddUserManagerMessage(u);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(u); });
 }
 
 std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& scope) {
-  std::vector<UserRecord> list;
-  CConferenceManagerDoc::ParseUserManagerMessages(xml, list);
   UserRecord u;
-  if (!firstRecord(list, u)) return refuse("no user in the request");
+  if (!firstOf(xml, u, &CConferenceManagerDoc::ParseUserManagerMessages))
+    return refuse("no user in the request");
   if (u.userName.empty()) return refuse("user without a name");
   const int32_t id = LeadingInteger(u.userID);
   if (!scope.all()) {
     if (id == kAdministratorId) return refuse("the administrator row");
     if (LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
-    if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
+    if (!scope.mayGrantChairman && u.isChairMan == "1")
+      return refuse("chairman flag above the manager's own");
   }
   const std::string pw = storedForm(u.password);
   std::lock_guard lock(m_database.m_dbLock);
@@ -349,7 +356,8 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
               {text(u.userName), AdoValue::I4(id)}, found))
     return {};
   if (found) return refuse("user name taken");
-  std::vector<AdoValue> params = {text(u.userName), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)};
+  std::vector<AdoValue> params = {text(u.userName), chairmanFlag(u.isChairMan), number(u.deptID),
+                                  text(u.phone)};
   std::string sql = "UPDATE t_usermanager SET username = ?, isChairMan = ?, deptID = ?, phone = ?";
   if (!pw.empty()) {
     sql += ", userpw = ?";
@@ -360,29 +368,23 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
   if (!m_database.m_db->Execute(sql, params)) return {};
   u.userID = idText(id);
   u.password.clear();
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddUserManagerMessage(u);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(u); });
 }
 
 bool CAdminDatabase::DeleteUser(std::string_view idText, const AdminScope& scope) {
   const int32_t id = LeadingInteger(idText);
   if (id == kAdministratorId) return refuseFlag("the administrator row");
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  if (scope.all())
-    return m_database.m_db->Execute("DELETE FROM t_usermanager WHERE userID = ?", {AdoValue::I4(id)}) != nullptr;
-  return m_database.m_db->Execute("DELETE FROM t_usermanager WHERE userID = ? AND deptID = ?",
-                                  {AdoValue::I4(id), AdoValue::I4(scope.dept)}) != nullptr;
+  if (scope.all()) return execute("DELETE FROM t_usermanager WHERE userID = ?", {AdoValue::I4(id)});
+  return execute("DELETE FROM t_usermanager WHERE userID = ? AND deptID = ?",
+                 {AdoValue::I4(id), AdoValue::I4(scope.dept)});
 }
 
 std::string CAdminDatabase::listUsers(const std::string& where, const std::vector<AdoValue>& params) {
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return {};
   CAdoRecordSet rs(m_database.m_db.get());
-  if (!rs.Open(std::string("SELECT ") + kUserColumns + " FROM t_usermanager" + where + " ORDER BY userID", params))
+  if (!rs.Open(std::string("SELECT ") + kUserColumns + " FROM t_usermanager" + where + " ORDER BY userID",
+               params))
     return {};
   CConferenceManagerDoc doc;
   doc.CreateRoot();
@@ -397,11 +399,13 @@ std::string CAdminDatabase::listUsers(const std::string& where, const std::vecto
 
 std::string CAdminDatabase::ListUsers(const AdminScope& scope) {
   if (scope.all()) return listUsers(" WHERE userID <> ?", {AdoValue::I4(kAdministratorId)});
-  return listUsers(" WHERE userID <> ? AND deptID = ?", {AdoValue::I4(kAdministratorId), AdoValue::I4(scope.dept)});
+  return listUsers(" WHERE userID <> ? AND deptID = ?",
+                   {AdoValue::I4(kAdministratorId), AdoValue::I4(scope.dept)});
 }
 
 std::string CAdminDatabase::ListUsersByDept(int32_t dept, const AdminScope& scope) {
-  if (scope.all()) return dept == 0 ? listUsers("", {}) : listUsers(" WHERE deptID = ?", {AdoValue::I4(dept)});
+  if (scope.all())
+    return dept == 0 ? listUsers("", {}) : listUsers(" WHERE deptID = ?", {AdoValue::I4(dept)});
   // A manager's "all users" are those of its department.
   if (dept != 0 && dept != scope.dept) return refuse("users of another department");
   return ListUsers(scope);
@@ -435,10 +439,8 @@ bool CAdminDatabase::SetUserRoom(int32_t userId, int32_t roomId, const AdminScop
 }
 
 bool CAdminDatabase::SetUserRoomByName(std::string_view roomIdText, std::string_view userName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute("UPDATE t_usermanager SET roomID = ? WHERE username = ?",
-                                  {number(roomIdText), text(userName)}) != nullptr;
+  return execute("UPDATE t_usermanager SET roomID = ? WHERE username = ?",
+                 {number(roomIdText), text(userName)});
 }
 
 std::string CAdminDatabase::ListRoomUsers(std::string_view roomIdText) {
@@ -463,17 +465,14 @@ bool CAdminDatabase::CheckAdminPassword(const std::string& typed) {
 }
 
 bool CAdminDatabase::ChangePassword(std::string_view xml, long userId) {
-  std::vector<PasswordChangeRecord> list;
-  CConferenceManagerDoc::ParseSupperManagerPasswordMessages(xml, list);
   PasswordChangeRecord p;
-  if (!firstRecord(list, p)) return refuseFlag("no password change in the request");
+  if (!firstOf(xml, p, &CConferenceManagerDoc::ParseSupperManagerPasswordMessages))
+    return refuseFlag("no password change in the request");
   if (!m_database.CheckUserPassword(userId, p.oldPassword)) return refuseFlag(kWrongOldPassword);
   const std::string pw = storedForm(p.newPassword);
   if (!p.newPassword.empty() && pw.empty()) return false;
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute("UPDATE t_usermanager SET userpw = ? WHERE userID = ?",
-                                  {text(pw), AdoValue::I4(static_cast<int32_t>(userId))}) != nullptr;
+  return execute("UPDATE t_usermanager SET userpw = ? WHERE userID = ?",
+                 {text(pw), AdoValue::I4(static_cast<int32_t>(userId))});
 }
 
 int32_t CAdminDatabase::FindDeptByManager(std::string_view userName) {
@@ -490,46 +489,36 @@ int32_t CAdminDatabase::FindDeptByManager(std::string_view userName) {
 // Log-in records
 
 std::string CAdminDatabase::AddLoginRecord(std::string_view xml) {
-  std::vector<LoginInfoRecord> list;
-  CConferenceManagerDoc::ParseLoginInfos(xml, list);
   LoginInfoRecord l;
-  if (!firstRecord(list, l)) return refuse("no log-in record in the request");
+  if (!firstOf(xml, l, &CConferenceManagerDoc::ParseLoginInfos))
+    return refuse("no log-in record in the request");
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return {};
   long id = 0;
   if (!insertWithKey("INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
                      {text(l.userName), text(l.roomName), text(l.type), text(l.loginTime)}, "loginID", id))
     return {};
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) {
+    doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
+  });
 }
 
 std::string CAdminDatabase::UpdateLoginRecord(std::string_view xml) {
-  std::vector<LoginInfoRecord> list;
-  CConferenceManagerDoc::ParseLoginInfos(xml, list);
   LoginInfoRecord l;
-  if (!firstRecord(list, l)) return refuse("no log-in record in the request");
+  if (!firstOf(xml, l, &CConferenceManagerDoc::ParseLoginInfos))
+    return refuse("no log-in record in the request");
   const int32_t id = LeadingInteger(l.loginInfoID);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  if (!m_database.m_db->Execute(
+  if (!execute(
           "UPDATE t_login_info SET username = ?, roomname = ?, type = ?, logintime = ? WHERE loginID = ?",
           {text(l.userName), text(l.roomName), text(l.type), text(l.loginTime), AdoValue::I4(id)}))
     return {};
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
-  doc.LeaveElement();
-  return doc.text();
+  return oneElement([&](CConferenceManagerDoc& doc) {
+    doc.AddLoginInfo(idText(id), l.userName, l.roomName, l.type, l.loginTime);
+  });
 }
 
 bool CAdminDatabase::DeleteLoginRecord(std::string_view idText) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute("DELETE FROM t_login_info WHERE loginID = ?", {number(idText)}) != nullptr;
+  return execute("DELETE FROM t_login_info WHERE loginID = ?", {number(idText)});
 }
 
 std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
@@ -548,7 +537,8 @@ std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
       pattern += c;
     }
     pattern += '%';
-    opened = rs.Open(std::string(select) + " WHERE username LIKE ? ESCAPE '\\' ORDER BY loginID", {text(pattern)});
+    opened =
+        rs.Open(std::string(select) + " WHERE username LIKE ? ESCAPE '\\' ORDER BY loginID", {text(pattern)});
   }
   if (!opened) return {};
   CConferenceManagerDoc doc;
@@ -565,10 +555,8 @@ std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
 // Sign-ins and file offers
 
 std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view roomIdText) {
-  std::vector<SignMessageRecord> list;
-  CServerManagerDoc::ParseSignRecords(xml, list);
   SignMessageRecord s;
-  if (!firstRecord(list, s)) return refuse("no sign-in in the request");
+  if (!firstOf(xml, s, &CServerManagerDoc::ParseSignRecords)) return refuse("no sign-in in the request");
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return {};
   long id = 0;
@@ -599,9 +587,7 @@ std::string CAdminDatabase::ListSignRecords(std::string_view roomIdText) {
 }
 
 bool CAdminDatabase::DeleteSignRecords(std::string_view roomIdText) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute("DELETE FROM t_signmanager WHERE roomID = ?", {text(roomIdText)}) != nullptr;
+  return execute("DELETE FROM t_signmanager WHERE roomID = ?", {text(roomIdText)});
 }
 
 bool CAdminDatabase::AddFileShare(std::string_view roomIdText, std::string_view userName,
@@ -613,9 +599,10 @@ bool CAdminDatabase::AddFileShare(std::string_view roomIdText, std::string_view 
   if (c.BeginTrans() < 0) return false;
   long id = 0;
   CAdoRecordSet rs(&c);
-  const bool ok = c.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", triple) &&
-                  c.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", triple) &&
-                  rs.Open("select @@IDENTITY   AS file_ID", {}) && !rs.IsEOF() && rs.GetFieldLong("file_ID", id);
+  const bool ok =
+      c.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", triple) &&
+      c.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", triple) &&
+      rs.Open("select @@IDENTITY   AS file_ID", {}) && !rs.IsEOF() && rs.GetFieldLong("file_ID", id);
   rs.Close();
   if (ok && c.CommitTrans()) return true;
   c.RollbackTrans();
@@ -629,9 +616,10 @@ bool CAdminDatabase::ReadRoomByName(ConfContentFields& f) {
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return false;
   CAdoRecordSet rs(m_database.m_db.get());
-  if (!rs.Open("SELECT content, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
-               "roomDeptShow FROM t_userroom WHERE roomname = ? ORDER BY roomID",
-               {text(f.roomName)}))
+  if (!rs.Open(
+          "SELECT content, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
+          "roomDeptShow FROM t_userroom WHERE roomname = ? ORDER BY roomID",
+          {text(f.roomName)}))
     return false;
   bool read = false;
   for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -653,12 +641,12 @@ bool CAdminDatabase::ReadRoomByName(ConfContentFields& f) {
 
 bool CAdminDatabase::UpdateRoomByName(const ConfContentFields& f, long roomId) {
   AdoValue begin, end;
-  if (!dateOrNull(f.beginTime, begin) || !dateOrNull(f.endTime, end)) return refuseFlag("room date is no date");
+  if (!dateOrNull(f.beginTime, begin) || !dateOrNull(f.endTime, end))
+    return refuseFlag("room date is no date");
   const std::string pw = storedForm(f.roomPW);
-  std::vector<AdoValue> params = {text(f.isPW),          number(f.type),       number(f.limitVideo),
-                                  number(f.limitFile),   begin,                end,
-                                  number(f.attendNum),   number(f.roomDeptID), number(f.roomDeptShow),
-                                  text(f.content)};
+  std::vector<AdoValue> params = {
+      text(f.isPW), number(f.type),      number(f.limitVideo), number(f.limitFile),    begin,
+      end,          number(f.attendNum), number(f.roomDeptID), number(f.roomDeptShow), text(f.content)};
   std::string sql =
       "UPDATE t_userroom SET ispw = ?, type = ?, limitVideo = ?, limitFile = ?, beginTime = ?, endTime = ?, "
       "attendnum = ?, roomDeptID = ?, roomDeptShow = ?, content = ?";
@@ -669,9 +657,7 @@ bool CAdminDatabase::UpdateRoomByName(const ConfContentFields& f, long roomId) {
   sql += " WHERE roomname = ? AND roomID = ?";
   params.push_back(text(f.roomName));
   params.push_back(AdoValue::I4(static_cast<int32_t>(roomId)));
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  return m_database.m_db->Execute(sql, params) != nullptr;
+  return execute(sql, params);
 }
 
 // ---------------------------------------------------------------------------
@@ -683,7 +669,8 @@ bool CAdminDatabase::LoadNote(std::string_view roomIdText, std::string_view user
     std::lock_guard lock(m_database.m_dbLock);
     if (!m_database.m_db) return false;
     CAdoRecordSet rs(m_database.m_db.get());
-    if (!rs.Open("SELECT content FROM t_note WHERE roomID = ? AND userName = ?", {text(roomIdText), text(userName)}))
+    if (!rs.Open("SELECT content FROM t_note WHERE roomID = ? AND userName = ?",
+                 {text(roomIdText), text(userName)}))
       return false;
     for (; !rs.IsEOF(); rs.MoveNext()) stored = field(rs, "content");
   }
@@ -692,15 +679,16 @@ bool CAdminDatabase::LoadNote(std::string_view roomIdText, std::string_view user
   return true;
 }
 
-bool CAdminDatabase::SaveNote(std::string_view roomIdText, std::string_view userName, std::string_view content) {
+bool CAdminDatabase::SaveNote(std::string_view roomIdText, std::string_view userName,
+                              std::string_view content) {
   const std::string encoded = NoteBase64Encode(CZqKernel_String::UTF82Ansi(content));
   if (encoded.empty() && !content.empty()) return refuseFlag("note without a code page 936 form");
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return false;
   CAdoConnection& c = *m_database.m_db;
   bool found = false;
-  if (!exists("SELECT content FROM t_note WHERE roomID = ? AND userName = ?", {text(roomIdText), text(userName)},
-              found))
+  if (!exists("SELECT content FROM t_note WHERE roomID = ? AND userName = ?",
+              {text(roomIdText), text(userName)}, found))
     return false;
   if (found)
     return c.Execute("UPDATE t_note SET content = ? WHERE roomID = ? AND userName = ?",

@@ -107,6 +107,7 @@ class CAdminDatabase {
   std::string refuse(const char* why);
   bool refuseFlag(const char* why);
   bool insertWithKey(const std::string& sql, const std::vector<AdoValue>& params, const char* key, long& id);
+  bool execute(const std::string& sql, const std::vector<AdoValue>& params);
   bool exists(const std::string& sql, const std::vector<AdoValue>& params, bool& found);
   std::string listUsers(const std::string& where, const std::vector<AdoValue>& params);
 

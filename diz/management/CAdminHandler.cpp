@@ -27,34 +27,34 @@ struct SubOperation {
   bool ownName;  // the name field must be the caller's own user name
 };
 constexpr std::array<SubOperation, 28> kSubOperations = {{
-    {Need::Manager, Answer::Document, false},        // 0 add user
-    {Need::Manager, Answer::None, false},            // 1 delete user
-    {Need::Manager, Answer::Document, false},        // 2 update user
-    {Need::Manager, Answer::Document, false},        // 3 list users
-    {Need::Manager, Answer::Document, false},        // 4 add room
-    {Need::Manager, Answer::None, false},            // 5 delete room
-    {Need::Manager, Answer::Document, false},        // 6 update room
-    {Need::Manager, Answer::Document, false},        // 7 list rooms
-    {Need::Anyone, Answer::EchoFlag, false},         // 8 check the administrator password
-    {Need::Super, Answer::EchoFlag, false},          // 9 change the administrator password
-    {Need::Anyone, Answer::EchoFlag, false},         // 10 read the password switch
-    {Need::Super, Answer::None, false},              // 11 set the password switch
-    {Need::Super, Answer::Document, false},          // 12 add department
-    {Need::Super, Answer::None, false},              // 13 delete department
-    {Need::Super, Answer::Document, false},          // 14 update department
-    {Need::Manager, Answer::Document, false},        // 15 list departments
-    {Need::Manager, Answer::Document, false},        // 16 users of a department
-    {Need::Manager, Answer::Document, false},        // 17 users of a room
-    {Need::Manager, Answer::None, false},            // 18 bind a user to a room
-    {Need::Anyone, Answer::EchoFlag, true},          // 19 change one's own password
-    {Need::Anyone, Answer::EchoValue, true},         // 20 department one manages
-    {Need::Super, Answer::DocumentAlways, false},    // 21 add log-in record
-    {Need::Super, Answer::None, false},              // 22 delete log-in record
-    {Need::Super, Answer::DocumentAlways, false},    // 23 update log-in record
-    {Need::Super, Answer::DocumentAlways, false},    // 24 list log-in records
-    {Need::Anyone, Answer::None, false},             // 25 add sign-in (the session's room)
-    {Need::Anyone, Answer::Document, false},         // 26 sign-ins of the session's room
-    {Need::Anyone, Answer::None, false},             // 27 delete them (the room's chairman)
+    {Need::Manager, Answer::Document, false},      // 0 add user
+    {Need::Manager, Answer::None, false},          // 1 delete user
+    {Need::Manager, Answer::Document, false},      // 2 update user
+    {Need::Manager, Answer::Document, false},      // 3 list users
+    {Need::Manager, Answer::Document, false},      // 4 add room
+    {Need::Manager, Answer::None, false},          // 5 delete room
+    {Need::Manager, Answer::Document, false},      // 6 update room
+    {Need::Manager, Answer::Document, false},      // 7 list rooms
+    {Need::Anyone, Answer::EchoFlag, false},       // 8 check the administrator password
+    {Need::Super, Answer::EchoFlag, false},        // 9 change the administrator password
+    {Need::Anyone, Answer::EchoFlag, false},       // 10 read the password switch
+    {Need::Super, Answer::None, false},            // 11 set the password switch
+    {Need::Super, Answer::Document, false},        // 12 add department
+    {Need::Super, Answer::None, false},            // 13 delete department
+    {Need::Super, Answer::Document, false},        // 14 update department
+    {Need::Manager, Answer::Document, false},      // 15 list departments
+    {Need::Manager, Answer::Document, false},      // 16 users of a department
+    {Need::Manager, Answer::Document, false},      // 17 users of a room
+    {Need::Manager, Answer::None, false},          // 18 bind a user to a room
+    {Need::Anyone, Answer::EchoFlag, true},        // 19 change one's own password
+    {Need::Anyone, Answer::EchoValue, true},       // 20 department one manages
+    {Need::Super, Answer::DocumentAlways, false},  // 21 add log-in record
+    {Need::Super, Answer::None, false},            // 22 delete log-in record
+    {Need::Super, Answer::DocumentAlways, false},  // 23 update log-in record
+    {Need::Super, Answer::DocumentAlways, false},  // 24 list log-in records
+    {Need::Anyone, Answer::None, false},           // 25 add sign-in (the session's room)
+    {Need::Anyone, Answer::Document, false},       // 26 sign-ins of the session's room
+    {Need::Anyone, Answer::None, false},           // 27 delete them (the room's chairman)
 }};
 
 bool hasRight(const AdminCaller& caller, Need need) {
@@ -106,14 +106,18 @@ std::string echoValue(std::string_view record, int32_t value) {
 }  // namespace
 
 CAdminHandler::CAdminHandler(CServerDatabase& database, LogFn log, PasswordSwitch passwordSwitch, Clock clock)
-    : m_database(database), m_log(std::move(log)), m_switch(std::move(passwordSwitch)), m_clock(std::move(clock)) {
+    : m_database(database),
+      m_log(std::move(log)),
+      m_switch(std::move(passwordSwitch)),
+      m_clock(std::move(clock)) {
   if (!m_clock) m_clock = [] { return std::chrono::steady_clock::now(); };
   m_today = [] { return roomdates::LocalToday(); };
 }
 
 void CAdminHandler::log(const AdminCaller& caller, uint8_t sub, const std::string& what) const {
   if (m_log)
-    m_log("拒绝管理请求 " + std::to_string(sub) + ": 用户" + caller.userName + " 来自" + caller.address + " " + what);
+    m_log("拒绝管理请求 " + std::to_string(sub) + ": 用户" + caller.userName + " 来自" + caller.address +
+          " " + what);
 }
 
 std::string CAdminHandler::documentAnswer(uint8_t type, uint8_t sub, const std::string& utf8Text,
@@ -145,7 +149,8 @@ bool CAdminHandler::passwordCheckAllowed(const std::string& address) {
   }
   if (it->second.count < kFreeFailures) return true;
   const int doublings = std::min(it->second.count - kFreeFailures, 6);
-  const auto delay = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1L << doublings), kMaxDelay);
+  const auto delay =
+      std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1L << doublings), kMaxDelay);
   return now - it->second.last >= delay;
 }
 
@@ -158,8 +163,9 @@ void CAdminHandler::passwordCheckResult(const std::string& address, bool matched
   const auto now = m_clock();
   if (m_failures.size() >= kMaxTrackedAddresses && !m_failures.count(address)) {
     // Keep the table bounded: forget the entry that failed longest ago.
-    auto oldest = std::min_element(m_failures.begin(), m_failures.end(),
-                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    auto oldest = std::min_element(m_failures.begin(), m_failures.end(), [](const auto& a, const auto& b) {
+      return a.second.last < b.second.last;
+    });
     m_failures.erase(oldest);
   }
   Failures& f = m_failures[address];
@@ -204,14 +210,30 @@ AdminReply CAdminHandler::HandleAdmin(const AdminCaller& caller, std::string_vie
   std::string document;
   bool flag = false;
   switch (sub) {
-    case 0: document = db.AddUser(text, scope); break;
-    case 1: db.DeleteUser(text, scope); break;
-    case 2: document = db.UpdateUser(text, scope); break;
-    case 3: document = db.ListUsers(scope); break;
-    case 4: document = db.AddRoom(text, scope); break;
-    case 5: db.DeleteRoom(text, scope); break;
-    case 6: document = db.UpdateRoom(text, scope); break;
-    case 7: document = db.ListRooms(scope, record[kFlagAt] != 0, m_today()); break;
+    case 0:
+      document = db.AddUser(text, scope);
+      break;
+    case 1:
+      db.DeleteUser(text, scope);
+      break;
+    case 2:
+      document = db.UpdateUser(text, scope);
+      break;
+    case 3:
+      document = db.ListUsers(scope);
+      break;
+    case 4:
+      document = db.AddRoom(text, scope);
+      break;
+    case 5:
+      db.DeleteRoom(text, scope);
+      break;
+    case 6:
+      document = db.UpdateRoom(text, scope);
+      break;
+    case 7:
+      document = db.ListRooms(scope, record[kFlagAt] != 0, m_today());
+      break;
     case 8:
     case 9:
     case 19: {
@@ -231,30 +253,53 @@ AdminReply CAdminHandler::HandleAdmin(const AdminCaller& caller, std::string_vie
       }
       break;
     }
-    case 10: flag = m_switch.read && m_switch.read(); break;
+    case 10:
+      flag = m_switch.read && m_switch.read();
+      break;
     case 11:
       if (m_switch.write) m_switch.write(record[kFlagAt] != 0);
       break;
-    case 12: document = db.AddDept(text); break;
-    case 13: db.DeleteDept(text); break;
-    case 14: document = db.UpdateDept(text); break;
-    case 15: document = db.ListDepts(scope); break;
-    case 16: document = db.ListUsersByDept(LeadingInteger(name), scope); break;
-    case 17: document = db.ListUsersByRoom(LeadingInteger(name), scope); break;
+    case 12:
+      document = db.AddDept(text);
+      break;
+    case 13:
+      db.DeleteDept(text);
+      break;
+    case 14:
+      document = db.UpdateDept(text);
+      break;
+    case 15:
+      document = db.ListDepts(scope);
+      break;
+    case 16:
+      document = db.ListUsersByDept(LeadingInteger(name), scope);
+      break;
+    case 17:
+      document = db.ListUsersByRoom(LeadingInteger(name), scope);
+      break;
     case 18:
       db.SetUserRoom(LeadingInteger(fieldText(record, kTextAt, kNameBytes)), LeadingInteger(name), scope);
       break;
     case 20: {
       const int32_t dept = db.FindDeptByManager(caller.userName);
       // The manager right never replaces the super administrator's.
-      if (dept != 0 && caller.right != AdminRight::SuperManager) reply.grant = AdminGrant{AdminRight::DeptManager, dept};
+      if (dept != 0 && caller.right != AdminRight::SuperManager)
+        reply.grant = AdminGrant{AdminRight::DeptManager, dept};
       reply.record = echoValue(record, dept);
       return reply;
     }
-    case 21: document = db.AddLoginRecord(text); break;
-    case 22: db.DeleteLoginRecord(text); break;
-    case 23: document = db.UpdateLoginRecord(text); break;
-    case 24: document = db.ListLoginRecords(record.size() == kHeader + 1 ? std::string() : utf8(text)); break;
+    case 21:
+      document = db.AddLoginRecord(text);
+      break;
+    case 22:
+      db.DeleteLoginRecord(text);
+      break;
+    case 23:
+      document = db.UpdateLoginRecord(text);
+      break;
+    case 24:
+      document = db.ListLoginRecords(record.size() == kHeader + 1 ? std::string() : utf8(text));
+      break;
     case 25:
       if (caller.roomId <= 0) return refused("sign-in outside a room");
       db.AddSignRecord(text, room);
@@ -354,7 +399,8 @@ void CAdminHandler::HandleNoteSave(const AdminCaller& caller, std::string_view r
   if (record.size() < kHeader) return;
   NoteFields note;
   CNoteDoc::ParseNoteNode(payload(record), note);
-  if (caller.userName.empty() || note.userName != caller.userName || LeadingInteger(note.roomID) != caller.roomId) {
+  if (caller.userName.empty() || note.userName != caller.userName ||
+      LeadingInteger(note.roomID) != caller.roomId) {
     log(caller, 98, "note of another user or room");
     return;
   }

@@ -34,7 +34,8 @@ void CServerManagerDoc::ParseSignRecords(std::string_view text, std::vector<Sign
   }
 }
 
-void CServerManagerDoc::ParseUserEnterRoomMessage(std::string_view text, std::vector<UserEnterRoomRecord>& out) {
+void CServerManagerDoc::ParseUserEnterRoomMessage(std::string_view text,
+                                                  std::vector<UserEnterRoomRecord>& out) {
   XmlRecordReader reader(text);
   while (reader.next("UserEnterRoomMessage")) {
     UserEnterRoomRecord r;
@@ -43,7 +44,8 @@ void CServerManagerDoc::ParseUserEnterRoomMessage(std::string_view text, std::ve
   }
 }
 
-void CServerManagerDoc::ParseFileDownloadMessage(std::string_view text, std::vector<FileDownloadRecord>& out) {
+void CServerManagerDoc::ParseFileDownloadMessage(std::string_view text,
+                                                 std::vector<FileDownloadRecord>& out) {
   XmlRecordReader reader(text);
   while (reader.next("FileDownloadMessage")) {
     FileDownloadRecord r;
@@ -60,7 +62,8 @@ void CNoteDoc::AddNoteNode(std::string_view roomID, std::string_view userName, s
 
 void CNoteDoc::ParseNoteNode(std::string_view text, NoteFields& out) {
   XmlRecordReader reader(text);
-  while (reader.next("NoteNode")) reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
+  while (reader.next("NoteNode"))
+    reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
 }
 
 namespace {

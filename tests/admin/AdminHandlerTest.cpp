@@ -27,8 +27,9 @@ std::string utf8(const std::string& gbkText) { return CZqKernel_String::Ansi2UTF
 
 // A request record: the 76-byte head with the sub-operation, the name
 // fields and the flag, then the payload and one zero.
-std::string Record(uint8_t type, uint8_t sub, const std::string& payloadUtf8 = {}, const std::string& name = {},
-                   const std::string& text = {}, uint8_t flag = 0, bool terminated = true) {
+std::string Record(uint8_t type, uint8_t sub, const std::string& payloadUtf8 = {},
+                   const std::string& name = {}, const std::string& text = {}, uint8_t flag = 0,
+                   bool terminated = true) {
   ControlPacket p{static_cast<ControlType>(type)};
   p.p43 = sub;
   p.p41 = flag;
@@ -44,16 +45,19 @@ std::string Admin(uint8_t sub, const std::string& payload = {}, const std::strin
   return Record(72, sub, payload, name, text, flag);
 }
 
-std::string Doc(const std::string& elements) { return "<ConferenceManager>" + elements + "</ConferenceManager>"; }
-std::string UserXml(const std::string& id, const std::string& name, const std::string& pw, const std::string& chair,
-                    const std::string& dept, const std::string& phone = "") {
+std::string Doc(const std::string& elements) {
+  return "<ConferenceManager>" + elements + "</ConferenceManager>";
+}
+std::string UserXml(const std::string& id, const std::string& name, const std::string& pw,
+                    const std::string& chair, const std::string& dept, const std::string& phone = "") {
   return Doc("<UserManagerMessage userID=\"" + id + "\" userName=\"" + name + "\" password=\"" + pw +
              "\" isChairMan=\"" + chair + "\" deptID=\"" + dept + "\" phone=\"" + phone + "\"/>");
 }
-std::string RoomXml(const std::string& id, const std::string& name, const std::string& pw, const std::string& dept,
-                    const std::string& begin = "", const std::string& end = "") {
-  return Doc("<ConfManagerMessage roomID=\"" + id + "\" roomName=\"" + name + "\" count=\"0\" isPW=\"1\" roomPW=\"" +
-             pw + "\" type=\"3\" limitVideo=\"4\" limitFile=\"5\" beginTime=\"" + begin + "\" endTime=\"" + end +
+std::string RoomXml(const std::string& id, const std::string& name, const std::string& pw,
+                    const std::string& dept, const std::string& begin = "", const std::string& end = "") {
+  return Doc("<ConfManagerMessage roomID=\"" + id + "\" roomName=\"" + name +
+             "\" count=\"0\" isPW=\"1\" roomPW=\"" + pw +
+             "\" type=\"3\" limitVideo=\"4\" limitFile=\"5\" beginTime=\"" + begin + "\" endTime=\"" + end +
              "\" attendNum=\"20\" roomDeptID=\"" + dept + "\" roomDeptShow=\"1\" postUserName=\"poster\"/>");
 }
 std::string PasswordXml(const std::string& oldPw, const std::string& newPw) {
@@ -85,22 +89,31 @@ class Env {
   Env() : m_db(m_dir.path().string(), [this](const std::string& s) { m_log.push_back(s); }) {
     m_db.SetInitialAdminPassword("admin-pw");
     EXPECT_TRUE(m_db.OpenDatabase());
-    Exec("INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES ('研发部', '张三', '01')");
-    Exec("INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES ('销售部', '李四', '02')");
-    Exec("INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
-         "('张三', ?, 1, 1, '', 0)",
-         {AdoValue::Text(Hash("p2"))});
-    Exec("INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
-         "('李四', ?, 0, 2, '', 0)",
-         {AdoValue::Text(Hash("p3"))});
-    Exec("INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
-         "('wang', ?, 0, 2, '555', 2)",
-         {AdoValue::Text(Hash("p4"))});
-    Exec("INSERT INTO t_userroom (roomname, ispw, roompw, type, roomDeptID, content) VALUES "
-         "('会议室一', '1', ?, 1, 1, '议程')",
-         {AdoValue::Text(Hash("r1"))});
-    Exec("INSERT INTO t_userroom (roomname, ispw, roompw, type, roomDeptID, beginTime, endTime) VALUES "
-         "('room2', '0', '', 2, 2, '2026-01-01 00:00:00', '2026-02-01 00:00:00')");
+    Exec(
+        "INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES ('研发部', '张三', "
+        "'01')");
+    Exec(
+        "INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES ('销售部', '李四', "
+        "'02')");
+    Exec(
+        "INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
+        "('张三', ?, 1, 1, '', 0)",
+        {AdoValue::Text(Hash("p2"))});
+    Exec(
+        "INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
+        "('李四', ?, 0, 2, '', 0)",
+        {AdoValue::Text(Hash("p3"))});
+    Exec(
+        "INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) VALUES "
+        "('wang', ?, 0, 2, '555', 2)",
+        {AdoValue::Text(Hash("p4"))});
+    Exec(
+        "INSERT INTO t_userroom (roomname, ispw, roompw, type, roomDeptID, content) VALUES "
+        "('会议室一', '1', ?, 1, 1, '议程')",
+        {AdoValue::Text(Hash("r1"))});
+    Exec(
+        "INSERT INTO t_userroom (roomname, ispw, roompw, type, roomDeptID, beginTime, endTime) VALUES "
+        "('room2', '0', '', 2, 2, '2026-01-01 00:00:00', '2026-02-01 00:00:00')");
   }
 
   static std::string Hash(const std::string& pw) {
@@ -113,7 +126,8 @@ class Env {
   void Exec(const std::string& sql, const std::vector<AdoValue>& params = {}) {
     // Statement texts cross the ADO boundary in its code page, as the
     // server's own (ASCII) statements do.
-    ASSERT_TRUE(m_db.m_db->Execute(AdoUtf8ToAnsi(sql), params)) << sql << " " << m_db.m_db->GetLastErrorText();
+    ASSERT_TRUE(m_db.m_db->Execute(AdoUtf8ToAnsi(sql), params))
+        << sql << " " << m_db.m_db->GetLastErrorText();
   }
   // The rows of a statement, each as its fields joined by '|'.
   std::vector<std::string> Rows(const std::string& sql) {
@@ -163,13 +177,15 @@ struct Case {
   std::vector<std::string> rows;
 };
 
-const std::string kUsers = "SELECT userID, username, isChairMan, deptID, phone, roomID FROM t_usermanager ORDER BY userID";
-const std::vector<std::string> kUsersBefore = {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0", "4|wang|0|2|555|2"};
+const std::string kUsers =
+    "SELECT userID, username, isChairMan, deptID, phone, roomID FROM t_usermanager ORDER BY userID";
+const std::vector<std::string> kUsersBefore = {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0",
+                                               "4|wang|0|2|555|2"};
 const std::string kRooms =
     "SELECT roomID, roomname, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
     "roomDeptShow, postUsername FROM t_userroom ORDER BY roomID";
-const std::vector<std::string> kRoomsBefore = {"1|会议室一|1|1|0|0|||0|1|0|",
-                                               "2|room2|0|2|0|0|2026-01-01 00:00:00|2026-02-01 00:00:00|0|2|0|"};
+const std::vector<std::string> kRoomsBefore = {
+    "1|会议室一|1|1|0|0|||0|1|0|", "2|room2|0|2|0|0|2026-01-01 00:00:00|2026-02-01 00:00:00|0|2|0|"};
 const std::string kDepts = "SELECT dept_ID, dept_name, dept_manager, dept_phone FROM t_departmentmanager";
 const std::vector<std::string> kDeptsBefore = {"1|研发部|张三|01", "2|销售部|李四|02"};
 
@@ -183,8 +199,8 @@ TEST(AdminHandler, EverySubOperationAsATable) {
       // Users.
       {"super adds a user", kSuper, Admin(0, UserXml("-1", "赵六", "x1", "1", "1", "123")), Expect::Document,
        "userID=\"5\" userName=\"赵六\" password=\"\"", kUsers, Plus(kUsersBefore, "5|赵六|1|1|123|0")},
-      {"duplicate name in other case", kSuper, Admin(0, UserXml("-1", "WANG", "x", "0", "2")), Expect::Nothing, "",
-       kUsers, kUsersBefore},
+      {"duplicate name in other case", kSuper, Admin(0, UserXml("-1", "WANG", "x", "0", "2")),
+       Expect::Nothing, "", kUsers, kUsersBefore},
       {"manager adds to another department", kManager2, Admin(0, UserXml("-1", "n", "x", "0", "1")),
        Expect::Nothing, "", kUsers, kUsersBefore},
       {"manager grants a chairman flag it lacks", kManager2, Admin(0, UserXml("-1", "n", "x", "1", "2")),
@@ -193,43 +209,62 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        Admin(0, UserXml("-1", "张三", "x", "0", "2")), Expect::Nothing, "", kUsers, kUsersBefore},
       {"manager adds to its department", kManager2, Admin(0, UserXml("-1", "新人", "x", "0", "2")),
        Expect::Document, "userName=\"新人\"", kUsers, Plus(kUsersBefore, "5|新人|0|2||0")},
-      {"no right adds nothing", kNobody, Admin(0, UserXml("-1", "n", "x", "0", "2")), Expect::Nothing, "", kUsers,
-       kUsersBefore},
+      {"no right adds nothing", kNobody, Admin(0, UserXml("-1", "n", "x", "0", "2")), Expect::Nothing, "",
+       kUsers, kUsersBefore},
       {"delete of user 1 refused", kSuper, Admin(1, "1"), Expect::Nothing, "", kUsers, kUsersBefore},
       {"manager deletes out of its department", kManager2, Admin(1, "2"), Expect::Nothing, "", kUsers,
        kUsersBefore},
-      {"manager deletes in its department", kManager2, Admin(1, "4"), Expect::Nothing, "", kUsers,
+      {"manager deletes in its department",
+       kManager2,
+       Admin(1, "4"),
+       Expect::Nothing,
+       "",
+       kUsers,
        {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0"}},
-      {"super updates a user", kSuper, Admin(2, UserXml("4", "王五", "", "1", "1", "9")), Expect::Document,
-       "userID=\"4\" userName=\"王五\" password=\"\"", kUsers,
+      {"super updates a user",
+       kSuper,
+       Admin(2, UserXml("4", "王五", "", "1", "1", "9")),
+       Expect::Document,
+       "userID=\"4\" userName=\"王五\" password=\"\"",
+       kUsers,
        {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0", "4|王五|1|1|9|2"}},
-      {"rename to a taken name", kSuper, Admin(2, UserXml("4", "李四", "", "0", "2")), Expect::Nothing, "", kUsers,
-       kUsersBefore},
-      {"manager updates user 1", kManager2, Admin(2, UserXml("1", "adm", "new", "1", "2")), Expect::Nothing, "",
+      {"rename to a taken name", kSuper, Admin(2, UserXml("4", "李四", "", "0", "2")), Expect::Nothing, "",
        kUsers, kUsersBefore},
-      {"manager updates a user of another department", kManager2, Admin(2, UserXml("2", "张三", "", "0", "2")),
-       Expect::Nothing, "", kUsers, kUsersBefore},
-      {"manager moves its user out of its department", kManager2, Admin(2, UserXml("4", "wang", "", "0", "1")),
-       Expect::Nothing, "", kUsers, kUsersBefore},
-      {"manager updates its user", kManager2, Admin(2, UserXml("4", "wang2", "", "0", "2", "7")), Expect::Document,
-       "userName=\"wang2\"", kUsers, {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0", "4|wang2|0|2|7|2"}},
+      {"manager updates user 1", kManager2, Admin(2, UserXml("1", "adm", "new", "1", "2")), Expect::Nothing,
+       "", kUsers, kUsersBefore},
+      {"manager updates a user of another department", kManager2,
+       Admin(2, UserXml("2", "张三", "", "0", "2")), Expect::Nothing, "", kUsers, kUsersBefore},
+      {"manager moves its user out of its department", kManager2,
+       Admin(2, UserXml("4", "wang", "", "0", "1")), Expect::Nothing, "", kUsers, kUsersBefore},
+      {"manager updates its user",
+       kManager2,
+       Admin(2, UserXml("4", "wang2", "", "0", "2", "7")),
+       Expect::Document,
+       "userName=\"wang2\"",
+       kUsers,
+       {"1|adm|1|0||0", "2|张三|1|1||0", "3|李四|0|2||0", "4|wang2|0|2|7|2"}},
       {"super lists users without adm", kSuper, Admin(3), Expect::Document,
-       "<UserManagerMessage userID=\"2\" userName=\"张三\" password=\"\" isChairMan=\"1\" deptID=\"1\" phone=\"\"/>",
+       "<UserManagerMessage userID=\"2\" userName=\"张三\" password=\"\" isChairMan=\"1\" deptID=\"1\" "
+       "phone=\"\"/>",
        kUsers, kUsersBefore},
       {"no right lists nothing", kNobody, Admin(3), Expect::Nothing, "", kUsers, kUsersBefore},
       // Rooms.
-      {"super adds a room", kSuper, Admin(4, RoomXml("-1", "大厅", "pw", "1", "2026-03-01", "")), Expect::Document,
-       "roomID=\"3\" roomName=\"大厅\" count=\"100\" isPW=\"1\" roomPW=\"\"", kRooms,
+      {"super adds a room", kSuper, Admin(4, RoomXml("-1", "大厅", "pw", "1", "2026-03-01", "")),
+       Expect::Document, "roomID=\"3\" roomName=\"大厅\" count=\"100\" isPW=\"1\" roomPW=\"\"", kRooms,
        Plus(kRoomsBefore, "3|大厅|1|3|4|5|2026-03-01 00:00:00||20|1|1|poster")},
-      {"room with a date that is none", kSuper, Admin(4, RoomXml("-1", "x", "", "1", "soon")), Expect::Nothing, "",
-       kRooms, kRoomsBefore},
+      {"room with a date that is none", kSuper, Admin(4, RoomXml("-1", "x", "", "1", "soon")),
+       Expect::Nothing, "", kRooms, kRoomsBefore},
       {"manager adds a room of another department", kManager2, Admin(4, RoomXml("-1", "x", "", "1")),
        Expect::Nothing, "", kRooms, kRoomsBefore},
       {"manager deletes a room of another department", kManager2, Admin(5, "1"), Expect::Nothing, "", kRooms,
        kRoomsBefore},
       {"super deletes a room", kSuper, Admin(5, "1"), Expect::Nothing, "", kRooms, {kRoomsBefore[1]}},
-      {"manager updates its room", kManager2, Admin(6, RoomXml("2", "room2b", "", "2")), Expect::Document,
-       "roomID=\"2\" roomName=\"room2b\" count=\"100\"", kRooms,
+      {"manager updates its room",
+       kManager2,
+       Admin(6, RoomXml("2", "room2b", "", "2")),
+       Expect::Document,
+       "roomID=\"2\" roomName=\"room2b\" count=\"100\"",
+       kRooms,
        {kRoomsBefore[0], "2|room2b|1|3|4|5|||20|2|1|poster"}},
       {"manager updates a room of another department", kManager2, Admin(6, RoomXml("1", "x", "", "2")),
        Expect::Nothing, "", kRooms, kRoomsBefore},
@@ -237,26 +272,37 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        "<ConfManagerMessage roomID=\"1\" roomName=\"会议室一\" count=\"-1\" isPW=\"1\" roomPW=\"\"", kRooms,
        kRoomsBefore},
       // Administrator password and the switch.
-      {"wrong administrator password", kNobody, Admin(8, "nope"), Expect::EchoFalse, "", kUsers, kUsersBefore},
-      {"right administrator password", kNobody, Admin(8, "admin-pw"), Expect::EchoTrue, "", kUsers, kUsersBefore},
+      {"wrong administrator password", kNobody, Admin(8, "nope"), Expect::EchoFalse, "", kUsers,
+       kUsersBefore},
+      {"right administrator password", kNobody, Admin(8, "admin-pw"), Expect::EchoTrue, "", kUsers,
+       kUsersBefore},
       {"manager changes the administrator password", kManager2, Admin(9, PasswordXml("admin-pw", "n")),
        Expect::EchoFalse, "", kUsers, kUsersBefore},
       {"switch read", kNobody, Admin(10), Expect::EchoTrue, "", kUsers, kUsersBefore},
-      {"manager sets the switch", kManager2, Admin(11, "", "", "", 0), Expect::Nothing, "", kUsers, kUsersBefore},
+      {"manager sets the switch", kManager2, Admin(11, "", "", "", 0), Expect::Nothing, "", kUsers,
+       kUsersBefore},
       // Departments.
       {"super adds a department", kSuper,
-       Admin(12, Doc("<DeptManagerMessage deptID=\"-1\" deptName=\"市场部\" deptManager=\"wang\" deptPhone=\"3\"/>")),
+       Admin(12, Doc("<DeptManagerMessage deptID=\"-1\" deptName=\"市场部\" deptManager=\"wang\" "
+                     "deptPhone=\"3\"/>")),
        Expect::Document, "deptID=\"3\" deptName=\"市场部\"", kDepts, Plus(kDeptsBefore, "3|市场部|wang|3")},
       {"manager adds a department", kManager2,
-       Admin(12, Doc("<DeptManagerMessage deptID=\"-1\" deptName=\"x\" deptManager=\"李四\" deptPhone=\"\"/>")),
+       Admin(12,
+             Doc("<DeptManagerMessage deptID=\"-1\" deptName=\"x\" deptManager=\"李四\" deptPhone=\"\"/>")),
        Expect::Nothing, "", kDepts, kDeptsBefore},
       {"super deletes a department", kSuper, Admin(13, "1"), Expect::Nothing, "", kDepts, {kDeptsBefore[1]}},
-      {"super updates a department", kSuper,
-       Admin(14, Doc("<DeptManagerMessage deptID=\"2\" deptName=\"销售\" deptManager=\"wang\" deptPhone=\"9\"/>")),
-       Expect::Document, "deptID=\"2\" deptName=\"销售\"", kDepts, {kDeptsBefore[0], "2|销售|wang|9"}},
+      {"super updates a department",
+       kSuper,
+       Admin(
+           14,
+           Doc("<DeptManagerMessage deptID=\"2\" deptName=\"销售\" deptManager=\"wang\" deptPhone=\"9\"/>")),
+       Expect::Document,
+       "deptID=\"2\" deptName=\"销售\"",
+       kDepts,
+       {kDeptsBefore[0], "2|销售|wang|9"}},
       {"manager lists its department", kManager2, Admin(15), Expect::Document,
-       Doc("<DeptManagerMessage deptID=\"2\" deptName=\"销售部\" deptManager=\"李四\" deptPhone=\"02\"/>"), kDepts,
-       kDeptsBefore},
+       Doc("<DeptManagerMessage deptID=\"2\" deptName=\"销售部\" deptManager=\"李四\" deptPhone=\"02\"/>"),
+       kDepts, kDeptsBefore},
       // Users by department and room, binding.
       {"super lists every user with 0", kSuper, Admin(16, "", "0"), Expect::Document,
        "<UserManagerMessage userID=\"1\" userName=\"adm\" password=\"\"", kUsers, kUsersBefore},
@@ -266,37 +312,84 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        Doc("<UserManagerMessage userID=\"4\" userName=\"wang\" password=\"\" isChairMan=\"0\" deptID=\"2\" "
            "phone=\"555\"/>"),
        kUsers, kUsersBefore},
-      {"manager binds its user to its room", kManager2, Admin(18, "", "0", "4"), Expect::Nothing, "",
-       "SELECT roomID FROM t_usermanager WHERE userID = 4", {"0"}},
-      {"manager binds its user to a room of another department", kManager2, Admin(18, "", "1", "4"),
-       Expect::Nothing, "", "SELECT roomID FROM t_usermanager WHERE userID = 4", {"2"}},
-      {"manager binds user 1", kManager2, Admin(18, "", "2", "1"), Expect::Nothing, "",
-       "SELECT roomID FROM t_usermanager WHERE userID = 1", {"0"}},
+      {"manager binds its user to its room",
+       kManager2,
+       Admin(18, "", "0", "4"),
+       Expect::Nothing,
+       "",
+       "SELECT roomID FROM t_usermanager WHERE userID = 4",
+       {"0"}},
+      {"manager binds its user to a room of another department",
+       kManager2,
+       Admin(18, "", "1", "4"),
+       Expect::Nothing,
+       "",
+       "SELECT roomID FROM t_usermanager WHERE userID = 4",
+       {"2"}},
+      {"manager binds user 1",
+       kManager2,
+       Admin(18, "", "2", "1"),
+       Expect::Nothing,
+       "",
+       "SELECT roomID FROM t_usermanager WHERE userID = 1",
+       {"0"}},
       // Own password, own department.
       {"own password for another name", Caller(AdminRight::None), Admin(19, PasswordXml("p3", "q"), "李四"),
        Expect::EchoFalse, "", kUsers, kUsersBefore},
-      {"own password with a wrong old one", Caller(AdminRight::None), Admin(19, PasswordXml("bad", "q"), "wang"),
-       Expect::EchoFalse, "", kUsers, kUsersBefore},
+      {"own password with a wrong old one", Caller(AdminRight::None),
+       Admin(19, PasswordXml("bad", "q"), "wang"), Expect::EchoFalse, "", kUsers, kUsersBefore},
       // Log-in records.
-      {"super adds a log-in record", kSuper,
+      {"super adds a log-in record",
+       kSuper,
        Admin(21, Doc("<LoginInfo loginInfoID=\"\" userName=\"张三\" roomName=\"r\" type=\"进入\" "
                      "loginTime=\"2026-12-15 09:00:00\"/>")),
-       Expect::Document, "loginInfoID=\"1\" userName=\"张三\"", "SELECT * FROM t_login_info",
+       Expect::Document,
+       "loginInfoID=\"1\" userName=\"张三\"",
+       "SELECT * FROM t_login_info",
        {"1|张三|r|进入|2026-12-15 09:00:00"}},
-      {"log-in record without an element", kSuper, Admin(21, Doc("")), Expect::DocumentEmpty, "",
-       "SELECT * FROM t_login_info", {}},
-      {"manager adds a log-in record", kManager2, Admin(21, Doc("<LoginInfo userName=\"x\"/>")),
-       Expect::DocumentEmpty, "", "SELECT * FROM t_login_info", {}},
-      {"super updates a missing log-in record", kSuper, Admin(23, Doc("<LoginInfo loginInfoID=\"9\" userName=\"x\"/>")),
-       Expect::Document, "loginInfoID=\"9\" userName=\"x\"", "SELECT * FROM t_login_info", {}},
-      {"manager lists log-in records", kManager2, Record(72, 24, "", "", "", 0), Expect::DocumentEmpty, "",
-       "SELECT * FROM t_login_info", {}},
+      {"log-in record without an element",
+       kSuper,
+       Admin(21, Doc("")),
+       Expect::DocumentEmpty,
+       "",
+       "SELECT * FROM t_login_info",
+       {}},
+      {"manager adds a log-in record",
+       kManager2,
+       Admin(21, Doc("<LoginInfo userName=\"x\"/>")),
+       Expect::DocumentEmpty,
+       "",
+       "SELECT * FROM t_login_info",
+       {}},
+      {"super updates a missing log-in record",
+       kSuper,
+       Admin(23, Doc("<LoginInfo loginInfoID=\"9\" userName=\"x\"/>")),
+       Expect::Document,
+       "loginInfoID=\"9\" userName=\"x\"",
+       "SELECT * FROM t_login_info",
+       {}},
+      {"manager lists log-in records",
+       kManager2,
+       Record(72, 24, "", "", "", 0),
+       Expect::DocumentEmpty,
+       "",
+       "SELECT * FROM t_login_info",
+       {}},
       // Sign-ins of the session's room.
-      {"sign-in stored under the session's room", kNobody,
+      {"sign-in stored under the session's room",
+       kNobody,
        Admin(25, Doc("<SignMessage signID=\"1\" roomID=\"9\" signTime=\"t\" number=\"2\" content=\"签到\" "
                      "userNames=\"甲,乙\"/>")),
-       Expect::Nothing, "", "SELECT * FROM t_signmanager", {"1|t|2|2|签到|甲,乙"}},
-      {"sign-ins deleted by a member", kNobody, Admin(27), Expect::Nothing, "", "SELECT COUNT(*) FROM t_signmanager",
+       Expect::Nothing,
+       "",
+       "SELECT * FROM t_signmanager",
+       {"1|t|2|2|签到|甲,乙"}},
+      {"sign-ins deleted by a member",
+       kNobody,
+       Admin(27),
+       Expect::Nothing,
+       "",
+       "SELECT COUNT(*) FROM t_signmanager",
        {"0"}},
       {"unknown sub-operation", kSuper, Admin(28), Expect::Nothing, "", kUsers, kUsersBefore},
   };
@@ -304,8 +397,7 @@ TEST(AdminHandler, EverySubOperationAsATable) {
     SCOPED_TRACE(c.what);
     Env env;
     bool switchValue = true;
-    CAdminHandler handler(env.db(), nullptr,
-                          {[&] { return switchValue; }, [&](bool v) { switchValue = v; }});
+    CAdminHandler handler(env.db(), nullptr, {[&] { return switchValue; }, [&](bool v) { switchValue = v; }});
     const AdminReply reply = handler.HandleAdmin(c.caller, c.record);
     const uint8_t sub = static_cast<uint8_t>(c.record[43]);
     switch (c.expect) {
@@ -367,7 +459,8 @@ TEST(AdminHandler, PasswordsAreNeverSentAndAnEmptyOneKeepsTheStoredOne) {
   CAdminHandler handler(env.db(), nullptr);
   // Every list a super administrator can ask carries empty passwords only.
   for (uint8_t sub : {3, 7, 15, 16, 17}) {
-    const std::string doc = DocOf(handler.HandleAdmin(kSuper, Admin(sub, "", sub == 17 ? "2" : "0")).record, 72, sub);
+    const std::string doc =
+        DocOf(handler.HandleAdmin(kSuper, Admin(sub, "", sub == 17 ? "2" : "0")).record, 72, sub);
     EXPECT_EQ(doc.find("password=\"p"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("roomPW=\"r"), std::string::npos) << doc;
     EXPECT_EQ(doc.find("PBKDF2"), std::string::npos) << doc;
@@ -409,7 +502,8 @@ TEST(AdminHandler, WrongPasswordsFromOneAddressAreDelayed) {
   Env env;
   auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
   std::vector<std::string> logs;
-  CAdminHandler handler(env.db(), [&](const std::string& s) { logs.push_back(s); }, {}, [&] { return now; });
+  CAdminHandler handler(
+      env.db(), [&](const std::string& s) { logs.push_back(s); }, {}, [&] { return now; });
   for (int i = 0; i < CAdminHandler::kFreeFailures; ++i)
     EXPECT_EQ(handler.HandleAdmin(kNobody, Admin(8, "guess")).record[41], 0);
   // Now even the right password is refused until the delay has passed.
@@ -452,28 +546,32 @@ TEST(AdminHandler, ChineseListsRoundTripAndValidRooms) {
   EXPECT_EQ(rooms[0].roomName, "会议室一");
   EXPECT_EQ(rooms[1].roomID, "2");
   rooms.clear();
-  CConferenceManagerDoc::ParseConfManagerMessages(handler.HandleAdmin(kSuper, Admin(7)).record.substr(76), rooms);
+  CConferenceManagerDoc::ParseConfManagerMessages(handler.HandleAdmin(kSuper, Admin(7)).record.substr(76),
+                                                  rooms);
   ASSERT_EQ(rooms.size(), 3u);
   EXPECT_EQ(rooms[2].roomName, name);
   EXPECT_EQ(rooms[2].beginTime, "");
   EXPECT_EQ(rooms[2].endTime, "2026-01-15 00:00:00");
   EXPECT_EQ(rooms[2].count, "-1");
   std::vector<UserRecord> users;
-  CConferenceManagerDoc::ParseUserManagerMessages(handler.HandleAdmin(kSuper, Admin(3)).record.substr(76), users);
+  CConferenceManagerDoc::ParseUserManagerMessages(handler.HandleAdmin(kSuper, Admin(3)).record.substr(76),
+                                                  users);
   ASSERT_EQ(users.size(), 3u);
   EXPECT_EQ(users[0].userName, "张三");
   EXPECT_EQ(users[1].userName, "李四");
   // Before any room is valid: the root alone.
   handler.SetToday([] { return roomdates::DaysFromCivil(1990, 1, 1); });
   env.Exec("UPDATE t_userroom SET beginTime = '2000-01-01 00:00:00'");
-  EXPECT_EQ(DocOf(handler.HandleAdmin(kSuper, Admin(7, "", "", "", 1)).record, 72, 7), "<ConferenceManager/>");
+  EXPECT_EQ(DocOf(handler.HandleAdmin(kSuper, Admin(7, "", "", "", 1)).record, 72, 7),
+            "<ConferenceManager/>");
 }
 
 TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
   Env env;
   CAdminHandler handler(env.db(), nullptr);
   for (const char* u : {"张三", "小张三丰", "李四", "a%b"})
-    handler.HandleAdmin(kSuper, Admin(21, Doc(std::string("<LoginInfo userName=\"") + u + "\" type=\"1\"/>")));
+    handler.HandleAdmin(kSuper,
+                        Admin(21, Doc(std::string("<LoginInfo userName=\"") + u + "\" type=\"1\"/>")));
   const auto names = [&](const std::string& record) {
     std::vector<LoginInfoRecord> out;
     CConferenceManagerDoc::ParseLoginInfos(record.substr(76), out);
@@ -493,8 +591,11 @@ TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
   elsewhere.roomId = 7;
   handler.HandleAdmin(elsewhere, Admin(25, Doc("<SignMessage signTime=\"3\" content=\"c\"/>")));
   std::string doc = DocOf(handler.HandleAdmin(member, Admin(26)).record, 72, 26);
-  EXPECT_EQ(doc, Doc("<SignMessage signID=\"2\" roomID=\"2\" signTime=\"2\" number=\"1\" content=\"b\" userNames=\"\"/>"
-                     "<SignMessage signID=\"1\" roomID=\"2\" signTime=\"1\" number=\"1\" content=\"a\" userNames=\"\"/>"));
+  EXPECT_EQ(
+      doc,
+      Doc("<SignMessage signID=\"2\" roomID=\"2\" signTime=\"2\" number=\"1\" content=\"b\" userNames=\"\"/>"
+          "<SignMessage signID=\"1\" roomID=\"2\" signTime=\"1\" number=\"1\" content=\"a\" "
+          "userNames=\"\"/>"));
   AdminCaller chairman = member;
   chairman.roomChairman = true;
   handler.HandleAdmin(chairman, Admin(27));
@@ -515,12 +616,14 @@ TEST(AdminHandler, SwitchAndShortOrOversizedRecords) {
   // A list too long for the peers' buffer is not sent at all.
   std::string big(300, 'x');
   for (int i = 0; i < 800; ++i)
-    env.Exec("INSERT INTO t_departmentmanager (dept_name) VALUES (?)", {AdoValue::Text(big + std::to_string(i))});
+    env.Exec("INSERT INTO t_departmentmanager (dept_name) VALUES (?)",
+             {AdoValue::Text(big + std::to_string(i))});
   EXPECT_EQ(handler.HandleAdmin(kSuper, Admin(15)).record, "");
   // A list that fits is one whole document.
   env.Exec("DELETE FROM t_departmentmanager WHERE dept_ID > 400");
   std::vector<DeptRecord> depts;
-  CConferenceManagerDoc::ParseDeptManagerMessages(handler.HandleAdmin(kSuper, Admin(15)).record.substr(76), depts);
+  CConferenceManagerDoc::ParseDeptManagerMessages(handler.HandleAdmin(kSuper, Admin(15)).record.substr(76),
+                                                  depts);
   EXPECT_EQ(depts.size(), 400u);
 }
 
@@ -528,7 +631,8 @@ TEST(MeetingContent, RoomContentIsReadAndChangedByTheChairmanOfTheRoom) {
   Env env;
   CAdminHandler handler(env.db(), nullptr);
   const auto request = [](const std::string& room, const std::string& name) {
-    return Record(83, 0, "<ConfContent><ConfContentNode roomName=\"" + room + "\" content=\"\"/></ConfContent>", name);
+    return Record(
+        83, 0, "<ConfContent><ConfContentNode roomName=\"" + room + "\" content=\"\"/></ConfContent>", name);
   };
   AdminCaller wang = Caller(AdminRight::None, 0, "wang", 4);
   AdminReply r = handler.HandleRoomContent(wang, request("会议室一", "wang"));
@@ -547,10 +651,11 @@ TEST(MeetingContent, RoomContentIsReadAndChangedByTheChairmanOfTheRoom) {
   EXPECT_EQ(f.type, "");
   // Changes: only the chairman, only its own room.
   const auto update = [](const std::string& room, const std::string& type) {
-    return Record(84, 0, "<ConfContent><ConfContentNode roomName=\"" + room +
-                             "\" content=\"新议程\" isPW=\"0\" roomPW=\"\" type=\"" + type +
-                             "\" limitVideo=\"1\" limitFile=\"2\" beginTime=\"\" endTime=\"\" attendNum=\"8\" "
-                             "roomDeptID=\"2\" roomDeptShow=\"0\"/></ConfContent>",
+    return Record(84, 0,
+                  "<ConfContent><ConfContentNode roomName=\"" + room +
+                      "\" content=\"新议程\" isPW=\"0\" roomPW=\"\" type=\"" + type +
+                      "\" limitVideo=\"1\" limitFile=\"2\" beginTime=\"\" endTime=\"\" attendNum=\"8\" "
+                      "roomDeptID=\"2\" roomDeptShow=\"0\"/></ConfContent>",
                   "wang");
   };
   handler.HandleRoomContentUpdate(wang, update("room2", "3"));
@@ -566,12 +671,12 @@ TEST(MeetingContent, RoomContentIsReadAndChangedByTheChairmanOfTheRoom) {
 TEST(MeetingContent, NotesAreSavedAndReadByTheirOwnerOnly) {
   Env env;
   CAdminHandler handler(env.db(), nullptr);
-  const auto note = [](uint8_t type, const std::string& room, const std::string& user, const std::string& text,
-                       const std::string& name) {
-    return Record(type, 0,
-                  "<Note><NoteNode roomID=\"" + room + "\" userName=\"" + user + "\" content=\"" + text +
-                      "\"/></Note>",
-                  name);
+  const auto note = [](uint8_t type, const std::string& room, const std::string& user,
+                       const std::string& text, const std::string& name) {
+    return Record(
+        type, 0,
+        "<Note><NoteNode roomID=\"" + room + "\" userName=\"" + user + "\" content=\"" + text + "\"/></Note>",
+        name);
   };
   AdminCaller wang = Caller(AdminRight::None, 0, "wang", 4);
   AdminCaller li = Caller(AdminRight::None, 0, "李四", 3);

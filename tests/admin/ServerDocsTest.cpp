@@ -32,9 +32,10 @@ TEST(ServerDocs, ReadersTakeEveryElementInOrderAndEmptyForAbsent) {
   EXPECT_EQ(files[0], (FileDownloadRecord{"1", "甲", "a.txt"}));
   EXPECT_EQ(files[1], (FileDownloadRecord{"1", "乙", "b.txt"}));
   std::vector<UserEnterRoomRecord> users;
-  CServerManagerDoc::ParseUserEnterRoomMessage("<ConferenceManager><UserEnterRoomMessage roomID=\"4\" userName=\"u\"/>"
-                                               "</ConferenceManager>",
-                                               users);
+  CServerManagerDoc::ParseUserEnterRoomMessage(
+      "<ConferenceManager><UserEnterRoomMessage roomID=\"4\" userName=\"u\"/>"
+      "</ConferenceManager>",
+      users);
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0], (UserEnterRoomRecord{"4", "u", ""}));
   // Not XML: nothing, no crash.
@@ -48,9 +49,10 @@ TEST(ServerDocs, NoteDocumentLastNodeWins) {
   doc.LeaveElement();
   EXPECT_EQ(doc.text(), "<Note><NoteNode roomID=\"3\" userName=\"张三\" content=\"记录\"/></Note>");
   NoteFields f{"x", "y", "z"};
-  CNoteDoc::ParseNoteNode(gbk("<Note><NoteNode roomID=\"1\" userName=\"a\"/><NoteNode roomID=\"2\" userName=\"b\" "
-                              "content=\"c\"/></Note>"),
-                          f);
+  CNoteDoc::ParseNoteNode(
+      gbk("<Note><NoteNode roomID=\"1\" userName=\"a\"/><NoteNode roomID=\"2\" userName=\"b\" "
+          "content=\"c\"/></Note>"),
+      f);
   EXPECT_EQ(f, (NoteFields{"2", "b", "c"}));
   NoteFields kept{"x", "y", "z"};
   CNoteDoc::ParseNoteNode("<Note/>", kept);
@@ -60,8 +62,8 @@ TEST(ServerDocs, NoteDocumentLastNodeWins) {
 TEST(ServerDocs, NoteBase64FollowsTheStandardAndStopsAtFaults) {
   struct Case {
     std::string plain, encoded;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-               {gbk("笔记"), "scq8xw=="}};
+  } cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+               {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {gbk("笔记"), "scq8xw=="}};
   for (const auto& c : cases) {
     EXPECT_EQ(NoteBase64Encode(c.plain), c.encoded);
     bool ok = false;
@@ -70,8 +72,8 @@ TEST(ServerDocs, NoteBase64FollowsTheStandardAndStopsAtFaults) {
   }
   struct Bad {
     std::string text, decoded;
-  } bad[] = {{"Zm9vYg", "foo"}, {"Zm9v*mFy", "foo"}, {"Zm=v", ""}, {"Z===", ""}, {"====", ""},
-             {"AGJj", ""} /* a zero byte ends the text */};
+  } bad[] = {{"Zm9vYg", "foo"}, {"Zm9v*mFy", "foo"}, {"Zm=v", ""},
+             {"Z===", ""},      {"====", ""},        {"AGJj", ""} /* a zero byte ends the text */};
   for (const auto& b : bad) {
     bool ok = true;
     EXPECT_EQ(NoteBase64Decode(b.text, &ok), b.decoded) << b.text;
