@@ -8,7 +8,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/CConfContentDoc.h"
@@ -697,6 +699,105 @@ TEST(MeetingContent, NotesAreSavedAndReadByTheirOwnerOnly) {
   // An empty note is stored empty and answered with nothing.
   handler.HandleNoteSave(wang, note(98, "2", "wang", "", "wang"));
   EXPECT_EQ(handler.HandleNoteRequest(wang, note(97, "2", "wang", "", "wang")).record, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdminDatabase, SecondChannelMembershipAndFileOffers) {
+  Env env;
+  CAdminDatabase db(env.db());
+  EXPECT_TRUE(db.SetUserRoomByName("1", "WANG"));  // names compare without ASCII case
+  EXPECT_EQ(db.ListRoomUsers("1"), Doc("<UserEnterRoomMessage roomID=\"1\" userName=\"wang\" type=\"0\"/>"));
+  EXPECT_EQ(CAdminDatabase(env.db()).ListRoomUsers("2"), "<ConferenceManager/>");
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(CAdminDatabase(env.db()).AddFileShare("1", "wang", "报告.doc"));
+  EXPECT_TRUE(CAdminDatabase(env.db()).AddFileShare("1", "wang", "b.txt"));
+  EXPECT_EQ(env.Rows("SELECT roomID, userName, fileName FROM t_fileshare ORDER BY file_ID"),
+            (std::vector<std::string>{"1|wang|报告.doc", "1|wang|b.txt"}));
+}
+
+TEST(AdminDatabase, ConcurrentInsertsEachGetTheirOwnKey) {
+  Env env;
+  CAdminHandler handler(env.db(), nullptr);
+  constexpr int kThreads = 4, kEach = 25;
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::string>> answers(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string name = "d" + std::to_string(t) + "_" + std::to_string(i);
+        answers[t].push_back(DocOf(
+            handler.HandleAdmin(kSuper, Admin(12, Doc("<DeptManagerMessage deptName=\"" + name + "\"/>")))
+                .record,
+            72, 12));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& list : answers) {
+    for (const auto& doc : list) {
+      std::vector<DeptRecord> d;
+      CConferenceManagerDoc::ParseDeptManagerMessages(gbk(doc), d);
+      ASSERT_EQ(d.size(), 1u);
+      EXPECT_EQ(env.Rows("SELECT dept_name FROM t_departmentmanager WHERE dept_ID = " +
+                         std::to_string(LeadingInteger(d[0].deptID))),
+                std::vector<std::string>{d[0].deptName});
+    }
+  }
+  EXPECT_EQ(env.Rows("SELECT COUNT(*) FROM t_departmentmanager"),
+            std::vector<std::string>{std::to_string(2 + kThreads * kEach)});
+}
+
+TEST(AdminHandler, AClosedDatabaseAnswersAsAFailureDoes) {
+  Env env;
+  CAdminHandler handler(env.db(), nullptr);
+  env.db().CloseDatabase();
+  for (uint8_t sub = 0; sub < 28; ++sub) {
+    SCOPED_TRACE(static_cast<int>(sub));
+    const std::string record = Admin(sub, sub == 8 ? "admin-pw" : UserXml("4", "x", "y", "0", "2"), "adm");
+    const AdminReply r = handler.HandleAdmin(kSuper, record);
+    if (sub == 10 || sub == 20) continue;  // the switch; no department without a database
+    if (sub == 21 || sub == 23 || sub == 24) {
+      EXPECT_EQ(r.record.size(), 76u);
+    } else if (sub == 8 || sub == 9 || sub == 19) {
+      ASSERT_EQ(r.record.size(), record.size());
+      EXPECT_EQ(r.record[41], 0);
+    } else {
+      EXPECT_EQ(r.record, "");
+    }
+    EXPECT_FALSE(r.grant);
+  }
+}
+
+TEST(AdminHandler, ArbitraryRecordsNeverCrash) {
+  Env env;
+  CAdminHandler handler(env.db(), nullptr);
+  std::mt19937 random(7);
+  const std::string pieces[] = {"<ConferenceManager>",
+                                "<UserManagerMessage userID=\"4\" userName=\"",
+                                "\"/>",
+                                "<ConfManagerMessage roomID=\"2\" beginTime=\"",
+                                "</ConferenceManager>",
+                                "\xB1",
+                                "&amp;",
+                                "<Note><NoteNode roomID=\"2\" userName=\"wang\" content=\""};
+  for (int i = 0; i < 400; ++i) {
+    std::string record(76 + random() % 40, '\0');
+    for (auto& c : record) c = static_cast<char>(random());
+    record[43] = static_cast<char>(random() % 30);
+    for (int k = random() % 6; k > 0; --k) record += pieces[random() % std::size(pieces)];
+    AdminCaller caller = Caller(static_cast<AdminRight>(random() % 3), random() % 3, "wang", 4);
+    caller.roomChairman = random() % 2;
+    handler.HandleAdmin(caller, record);
+    handler.HandleRoomContent(caller, record);
+    handler.HandleRoomContentUpdate(caller, record);
+    handler.HandleNoteRequest(caller, record);
+    handler.HandleNoteSave(caller, record);
+    handler.HandleAdmin(caller, std::string_view(record).substr(0, random() % record.size()));
+  }
+  // User 1 is still there whatever arrived.
+  EXPECT_EQ(env.Rows("SELECT username FROM t_usermanager WHERE userID = 1"), std::vector<std::string>{"adm"});
 }
 
 }  // namespace
