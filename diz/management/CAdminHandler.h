@@ -3,8 +3,11 @@
 //
 // How the control dispatcher calls it:
 // - One CAdminHandler for the server, made with its CServerDatabase (open),
-//   a log function and the password-validation switch; it is thread-safe
-//   and may be called from every receive thread at once.
+//   a log function and the password-validation switch (its write sets
+//   the main frame's switch and DIZ.ini, section "DIZ", key
+//   "PassWordValidate" = "1" or "0"); it is thread-safe and may be called
+//   from every receive thread at once. The second channel calls the
+//   CAdminDatabase operations directly.
 // - For every received record of those types, fill an AdminCaller from the
 //   connection's session state, never from the record: the registered user
 //   (name, id, account chairman flag), the administration right the
@@ -12,7 +15,10 @@
 //   whether the user holds the chairman right there now, and the peer
 //   address. Then call HandleAdmin / HandleRoomContent /
 //   HandleRoomContentUpdate / HandleNoteRequest / HandleNoteSave with the
-//   whole received record.
+//   whole received record. Take the caller under the session lock, then
+//   release it before the call: the handler takes the database lock, and
+//   password hashing and checks are slow on purpose (they run outside the
+//   database lock).
 // - Send `reply.record` on the same connection, waiting for room in the
 //   send queue, when it is not empty; nothing otherwise.
 // - When `reply.grant` is set, store it as the connection's right (it
