@@ -250,6 +250,16 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        "phone=\"\"/>",
        kUsers, kUsersBefore},
       {"no right lists nothing", kNobody, Admin(3), Expect::Nothing, "", kUsers, kUsersBefore},
+      {"manager lists its department's users", kManager2, Admin(3), Expect::Document,
+       Doc("<UserManagerMessage userID=\"3\" userName=\"李四\" password=\"\" isChairMan=\"0\" deptID=\"2\" "
+           "phone=\"\"/><UserManagerMessage userID=\"4\" userName=\"wang\" password=\"\" isChairMan=\"0\" "
+           "deptID=\"2\" phone=\"555\"/>"),
+       kUsers, kUsersBefore},
+      {"manager's every user is its department's", kManager2, Admin(16, "", "0"), Expect::Document,
+       Doc("<UserManagerMessage userID=\"3\" userName=\"李四\" password=\"\" isChairMan=\"0\" deptID=\"2\" "
+           "phone=\"\"/><UserManagerMessage userID=\"4\" userName=\"wang\" password=\"\" isChairMan=\"0\" "
+           "deptID=\"2\" phone=\"555\"/>"),
+       kUsers, kUsersBefore},
       // Rooms.
       {"super adds a room", kSuper, Admin(4, RoomXml("-1", "大厅", "pw", "1", "2026-03-01", "")),
        Expect::Document, "roomID=\"3\" roomName=\"大厅\" count=\"100\" isPW=\"1\" roomPW=\"\"", kRooms,
@@ -273,6 +283,13 @@ TEST(AdminHandler, EverySubOperationAsATable) {
       {"super lists rooms", kSuper, Admin(7), Expect::Document,
        "<ConfManagerMessage roomID=\"1\" roomName=\"会议室一\" count=\"-1\" isPW=\"1\" roomPW=\"\"", kRooms,
        kRoomsBefore},
+      {"manager lists its department's rooms", kManager2, Admin(7), Expect::Document,
+       Doc("<ConfManagerMessage roomID=\"2\" roomName=\"room2\" count=\"-1\" isPW=\"0\" roomPW=\"\" "
+           "type=\"2\" "
+           "limitVideo=\"0\" limitFile=\"0\" beginTime=\"2026-01-01 00:00:00\" endTime=\"2026-02-01 "
+           "00:00:00\" "
+           "attendNum=\"0\" roomDeptID=\"2\" roomDeptShow=\"0\" postUserName=\"\"/>"),
+       kRooms, kRoomsBefore},
       // Administrator password and the switch.
       {"wrong administrator password", kNobody, Admin(8, "nope"), Expect::EchoFalse, "", kUsers,
        kUsersBefore},
@@ -368,6 +385,13 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        Admin(23, Doc("<LoginInfo loginInfoID=\"9\" userName=\"x\"/>")),
        Expect::Document,
        "loginInfoID=\"9\" userName=\"x\"",
+       "SELECT * FROM t_login_info",
+       {}},
+      {"super deletes a log-in record",
+       kSuper,
+       Admin(22, "1"),
+       Expect::Nothing,
+       "",
        "SELECT * FROM t_login_info",
        {}},
       {"manager lists log-in records",
@@ -585,6 +609,9 @@ TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
   EXPECT_EQ(names(handler.HandleAdmin(kSuper, Admin(24)).record), "张三;小张三丰;李四;a%b;");
   EXPECT_EQ(names(handler.HandleAdmin(kSuper, Admin(24, "张三")).record), "张三;小张三丰;");
   EXPECT_EQ(names(handler.HandleAdmin(kSuper, Admin(24, "%")).record), "a%b;");
+  EXPECT_EQ(handler.HandleAdmin(kSuper, Admin(22, "4")).record, "");
+  EXPECT_EQ(names(handler.HandleAdmin(kManager2, Admin(24)).record), "");
+  EXPECT_EQ(names(handler.HandleAdmin(kSuper, Admin(24)).record), "张三;小张三丰;李四;");
   // Sign-ins: newest first, of the session's room only; the chairman deletes.
   AdminCaller member = kNobody;
   handler.HandleAdmin(member, Admin(25, Doc("<SignMessage signTime=\"1\" number=\"1\" content=\"a\"/>")));
