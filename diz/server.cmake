@@ -5,6 +5,7 @@ add_library(diz_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Sessions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/RoomDates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SessionGrants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SingleInstance.cpp

@@ -125,6 +125,12 @@ class CMainFrame {
   // Type 76 from the chairman of a room: locks (byte 41 = 1) or unlocks it.
   void OnLockMeeting(const PeerPtr& connection, const ControlPacket& record);
 
+  // --- Control dispatcher (CMainFrame_Dispatch.cpp)
+  // Every control type of a registered session that the login phase does
+  // not handle: the rights table decides, then the record is answered or
+  // forwarded within the sender's room.
+  void DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length);
+
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).
   std::string GetChairman(const std::string& roomText);
@@ -168,6 +174,18 @@ class CMainFrame {
   void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
   // Name registered for `connection`, or nullptr. Caller holds the session lock.
   const std::string* registeredName(const PeerConnection* connection) const;
+  // The session of `name` when it is in room `roomText`, else null. Caller
+  // holds the session lock.
+  PeerPtr memberInRoom(const std::string& name, const std::string& roomText) const;
+  // Sends to the member of that name in the room (under the session lock);
+  // false when there is none.
+  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record, size_t length);
+  // Sends to the sender's room but the member `excludedName`, who must be in
+  // it (false otherwise).
+  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender, const std::string& roomText,
+                           const void* record, size_t length);
+  void endChairmanRight(const std::string& roomText, const std::string& name);
+  void answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record);
   bool loginThrottled(uint32_t address);
   void noteLoginFailure(uint32_t address);
   std::string utf8(const std::string& gbk) const;

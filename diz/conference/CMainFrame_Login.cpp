@@ -79,13 +79,8 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
       SendRoomList(connection, record);
       return;
     }
-    case ControlType::LockMeeting: {
-      auto record = imageOf<ControlPacket>(message, length);
-      OnLockMeeting(connection, record);
-      return;
-    }
     default:
-      // The dispatcher of the other control types is not part of this server yet.
+      DispatchControl(connection, message, length);
       return;
   }
 }

@@ -1,0 +1,311 @@
+// The control dispatcher for registered sessions: each record is checked
+// against the rights table (ControlRights.h), its sender field and room
+// byte are set from the session, and it is answered or forwarded to one
+// member, to the room or to nobody. Targets are only ever sessions in the
+// sender's own room.
+#include <cstring>
+#include <vector>
+
+#include "diz/conference/CMainFrame.h"
+#include "diz/conference/ControlRights.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace {
+
+constexpr size_t kHead = sizeof(ControlPacket);
+
+ControlPacket* headOf(std::vector<uint8_t>& record) { return reinterpret_cast<ControlPacket*>(record.data()); }
+
+std::string fieldText(const ControlPacket& p, NameField field) {
+  if (field == NameField::NameA) return GetName(p.nameA);
+  if (field == NameField::NameB) return GetName(p.nameB);
+  return {};
+}
+
+void setField(ControlPacket& p, NameField field, const std::string& name) {
+  if (field == NameField::NameA) SetName(p.nameA, name);
+  if (field == NameField::NameB) SetName(p.nameB, name);
+}
+
+const char* rightText(SenderRight who) {
+  switch (who) {
+    case SenderRight::Member:
+      return "会议成员";
+    case SenderRight::Chairman:
+      return "主席";
+    case SenderRight::Administrator:
+      return "管理员";
+  }
+  return "";
+}
+
+}  // namespace
+
+PeerPtr CMainFrame::memberInRoom(const std::string& name, const std::string& roomText) const {
+  auto it = m_controlByName.find(name);
+  if (it == m_controlByName.end()) return nullptr;
+  auto room = m_roomByConnection.find(it->second.get());
+  if (room == m_roomByConnection.end() || room->second.room != roomText) return nullptr;
+  return it->second;
+}
+
+bool CMainFrame::forwardToMember(const std::string& name, const std::string& roomText, const void* record,
+                                 size_t length) {
+  std::lock_guard lock(m_sessionLock);
+  PeerPtr target = memberInRoom(name, roomText);
+  if (!target) return false;
+  // Sends to one member keep their order per target: made under the lock.
+  target->Send(record, length);
+  return true;
+}
+
+bool CMainFrame::forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender,
+                                     const std::string& roomText, const void* record, size_t length) {
+  std::lock_guard lock(m_sessionLock);
+  PeerPtr excluded = memberInRoom(excludedName, roomText);
+  if (!excluded) return false;
+  SendToRoom(record, length, sender.get(), excluded.get());
+  return true;
+}
+
+void CMainFrame::endChairmanRight(const std::string& roomText, const std::string& name) {
+  std::lock_guard lock(m_sessionLock);
+  auto chair = m_chairmanByRoom.find(roomText);
+  if (chair != m_chairmanByRoom.end() && chair->second == name) {
+    m_chairmanByRoom.erase(chair);
+    m_log.Write("用户%s失去会议室%s的主席权限", utf8(name), roomText);
+  }
+}
+
+void CMainFrame::answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record) {
+  ControlPacket& head = *headOf(record);
+  switch (head.p43) {
+    case 8:   // password checks: byte 41 = 0
+    case 9:
+    case 19:
+      head.p41 = 0;
+      connection->Send(record.data(), record.size());
+      return;
+    case 20:  // department of a manager: none
+      head.value = 0;
+      connection->Send(record.data(), record.size());
+      return;
+    case 21:  // answered also when empty
+    case 23:
+    case 24: {
+      ControlPacket reply(ControlType::AdminMessage);
+      reply.p43 = head.p43;
+      connection->Send(&reply, sizeof reply);
+      return;
+    }
+    default:  // no answer, or none when the text is empty
+      return;
+  }
+}
+
+void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length) {
+  const auto type = static_cast<ControlType>(message[1]);
+  const ControlRight* entry = controlrights::Find(type);
+  if (!entry) return;  // unknown, or a type only the server sends
+
+  // Shorter records read as zero past their end; the forwarded copy has at
+  // least the whole head.
+  std::vector<uint8_t> record(message, message + length);
+  if (record.size() < kHead) record.resize(kHead, 0);
+  ControlPacket& head = *headOf(record);
+
+  std::string name, roomText;
+  bool chairman = false;
+  {
+    std::lock_guard lock(m_sessionLock);
+    const std::string* found = registeredName(connection.get());
+    auto room = m_roomByConnection.find(connection.get());
+    if (!found || room == m_roomByConnection.end()) {
+      m_log.Write("丢弃控制记录%d: 未注册的连接 (%s)", static_cast<int>(type), connection->Describe());
+      return;
+    }
+    name = *found;
+    roomText = room->second.room;
+    auto chair = m_chairmanByRoom.find(roomText);
+    chairman = chair != m_chairmanByRoom.end() && chair->second == name;
+  }
+  // Administrator sessions come from the administration handler's grant,
+  // which is not kept on the control connections yet.
+  const bool administrator = false;
+
+  SenderRight need = entry->who;
+  NameField senderField = entry->sender;
+  NameField targetField = entry->target;
+  if (type == ControlType::SignInNotice && GetName(head.nameB).empty()) {
+    need = SenderRight::Chairman;  // the start of a sign-in
+    targetField = NameField::None;
+  } else if (type == ControlType::SignInNotice) {
+    senderField = NameField::None;
+  }
+  if (type == ControlType::RemoteControl && head.p43 >= 1 && head.p43 <= 3) {
+    senderField = NameField::NameB;  // the sharer answers the requester
+    targetField = NameField::NameA;
+  }
+  if (type == ControlType::VoteControl && head.p43 <= 2) need = SenderRight::Chairman;
+  if (type == ControlType::AdminMessage) need = SenderRight::Administrator;
+
+  const bool allowed = need == SenderRight::Member || (need == SenderRight::Chairman && chairman) ||
+                       (need == SenderRight::Administrator && administrator);
+  if (!allowed) {
+    m_log.Write("拒绝控制记录%d: 用户%s 在会议室%s 不是%s", static_cast<int>(type), utf8(name), roomText,
+                rightText(need));
+    if (entry->refusal == Refusal::AnswerFailure) answerAdminFailure(connection, record);
+    return;
+  }
+
+  // The sender is the session's user, the room the session's room.
+  setField(head, senderField, name);
+  head.room = static_cast<uint8_t>(TextToInt(roomText) & 0xFF);
+  const std::string nameA = GetName(head.nameA);
+  const std::string nameB = GetName(head.nameB);
+  const std::string target = fieldText(head, targetField);
+  const void* data = record.data();
+  const size_t size = record.size();
+  auto toTarget = [&] { return forwardToMember(target, roomText, data, size); };
+  auto roomExcept = [&](const std::string& excluded) {
+    return forwardToRoomExcept(excluded, connection, roomText, data, size);
+  };
+  auto wholeRoom = [&] { SendToRoom(data, size, connection.get(), nullptr); };
+  auto roomButSender = [&] { SendToRoom(data, size, connection.get(), connection.get()); };
+  const std::string who = utf8(nameB);
+
+  switch (type) {
+    case ControlType::ChatText:
+      if (nameB == CZqKernel_String::UTF82Ansi("全部"))
+        roomButSender();
+      else
+        toTarget();
+      return;
+    case ControlType::OnlyOneChairman: {
+      std::string number;
+      {
+        std::lock_guard lock(m_sessionLock);
+        if (!memberInRoom(nameA, roomText)) return;
+        auto it = m_numberByName.find(nameA);
+        if (it == m_numberByName.end()) return;
+        number = it->second;
+      }
+      head.value = TextToInt(number);
+      connection->Send(record.data(), record.size());
+      return;
+    }
+    case ControlType::RemoteControl:
+    case ControlType::RemoteInput:
+    case ControlType::RemoteVideoSettingsRequest:
+    case ControlType::RemoteVideoSettingsReply:
+    case ControlType::RemoteVideoSettingsApply:
+    case ControlType::RemoteAudioSettingsRequest:
+    case ControlType::RemoteAudioSettingsReply:
+    case ControlType::RemoteAudioSettingsApply:
+    case ControlType::PlaybackNotice:
+    case ControlType::OwnVideoRequest:
+      if (type == ControlType::RemoteControl && head.p43 > 4) return;  // no such phase
+      toTarget();
+      return;
+    case ControlType::MeetingParametersMessage:
+      // Storing the values needs the settings table in the store; until
+      // then the room follows the chairman's change as forwarded.
+      roomButSender();
+      return;
+    case ControlType::ChairmanVideoSync:
+      if (forwardToMember(nameB, roomText, data, size)) {
+        roomExcept(nameB);
+        m_log.Write("主席同步消息");
+      }
+      return;
+    case ControlType::VideoSlotSync:
+      if (roomExcept(nameA)) m_log.Write("视频ID的同步消息");
+      return;
+    case ControlType::UserStateUpdate:
+    case ControlType::SignInNotice:
+      if (nameB.empty())
+        roomExcept(nameA);
+      else
+        toTarget();
+      return;
+    case ControlType::NewcomerState:
+      toTarget();
+      m_log.Write("登录后发送给新的登陆者的消息");
+      return;
+    case ControlType::MediaSendSwitch:
+      if (toTarget()) m_log.Write("通知客户端，对音视频的发送开关进行设置");
+      return;
+    case ControlType::ScreenShareRequest:
+      if (!forwardToMember(nameA, roomText, data, size)) m_log.Write("用户:%s请求屏幕共享", who);
+      return;
+    case ControlType::ScreenShareReply:
+      if (toTarget()) m_log.Write("用户:%s请求屏幕共享反馈", who);
+      return;
+    case ControlType::SpeakRequest:
+      if (!forwardToMember(nameA, roomText, data, size) && roomExcept(nameB)) m_log.Write("用户:%s举手发言", who);
+      return;
+    case ControlType::SpeakReply:
+      if (toTarget()) m_log.Write("用户:%s举手发言反馈", who);
+      return;
+    case ControlType::ChairmanRequest:
+      if (roomExcept(nameB)) m_log.Write("用户:%s申请控制", who);
+      return;
+    case ControlType::AdminCancelsChairman:
+      if (roomExcept(nameB)) endChairmanRight(roomText, nameB);
+      return;
+    case ControlType::ChairmanReply:
+      if (toTarget()) {
+        m_log.Write("用户:%s申请控制反馈", who);
+        if (head.p41 != 0 && nameB != name) {
+          std::lock_guard lock(m_sessionLock);
+          m_chairmanByRoom[roomText] = nameB;
+          m_log.Write("用户%s把会议室%s的主席权限交给%s", utf8(name), roomText, who);
+        }
+      }
+      return;
+    case ControlType::LockMeeting:
+      OnLockMeeting(connection, head);
+      return;
+    case ControlType::ModeChange:
+      if (head.p41 == 0 ? roomExcept(nameB) : toTarget()) m_log.Write("用户:%s收到模式控制信息", who);
+      return;
+    case ControlType::SilenceDetection:
+      roomExcept(nameB);
+      return;
+    case ControlType::ResetRemoteVideos:
+    case ControlType::CloseAllSwitched:
+      if (roomExcept(nameB)) {
+        if (type == ControlType::CloseAllSwitched) m_log.Write("用户:%s的权限被主席删除", who);
+        endChairmanRight(roomText, nameB);
+      }
+      return;
+    case ControlType::ViewSync:
+      if (head.p43 == 123 ? forwardToMember(nameA, roomText, data, size) : roomExcept(nameB))
+        m_log.Write("用户:%s视图同步", who);
+      return;
+    case ControlType::InstantNotice:
+      if (!forwardToMember(nameA, roomText, data, size)) wholeRoom();
+      return;
+    case ControlType::RemoveUser:
+      if (toTarget()) m_log.Write("用户:%s被主席删除", who);
+      return;
+    case ControlType::SubtitleControl:
+      roomExcept(nameA);
+      m_log.Write("字幕控制");
+      return;
+    case ControlType::PollingControl:
+      roomExcept(nameA);
+      return;
+    case ControlType::RemotePtzControl:
+      if (toTarget()) m_log.Write("控制远程云台");
+      return;
+    case ControlType::AdminMessage:
+      answerAdminFailure(connection, record);
+      return;
+    case ControlType::VoteControl:
+      // The vote operations need the vote tables in the store.
+      return;
+    default:
+      return;
+  }
+}
