@@ -1,0 +1,254 @@
+// The control dispatcher of a real DIZ: three members in two rooms, one
+// table of control records, and who receives what. The chairman's records
+// reach their targets with the sender field set by the server; the same
+// records from an ordinary member are refused; nothing crosses into the
+// other room.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "kernel/CZqKernel_String.h"
+#include "server/support/ProtocolClient.h"
+#include "server/support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+using namespace testclient;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(utf8); }
+
+enum Who { Boss, Alice };
+
+struct Row {
+  ControlType type;
+  Who from;
+  std::string nameA, nameB;
+  uint8_t p41 = 0, p43 = 0;
+  bool toBoss = false, toAlice = false;
+  bool restricted = false;    // only the chairman (or an administrator) may send it
+  std::string senderA, senderB;  // the sender field as forwarded ("" = not checked)
+};
+
+using T = ControlType;
+const std::vector<Row> kRows = {
+    {T::ChatText, Alice, "forged", "boss", 0, 0, true, false, false, "alice"},
+    {T::ChatText, Boss, "forged", gbk("全部"), 0, 0, false, true, false, "boss"},
+    {T::VideoSlotSync, Boss, "forged", "", 1, 0, false, true, false, "boss"},
+    {T::ChairmanVideoSync, Boss, "", "alice", 1, 0, true, true, true},
+    {T::NewcomerState, Alice, "alice", "boss", 0, 0, true, false},
+    {T::MediaSendSwitch, Alice, "", "boss", 1, 0, true, false},
+    {T::SpeakRequest, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
+    {T::SpeakReply, Boss, "", "alice", 0, 0, false, true, true},
+    {T::ChairmanRequest, Alice, "", "forged", 0, 0, true, false, false, "", "alice"},
+    {T::ChairmanReply, Boss, "", "alice", 0, 0, false, true, true},
+    {T::ModeChange, Boss, "", "alice", 1, 0, false, true, true},
+    {T::ModeChange, Boss, "", "alice", 0, 0, true, false, true},
+    {T::CloseAllSwitched, Boss, "", "alice", 0, 0, true, false, true},
+    {T::ViewSync, Boss, "alice", "forged", 0, 123, false, true, true, "", "boss"},
+    {T::ViewSync, Boss, "", "forged", 0, 0, false, true, true, "", "boss"},
+    {T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true},
+    {T::RemoveUser, Boss, "", "carol", 0, 0, false, false, true},  // another room
+    {T::SubtitleControl, Boss, "forged", "alice", 1, 0, false, true, true, "boss"},
+    {T::PollingControl, Boss, "forged", "", 1, 0, false, true, true, "boss"},
+    {T::RemotePtzControl, Boss, "", "alice", 1, 2, false, true, true},
+    {T::RemoteControl, Alice, "forged", "boss", 0, 0, true, false, false, "alice"},
+    {T::RemoteControl, Boss, "alice", "forged", 0, 1, false, true, false, "", "boss"},
+    {T::RemoteControl, Boss, "alice", "", 0, 7, false, false, false},  // no such phase
+    {T::RemoteInput, Alice, "boss", "", 0, 0, true, false},
+    {T::UserStateUpdate, Alice, "alice", "", 1, 0, true, false},
+    {T::UserStateUpdate, Alice, "", "boss", 1, 0, true, false},
+    {T::RemoteVideoSettingsRequest, Boss, "", "alice", 0, 0, false, true, true},
+    {T::RemoteVideoSettingsReply, Alice, "boss", "", 0, 0, true, false},
+    {T::RemoteVideoSettingsApply, Boss, "", "alice", 0, 0, false, true, true},
+    {T::RemoteAudioSettingsRequest, Boss, "", "alice", 0, 0, false, true, true},
+    {T::RemoteAudioSettingsReply, Alice, "boss", "", 0, 0, true, false},
+    {T::RemoteAudioSettingsApply, Boss, "", "alice", 0, 0, false, true, true},
+    {T::InstantNotice, Boss, "", "", 0, 0, true, true, true},
+    {T::InstantNotice, Boss, "alice", "", 0, 0, false, true, true},
+    {T::MeetingParametersMessage, Boss, "", "", 0, 0, false, true, true},
+    {T::OnlyOneChairman, Boss, "alice", "", 0, 0, true, false},
+    {T::OnlyOneChairman, Boss, "carol", "", 0, 0, false, false},  // another room
+    {T::OwnVideoRequest, Alice, "", "boss", 1, 0, true, false},
+    {T::AdminCancelsChairman, Boss, "", "alice", 0, 0, false, false, true},  // administrators only
+    {T::SilenceDetection, Boss, "", "alice", 1, 0, true, false, true},
+    {T::SignInNotice, Boss, "forged", "", 0, 0, false, true, true, "boss"},
+    {T::SignInNotice, Alice, "", "boss", 0, 0, true, false},
+    {T::PlaybackNotice, Alice, "boss", "", 0, 0, true, false},
+    {T::ScreenShareRequest, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
+    {T::ScreenShareReply, Boss, "", "alice", 1, 0, false, true, true},
+    {T::UserLoggedIn, Boss, "", "alice", 0, 0, false, false},  // only the server sends it
+    // Last: the chairman's reset ends his own chairman right.
+    {T::ResetRemoteVideos, Boss, "", "forged", 0, 0, false, true, true, "", "boss"},
+};
+
+ControlPacket recordOf(const Row& row) {
+  ControlPacket p(row.type);
+  SetName(p.nameA, row.nameA);
+  SetName(p.nameB, row.nameB);
+  p.p41 = row.p41;
+  p.p43 = row.p43;
+  p.room = 77;  // never trusted: the server writes the session's room
+  return p;
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    std::string error;
+    TestRoom a, b;
+    a.roomId = 1;
+    a.name = "RoomA";
+    b.roomId = 2;
+    b.name = "RoomB";
+    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
+                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}}, {a, b}, &error))
+        << error;
+    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
+    ASSERT_TRUE(server.Start(dir.path()));
+    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    boss = join("boss", "x1", "1", 1);
+    alice = join("alice", "a1", "1");
+    carol = join("carol", "c1", "2");
+    ASSERT_TRUE(boss && alice && carol);
+    // Everyone's arrival is known before the table starts.
+    ASSERT_TRUE(boss->WaitFor([](const Record& r) { return TypeOf(r) == 106 && TextOf(r) == "alice"; }));
+    boss->Drain();
+    alice->Drain();
+    carol->Drain();
+  }
+
+  std::unique_ptr<ProtocolClient> join(const std::string& name, const std::string& pw, const std::string& room,
+                                       int role = 0) {
+    Member m = JoinAsMember(name, pw, room, role);
+    if (!m.control || !m.control->WaitType(ControlType::AssignUserId)) return nullptr;
+    return std::move(m.control);
+  }
+
+  ProtocolClient& client(Who w) { return w == Boss ? *boss : *alice; }
+
+  // What each of the room's two members received for `row`: the sender
+  // then sends an answered 90 (for himself) and a chat to the room (for the
+  // other), which arrive after everything the row caused.
+  std::map<Who, std::vector<Record>> send(const Row& row) {
+    ProtocolClient& from = client(row.from);
+    ProtocolClient& other = client(row.from == Boss ? Alice : Boss);
+    const std::string own = row.from == Boss ? "boss" : "alice";
+    ControlPacket p = recordOf(row);
+    if (row.type == T::MeetingParametersMessage) {
+      MeetingParametersMessage m;
+      m.parameters.controlMode = 1;
+      EXPECT_TRUE(from.SendRecord(m));
+    } else {
+      EXPECT_TRUE(from.SendRecord(p));
+    }
+    ControlPacket mark(T::OnlyOneChairman);
+    SetName(mark.nameA, own);
+    EXPECT_TRUE(from.SendRecord(mark));
+    // The mark to the room is 4 bytes longer than any record of the table.
+    ControlPacket chat(T::ChatText);
+    SetName(chat.nameB, gbk("全部"));
+    SetName(chat.nameA, "mark");
+    std::vector<uint8_t> chatMark(sizeof chat + 4, 0);
+    std::memcpy(chatMark.data(), &chat, sizeof chat);
+    EXPECT_TRUE(from.Send(chatMark.data(), chatMark.size()));
+    auto isChat = [&](const Record& r) {
+      return TypeOf(r) == 3 && r.size() == chatMark.size() && GetName(As<ControlPacket>(r).nameA) == own;
+    };
+    std::map<Who, std::vector<Record>> got;
+    EXPECT_TRUE(from.WaitFor(
+        [&](const Record& r) { return TypeOf(r) == 90 && GetName(As<ControlPacket>(r).nameA) == own; }));
+    got[row.from] = from.Drain();
+    std::vector<Record> seen;
+    for (;;) {
+      auto r = other.Next(5000ms);
+      if (!r) {
+        ADD_FAILURE() << "no mark after type " << int(row.type);
+        break;
+      }
+      seen.push_back(*r);
+      if (isChat(*r)) {
+        // The server wrote the sender's name over "mark": the barrier.
+        seen.pop_back();
+        break;
+      }
+    }
+    got[row.from == Boss ? Alice : Boss] = seen;
+    return got;
+  }
+
+  void expectRow(const Row& row, const std::map<Who, std::vector<Record>>& got, bool delivered) {
+    for (Who w : {Boss, Alice}) {
+      const bool expected = delivered && (w == Boss ? row.toBoss : row.toAlice);
+      std::vector<Record> ofType;
+      for (const Record& r : got.at(w))
+        if (TypeOf(r) == static_cast<uint8_t>(row.type)) ofType.push_back(r);
+      SCOPED_TRACE(std::string("type ") + std::to_string(int(row.type)) + " from " +
+                   (row.from == Boss ? "boss" : "alice") + " to " + (w == Boss ? "boss" : "alice"));
+      ASSERT_EQ(ofType.size(), expected ? 1u : 0u);
+      if (!expected) continue;
+      const auto p = As<ControlPacket>(ofType[0]);
+      EXPECT_EQ(p.room, 1);
+      if (!row.senderA.empty()) EXPECT_EQ(GetName(p.nameA), row.senderA);
+      if (!row.senderB.empty()) EXPECT_EQ(GetName(p.nameB), row.senderB);
+    }
+  }
+
+  testsupport::TempDir dir;
+  ServerProcess server;
+  std::unique_ptr<ProtocolClient> boss, alice, carol;
+};
+
+TEST_F(DispatchTest, EachTypeReachesItsTargetsInTheSendersRoomOnly) {
+  for (const Row& row : kRows) expectRow(row, send(row), true);
+  // The reset ended the chairman right: a chairman request is refused now.
+  Row removal{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
+  expectRow(removal, send(removal), false);
+  EXPECT_TRUE(carol->NothingWithin(300ms));
+  EXPECT_TRUE(carol->Drain().empty());
+}
+
+TEST_F(DispatchTest, RecordsReservedToTheChairmanAreRefusedFromAMember) {
+  for (Row row : kRows) {
+    if (!row.restricted) continue;
+    row.from = Alice;
+    expectRow(row, send(row), false);
+  }
+  const std::string log = testsupport::readFile(dir / "DIZ_log.txt");
+  EXPECT_NE(CZqKernel_String::Ansi2UTF8(log).find("拒绝控制记录22: 用户alice 在会议室1 不是主席"), std::string::npos);
+
+  // Handed over with an accepted 18: now alice holds the right, boss not.
+  Row handOver{T::ChairmanReply, Boss, "", "alice", 1, 0, false, true, true};
+  expectRow(handOver, send(handOver), true);
+  Row byAlice{T::RemoveUser, Alice, "", "boss", 0, 0, true, false, true};
+  expectRow(byAlice, send(byAlice), true);
+  Row byBoss{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
+  expectRow(byBoss, send(byBoss), false);
+
+  // An administration request without the right gets the failure answer.
+  ControlPacket check(T::AdminMessage);
+  check.p43 = 8;
+  check.p41 = 1;
+  ASSERT_TRUE(carol->SendRecord(check));
+  auto answer = carol->WaitType(T::AdminMessage);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(As<ControlPacket>(*answer).p41, 0);
+  EXPECT_TRUE(carol->NothingWithin(300ms));
+}
+
+// A record shorter than its head reads as zero past its end and is
+// forwarded with the whole head.
+TEST_F(DispatchTest, ShortRecordIsForwardedWithAWholeHead) {
+  ControlPacket p(T::SpeakReply);
+  SetName(p.nameB, "alice");
+  ASSERT_TRUE(boss->Send(&p, 50));  // ends inside the second name
+  auto r = alice->WaitType(T::SpeakReply);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size(), sizeof(ControlPacket));
+  EXPECT_EQ(GetName(As<ControlPacket>(*r).nameB), "alice");
+}
+
+}  // namespace
