@@ -1,9 +1,11 @@
 #include "diz/relay/CServer.h"
 
 #include "diz/conference/CMainFrame.h"
+#include "diz/relay/MediaRelay.h"
 #include "sys/Tick.h"
 
-CServer::CServer(CMainFrame* frame, bool isControl) : m_frame(frame), m_isControl(isControl) {}
+CServer::CServer(CMainFrame* frame, MediaRelay* relay, bool isControl)
+    : m_frame(frame), m_relay(relay), m_isControl(isControl) {}
 
 CServer::~CServer() { Stop(); }
 
@@ -18,7 +20,7 @@ void CServer::Accept() {
   uint32_t count = 0;
   CZqNetwork_U_Socket** accepted = Accepts(count);
   for (uint32_t i = 0; i < count; ++i) {
-    auto player = std::make_unique<CServer_Player>(m_frame, m_isControl);
+    auto player = std::make_unique<CServer_Player>(m_frame, m_relay, m_isControl);
     player->Start(accepted[i]);
     m_players.push_back(std::move(player));
   }
@@ -47,7 +49,26 @@ void CServer::Accept() {
 }
 
 void CServer::RemovePlayer(CServer_Player& player) {
-  if (m_isControl) m_frame->OnControlConnectionEnded(player.Peer());
+  if (m_isControl) {
+    m_frame->OnControlConnectionEnded(player.Peer());
+    return;
+  }
+  // Out of the publisher maps first, so no other thread finds the player;
+  // then out of the subscriber lists of this listener's publishers (a media
+  // connection subscribes only on its own port).
+  m_relay->ForgetPlayer(&player);
+  const PeerConnection* gone = player.Peer().get();
+  for (auto& p : m_players)
+    if (p.get() != &player) p->RemoveConnectionEverywhere(gone);
+  for (auto& p : m_reaped)
+    if (p.get() != &player) p->RemoveConnectionEverywhere(gone);
+}
+
+void CServer::RelayCounts(uint64_t& relayed, uint64_t& skipped) const {
+  for (const auto& p : m_players) {
+    relayed += p->m_relayed.load();
+    skipped += p->m_skipped.load();
+  }
 }
 
 void CServer::reap(std::list<std::unique_ptr<CServer_Player>>::iterator it) {

@@ -13,6 +13,7 @@
 #include "transport/CZqNetwork_U.h"
 
 class CMainFrame;
+class MediaRelay;
 
 class CServer : public CZqNetwork_U {
  public:
@@ -20,19 +21,22 @@ class CServer : public CZqNetwork_U {
   // to drain.
   static constexpr uint32_t kCloseDrainMs = 3000;
 
-  CServer(CMainFrame* frame, bool isControl);
+  CServer(CMainFrame* frame, MediaRelay* relay, bool isControl);
   ~CServer() override;
 
   bool Start(const sockaddr_in* local);
   void Accept();
   void Stop();
   size_t PlayerCount() const { return m_players.size(); }
+  // Records relayed and skipped by this listener's players still connected.
+  void RelayCounts(uint64_t& relayed, uint64_t& skipped) const;
 
  private:
   void RemovePlayer(CServer_Player& player);
   void reap(std::list<std::unique_ptr<CServer_Player>>::iterator it);
 
   CMainFrame* m_frame;
+  MediaRelay* m_relay;
   const bool m_isControl;
   bool m_started = false;
   std::list<std::unique_ptr<CServer_Player>> m_players;

@@ -3,10 +3,10 @@
 #include "transport/CZqNetwork.h"
 
 CServerSet::CServerSet(CMainFrame* frame)
-    : m_videoServer(frame, false),
-      m_fileServer(frame, false),
-      m_audioServer(frame, false),
-      m_controlServer(frame, true) {
+    : m_videoServer(frame, &m_relay, false),
+      m_fileServer(frame, &m_relay, false),
+      m_audioServer(frame, &m_relay, false),
+      m_controlServer(frame, &m_relay, true) {
   CZqNetwork::Init();
 }
 

@@ -5,6 +5,7 @@
 
 #include "diz/conference/ListenerSet.h"
 #include "diz/relay/CServer.h"
+#include "diz/relay/MediaRelay.h"
 
 class CServerSet : public ListenerSet {
  public:
@@ -13,9 +14,11 @@ class CServerSet : public ListenerSet {
   bool Start(Listener which, uint16_t port) override;
   void AcceptPass() override;
   void Stop() override;
+  MediaRelay& Relay() { return m_relay; }
 
  private:
   CServer& server(Listener which);
 
+  MediaRelay m_relay;  // before the listeners: they use it until they stop
   CServer m_videoServer, m_fileServer, m_audioServer, m_controlServer;
 };

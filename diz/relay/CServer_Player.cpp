@@ -8,12 +8,15 @@
 #include "diz/relay/MessageAssembler.h"
 #include "kernel/CZqKernel_FPSEx.h"
 
-CServer_Player::CServer_Player(CMainFrame* frame, bool isControl) : m_frame(frame), m_isControl(isControl) {}
+CServer_Player::CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isControl)
+    : m_frame(frame), m_relay(relay), m_isControl(isControl) {}
 
 CServer_Player::~CServer_Player() { Join(); }
 
 void CServer_Player::Join() {
   if (m_recvThread.joinable()) m_recvThread.join();
+  m_cancelDownload = true;
+  if (m_fileSendThread.joinable()) m_fileSendThread.join();
 }
 
 void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
@@ -30,19 +33,8 @@ bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
     return true;
   }
   if (length < 12) return false;
-  // A media connection names its user in its hellos; it counts only for a
-  // logged-in user. The media dispatcher, which relays what follows, is not
-  // part of this server yet.
-  MediaHeader head;
-  std::memcpy(&head, message, length < sizeof head ? length : sizeof head);
-  if (head.operation == MediaOp::Hello) {
-    const std::string name = GetName(head.nameA);
-    if (!m_frame->AcceptMediaHello(name, *m_peer, head.kind)) return false;
-    std::lock_guard lock(m_nameLock);
-    m_boundName = name;
-    return true;
-  }
-  return !BoundName().empty();
+  dispatchMedia(message, length);
+  return true;
 }
 
 std::string CServer_Player::BoundName() const {
@@ -74,6 +66,7 @@ void CServer_Player::RecvThread() {
     pacer.Delay();
   }
   m_stop = true;
+  m_cancelDownload = true;
   m_batch.Free();
   {
     std::unique_lock lock(m_subscriberLock);

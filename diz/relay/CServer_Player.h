@@ -1,8 +1,9 @@
 // The server's object for one accepted connection: its receive thread joins
 // the datagrams into whole messages and hands each one on, records of the
-// control port to the frame's control dispatcher. The subscriber lists of
-// the media relays live here too; they stay empty until the media
-// dispatcher fills them.
+// control port to the frame's control dispatcher, records of the media ports
+// to the media dispatcher (CServer_Player_Media.cpp) and the file operations
+// (CServer_Player_Files.cpp). A player that publishes a medium keeps the
+// connections subscribed to it in its subscriber lists.
 #pragma once
 
 #include <atomic>
@@ -17,11 +18,24 @@
 #include "transport/CZqNetwork_U_Stuff.h"
 
 class CMainFrame;
+class MediaRelay;
+
+using RelayPeer = std::shared_ptr<WirelayConnection>;
 
 class CServer_Player {
  public:
-  CServer_Player(CMainFrame* frame, bool isControl);
-  ~CServer_Player();  // waits for the receive thread
+  // A subscriber whose oldest waiting datagram is older than this misses the
+  // record (audio; video, screen and movie data).
+  static constexpr uint32_t kAudioStaleMs = 400;
+  static constexpr uint32_t kVideoStaleMs = 500;
+  // The shared-data relay waits at most this long per record for stale
+  // subscribers; those still stale then miss the record.
+  static constexpr uint32_t kShareWaitMs = 1000;
+  static constexpr uint32_t kShareStaleMs = 500;
+  static constexpr size_t kDownloadChunk = 20'000;
+
+  CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isControl);
+  ~CServer_Player();  // waits for the receive and file-send threads
   CServer_Player(const CServer_Player&) = delete;
   CServer_Player& operator=(const CServer_Player&) = delete;
 
@@ -35,28 +49,77 @@ class CServer_Player {
   bool Finished() const { return m_finished.load(); }
   void Join();
 
-  const std::shared_ptr<WirelayConnection>& Peer() const { return m_peer; }
+  const RelayPeer& Peer() const { return m_peer; }
   CZqNetwork_U_Socket* Connection() const { return m_connection.load(); }
   void Detach() { m_connection = nullptr; }
   bool IsControl() const { return m_isControl; }
   // The user a media connection's accepted hello named; empty before.
   std::string BoundName() const;
 
+  // --- Subscriber lists (each under m_subscriberLock).
+  void AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection);
+  // Adds to the share list and tells the share publisher of `name` (37).
+  void AddShareSubscriber(const std::string& name, const RelayPeer& connection);
+  // Removes the first occurrence; the medium's notice goes to this player's
+  // own connection when the list is then empty.
+  void RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection, uint8_t notice,
+                        const std::string& name);
+  // A subscriber's connection ended: out of every list, with the notices.
+  void RemoveConnectionEverywhere(const PeerConnection* connection);
+  // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
+  void SendNotice(uint8_t kind, const std::string& name, uint8_t op = 0xFF);
+
   std::atomic<bool> m_stop{false};
   std::shared_mutex m_subscriberLock;
-  std::vector<PeerPtr> m_videoSubscribers, m_audioSubscribers, m_shareSubscribers, m_screenSubscribers,
+  std::vector<RelayPeer> m_videoSubscribers, m_audioSubscribers, m_shareSubscribers, m_screenSubscribers,
       m_movieSubscribers;
+
+  // Records relayed and records skipped for stale subscribers since start.
+  std::atomic<uint64_t> m_relayed{0}, m_skipped{0};
 
  private:
   void RecvThread();
+  bool bind(const std::string& name, uint8_t kind);
+  void dispatchMedia(const uint8_t* message, size_t length);
+  void registerPublisher(uint8_t kind, const std::string& name);
+  void subscribe(uint8_t kind, const std::string& name);
+  void unsubscribe(uint8_t kind, const std::string& name);
+  void movie(uint8_t op, const uint8_t* message, size_t length);
+  void registerSlave(const uint8_t* message, size_t length);
+  void sendSlaveNotice(const uint8_t* message, size_t length);
+  // Sends to each connection of `list` whose queue is not older than `limitMs`.
+  void relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs);
+  void relayShared(const uint8_t* message, size_t length);
+  bool sameRoom(const std::string& other) const;
+
+  // File operations on the media ports.
+  void fileOperation(const uint8_t* message, size_t length);
+  void listFiles(const std::string& folder);
+  void upload(const uint8_t* message, size_t length);
+  void download(const uint8_t* message, size_t length);
+  void fileSendThread();
+  // The file's path under the server's folder, or "" when the folder is not
+  // the sender's room folder or either text is not a plain name.
+  std::string filePath(const char* folder, const char* name) const;
+  std::string roomFolder() const;
 
   CMainFrame* m_frame;
+  MediaRelay* m_relay;
   const bool m_isControl;
   std::atomic<CZqNetwork_U_Socket*> m_connection{nullptr};
-  std::shared_ptr<WirelayConnection> m_peer;
+  RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
   std::thread m_recvThread;
   std::atomic<bool> m_finished{false};
   mutable std::mutex m_nameLock;
-  std::string m_boundName;  // guarded by m_nameLock
+  std::string m_boundName;     // guarded by m_nameLock
+  std::vector<RelayPeer> m_fanOut;  // receive thread only
+
+  // The running download: written only while no file-send thread runs.
+  std::thread m_fileSendThread;
+  std::atomic<bool> m_fileSending{false};
+  std::atomic<bool> m_cancelDownload{false};
+  std::string m_downloadPath;
+  char m_downloadName[100] = {};
+  char m_downloadTail[255] = {};
 };

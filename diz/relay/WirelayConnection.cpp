@@ -20,6 +20,22 @@ bool WirelayConnection::Send(const void* data, size_t size) {
   return m_socket->Send(static_cast<const char*>(data), static_cast<uint32_t>(size), 1) != 0;
 }
 
+bool WirelayConnection::SendNoWait(const void* data, size_t size) {
+  if (size == 0 || size > UINT32_MAX) return false;
+  return m_socket->Send(static_cast<const char*>(data), static_cast<uint32_t>(size), 0) != 0;
+}
+
+uint32_t WirelayConnection::QueueAge() {
+  std::lock_guard lock(m_socket->m_SendLock);
+  if (m_socket->m_SendQueue.Count() == 0) return 0;
+  return sys::TickCount32() - m_socket->m_SendQueue.First()->m_nTick;
+}
+
+bool WirelayConnection::QueueEmpty() {
+  std::lock_guard lock(m_socket->m_SendLock);
+  return m_socket->m_SendQueue.Count() == 0;
+}
+
 bool WirelayConnection::IsOpen() const { return m_socket->State() != CZqNetwork_U_Socket::STATE_CLOSED; }
 
 void WirelayConnection::RequestClose() {

@@ -18,6 +18,12 @@ class WirelayConnection : public PeerConnection {
   WirelayConnection& operator=(const WirelayConnection&) = delete;
 
   bool Send(const void* data, size_t size) override;
+  // Queues without waiting for room in the connection's window.
+  bool SendNoWait(const void* data, size_t size);
+  // Milliseconds since the oldest datagram still waiting in the send queue
+  // was queued; 0 when nothing waits.
+  uint32_t QueueAge();
+  bool QueueEmpty();
   bool IsOpen() const override;
   void RequestClose() override;
   bool CloseRequested() const override { return m_closeRequested.load(); }

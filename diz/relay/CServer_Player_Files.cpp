@@ -1,0 +1,244 @@
+// File transfer on the media ports: listing, upload chunks, downloads on a
+// thread of their own, deletion, cancel and offers. Every path is a plain
+// file name inside the sender's room folder under the server's folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "common/ControlTypes.h"
+#include "common/ProgramFolder.h"
+#include "common/ProtocolRecords.h"
+#include "diz/conference/CMainFrame.h"
+#include "diz/relay/CServer_Player.h"
+#include "diz/relay/MediaRelay.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace {
+
+constexpr size_t kFileHead = sizeof(FilePacket);            // 472
+constexpr size_t kDownloadHead = sizeof(FileDownloadPacket);  // 728
+constexpr size_t kOfferSize = 1376;
+static_assert(kFileHead == 472 && kDownloadHead == 728);
+
+std::string textAt(const uint8_t* message, size_t offset, size_t size) {
+  const char* p = reinterpret_cast<const char*>(message + offset);
+  return std::string(p, ::strnlen(p, size));
+}
+
+// One path component the peer may name: no separators, no drive, no
+// leading dot (so neither "." nor "..").
+bool plainName(const std::string& s) {
+  if (s.empty() || s[0] == '.') return false;
+  for (char c : s)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string CServer_Player::roomFolder() const {
+  const std::string room = m_frame->GetUserRoomID(BoundName());
+  if (room.empty()) return {};
+  return m_frame->GetRoomNameByID(room);
+}
+
+std::string CServer_Player::filePath(const char* folder, const char* name) const {
+  const std::string f(folder, ::strnlen(folder, 99));
+  const std::string n(name, ::strnlen(name, 99));
+  if (!plainName(f) || !plainName(n) || f != roomFolder()) return {};
+  const std::string dir = ProgramFolder::Home() + "/" + f;
+  ::mkdir(dir.c_str(), 0700);
+  return dir + "/" + n;
+}
+
+void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
+  if (length < kFileHead) return;
+  const char* name = reinterpret_cast<const char*>(message + 1);
+  const char* folder = reinterpret_cast<const char*>(message + 317);
+  switch (static_cast<FileOp>(message[0])) {
+    case FileOp::List: {
+      const std::string f = textAt(message, 317, 99);
+      listFiles(plainName(f) && f == roomFolder() ? f : std::string());
+      return;
+    }
+    case FileOp::UploadChunk:
+      return upload(message, length);
+    case FileOp::Download:
+      return download(message, length);
+    case FileOp::UploadStart: {
+      // Removes the file: an upload starts afresh, and a deletion is this.
+      const std::string path = filePath(folder, name);
+      if (!path.empty()) ::unlink(path.c_str());
+      return;
+    }
+    case FileOp::CancelDownload:
+      m_cancelDownload = true;
+      return;
+    case FileOp::Distribute: {
+      if (length < kOfferSize) return;
+      const std::string file = textAt(message, 1, 99);
+      if (file.empty() || !plainName(file)) return;
+      int32_t n = 0;
+      std::memcpy(&n, message + 472, sizeof n);
+      if (n > 30) n = 30;
+      FilePacket offer(FileOp::Offer);
+      std::memcpy(offer.fileName, file.data(), file.size());
+      const std::string room = m_frame->GetUserRoomID(BoundName());
+      for (int32_t i = 0; i < n; ++i) {
+        const std::string user = textAt(message, 476 + 30 * static_cast<size_t>(i), 30);
+        if (user.empty() || !sameRoom(user)) continue;
+        RelayPeer target;
+        {
+          std::shared_lock media(m_relay->m_mediaLock);
+          auto it = m_relay->m_sharePublishers.find(user);
+          if (it != m_relay->m_sharePublishers.end()) target = it->second->Peer();
+        }
+        if (target) target->SendNoWait(&offer, sizeof offer);
+        m_frame->Log().Write("文件分发：%s 分发给 %s (房间%s)", CZqKernel_String::Ansi2UTF8(file),
+                             CZqKernel_String::Ansi2UTF8(user), room);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CServer_Player::listFiles(const std::string& folder) {
+  FilePacket start(FileOp::List);
+  start.state = FileState::ListStart;
+  m_peer->Send(&start, sizeof start);
+  if (!folder.empty()) {
+    const std::string dir = ProgramFolder::Home() + "/" + folder;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        struct stat st {};
+        if (n.empty() || n[0] == '.' || ::stat((dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size == 0)
+          continue;
+        FilePacket entry(FileOp::List);
+        entry.state = FileState::ListEntry;
+        const size_t cut = std::min<size_t>(99, n.size());
+        std::memcpy(entry.fileName, n.data(), cut);
+        std::memcpy(entry.fileName + 100, n.data(), cut);
+        entry.fileSize = static_cast<uint64_t>(st.st_size);
+        std::tm local{};
+        ::localtime_r(&st.st_mtime, &local);
+        char when[64];
+        std::strftime(when, sizeof when, "%Y年%m月%d日%H时%M分", &local);
+        const std::string gbk = CZqKernel_String::UTF82Ansi(when);
+        std::memcpy(entry.text, gbk.data(), std::min(gbk.size(), sizeof entry.text - 1));
+        m_peer->Send(&entry, sizeof entry);
+      }
+      ::closedir(d);
+    }
+  }
+  FilePacket end(FileOp::List);
+  end.state = FileState::ListEnd;
+  m_peer->Send(&end, sizeof end);
+}
+
+void CServer_Player::upload(const uint8_t* message, size_t length) {
+  const std::string path =
+      filePath(reinterpret_cast<const char*>(message + 317), reinterpret_cast<const char*>(message + 1));
+  if (path.empty()) return;
+  if (message[316] != 1) {
+    ::unlink(path.c_str());  // the upload was abandoned
+    return;
+  }
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      std::fprintf(stderr, "写文件失败，第 %d 次重试...\n", attempt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    const uint8_t* p = message + kFileHead;
+    size_t left = length - kFileHead;
+    while (left > 0) {
+      const ssize_t w = ::write(fd, p, left);
+      if (w <= 0) break;
+      p += w;
+      left -= static_cast<size_t>(w);
+    }
+    ::close(fd);
+    if (left != 0) m_frame->Log().Write("写文件失败: %s", CZqKernel_String::Ansi2UTF8(path));
+    return;
+  }
+  std::fputs("写文件多次重试失败，放弃写入\n", stderr);
+}
+
+void CServer_Player::download(const uint8_t* message, size_t length) {
+  if (m_fileSending) {
+    // One download per connection: a new request only ends the running one.
+    m_cancelDownload = true;
+    return;
+  }
+  if (m_fileSendThread.joinable()) m_fileSendThread.join();
+  const std::string path =
+      filePath(reinterpret_cast<const char*>(message + 317), reinterpret_cast<const char*>(message + 1));
+  if (path.empty()) return;
+  m_downloadPath = path;
+  std::memcpy(m_downloadName, message + 1, sizeof m_downloadName);
+  std::memset(m_downloadTail, 0, sizeof m_downloadTail);
+  if (length > kFileHead)
+    std::memcpy(m_downloadTail, message + kFileHead, std::min(sizeof m_downloadTail, length - kFileHead));
+  m_downloadTail[sizeof m_downloadTail - 1] = 0;
+  m_cancelDownload = false;
+  m_fileSending = true;
+  m_fileSendThread = std::thread([this] {
+    fileSendThread();
+    m_fileSending = false;
+  });
+}
+
+void CServer_Player::fileSendThread() {
+  const int fd = ::open(m_downloadPath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    FileDownloadPacket missing(FileOp::Download);
+    missing.file.state = FileState::DownloadNotFound;
+    m_peer->Send(&missing, sizeof missing);
+    return;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> buffer(kDownloadHead + kDownloadChunk);
+  FileDownloadPacket head(FileOp::Download);
+  std::memcpy(head.file.fileName, m_downloadName, sizeof m_downloadName);
+  std::memcpy(head.folder, m_downloadTail, sizeof head.folder);
+  head.file.state = FileState::DownloadStart;
+  if (!m_peer->Send(&head, sizeof head)) {
+    ::close(fd);
+    return;
+  }
+  head.file.state = FileState::ListEntry;
+  head.file.fileSize = size;
+  std::memcpy(buffer.data(), &head, sizeof head);
+  for (uint64_t offset = 0; offset < size; offset += kDownloadChunk) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kDownloadChunk, size - offset));
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, buffer.data() + kDownloadHead + got, n - got, static_cast<off_t>(offset + got));
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    if (got != n || m_cancelDownload || m_stop) break;
+    // One chunk at a time: the queue drains before the next one, so the
+    // connection stays usable for the player's other records.
+    while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && m_peer->IsOpen())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_cancelDownload || m_stop || !m_peer->IsOpen()) break;
+    if (!m_peer->Send(buffer.data(), kDownloadHead + n)) break;
+  }
+  ::close(fd);
+}

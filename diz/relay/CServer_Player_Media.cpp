@@ -1,0 +1,449 @@
+// The media dispatcher: every whole message of a media connection (audio,
+// video, screen and file ports) on the receive thread of its player.
+// Publishers register under the name their connection is bound to;
+// viewers subscribe to publishers of their own room; data records go to the
+// subscribers byte for byte, each subscriber skipped for a record while its
+// connection has had data waiting too long. Fan-out collects the
+// subscribers under the subscriber lock and sends after releasing it.
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "common/ControlTypes.h"
+#include "common/ProtocolRecords.h"
+#include "diz/conference/CMainFrame.h"
+#include "diz/relay/CServer_Player.h"
+#include "diz/relay/MediaRelay.h"
+#include "kernel/CZqKernel_String.h"
+#include "sys/Tick.h"
+
+namespace {
+
+constexpr uint8_t kVideo = 1, kAudio = 4, kShare = 36, kScreen = 73, kMovie = 75;
+
+std::string nameAt(const uint8_t* message, size_t length, size_t offset) {
+  if (length < offset + 30) return {};
+  const char* p = reinterpret_cast<const char*>(message + offset);
+  return std::string(p, ::strnlen(p, 30));
+}
+
+const char* mediumWord(uint8_t kind) {
+  switch (kind) {
+    case kVideo:
+      return "视频";
+    case kAudio:
+      return "音频";
+    case kScreen:
+      return "屏幕";
+    case kShare:
+      return "共享";
+    default:
+      return "电影";
+  }
+}
+
+std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, uint8_t kind) {
+  switch (kind) {
+    case kVideo:
+      return &relay.m_videoPublishers;
+    case kAudio:
+      return &relay.m_audioPublishers;
+    case kScreen:
+      return &relay.m_screenPublishers;
+    case kShare:
+      return &relay.m_sharePublishers;
+    default:
+      return nullptr;
+  }
+}
+
+CServer_Player* find(std::map<std::string, CServer_Player*>& map, const std::string& name) {
+  auto it = map.find(name);
+  return it == map.end() ? nullptr : it->second;
+}
+
+// Sends once the connection's oldest waiting datagram is no older than
+// `staleMs`, waiting for that until `deadline` (a tick); false when the
+// record was skipped.
+bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
+                 uint32_t deadline) {
+  while (c->QueueAge() > staleMs && c->IsOpen() && static_cast<int32_t>(deadline - sys::TickCount32()) > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (c->QueueAge() > staleMs) return false;
+  c->SendNoWait(message, length);
+  return true;
+}
+
+}  // namespace
+
+bool CServer_Player::bind(const std::string& name, uint8_t kind) {
+  {
+    std::lock_guard lock(m_nameLock);
+    if (!m_boundName.empty()) return m_boundName == name;
+  }
+  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, kind)) return false;
+  std::lock_guard lock(m_nameLock);
+  if (m_boundName.empty()) m_boundName = name;
+  return m_boundName == name;
+}
+
+bool CServer_Player::sameRoom(const std::string& other) const {
+  const std::string own = BoundName();
+  if (own.empty() || other.empty()) return false;
+  const std::string room = m_frame->GetUserRoomID(own);
+  return !room.empty() && room == m_frame->GetUserRoomID(other);
+}
+
+void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
+  const uint8_t op = message[0];
+  const uint8_t kind = message[1];
+  const std::string name = length >= 40 ? nameAt(message, length, 8) : std::string();
+  const bool bound = !BoundName().empty();
+
+  switch (kind) {
+    case kVideo:
+    case kAudio:
+    case kScreen:
+    case kShare:
+      if (op == MediaOp::Hello) {
+        if (bind(name, kind)) registerPublisher(kind, name);
+        return;
+      }
+      if (kind == kVideo && op == 5) {
+        registerSlave(message, length);
+        return;
+      }
+      if (!bound) return;
+      if (op == MediaOp::Subscribe) return subscribe(kind, name);
+      if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
+      if (op == MediaOp::Data && kind != kShare) {
+        relay(kind == kVideo    ? m_videoSubscribers
+              : kind == kAudio ? m_audioSubscribers
+                                : m_screenSubscribers,
+              message, length, kind == kAudio ? kAudioStaleMs : kVideoStaleMs);
+        return;
+      }
+      if ((kind == kVideo && (op == 6 || op == 7)) || (kind == kAudio && (op == 4 || op == 5)) ||
+          (kind == kScreen && (op == 4 || op == 5)) || (kind == kShare && (op == 9 || op == 10)))
+        return sendSlaveNotice(message, length);
+      if ((kind == kVideo && op == 4) || (kind == kAudio && op == 6)) return;
+      if (kind == kAudio && (op == 7 || op == 8)) {
+        if (op == 7 && !sameRoom(name)) return;
+        std::shared_lock media(m_relay->m_mediaLock);
+        CServer_Player* other = find(m_relay->m_audioPublishers, name);
+        if (!other) return;
+        if (op == 7)
+          AddSubscriber(m_audioSubscribers, other->m_peer);
+        else
+          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(), static_cast<uint8_t>(MediaKind::MicrophoneOffNamed),
+                           BoundName());
+        m_frame->Log().Write(std::string(op == 7 ? "切换" : "删除") + "%s音频", CZqKernel_String::Ansi2UTF8(name));
+        return;
+      }
+      break;
+    case kMovie:
+      if (op >= 1 && op <= 9) {
+        if (bound) movie(op, message, length);
+        return;
+      }
+      break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 44:
+    case 69:
+      if (bound) relayShared(message, length);
+      return;
+    default:
+      break;
+  }
+  if (bound) fileOperation(message, length);
+}
+
+void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
+  std::vector<uint8_t> pending;
+  {
+    std::unique_lock media(m_relay->m_mediaLock);
+    (*publishers(*m_relay, kind))[name] = this;
+    if (kind == kScreen) {
+      m_relay->m_screenConnections[name] = this;
+      auto it = m_relay->m_pendingPackets.find(name);
+      if (it != m_relay->m_pendingPackets.end()) {
+        if (sys::TickCount32() - it->second.tick < MediaRelay::kPendingLifeMs) pending.swap(it->second.bytes);
+        m_relay->m_pendingPackets.erase(it);
+      }
+    }
+  }
+  if (!pending.empty()) m_peer->Send(pending.data(), pending.size());
+  if (kind != kAudio)
+    m_frame->Log().Write(std::string("注册%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
+}
+
+void CServer_Player::subscribe(uint8_t kind, const std::string& name) {
+  if (!sameRoom(name)) {
+    m_frame->Log().Write("拒绝订阅: 用户%s 订阅%s的%s 不在同一房间", CZqKernel_String::Ansi2UTF8(BoundName()),
+                         CZqKernel_String::Ansi2UTF8(name), mediumWord(kind));
+    return;
+  }
+  std::shared_lock media(m_relay->m_mediaLock);
+  CServer_Player* pub = find(*publishers(*m_relay, kind), name);
+  if (!pub) return;
+  if (kind == kVideo)
+    pub->AddSubscriber(pub->m_videoSubscribers, m_peer);
+  else if (kind == kAudio)
+    pub->AddSubscriber(pub->m_audioSubscribers, m_peer);
+  else if (kind == kScreen) {
+    if (pub != this) pub->AddSubscriber(pub->m_screenSubscribers, m_peer);
+  } else {
+    pub->AddShareSubscriber(name, m_peer);
+  }
+  m_frame->Log().Write(std::string("切换%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
+}
+
+void CServer_Player::unsubscribe(uint8_t kind, const std::string& name) {
+  std::shared_lock media(m_relay->m_mediaLock);
+  CServer_Player* pub = find(*publishers(*m_relay, kind), name);
+  if (!pub) return;
+  switch (kind) {
+    case kVideo:
+      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(), static_cast<uint8_t>(MediaKind::CameraOffNamed),
+                            name);
+      break;
+    case kAudio:
+      pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(),
+                            static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), name);
+      break;
+    case kScreen:
+      // The released-screen notice names nobody while no TCP channel runs.
+      pub->RemoveSubscriber(pub->m_screenSubscribers, m_peer.get(),
+                            static_cast<uint8_t>(MediaKind::ScreenReleased), std::string());
+      SendNotice(kScreen, std::string(), MediaOp::Unsubscribe);
+      break;
+    default:
+      pub->RemoveSubscriber(pub->m_shareSubscribers, m_peer.get(),
+                            static_cast<uint8_t>(MediaKind::DocumentsNotAllowedNamed), name);
+      break;
+  }
+  m_frame->Log().Write(std::string("删除%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
+}
+
+void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
+  const std::string sender = nameAt(message, length, 8);
+  const std::string other = length >= 76 ? nameAt(message, length, 44) : std::string();
+  const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
+  if (op == 3 || op == 4) return relay(m_movieSubscribers, message, length, kVideoStaleMs);
+  if (op == 5) {
+    std::vector<RelayPeer> targets;
+    {
+      std::shared_lock media(m_relay->m_mediaLock);
+      for (const auto& [n, p] : m_relay->m_screenConnections)
+        if (p != this) targets.push_back(p->m_peer);
+    }
+    for (const RelayPeer& c : targets) sendBounded(c, message, length, kShareStaleMs, deadline);
+    return;
+  }
+  if (op == 8) {
+    if (sender != BoundName()) return;
+    std::shared_lock media(m_relay->m_mediaLock);
+    if (CServer_Player* pub = find(m_relay->m_screenConnections, sender)) {
+      std::unique_lock lock(pub->m_subscriberLock);
+      pub->m_movieSubscribers.clear();
+    }
+    return;
+  }
+  if ((op == 1 || op == 6) && !sameRoom(other)) return;
+  RelayPeer target;
+  {
+    std::shared_lock media(m_relay->m_mediaLock);
+    CServer_Player* pub = find(m_relay->m_screenConnections, other);
+    if (pub) {
+      target = pub->m_peer;
+      if (op == 1 && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+      if (op == 2) {
+        std::unique_lock lock(pub->m_subscriberLock);
+        for (auto it = pub->m_movieSubscribers.begin(); it != pub->m_movieSubscribers.end(); ++it)
+          if (it->get() == m_peer.get()) {
+            pub->m_movieSubscribers.erase(it);
+            break;
+          }
+      }
+    }
+  }
+  if (op == 1 || op == 2) {
+    if (target)
+      m_frame->Log().Write(std::string(op == 1 ? "切换" : "删除") + "%s电影", CZqKernel_String::Ansi2UTF8(other));
+    return;
+  }
+  if (target) {
+    sendBounded(target, message, length, kShareStaleMs, deadline);
+    if (op == 6) {
+      std::shared_lock media(m_relay->m_mediaLock);
+      CServer_Player* pub = find(m_relay->m_screenConnections, other);
+      if (pub && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+    }
+    return;
+  }
+  if (op != 9 || other.empty()) return;
+  {
+    std::unique_lock media(m_relay->m_mediaLock);
+    if (CServer_Player* pub = find(m_relay->m_screenConnections, other)) {
+      target = pub->m_peer;
+    } else {
+      MediaRelay::PendingPacket& p = m_relay->m_pendingPackets[other];
+      p.bytes.assign(message, message + length);
+      p.tick = sys::TickCount32();
+    }
+  }
+  if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
+}
+
+void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs) {
+  {
+    std::shared_lock lock(m_subscriberLock);
+    m_fanOut.assign(list.begin(), list.end());
+  }
+  uint64_t sent = 0, skipped = 0;
+  for (const RelayPeer& c : m_fanOut) {
+    if (c->QueueAge() > limitMs) {
+      ++skipped;
+      continue;
+    }
+    c->SendNoWait(message, length);
+    ++sent;
+  }
+  m_fanOut.clear();
+  m_relayed += sent;
+  m_skipped += skipped;
+}
+
+void CServer_Player::relayShared(const uint8_t* message, size_t length) {
+  const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
+  int32_t value = 0;
+  std::memcpy(&value, message + 4, sizeof value);
+  if (message[1] == 9 && value == 1) {
+    {
+      std::shared_lock media(m_relay->m_mediaLock);
+      for (const auto& [n, p] : m_relay->m_sharePublishers)
+        if (p->m_peer.get() != m_peer.get()) m_fanOut.push_back(p->m_peer);
+    }
+    for (const RelayPeer& c : m_fanOut) sendBounded(c, message, length, kShareStaleMs, deadline);
+    m_fanOut.clear();
+  }
+  {
+    std::shared_lock lock(m_subscriberLock);
+    for (const RelayPeer& c : m_shareSubscribers)
+      if (c.get() != m_peer.get()) m_fanOut.push_back(c);
+  }
+  for (const RelayPeer& c : m_fanOut)
+    if (!sendBounded(c, message, length, kShareStaleMs, deadline)) ++m_skipped;
+  m_fanOut.clear();
+}
+
+void CServer_Player::registerSlave(const uint8_t* message, size_t length) {
+  const std::string name = nameAt(message, length, 8);
+  if (name.empty()) return;
+  std::string text;
+  if (length > 234) {
+    const char* p = reinterpret_cast<const char*>(message + 234);
+    text.assign(p, ::strnlen(p, std::min<size_t>(99, length - 234)));
+  }
+  std::unique_lock media(m_relay->m_mediaLock);
+  m_relay->m_slaveMcus[name] = MediaRelay::SlaveDizRecord{this, 0, text};
+}
+
+void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
+  const std::string first = nameAt(message, length, 8);
+  const std::string second = length >= 76 ? nameAt(message, length, 44) : std::string();
+  uint8_t notice[sizeof(ControlPacketEx)] = {};
+  static_assert(sizeof(ControlPacketEx) == 356);
+  RelayPeer target;
+  {
+    std::shared_lock media(m_relay->m_mediaLock);
+    auto s1 = m_relay->m_chosenSlave.find(first);
+    if (s1 == m_relay->m_chosenSlave.end()) return;
+    auto s2 = m_relay->m_chosenSlave.find(second);
+    if (s2 == m_relay->m_chosenSlave.end()) return;
+    auto slave = m_relay->m_slaveMcus.find(s1->second);
+    if (slave == m_relay->m_slaveMcus.end() || !slave->second.player) return;
+    notice[0] = message[0];
+    notice[1] = message[1];
+    if (message[1] == kAudio && message[0] == 4) {
+      auto number = m_relay->m_numberByName.find(second);
+      const int32_t n = number == m_relay->m_numberByName.end() ? 0 : number->second;
+      std::memcpy(notice + 4, &n, sizeof n);
+    }
+    auto put = [&](size_t offset, const std::string& text) {
+      std::memcpy(notice + offset, text.data(), std::min<size_t>(29, text.size()));
+    };
+    put(8, first);
+    put(44, second);
+    put(112, s2->second);
+    put(172, s2->second);
+    target = slave->second.player->m_peer;
+  }
+  sendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
+}
+
+void CServer_Player::AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection) {
+  std::unique_lock lock(m_subscriberLock);
+  for (const RelayPeer& c : list)
+    if (c.get() == connection.get()) return;
+  list.push_back(connection);
+}
+
+void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer& connection) {
+  {
+    std::unique_lock lock(m_subscriberLock);
+    for (const RelayPeer& c : m_shareSubscribers)
+      if (c.get() == connection.get()) return;
+    m_shareSubscribers.push_back(connection);
+  }
+  // The caller holds the media lock and found this player as the share
+  // publisher of `name`.
+  SendNotice(static_cast<uint8_t>(MediaKind::WholeWhiteboardRequest), name);
+}
+
+void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection,
+                                      uint8_t notice, const std::string& name) {
+  std::unique_lock lock(m_subscriberLock);
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == connection) {
+      list.erase(it);
+      break;
+    }
+  // Told on every unsubscription that leaves the list empty, even a repeated one.
+  if (list.empty()) SendNotice(notice, name);
+}
+
+void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
+  std::unique_lock lock(m_subscriberLock);
+  struct Entry {
+    std::vector<RelayPeer>* list;
+    MediaKind notice;
+  };
+  const Entry lists[] = {{&m_videoSubscribers, MediaKind::CameraOff},
+                         {&m_shareSubscribers, MediaKind::DocumentsNotAllowed},
+                         {&m_audioSubscribers, MediaKind::MicrophoneOff},
+                         {&m_screenSubscribers, MediaKind::ScreenReleased},
+                         {&m_movieSubscribers, MediaKind::Movie}};
+  for (const Entry& e : lists) {
+    for (auto it = e.list->begin(); it != e.list->end(); ++it) {
+      if (it->get() != connection) continue;
+      e.list->erase(it);
+      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection)
+        SendNotice(static_cast<uint8_t>(e.notice), std::string());
+      break;
+    }
+  }
+}
+
+void CServer_Player::SendNotice(uint8_t kind, const std::string& name, uint8_t op) {
+  if (!m_peer) return;
+  MediaHeader h;
+  h.operation = op;
+  h.kind = kind;
+  SetName(h.nameA, name);
+  m_peer->SendNoWait(&h, sizeof h);
+}

@@ -1,0 +1,58 @@
+// What the media relays of the server share between the receive threads of
+// their connections: who publishes which medium under which user name, the
+// records kept for users whose screen connection is not there yet, and the
+// slave servers that registered here. Guarded by m_mediaLock (shared to read,
+// exclusive to change). The lock is taken after the frame's session lock and
+// before any player's subscriber lock, never the reverse; a player found in
+// a map stays valid while the lock is held (players leave the maps under it,
+// exclusive, before they are freed).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class CServer_Player;
+
+class MediaRelay {
+ public:
+  // A record kept for a user who is not connected yet: delivered when his
+  // screen connection registers within kPendingLifeMs, dropped otherwise.
+  static constexpr uint32_t kPendingLifeMs = 120'000;
+  struct PendingPacket {
+    std::vector<uint8_t> bytes;
+    uint32_t tick = 0;
+  };
+  struct SlaveDizRecord {
+    CServer_Player* player = nullptr;
+    int32_t userCount = 0;
+    std::string text;  // at most 99 bytes
+  };
+  struct SlaveOffer {
+    std::string name;
+    int32_t userCount = 0;
+    std::string text;
+  };
+
+  // The player leaves every map (its connection ended).
+  void ForgetPlayer(const CServer_Player* player);
+
+  // --- Slave servers, for the login listing and the users' choices.
+  std::vector<SlaveOffer> SlaveOffers();
+  // The user chose a registered slave (false when there is none of that
+  // name); its user count goes up by one.
+  bool ChooseSlave(const std::string& user, const std::string& slave);
+  // The user's choice ends with his session.
+  void ReleaseSlaveChoice(const std::string& user);
+  void SetUserNumber(const std::string& user, int32_t number);
+
+  std::shared_mutex m_mediaLock;
+  std::map<std::string, CServer_Player*> m_videoPublishers, m_audioPublishers, m_screenPublishers,
+      m_screenConnections, m_sharePublishers;
+  std::map<std::string, PendingPacket> m_pendingPackets;
+  std::map<std::string, SlaveDizRecord> m_slaveMcus;
+  std::map<std::string, std::string> m_chosenSlave;  // user -> slave name
+  std::map<std::string, int32_t> m_numberByName;
+};
