@@ -130,6 +130,11 @@ class CMainFrame {
   // not handle: the rights table decides, then the record is answered or
   // forwarded within the sender's room.
   void DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length);
+  // Type 58 of a registered session (CMainFrame_Votes.cpp); the record
+  // holds at least the whole head. Saving and deleting are the chairman's
+  // (the dispatcher checks it).
+  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record, const std::string& userName,
+                     const std::string& roomText);
 
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).

@@ -303,7 +303,7 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       answerAdminFailure(connection, record);
       return;
     case ControlType::VoteControl:
-      // The vote operations need the vote tables in the store.
+      OnVoteControl(connection, record, name, roomText);
       return;
     default:
       return;

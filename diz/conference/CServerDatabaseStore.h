@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "diz/conference/CServerDatabase.h"
+#include "diz/conference/CServerVoteStore.h"
 #include "diz/conference/ServerStore.h"
 
 class CServerDatabaseStore : public ServerStore {
@@ -25,6 +26,7 @@ class CServerDatabaseStore : public ServerStore {
                     const std::string& loginTime) override;
   bool UpdateOnlineCount(int32_t roomId, int32_t count) override;
   std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) override;
+  VoteStore* Votes() override { return &m_votes; }
 
   CServerDatabase& Database() { return *m_database; }
 
@@ -36,4 +38,5 @@ class CServerDatabaseStore : public ServerStore {
                        const char* table, const char* keyColumn, const char* passwordColumn);
 
   std::shared_ptr<CServerDatabase> m_database;
+  CServerVoteStore m_votes{*m_database};
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/CVoteDoc.h"
+
 enum class PasswordCheck { Match, NoMatch, Failed };
 
 struct StoreUser {
@@ -40,6 +42,27 @@ struct StoreRoomSettings {
   std::string controlMode, recordMode, soundMode, msgMode;
 };
 
+// The votes of the rooms (texts UTF-8). Every call is one database step
+// under the store's lock; nullopt or Failed when a statement fails.
+class VoteStore {
+ public:
+  enum class Ballot { Stored, AlreadyVoted, Failed };
+  virtual ~VoteStore() = default;
+  // The votes of a room by id, with their options; `openOnly`: status "1" or "2".
+  virtual std::optional<std::vector<VoteInfo>> ListVotes(int32_t roomId, bool openOnly) = 0;
+  // One vote with its options (empty list when there is none).
+  virtual std::optional<std::vector<VoteInfo>> ReadVote(const std::string& voteId) = 0;
+  // Creates the vote (id "-1") or updates it, and replaces its options by
+  // new rows; the vote as stored, with the new keys.
+  virtual std::optional<VoteInfo> SaveVote(const VoteInfo& vote) = 0;
+  virtual void DeleteVote(const std::string& voteId) = 0;
+  // One ballot per user and vote; the chosen options by key.
+  virtual Ballot SaveBallot(const std::string& voteId, const std::string& userName,
+                            const std::vector<std::string>& optionIds) = 0;
+  // The vote, each option with the names of the users who chose it.
+  virtual std::optional<std::vector<VoteResult>> ReadResult(const std::string& voteId) = 0;
+};
+
 class ServerStore {
  public:
   virtual ~ServerStore() = default;
@@ -64,4 +87,6 @@ class ServerStore {
                             const std::string& loginTime) = 0;
   virtual bool UpdateOnlineCount(int32_t roomId, int32_t count) = 0;
   virtual std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) = 0;
+  // The votes, or null when this store keeps none.
+  virtual VoteStore* Votes() { return nullptr; }
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/CVoteDoc.h"
 #include "kernel/CZqKernel_String.h"
 #include "server/support/ProtocolClient.h"
 #include "server/support/ServerProcess.h"
@@ -252,3 +253,139 @@ TEST_F(DispatchTest, ShortRecordIsForwardedWithAWholeHead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type-58 request with a text from byte 76 (NUL-terminated).
+bool sendVote(ProtocolClient& c, uint8_t op, const std::string& text) {
+  ControlPacket head(T::VoteControl);
+  head.p43 = op;
+  std::string record(reinterpret_cast<const char*>(&head), sizeof head);
+  record += text;
+  record.push_back('\0');
+  return c.Send(record.data(), record.size());
+}
+
+std::optional<Record> voteAnswer(ProtocolClient& c, std::chrono::milliseconds timeout = 5000ms) {
+  return c.WaitType(T::VoteControl, timeout);
+}
+
+std::string payload(const Record& r) { return std::string(r.begin() + 76, r.end()); }
+
+std::string saveText(const VoteInfo& v) {
+  CVoteDoc doc;
+  doc.CreateRoot();
+  doc.AddVoteMessage(v.id, v.status, v.spanTime, v.roomID, v.MSG, v.isMulti, v.isSinged);
+  for (const VoteOption& o : v.options) doc.AddVoteOption(o.id, o.voteID, o.name, o.value);
+  doc.LeaveElement();
+  return doc.wireText();
+}
+
+std::string ballotText(const std::string& voteId, const std::string& voter, const std::vector<std::string>& ids) {
+  CVoteDoc doc;
+  doc.CreateRoot();
+  doc.AddBallotMessage(voteId, "1", "", "1", "", "0", "1", voter);
+  for (const std::string& id : ids) doc.AddVoteChoice(id, voteId, voter);
+  doc.LeaveElement();
+  return doc.wireText();
+}
+
+std::vector<VoteInfo> votesOf(const Record& r) {
+  std::vector<VoteInfo> out;
+  CVoteDoc::ParseVoteOptions(payload(r), out);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
+  VoteInfo vote;
+  vote.status = "1";  // stored as sent, answered as "0"
+  vote.roomID = "99";  // the server writes the sender's room
+  vote.MSG = "午饭?";
+  vote.isMulti = "0";
+  vote.isSinged = "1";
+  vote.options = {{"-1", "-1", "面", "1"}, {"-1", "-1", "饭", "2"}};
+
+  // Only the chairman saves: a member's save gets no answer.
+  ASSERT_TRUE(sendVote(*alice, 0, saveText(vote)));
+  ASSERT_TRUE(sendVote(*boss, 0, saveText(vote)));
+  auto created = voteAnswer(*boss);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(As<ControlPacket>(*created).p43, 0);
+  auto saved = votesOf(*created);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].status, "0");
+  EXPECT_EQ(saved[0].roomID, "1");
+  ASSERT_EQ(saved[0].options.size(), 2u);
+  const std::string id = saved[0].id;
+  const std::string noodles = saved[0].options[0].id;
+
+  // Lists: the room's vote (open, as stored with status 1); none in room 2.
+  ASSERT_TRUE(sendVote(*alice, 9, ""));
+  auto list = voteAnswer(*alice);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(As<ControlPacket>(*list).p43, 3);
+  ASSERT_EQ(votesOf(*list).size(), 1u);
+  EXPECT_EQ(votesOf(*list)[0].MSG, "午饭?");
+  ASSERT_TRUE(sendVote(*carol, 3, ""));
+  auto other = voteAnswer(*carol);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(votesOf(*other).empty());
+
+  // Ballots: under the session's name, one per user; two options of a
+  // single-choice vote, another room's member and unknown options fail.
+  auto ballot = [&](ProtocolClient& c, const std::vector<std::string>& ids) -> int {
+    EXPECT_TRUE(sendVote(c, 4, ballotText(id, "forged", ids)));
+    auto r = voteAnswer(c);
+    return r ? As<ControlPacket>(*r).p43 : -1;
+  };
+  EXPECT_EQ(ballot(*alice, {noodles, saved[0].options[1].id}), 7);
+  EXPECT_EQ(ballot(*alice, {"424242"}), 7);
+  EXPECT_EQ(ballot(*carol, {noodles}), 7);
+  EXPECT_EQ(ballot(*alice, {noodles}), 5);
+  EXPECT_EQ(ballot(*alice, {noodles}), 6);
+  EXPECT_EQ(ballot(*boss, {}), 5);
+
+  ASSERT_TRUE(sendVote(*boss, 8, id));
+  auto result = voteAnswer(*boss);
+  ASSERT_TRUE(result);
+  std::vector<VoteResult> results;
+  CVoteDoc::ParseVoteResults(payload(*result), results);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].options.size(), 2u);
+  EXPECT_EQ(results[0].options[0].usernames, std::vector<std::string>{"alice"});
+  EXPECT_TRUE(results[0].options[1].usernames.empty());
+
+  // An update (ended) gives the options new keys; the old ballots no longer count.
+  saved[0].status = "2";
+  ASSERT_TRUE(sendVote(*boss, 2, saveText(saved[0])));
+  auto updated = voteAnswer(*boss);
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(As<ControlPacket>(*updated).p43, 2);
+  ASSERT_EQ(votesOf(*updated).size(), 1u);
+  EXPECT_EQ(votesOf(*updated)[0].status, "2");
+  EXPECT_NE(votesOf(*updated)[0].options[0].id, noodles);
+  EXPECT_EQ(ballot(*carol, {noodles}), 7);
+
+  // A member cannot delete; the chairman can, and the vote is gone.
+  ASSERT_TRUE(sendVote(*alice, 1, id));
+  ASSERT_TRUE(sendVote(*alice, 3, ""));
+  list = voteAnswer(*alice);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(votesOf(*list).size(), 1u);
+  ASSERT_TRUE(sendVote(*boss, 1, id));
+  ASSERT_TRUE(sendVote(*boss, 3, ""));
+  list = voteAnswer(*boss);
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(votesOf(*list).empty());
+  ASSERT_TRUE(sendVote(*boss, 8, id));
+  result = voteAnswer(*boss);
+  ASSERT_TRUE(result);
+  results.clear();
+  CVoteDoc::ParseVoteResults(payload(*result), results);
+  EXPECT_TRUE(results.empty());
+  // Nothing of it reached the other members.
+  EXPECT_TRUE(alice->Drain().empty());
+  EXPECT_TRUE(carol->Drain().empty());
+}
