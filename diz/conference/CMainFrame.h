@@ -147,6 +147,19 @@ class CMainFrame {
   // logged. The media connection is then bound to that name.
   bool AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind);
 
+  // --- Hooks of the media relays (diz/relay): set before the server starts
+  // and cleared once it stopped; empty without the relays. The login reply
+  // lists the slave servers (type 85 records) through sendSlaveOffers; a
+  // type-85 choice goes to chooseSlave; the end of a control session to
+  // releaseSlaveChoice; a registration's user number to userNumber.
+  struct MediaHooks {
+    std::function<void(const PeerPtr& connection)> sendSlaveOffers;
+    std::function<void(const std::string& user, const std::string& slave)> chooseSlave;
+    std::function<void(const std::string& user)> releaseSlaveChoice;
+    std::function<void(const std::string& user, int32_t number)> userNumber;
+  };
+  MediaHooks m_mediaHooks;
+
   // --- Settings (DIZ.ini, section "DIZ")
   void ReadSettings();
   bool PassWordValidate() const { return m_passWordValidate.load(); }

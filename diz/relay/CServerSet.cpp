@@ -1,18 +1,49 @@
 #include "diz/relay/CServerSet.h"
 
+#include <cstring>
+
+#include "common/ControlTypes.h"
+#include "common/ProtocolRecords.h"
+#include "diz/conference/CMainFrame.h"
 #include "transport/CZqNetwork.h"
 
 CServerSet::CServerSet(CMainFrame* frame)
     : m_videoServer(frame, &m_relay, false),
       m_fileServer(frame, &m_relay, false),
       m_audioServer(frame, &m_relay, false),
-      m_controlServer(frame, &m_relay, true) {
+      m_controlServer(frame, &m_relay, true),
+      m_frame(frame) {
   CZqNetwork::Init();
+  if (!m_frame) return;
+  CMainFrame::MediaHooks& hooks = m_frame->m_mediaHooks;
+  hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
+    for (const ControlPacketEx& r : SlaveOfferRecords(m_relay)) connection->Send(&r, sizeof r);
+  };
+  hooks.chooseSlave = [this](const std::string& user, const std::string& slave) { m_relay.ChooseSlave(user, slave); };
+  hooks.releaseSlaveChoice = [this](const std::string& user) { m_relay.ReleaseSlaveChoice(user); };
+  hooks.userNumber = [this](const std::string& user, int32_t number) { m_relay.SetUserNumber(user, number); };
 }
 
 CServerSet::~CServerSet() {
   Stop();
+  if (m_frame) m_frame->m_mediaHooks = {};
   CZqNetwork::Quit();
+}
+
+std::vector<ControlPacketEx> CServerSet::SlaveOfferRecords(MediaRelay& relay) {
+  std::vector<ControlPacketEx> out;
+  for (const MediaRelay::SlaveOffer& s : relay.SlaveOffers()) {
+    ControlPacketEx r(ControlType::SlaveDiz);
+    r.control.value = s.userCount;
+    char name[30] = {};
+    std::memcpy(name, s.name.data(), std::min<size_t>(29, s.name.size()));
+    std::memcpy(r.control.nameA, name, sizeof name);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
+    std::memset(bytes + 234, 0, 100);
+    std::memcpy(bytes + 234, s.text.data(), std::min<size_t>(99, s.text.size()));
+    out.push_back(r);
+  }
+  return out;
 }
 
 CServer& CServerSet::server(Listener which) {
