@@ -7,6 +7,7 @@ add_library(diz_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Sessions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Votes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Rooms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/RoomDates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SessionGrants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SingleInstance.cpp
@@ -16,7 +17,8 @@ target_link_libraries(diz_core PUBLIC common_records common_xmldocs common_util 
 
 if(TARGET diz_database)
   add_library(diz_store STATIC ${CMAKE_CURRENT_LIST_DIR}/conference/CServerDatabaseStore.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/conference/CServerVoteStore.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/conference/CServerVoteStore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/conference/CServerRoomStore.cpp)
   target_link_libraries(diz_store PUBLIC diz_core diz_database)
 endif()
 

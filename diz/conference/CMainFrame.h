@@ -55,6 +55,7 @@ class CMainFrame {
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
     bool echoLog = true;                   // log entries also go to standard output
+    std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
   };
 
   // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
@@ -133,6 +134,29 @@ class CMainFrame {
   // Type 58 of a registered session (CMainFrame_Votes.cpp); the record
   // holds at least the whole head. Saving and deleting are the chairman's
   // (the dispatcher checks it).
+  // --- Room settings (CMainFrame_Rooms.cpp); the room is its id text.
+  void SaveControlMode(const std::string& roomText, int value);
+  void SaveSoundMode(const std::string& roomText, int value);
+  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode, int msgMode);
+
+  // --- Shared files of rooms (CMainFrame_Rooms.cpp). Names are GBK.
+  // Sends a record on the user's share connection; false when he has none.
+  // Set by the media relays before the server starts.
+  using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;
+  void SetShareSender(ShareSender sender);
+  // A name from the wire that may name a file or folder: not empty, no
+  // separator ('/', '\\', ':'), no "..", no leading dot.
+  static bool IsPlainFileName(const std::string& name);
+  void AddFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
+  void DeleteFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
+  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName, const std::string& roomText);
+  // After a registration: every pending offer of the user's room again; an
+  // offer whose file is gone from the room's folder is deleted.
+  void ResendPendingFileNotices(const std::string& userName);
+  // The list records of the share folder `folderText`, which must be the
+  // room of `userName` (the file connection's user).
+  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection, const std::string& userName);
+
   void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record, const std::string& userName,
                      const std::string& roomText);
 
@@ -202,6 +226,9 @@ class CMainFrame {
   // it (false otherwise).
   bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender, const std::string& roomText,
                            const void* record, size_t length);
+  void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
+                    const StoreRoomSettings& defaults);
+  std::string shareFolderPath(const std::string& folderGbk) const;
   void endChairmanRight(const std::string& roomText, const std::string& name);
   void answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record);
   bool loginThrottled(uint32_t address);
@@ -242,6 +269,7 @@ class CMainFrame {
   std::shared_mutex m_mediaLock;
 
   SessionGrants m_grants;
+  ShareSender m_shareSender;
 
   std::mutex m_throttleLock;
   std::map<uint32_t, std::deque<uint64_t>> m_loginFailures;

@@ -3,6 +3,7 @@
 // byte are set from the session, and it is answered or forwarded to one
 // member, to the room or to nobody. Targets are only ever sessions in the
 // sender's own room.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -207,11 +208,15 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       if (type == ControlType::RemoteControl && head.p43 > 4) return;  // no such phase
       toTarget();
       return;
-    case ControlType::MeetingParametersMessage:
-      // Storing the values needs the settings table in the store; until
-      // then the room follows the chairman's change as forwarded.
+    case ControlType::MeetingParametersMessage: {
+      MeetingParameters values;
+      std::memset(static_cast<void*>(&values), 0, sizeof values);
+      if (record.size() > kHead)
+        std::memcpy(&values, record.data() + kHead, std::min(sizeof values, record.size() - kHead));
+      SaveRoomSettings(roomText, values.controlMode, values.recordMode, values.soundMode, values.msgMode);
       roomButSender();
       return;
+    }
     case ControlType::ChairmanVideoSync:
       if (forwardToMember(nameB, roomText, data, size)) {
         roomExcept(nameB);
@@ -267,10 +272,13 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       OnLockMeeting(connection, head);
       return;
     case ControlType::ModeChange:
-      if (head.p41 == 0 ? roomExcept(nameB) : toTarget()) m_log.Write("用户:%s收到模式控制信息", who);
+      if (head.p41 == 0 ? roomExcept(nameB) : toTarget()) {
+        m_log.Write("用户:%s收到模式控制信息", who);
+        SaveControlMode(roomText, head.p40);
+      }
       return;
     case ControlType::SilenceDetection:
-      roomExcept(nameB);
+      if (roomExcept(nameB)) SaveSoundMode(roomText, head.p40);
       return;
     case ControlType::ResetRemoteVideos:
     case ControlType::CloseAllSwitched:

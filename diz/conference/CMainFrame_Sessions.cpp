@@ -194,6 +194,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     m_log.Write("%s用户控制信息已经接收到", utf8(name));
   }
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
+  ResendPendingFileNotices(name);
 }
 
 void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "diz/conference/CServerDatabase.h"
+#include "diz/conference/CServerRoomStore.h"
 #include "diz/conference/CServerVoteStore.h"
 #include "diz/conference/ServerStore.h"
 
@@ -27,6 +28,7 @@ class CServerDatabaseStore : public ServerStore {
   bool UpdateOnlineCount(int32_t roomId, int32_t count) override;
   std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) override;
   VoteStore* Votes() override { return &m_votes; }
+  RoomStore* Rooms() override { return &m_rooms; }
 
   CServerDatabase& Database() { return *m_database; }
 
@@ -39,4 +41,5 @@ class CServerDatabaseStore : public ServerStore {
 
   std::shared_ptr<CServerDatabase> m_database;
   CServerVoteStore m_votes{*m_database};
+  CServerRoomStore m_rooms{*m_database};
 };

@@ -63,6 +63,24 @@ class VoteStore {
   virtual std::optional<std::vector<VoteResult>> ReadResult(const std::string& voteId) = 0;
 };
 
+// The room settings rows (t_room_setting) and the pending file offers
+// (t_fileshare). Texts are UTF-8. Settings values not given keep the
+// stored ones; a room without a row gets one, with `defaults` for the rest.
+class RoomStore {
+ public:
+  struct Settings {
+    std::optional<std::string> controlMode, recordMode, soundMode, msgMode;
+  };
+  virtual ~RoomStore() = default;
+  virtual bool SaveRoomSettings(int32_t roomId, const Settings& values, const StoreRoomSettings& defaults) = 0;
+  // One row per (room, user, file): an equal row is replaced.
+  virtual bool AddFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) = 0;
+  virtual void DeleteFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) = 0;
+  // The non-empty file names offered to the user in the room; nullopt when
+  // the query fails.
+  virtual std::optional<std::vector<std::string>> PendingFileShares(int32_t roomId, const std::string& userName) = 0;
+};
+
 class ServerStore {
  public:
   virtual ~ServerStore() = default;
@@ -89,4 +107,6 @@ class ServerStore {
   virtual std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) = 0;
   // The votes, or null when this store keeps none.
   virtual VoteStore* Votes() { return nullptr; }
+  // Room settings and file offers, or null when this store keeps none.
+  virtual RoomStore* Rooms() { return nullptr; }
 };

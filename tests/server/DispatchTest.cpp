@@ -106,7 +106,7 @@ class DispatchTest : public ::testing::Test {
     b.roomId = 2;
     b.name = "RoomB";
     ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
-                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}}, {a, b}, &error))
+                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}}, {a, b}, &error))
         << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     ASSERT_TRUE(server.Start(dir.path()));
@@ -388,4 +388,64 @@ TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
   // Nothing of it reached the other members.
   EXPECT_TRUE(alice->Drain().empty());
   EXPECT_TRUE(carol->Drain().empty());
+}
+
+namespace {
+
+// The settings a member receives when entering the room (nullopt: none).
+std::optional<MeetingParameters> settingsOnEntry(const std::string& name, const std::string& pw) {
+  Member m = JoinAsMember(name, pw, "1");
+  if (!m.control) return std::nullopt;
+  auto r = m.control->WaitType(T::MeetingParametersMessage, 2000ms);
+  if (!r || r->size() != sizeof(MeetingParametersMessage)) return std::nullopt;
+  return As<MeetingParametersMessage>(*r).parameters;
+}
+
+std::vector<int32_t> modes(const std::optional<MeetingParameters>& p) {
+  if (!p) return {};
+  return {p->room, p->controlMode, p->recordMode, p->soundMode, p->msgMode};
+}
+
+}  // namespace
+
+TEST_F(DispatchTest, ChairmansModeChangesAreStoredAndSentToWhoEntersTheRoom) {
+  // The first change of the sound mode makes the room's row.
+  ControlPacket silence(T::SilenceDetection);
+  SetName(silence.nameB, "alice");
+  silence.p40 = 5;
+  ASSERT_TRUE(boss->SendRecord(silence));
+  ASSERT_TRUE(boss->WaitType(T::SilenceDetection));  // everyone but alice
+  // The room is told first and the row written then: entries are retried.
+  auto entryShows = [](std::vector<int32_t> expected) {
+    return testsupport::waitUntil([&] { return modes(settingsOnEntry("dave", "d1")) == expected; }, 10000ms);
+  };
+  EXPECT_TRUE(entryShows({0, 0, 1, 5, 1}));
+
+  MeetingParametersMessage all;
+  all.parameters = MeetingParameters();
+  all.parameters.controlMode = 1;
+  all.parameters.recordMode = 0;
+  all.parameters.soundMode = 11;
+  all.parameters.msgMode = 101;
+  ASSERT_TRUE(boss->SendRecord(all));
+  ASSERT_TRUE(alice->WaitType(T::MeetingParametersMessage));
+  EXPECT_TRUE(entryShows({0, 1, 0, 11, 101}));
+
+  ControlPacket mode(T::ModeChange);
+  SetName(mode.nameB, "alice");
+  mode.p41 = 1;
+  mode.p40 = 0;
+  ASSERT_TRUE(boss->SendRecord(mode));
+  ASSERT_TRUE(alice->WaitType(T::ModeChange));
+  EXPECT_TRUE(entryShows({0, 0, 0, 11, 101}));
+
+  // A member's change is refused and stores nothing.
+  all.parameters.msgMode = 7;
+  ASSERT_TRUE(alice->SendRecord(all));
+  ASSERT_TRUE(alice->SendRecord(mode));
+  ControlPacket mark(T::OnlyOneChairman);  // answered after both were handled
+  SetName(mark.nameA, "alice");
+  ASSERT_TRUE(alice->SendRecord(mark));
+  ASSERT_TRUE(alice->WaitType(T::OnlyOneChairman));
+  EXPECT_EQ(modes(settingsOnEntry("dave", "d1")), (std::vector<int32_t>{0, 0, 0, 11, 101}));
 }

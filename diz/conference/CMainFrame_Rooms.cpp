@@ -1,0 +1,165 @@
+// Room settings (the four modes of a room) and the shared files of rooms:
+// the list of a room's share folder, the pending download offers and their
+// notices, resent when the recipient registers again.
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "diz/conference/CMainFrame.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace fs = std::filesystem;
+
+bool CMainFrame::IsPlainFileName(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name == "..") return false;
+  if (name.find("..") != std::string::npos) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  return true;
+}
+
+// --- Room settings
+
+void CMainFrame::saveSettings(const std::string& roomText, const RoomStore::Settings& values,
+                              const StoreRoomSettings& defaults) {
+  std::lock_guard db(m_dbLock);
+  RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
+  if (rooms) rooms->SaveRoomSettings(TextToInt(roomText), values, defaults);
+}
+
+void CMainFrame::SaveControlMode(const std::string& roomText, int value) {
+  RoomStore::Settings values;
+  values.controlMode = value != 0 ? "1" : "0";
+  saveSettings(roomText, values, {"0", "1", "1", "1"});
+}
+
+void CMainFrame::SaveSoundMode(const std::string& roomText, int value) {
+  RoomStore::Settings values;
+  values.soundMode = std::to_string(value);
+  saveSettings(roomText, values, {"0", "1", "1", "1"});
+}
+
+void CMainFrame::SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode,
+                                  int msgMode) {
+  RoomStore::Settings values{std::to_string(controlMode), std::to_string(recordMode), std::to_string(soundMode),
+                             std::to_string(msgMode)};
+  saveSettings(roomText, values, {});
+}
+
+// --- Shared files
+
+void CMainFrame::SetShareSender(ShareSender sender) { m_shareSender = std::move(sender); }
+
+std::string CMainFrame::shareFolderPath(const std::string& folderGbk) const {
+  return (fs::path(m_clocks.shareRoot.empty() ? "." : m_clocks.shareRoot) / utf8(folderGbk)).string();
+}
+
+void CMainFrame::AddFileShare(const std::string& roomText, const std::string& userName,
+                              const std::string& fileName) {
+  if (!IsPlainFileName(fileName)) return;
+  std::lock_guard db(m_dbLock);
+  RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
+  if (rooms) rooms->AddFileShare(TextToInt(roomText), utf8(userName), utf8(fileName));
+}
+
+void CMainFrame::DeleteFileShare(const std::string& roomText, const std::string& userName,
+                                 const std::string& fileName) {
+  std::lock_guard db(m_dbLock);
+  RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
+  if (rooms) rooms->DeleteFileShare(TextToInt(roomText), utf8(userName), utf8(fileName));
+}
+
+void CMainFrame::SendFileDownloadNotice(const std::string& userName, const std::string& fileName,
+                                        const std::string& roomText) {
+  (void)roomText;  // the second channel, which reaches users by room, does not run yet
+  FilePacket notice(FileOp::Offer);
+  SetTerminatedText(notice.fileName, fileName);
+  if (m_shareSender && m_shareSender(userName, &notice, sizeof notice)) {
+    m_log.Write("文件下载通知：已推送给%s(%s)", utf8(userName), utf8(fileName));
+    return;
+  }
+  m_log.Write("文件下载通知：用户%s不在线，等待上线补发", utf8(userName));
+}
+
+void CMainFrame::ResendPendingFileNotices(const std::string& userName) {
+  const std::string roomText = GetUserRoomID(userName);
+  if (roomText.empty()) {
+    m_log.Write("补发检查:%s无房间信息(控制信息未就绪),跳过", utf8(userName));
+    return;
+  }
+  std::optional<std::vector<std::string>> pending;
+  {
+    std::lock_guard db(m_dbLock);
+    RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
+    if (rooms) pending = rooms->PendingFileShares(TextToInt(roomText), utf8(userName));
+  }
+  if (!pending) return;
+  m_log.Write("补发检查:%s 房间%s 待补发文件%d个", utf8(userName), roomText, static_cast<int>(pending->size()));
+  const std::string folder = GetRoomNameByID(roomText);
+  std::error_code ec;
+  const bool folderExists = !folder.empty() && fs::exists(shareFolderPath(folder), ec);
+  for (const std::string& nameUtf8 : *pending) {
+    const std::string name = gbk(nameUtf8);
+    const bool gone = folderExists && (!IsPlainFileName(name) ||
+                                       !fs::exists(fs::path(shareFolderPath(folder)) / nameUtf8, ec));
+    if (gone) {
+      DeleteFileShare(roomText, userName, name);
+      m_log.Write("文件已被删除,删除待下载记录:%s(%s)", utf8(userName), nameUtf8);
+    } else {
+      SendFileDownloadNotice(userName, name, std::string());
+    }
+  }
+}
+
+void CMainFrame::SendSharedFileList(const std::string& folderText, const PeerPtr& connection,
+                                    const std::string& userName) {
+  auto send = [&](const FilePacket& p) {
+    if (connection) connection->Send(&p, sizeof p);
+  };
+  FilePacket start(FileOp::List);
+  start.state = FileState::ListStart;
+  send(start);
+  FilePacket end(FileOp::List);
+  end.state = FileState::ListEnd;
+  // The folder is the requester's own room, named plainly; nothing else is
+  // listed or made.
+  const std::string roomName = GetRoomNameByID(GetUserRoomID(userName));
+  if (!IsPlainFileName(folderText) || roomName.empty() || folderText != roomName) {
+    if (!folderText.empty())
+      m_log.Write("拒绝共享文件列表: 用户%s 目录%s", utf8(userName), utf8(folderText));
+    send(end);
+    return;
+  }
+  const fs::path folder = shareFolderPath(folderText);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directory(folder, ec);
+    send(end);
+    return;
+  }
+  for (const fs::directory_entry& item : fs::directory_iterator(folder, ec)) {
+    const std::string nameUtf8 = item.path().filename().string();
+    std::error_code itemError;
+    if (nameUtf8.empty() || nameUtf8[0] == '.' || !item.is_regular_file(itemError)) continue;
+    const uintmax_t size = item.file_size(itemError);
+    if (itemError || size == 0) continue;
+    struct stat st {};
+    if (::stat(item.path().c_str(), &st) != 0) continue;
+    FilePacket entry(FileOp::List);
+    entry.state = FileState::ListEntry;
+    const std::string name = gbk(nameUtf8);
+    std::memcpy(entry.fileName, name.data(), GbkFitLength(name, 99));
+    // No short names on this file system: the short form is the name, cut.
+    std::memcpy(entry.fileName + 100, name.data(), GbkFitLength(name, 99));
+    entry.fileSize = size;
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y年%m月%d日%H时%M分", &local);
+    SetTerminatedText(entry.text, gbk(when));
+    send(entry);
+  }
+  send(end);
+}
