@@ -1,16 +1,19 @@
 // File transfer on the media ports: listing, upload chunks, downloads on a
 // thread of their own, deletion, cancel and offers. Every path is a plain
 // file name inside the sender's room folder under the server's folder.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "common/ControlTypes.h"
@@ -20,6 +23,7 @@
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"
 #include "kernel/CZqKernel_String.h"
+#include "transport/CZqNetwork_U.h"
 
 namespace {
 
@@ -79,6 +83,8 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
       if (!path.empty()) ::unlink(path.c_str());
       return;
     }
+    case FileOp::P2pRequest:
+      return peerToPeer(message);
     case FileOp::CancelDownload:
       m_cancelDownload = true;
       return;
@@ -110,6 +116,42 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
     default:
       return;
   }
+}
+
+void CServer_Player::peerToPeer(const uint8_t* message) {
+  // Process-wide connection ids; the first one handed out is 3.
+  static std::atomic<uint32_t> s_connectionId{2};
+  const std::string target = textAt(message, 317, 30);
+  if (target.empty() || !sameRoom(target)) return;
+  RelayPeer other;
+  {
+    std::shared_lock media(m_relay->m_mediaLock);
+    auto it = m_relay->m_videoPublishers.find(target);
+    if (it != m_relay->m_videoPublishers.end()) other = it->second->Peer();
+  }
+  if (!other) return;
+  PeerAddress t, r;
+  other->RemoteAddress(t.ipv4, t.port);
+  m_peer->RemoteAddress(r.ipv4, r.port);
+  const uint32_t id = ++s_connectionId;
+  FilePacket toRequester(FileOp::P2pAnswerToRequester);
+  std::memcpy(toRequester.fileName, message + 1, 100);
+  std::memcpy(toRequester.roomName, message + 317, 100);
+  toRequester.fileName[99] = toRequester.roomName[99] = 0;
+  FilePacket toTarget = toRequester;
+  toTarget.operation = static_cast<uint8_t>(FileOp::P2pAnswerToTarget);
+  // Both behind the same address: the requester reaches the target at the
+  // local address it gave, on the target's port.
+  PeerAddress forRequester = t;
+  in_addr local{};
+  const std::string localText = textAt(message, 440, 31);
+  if (t.ipv4 == r.ipv4 && ::inet_pton(AF_INET, localText.c_str(), &local) == 1) forRequester.ipv4 = ntohl(local.s_addr);
+  SetPeerAddress(toRequester, forRequester);
+  toRequester.connectionId = static_cast<int32_t>(id);
+  SetPeerAddress(toTarget, r);
+  toTarget.connectionId = static_cast<int32_t>(CZqNetwork_U::SwapID(id));
+  m_peer->SendNoWait(&toRequester, sizeof toRequester);
+  other->SendNoWait(&toTarget, sizeof toTarget);
 }
 
 void CServer_Player::listFiles(const std::string& folder) {

@@ -36,6 +36,12 @@ bool WirelayConnection::QueueEmpty() {
   return m_socket->m_SendQueue.Count() == 0;
 }
 
+void WirelayConnection::RemoteAddress(uint32_t& ipv4, uint16_t& port) {
+  const sockaddr_in a = m_socket->RemoteAddr();
+  ipv4 = ntohl(a.sin_addr.s_addr);
+  port = ntohs(a.sin_port);
+}
+
 bool WirelayConnection::IsOpen() const { return m_socket->State() != CZqNetwork_U_Socket::STATE_CLOSED; }
 
 void WirelayConnection::RequestClose() {

@@ -24,6 +24,8 @@ class WirelayConnection : public PeerConnection {
   // was queued; 0 when nothing waits.
   uint32_t QueueAge();
   bool QueueEmpty();
+  // The peer's address as it is now (host order).
+  void RemoteAddress(uint32_t& ipv4, uint16_t& port);
   bool IsOpen() const override;
   void RequestClose() override;
   bool CloseRequested() const override { return m_closeRequested.load(); }

@@ -272,6 +272,36 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
   for (auto& r : erin.video->Drain()) EXPECT_FALSE(IsData(r, MediaKind::Video));
 }
 
+TEST_F(RelayTest, PeerToPeerRequestTellsBothSidesEachOthersAddressInTheRoomOnly) {
+  Viewer alice = join("alice", "a1", "1");
+  Viewer bob = join("bob", "b1", "1");
+  Viewer erin = join("erin", "e1", "2");
+  ASSERT_TRUE(alice.video && bob.video && erin.video);
+  ASSERT_TRUE(subscribeAll(alice, {&bob}));  // bob's video connection is registered by now
+  auto request = [](const std::string& target) {
+    FilePacket p(FileOp::P2pRequest);
+    std::memcpy(p.fileName, "doc.pdf", 7);
+    SetName(p.roomName, target);
+    std::memcpy(p.localAddress, "127.0.0.1", 9);
+    return p;
+  };
+  auto isOp = [](FileOp op) { return [op](const Record& r) { return r.size() == 472 && r[0] == uint8_t(op); }; };
+  erin.video->SendRecord(request("bob"));  // another room: nothing
+  alice.video->SendRecord(request("bob"));
+  auto toAlice = alice.video->WaitFor(isOp(FileOp::P2pAnswerToRequester));
+  auto toBob = bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget));
+  ASSERT_TRUE(toAlice && toBob);
+  const FilePacket a = As<FilePacket>(*toAlice), b = As<FilePacket>(*toBob);
+  EXPECT_EQ(GetName(a.fileName), "doc.pdf");
+  EXPECT_EQ(GetName(b.roomName), "bob");
+  EXPECT_EQ(GetPeerAddress(a).ipv4, 0x7F000001u);
+  EXPECT_NE(GetPeerAddress(a).port, 0);
+  EXPECT_NE(GetPeerAddress(a).port, GetPeerAddress(b).port);
+  EXPECT_GE(a.connectionId, 3);
+  EXPECT_EQ(uint32_t(b.connectionId), uint32_t(a.connectionId) ^ 0x40000000u);
+  EXPECT_FALSE(bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 300ms)) << "erin's request was answered";
+}
+
 // The file records of a member's share connection in Room1.
 struct FileClient {
   std::unique_ptr<ProtocolClient> c;
