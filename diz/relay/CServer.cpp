@@ -54,14 +54,19 @@ void CServer::RemovePlayer(CServer_Player& player) {
     return;
   }
   // Out of the publisher maps first, so no other thread finds the player;
-  // then out of the subscriber lists of this listener's publishers (a media
-  // connection subscribes only on its own port).
+  // then out of the subscriber lists of the publishers.
   m_relay->ForgetPlayer(&player);
-  const PeerConnection* gone = player.Peer().get();
+  if (m_mediaConnectionEnded)
+    m_mediaConnectionEnded(player.Peer().get());
+  else
+    RemoveFromLists(player.Peer().get());
+}
+
+void CServer::RemoveFromLists(const PeerConnection* connection) {
   for (auto& p : m_players)
-    if (p.get() != &player) p->RemoveConnectionEverywhere(gone);
+    if (p->Peer().get() != connection) p->RemoveConnectionEverywhere(connection);
   for (auto& p : m_reaped)
-    if (p.get() != &player) p->RemoveConnectionEverywhere(gone);
+    if (p->Peer().get() != connection) p->RemoveConnectionEverywhere(connection);
 }
 
 void CServer::RelayCounts(uint64_t& relayed, uint64_t& skipped) const {

@@ -6,6 +6,7 @@
 // refused is closed the same way once its refusal has gone out.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -28,6 +29,13 @@ class CServer : public CZqNetwork_U {
   void Accept();
   void Stop();
   size_t PlayerCount() const { return m_players.size(); }
+  // Called with a media connection that ended (set by the listener set, so
+  // the connection leaves the lists of every media listener's publishers).
+  std::function<void(const PeerConnection*)> m_mediaConnectionEnded;
+  // Takes the connection out of the subscriber lists of this listener's
+  // players. Accept thread (or after it stopped).
+  void RemoveFromLists(const PeerConnection* connection);
+
   // Records relayed and skipped by this listener's players still connected.
   void RelayCounts(uint64_t& relayed, uint64_t& skipped) const;
 

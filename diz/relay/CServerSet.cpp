@@ -14,6 +14,15 @@ CServerSet::CServerSet(CMainFrame* frame)
       m_controlServer(frame, &m_relay, true),
       m_frame(frame) {
   CZqNetwork::Init();
+  // A media connection may have subscribed on any media listener.
+  auto ended = [this](const PeerConnection* connection) {
+    m_videoServer.RemoveFromLists(connection);
+    m_fileServer.RemoveFromLists(connection);
+    m_audioServer.RemoveFromLists(connection);
+  };
+  m_videoServer.m_mediaConnectionEnded = ended;
+  m_fileServer.m_mediaConnectionEnded = ended;
+  m_audioServer.m_mediaConnectionEnded = ended;
   if (!m_frame) return;
   CMainFrame::MediaHooks& hooks = m_frame->m_mediaHooks;
   hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
