@@ -25,4 +25,10 @@ endif()
 if(TARGET diz_relay AND TARGET diz_store)
   add_executable(DIZ ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(DIZ PRIVATE diz_relay diz_store)
+  # With the administration library the program answers type 72, room
+  # content and notes through it (the bridge registers itself at start-up).
+  if(TARGET diz_management)
+    target_sources(DIZ PRIVATE ${CMAKE_CURRENT_LIST_DIR}/conference/AdminBridge.cpp)
+    target_link_libraries(DIZ PRIVATE diz_management)
+  endif()
 endif()

@@ -12,6 +12,13 @@
 CMainFrame* g_mainFrame = nullptr;
 
 namespace {
+AdminRequestsFactory g_adminFactory = nullptr;
+}
+
+void RegisterAdminRequestsFactory(AdminRequestsFactory factory) { g_adminFactory = factory; }
+AdminRequestsFactory GetAdminRequestsFactory() { return g_adminFactory; }
+
+namespace {
 
 std::string localTimeText() {
   std::time_t now = std::time(nullptr);
@@ -45,6 +52,7 @@ CMainFrame::CMainFrame(std::unique_ptr<ServerStore> store, const std::string& in
   m_log.Write("正在打开DIZ服务器");
   m_ini = std::make_unique<CIniFile>(iniPath);
   ReadSettings();
+  if (m_db && g_adminFactory) m_admin = g_adminFactory(*m_db, *this);
   g_mainFrame = this;
   // The window's creation steps; headless there is no window to create.
   m_log.Write("DIZ正在初始化");

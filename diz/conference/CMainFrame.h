@@ -26,6 +26,7 @@
 #include "common/LogFile.h"
 #include "common/ProtocolRecords.h"
 #include "common/Registry.h"
+#include "diz/conference/AdminRequests.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
 #include "diz/conference/ServerStore.h"
@@ -183,6 +184,9 @@ class CMainFrame {
     std::function<void(const std::string& user, int32_t number)> userNumber;
   };
   MediaHooks m_mediaHooks;
+  // The folder on disk of a room's share folder text (GBK), for the file
+  // operations of the media ports.
+  std::string ShareFolderPath(const std::string& folderGbk) const { return shareFolderPath(folderGbk); }
 
   // --- Settings (DIZ.ini, section "DIZ")
   void ReadSettings();
@@ -255,6 +259,8 @@ class CMainFrame {
   // Database: every use holds m_dbLock.
   std::recursive_mutex m_dbLock;
   std::unique_ptr<ServerStore> m_db;
+  // Administration, room content and notes; null without the library.
+  std::unique_ptr<AdminRequests> m_admin;
 
   // Session state: m_sessionLock guards every field of this group.
   mutable std::recursive_mutex m_sessionLock;

@@ -130,9 +130,8 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
     auto chair = m_chairmanByRoom.find(roomText);
     chairman = chair != m_chairmanByRoom.end() && chair->second == name;
   }
-  // Administrator sessions come from the administration handler's grant,
-  // which is not kept on the control connections yet.
-  const bool administrator = false;
+  // Administrator sessions hold the administration handler's grant.
+  const bool administrator = m_admin && m_admin->IsAdministrator(connection.get());
 
   SenderRight need = entry->who;
   NameField senderField = entry->sender;
@@ -148,7 +147,9 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
     targetField = NameField::NameA;
   }
   if (type == ControlType::VoteControl && head.p43 <= 2) need = SenderRight::Chairman;
-  if (type == ControlType::AdminMessage) need = SenderRight::Administrator;
+  // The administration handler asks its own rights; without it type 72
+  // answers as a failure.
+  if (type == ControlType::AdminMessage && !m_admin) need = SenderRight::Administrator;
 
   const bool allowed = need == SenderRight::Member || (need == SenderRight::Chairman && chairman) ||
                        (need == SenderRight::Administrator && administrator);
@@ -308,8 +309,21 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       if (toTarget()) m_log.Write("控制远程云台");
       return;
     case ControlType::AdminMessage:
-      answerAdminFailure(connection, record);
+    case ControlType::RoomContent:
+    case ControlType::RoomContentUpdate:
+    case ControlType::NoteRequest:
+    case ControlType::NoteSave: {
+      if (!m_admin) {
+        if (type == ControlType::AdminMessage) answerAdminFailure(connection, record);
+        return;
+      }
+      AdminSession session{connection.get(), name, TextToInt(roomText), chairman, connection->RemoteIPv4()};
+      // The handler reads the record as received (its own length).
+      const std::string answer =
+          m_admin->Handle(type, session, std::string_view(reinterpret_cast<const char*>(message), length));
+      if (!answer.empty()) connection->Send(answer.data(), answer.size());
       return;
+    }
     case ControlType::VoteControl:
       OnVoteControl(connection, record, name, roomText);
       return;

@@ -201,6 +201,7 @@ void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
   if (!connection) return;
   RemoveUserControlInfo(connection);
   m_grants.LoginClosed(connection.get());
+  if (m_admin) m_admin->ConnectionEnded(connection.get());
   std::lock_guard lock(m_sessionLock);
   m_loginByConnection.erase(connection.get());
 }

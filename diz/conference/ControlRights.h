@@ -68,7 +68,13 @@ inline constexpr ControlRight kTable[] = {
     {T::RemoteControl, Member, NameA, NameB, Refusal::DropAndLog},
     {T::RemoteInput, Member, None, NameA, Refusal::DropAndLog},
     {T::UserStateUpdate, Member, None, NameB, Refusal::DropAndLog},
+    // The administration handler checks these itself (administrators,
+    // department managers, the room's chairman) and answers refusals.
     {T::AdminMessage, Member, None, None, Refusal::AnswerFailure},
+    {T::RoomContent, Member, None, None, Refusal::AnswerFailure},
+    {T::RoomContentUpdate, Member, None, None, Refusal::AnswerFailure},
+    {T::NoteRequest, Member, None, None, Refusal::AnswerFailure},
+    {T::NoteSave, Member, None, None, Refusal::AnswerFailure},
     {T::LockMeeting, Chairman, None, None, Refusal::DropAndLog},
     {T::RemoteVideoSettingsRequest, Chairman, None, NameB, Refusal::DropAndLog},
     {T::RemoteVideoSettingsReply, Member, None, NameA, Refusal::DropAndLog},

@@ -449,3 +449,27 @@ TEST_F(DispatchTest, ChairmansModeChangesAreStoredAndSentToWhoEntersTheRoom) {
   ASSERT_TRUE(alice->WaitType(T::OnlyOneChairman));
   EXPECT_EQ(modes(settingsOnEntry("dave", "d1")), (std::vector<int32_t>{0, 0, 0, 11, 101}));
 }
+
+// Administration goes to the server's handler with the session's identity:
+// the administrator password gives the right on that connection, which
+// lets the member cancel the room's chairman.
+TEST_F(DispatchTest, AdministratorRightFromTheHandlerCancelsTheChairman) {
+  auto check = [&](const std::string& password) -> int {
+    ControlPacket head(T::AdminMessage);
+    head.p43 = 8;
+    std::string record(reinterpret_cast<const char*>(&head), sizeof head);
+    record += password;
+    record.push_back('\0');
+    EXPECT_TRUE(alice->Send(record.data(), record.size()));
+    auto r = alice->WaitType(T::AdminMessage);
+    return r ? As<ControlPacket>(*r).p41 : -1;
+  };
+  Row cancel{T::AdminCancelsChairman, Alice, "", "boss", 0, 0, false, false, true};
+  expectRow(cancel, send(cancel), false);
+  EXPECT_EQ(check("wrong"), 0);
+  EXPECT_EQ(check("adminpw"), 1);
+  Row cancelled{T::AdminCancelsChairman, Alice, "", "boss", 0, 0, false, true, true};
+  expectRow(cancelled, send(cancelled), true);  // the room but boss, the sender included
+  Row removal{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
+  expectRow(removal, send(removal), false);  // boss is no chairman any more
+}
