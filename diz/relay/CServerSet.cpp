@@ -1,6 +1,7 @@
 #include "diz/relay/CServerSet.h"
 
 #include <cstring>
+#include <shared_mutex>
 
 #include "common/ControlTypes.h"
 #include "common/ProtocolRecords.h"
@@ -24,6 +25,16 @@ CServerSet::CServerSet(CMainFrame* frame)
   m_fileServer.m_mediaConnectionEnded = ended;
   m_audioServer.m_mediaConnectionEnded = ended;
   if (!m_frame) return;
+  // Offers reach a user on his registered share connection.
+  m_frame->SetShareSender([this](const std::string& user, const void* record, size_t length) {
+    RelayPeer target;
+    {
+      std::shared_lock media(m_relay.m_mediaLock);
+      auto it = m_relay.m_sharePublishers.find(user);
+      if (it != m_relay.m_sharePublishers.end()) target = it->second->Peer();
+    }
+    return target && target->SendNoWait(record, length);
+  });
   CMainFrame::MediaHooks& hooks = m_frame->m_mediaHooks;
   hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
     for (const ControlPacketEx& r : SlaveOfferRecords(m_relay)) connection->Send(&r, sizeof r);
@@ -35,7 +46,10 @@ CServerSet::CServerSet(CMainFrame* frame)
 
 CServerSet::~CServerSet() {
   Stop();
-  if (m_frame) m_frame->m_mediaHooks = {};
+  if (m_frame) {
+    m_frame->m_mediaHooks = {};
+    m_frame->SetShareSender({});
+  }
   CZqNetwork::Quit();
 }
 

@@ -94,7 +94,6 @@ class CServer_Player {
 
   // File operations on the media ports.
   void fileOperation(const uint8_t* message, size_t length);
-  void listFiles(const std::string& folder);
   // Tells a requester and a target of its room each other's address.
   void peerToPeer(const uint8_t* message);
   void upload(const uint8_t* message, size_t length);

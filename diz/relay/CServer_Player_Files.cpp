@@ -1,6 +1,7 @@
 // File transfer on the media ports: listing, upload chunks, downloads on a
-// thread of their own, deletion, cancel and offers. Every path is a plain
-// file name inside the sender's room folder under the server's folder.
+// thread of their own, deletion, cancel, offers and peer-to-peer requests.
+// Every path is a plain file name inside the share folder of the sender's
+// room (the frame's share folders; names are GBK on the wire, UTF-8 on disk).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <thread>
 
 #include "common/ControlTypes.h"
-#include "common/ProgramFolder.h"
 #include "common/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
@@ -37,15 +37,6 @@ std::string textAt(const uint8_t* message, size_t offset, size_t size) {
   return std::string(p, ::strnlen(p, size));
 }
 
-// One path component the peer may name: no separators, no drive, no
-// leading dot (so neither "." nor "..").
-bool plainName(const std::string& s) {
-  if (s.empty() || s[0] == '.') return false;
-  for (char c : s)
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string CServer_Player::roomFolder() const {
@@ -57,10 +48,10 @@ std::string CServer_Player::roomFolder() const {
 std::string CServer_Player::filePath(const char* folder, const char* name) const {
   const std::string f(folder, ::strnlen(folder, 99));
   const std::string n(name, ::strnlen(name, 99));
-  if (!plainName(f) || !plainName(n) || f != roomFolder()) return {};
-  const std::string dir = ProgramFolder::Home() + "/" + f;
+  if (!CMainFrame::IsPlainFileName(f) || !CMainFrame::IsPlainFileName(n) || f != roomFolder()) return {};
+  const std::string dir = m_frame->ShareFolderPath(f);
   ::mkdir(dir.c_str(), 0700);
-  return dir + "/" + n;
+  return dir + "/" + CZqKernel_String::Ansi2UTF8(n);
 }
 
 void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
@@ -68,11 +59,10 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
   const char* name = reinterpret_cast<const char*>(message + 1);
   const char* folder = reinterpret_cast<const char*>(message + 317);
   switch (static_cast<FileOp>(message[0])) {
-    case FileOp::List: {
-      const std::string f = textAt(message, 317, 99);
-      listFiles(plainName(f) && f == roomFolder() ? f : std::string());
+    case FileOp::List:
+      // The frame checks that the folder is the sender's room.
+      m_frame->SendSharedFileList(textAt(message, 317, 99), m_peer, BoundName());
       return;
-    }
     case FileOp::UploadChunk:
       return upload(message, length);
     case FileOp::Download:
@@ -90,26 +80,22 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
       return;
     case FileOp::Distribute: {
       if (length < kOfferSize) return;
+      // Offers go out in the sender's own room, of a file of its folder.
       const std::string file = textAt(message, 1, 99);
-      if (file.empty() || !plainName(file)) return;
+      const std::string roomText = m_frame->GetUserRoomID(BoundName());
+      const std::string roomName = textAt(message, 317, 99);
+      if (file.empty() || !CMainFrame::IsPlainFileName(file) || roomText.empty() || roomName != roomFolder())
+        return;
       int32_t n = 0;
       std::memcpy(&n, message + 472, sizeof n);
       if (n > 30) n = 30;
-      FilePacket offer(FileOp::Offer);
-      std::memcpy(offer.fileName, file.data(), file.size());
-      const std::string room = m_frame->GetUserRoomID(BoundName());
       for (int32_t i = 0; i < n; ++i) {
         const std::string user = textAt(message, 476 + 30 * static_cast<size_t>(i), 30);
-        if (user.empty() || !sameRoom(user)) continue;
-        RelayPeer target;
-        {
-          std::shared_lock media(m_relay->m_mediaLock);
-          auto it = m_relay->m_sharePublishers.find(user);
-          if (it != m_relay->m_sharePublishers.end()) target = it->second->Peer();
-        }
-        if (target) target->SendNoWait(&offer, sizeof offer);
+        if (user.empty()) continue;
+        m_frame->AddFileShare(roomText, user, file);
+        m_frame->SendFileDownloadNotice(user, file, roomText);
         m_frame->Log().Write("文件分发：%s 分发给 %s (房间%s)", CZqKernel_String::Ansi2UTF8(file),
-                             CZqKernel_String::Ansi2UTF8(user), room);
+                             CZqKernel_String::Ansi2UTF8(user), roomText);
       }
       return;
     }
@@ -152,41 +138,6 @@ void CServer_Player::peerToPeer(const uint8_t* message) {
   toTarget.connectionId = static_cast<int32_t>(CZqNetwork_U::SwapID(id));
   m_peer->SendNoWait(&toRequester, sizeof toRequester);
   other->SendNoWait(&toTarget, sizeof toTarget);
-}
-
-void CServer_Player::listFiles(const std::string& folder) {
-  FilePacket start(FileOp::List);
-  start.state = FileState::ListStart;
-  m_peer->Send(&start, sizeof start);
-  if (!folder.empty()) {
-    const std::string dir = ProgramFolder::Home() + "/" + folder;
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        struct stat st {};
-        if (n.empty() || n[0] == '.' || ::stat((dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size == 0)
-          continue;
-        FilePacket entry(FileOp::List);
-        entry.state = FileState::ListEntry;
-        const size_t cut = std::min<size_t>(99, n.size());
-        std::memcpy(entry.fileName, n.data(), cut);
-        std::memcpy(entry.fileName + 100, n.data(), cut);
-        entry.fileSize = static_cast<uint64_t>(st.st_size);
-        std::tm local{};
-        ::localtime_r(&st.st_mtime, &local);
-        char when[64];
-        std::strftime(when, sizeof when, "%Y年%m月%d日%H时%M分", &local);
-        const std::string gbk = CZqKernel_String::UTF82Ansi(when);
-        std::memcpy(entry.text, gbk.data(), std::min(gbk.size(), sizeof entry.text - 1));
-        m_peer->Send(&entry, sizeof entry);
-      }
-      ::closedir(d);
-    }
-  }
-  FilePacket end(FileOp::List);
-  end.state = FileState::ListEnd;
-  m_peer->Send(&end, sizeof end);
 }
 
 void CServer_Player::upload(const uint8_t* message, size_t length) {
@@ -235,6 +186,10 @@ void CServer_Player::download(const uint8_t* message, size_t length) {
   if (length > kFileHead)
     std::memcpy(m_downloadTail, message + kFileHead, std::min(sizeof m_downloadTail, length - kFileHead));
   m_downloadTail[sizeof m_downloadTail - 1] = 0;
+  // A downloaded offer is consumed.
+  const std::string roomText = m_frame->GetUserRoomID(BoundName());
+  if (!roomText.empty())
+    m_frame->DeleteFileShare(roomText, BoundName(), std::string(m_downloadName, ::strnlen(m_downloadName, 99)));
   m_cancelDownload = false;
   m_fileSending = true;
   m_fileSendThread = std::thread([this] {

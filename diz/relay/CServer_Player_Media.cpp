@@ -179,6 +179,7 @@ void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
   if (!pending.empty()) m_peer->Send(pending.data(), pending.size());
   if (kind != kAudio)
     m_frame->Log().Write(std::string("注册%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
+  if (kind == kShare) m_frame->ResendPendingFileNotices(name);
 }
 
 void CServer_Player::subscribe(uint8_t kind, const std::string& name) {

@@ -51,6 +51,9 @@ class RelayTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", kUsers, kRooms, &error)) << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
+    // The server keeps the rooms' share folders in its working directory,
+    // which it takes from this process.
+    std::filesystem::current_path(dir.path());
     ASSERT_TRUE(server.Start(dir.path()));
     ASSERT_TRUE(server.WaitListening()) << server.Output();
   }
@@ -397,6 +400,23 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   size_t chunks = 1;
   while (f.next(1500ms)) ++chunks;
   EXPECT_LT(chunks, content.size() / 20000);
+
+  // An offer to bob reaches his share connection.
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
+  FileClient bobFiles{MediaConnection("bob", kFilePort, MediaKind::Share)};
+  ASSERT_TRUE(bobFiles.c);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册bob共享") != std::string::npos; }, 5s));
+  std::vector<uint8_t> offer(1376, 0);
+  const FilePacket offerHead = FileClient::packet(FileOp::Distribute, "big.bin");
+  std::memcpy(offer.data(), &offerHead, sizeof offerHead);
+  const int32_t count = 31;  // more than 30: the first 30 only
+  std::memcpy(offer.data() + 472, &count, sizeof count);
+  std::memcpy(offer.data() + 476, "bob", 3);
+  f.send(offer);
+  auto notice = bobFiles.c->WaitFor([](const Record& r) { return r.size() >= 472 && r[0] == uint8_t(FileOp::Offer); });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(GetName(As<FilePacket>(*notice).fileName), "big.bin");
 
   f.requestDownload("nothing.bin");
   auto missing = f.next();
