@@ -209,6 +209,14 @@ class CMainFrame {
   struct LoginState {
     std::string name;  // GBK
     bool chairman = false;
+    std::string approvalRoom;  // the room whose admission waits for its chairman
+  };
+  // A login waiting for the chairman's approval; it leaves the list with
+  // the answer, with its type-101 withdrawal, or when its connection ends.
+  struct WaitingEntry {
+    std::string name;  // GBK
+    std::string room;
+    PeerPtr connection;
   };
   struct RoomEntry {
     PeerPtr connection;
@@ -234,6 +242,10 @@ class CMainFrame {
                     const StoreRoomSettings& defaults);
   std::string shareFolderPath(const std::string& folderGbk) const;
   void endChairmanRight(const std::string& roomText, const std::string& name);
+  // Types 101 (on a login connection), 102 and 103 (from the chairman).
+  void onWaitingRoomJoin(const PeerPtr& connection, const ControlPacket& record);
+  void onWaitingListQuery(const PeerPtr& connection, const std::string& roomText);
+  void onWaitingRoomAnswer(const std::string& roomText, const std::vector<uint8_t>& record);
   void answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record);
   bool loginThrottled(uint32_t address);
   void noteLoginFailure(uint32_t address);
@@ -271,6 +283,7 @@ class CMainFrame {
   std::map<const PeerConnection*, LoginState> m_loginByConnection;
   std::map<std::string, std::string> m_chairmanByRoom;  // room text -> holder
   std::set<std::string> m_lockedRooms;
+  std::vector<WaitingEntry> m_waitingList;
 
   std::shared_mutex m_mediaLock;
 

@@ -106,6 +106,12 @@ void CMainFrame::answerAdminFailure(const PeerPtr& connection, std::vector<uint8
 
 void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length) {
   const auto type = static_cast<ControlType>(message[1]);
+  if (type == ControlType::WaitingRoomJoin) {
+    ControlPacket join;
+    std::memcpy(static_cast<void*>(&join), message, std::min(length, kHead));
+    onWaitingRoomJoin(connection, join);
+    return;
+  }
   const ControlRight* entry = controlrights::Find(type);
   if (!entry) return;  // unknown, or a type only the server sends
 
@@ -324,10 +330,61 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       if (!answer.empty()) connection->Send(answer.data(), answer.size());
       return;
     }
+    case ControlType::WaitingListQuery:
+      onWaitingListQuery(connection, roomText);
+      return;
+    case ControlType::WaitingRoomAnswer:
+      onWaitingRoomAnswer(roomText, record);
+      return;
     case ControlType::VoteControl:
       OnVoteControl(connection, record, name, roomText);
       return;
     default:
       return;
   }
+}
+
+void CMainFrame::onWaitingRoomJoin(const PeerPtr& connection, const ControlPacket& record) {
+  std::lock_guard lock(m_sessionLock);
+  // Only a login whose admission waits for approval joins, under its own
+  // name and for that room.
+  auto login = m_loginByConnection.find(connection.get());
+  if (login == m_loginByConnection.end() || login->second.approvalRoom.empty()) {
+    m_log.Write("丢弃等候室记录: 没有等待批准的登录 (%s)", connection->Describe());
+    return;
+  }
+  const std::string& name = login->second.name;
+  std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.name == name; });
+  if (record.p41 != 0) m_waitingList.push_back({name, login->second.approvalRoom, connection});
+}
+
+void CMainFrame::onWaitingListQuery(const PeerPtr& connection, const std::string& roomText) {
+  std::lock_guard lock(m_sessionLock);
+  if (m_waitingList.empty()) return;
+  const uint8_t roomByte = static_cast<uint8_t>(TextToInt(roomText) & 0xFF);
+  for (const WaitingEntry& e : m_waitingList) {
+    if (e.room != roomText) continue;
+    ControlPacket p(ControlType::WaitingListQuery);
+    p.p41 = 1;
+    p.room = roomByte;
+    SetName(p.nameA, e.name);
+    connection->Send(&p, sizeof p);
+  }
+  ControlPacket end(ControlType::WaitingListQuery);
+  end.room = roomByte;
+  connection->Send(&end, sizeof end);
+}
+
+void CMainFrame::onWaitingRoomAnswer(const std::string& roomText, const std::vector<uint8_t>& record) {
+  const ControlPacket& head = *reinterpret_cast<const ControlPacket*>(record.data());
+  const std::string name = GetName(head.nameA);
+  std::lock_guard lock(m_sessionLock);
+  for (const WaitingEntry& e : m_waitingList) {
+    if (e.name != name || e.room != roomText) continue;
+    // An admitted login may now enter the room, as an admission would have let it.
+    if (head.p41 != 0) m_grants.SetAdmission(e.connection.get(), roomText);
+    e.connection->Send(record.data(), record.size());
+    m_log.Write("用户%s的等候室申请已%s", utf8(name), head.p41 != 0 ? "批准" : "拒绝");
+  }
+  std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.name == name && e.room == roomText; });
 }

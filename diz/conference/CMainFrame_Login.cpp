@@ -305,6 +305,11 @@ void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string
   const char* reason = "";
   const AdmissionCode code = DecideAdmission(roomText, password, login.chairman, &reason);
   const std::string who = utf8(login.name);
+  if (code == AdmissionCode::NeedsApproval) {
+    std::lock_guard lock(m_sessionLock);
+    auto it = m_loginByConnection.find(connection.get());
+    if (it != m_loginByConnection.end()) it->second.approvalRoom = roomText;
+  }
   if (code == AdmissionCode::Admitted) {
     m_grants.SetAdmission(connection.get(), roomText);
     m_log.Write("用户%s获准进入会议室%s", who, roomText);

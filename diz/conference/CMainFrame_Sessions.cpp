@@ -204,6 +204,7 @@ void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
   if (m_admin) m_admin->ConnectionEnded(connection.get());
   std::lock_guard lock(m_sessionLock);
   m_loginByConnection.erase(connection.get());
+  std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.connection == connection; });
 }
 
 void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {

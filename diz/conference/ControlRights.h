@@ -99,6 +99,9 @@ inline constexpr ControlRight kTable[] = {
     // lists, ballots and results every member's (the dispatcher asks by
     // sub-operation).
     {T::VoteControl, Member, None, None, Refusal::DropAndLog},
+    // A waiting login (101) is handled before the session check.
+    {T::WaitingListQuery, Chairman, None, None, Refusal::DropAndLog},
+    {T::WaitingRoomAnswer, Chairman, None, NameA, Refusal::DropAndLog},
 };
 
 // The entry of `type`, or nullptr when the type is not dispatched.

@@ -105,8 +105,13 @@ class DispatchTest : public ::testing::Test {
     a.name = "RoomA";
     b.roomId = 2;
     b.name = "RoomB";
+    TestRoom c;  // admission needs the chairman's approval
+    c.roomId = 3;
+    c.name = "RoomC";
+    c.ispw = "2";
     ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
-                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}}, {a, b}, &error))
+                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}},
+                                 {a, b, c}, &error))
         << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     ASSERT_TRUE(server.Start(dir.path()));
@@ -472,4 +477,54 @@ TEST_F(DispatchTest, AdministratorRightFromTheHandlerCancelsTheChairman) {
   expectRow(cancelled, send(cancelled), true);  // the room but boss, the sender included
   Row removal{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
   expectRow(removal, send(removal), false);  // boss is no chairman any more
+}
+
+// A login whose room needs approval waits in the list of that room's
+// chairman, who alone sees it and answers; an admitted login then enters.
+TEST_F(DispatchTest, WaitingRoomApprovalByTheRoomsChairman) {
+  auto chief = join("chief", "y1", "3", 1);
+  ASSERT_TRUE(chief);
+  ProtocolClient login;
+  ASSERT_TRUE(login.Connect());
+  LoginResult dave = login.Login("dave", "d1");
+  ASSERT_EQ(dave.verdict, LoginVerdict::Accepted);
+  ASSERT_EQ(login.RequestAdmission("3"), AdmissionCode::NeedsApproval);
+  ControlPacket wait(T::WaitingRoomJoin);
+  SetName(wait.nameA, "forged");  // the login's own name is used
+  wait.p41 = 1;
+  ASSERT_TRUE(login.SendRecord(wait));
+
+  auto query = [](ProtocolClient& c) {
+    ControlPacket q(T::WaitingListQuery);
+    EXPECT_TRUE(c.SendRecord(q));
+    std::vector<std::pair<int, std::string>> out;
+    while (auto r = c.WaitType(T::WaitingListQuery, 2000ms)) {
+      auto p = As<ControlPacket>(*r);
+      out.emplace_back(p.p41, GetName(p.nameA));
+      if (p.p41 == 0) break;
+    }
+    return out;
+  };
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] { return query(*chief) == std::vector<std::pair<int, std::string>>{{1, "dave"}, {0, ""}}; }, 5000ms));
+  // Another room's chairman sees none of it, and cannot answer it.
+  EXPECT_EQ(query(*boss), (std::vector<std::pair<int, std::string>>{{0, ""}}));
+  ControlPacket answer(T::WaitingRoomAnswer);
+  SetName(answer.nameA, "dave");
+  answer.p41 = 1;
+  ASSERT_TRUE(boss->SendRecord(answer));
+  ASSERT_TRUE(alice->SendRecord(answer));
+  EXPECT_EQ(query(*chief), (std::vector<std::pair<int, std::string>>{{1, "dave"}, {0, ""}}));
+
+  ASSERT_TRUE(chief->SendRecord(answer));
+  auto told = login.WaitType(T::WaitingRoomAnswer);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(As<ControlPacket>(*told).p41, 1);
+  EXPECT_TRUE(query(*chief).empty());  // an empty list answers nothing
+
+  ProtocolClient control;
+  ASSERT_TRUE(control.Connect());
+  ASSERT_TRUE(control.JoinRoom("3"));
+  ASSERT_TRUE(control.Register("dave", dave.token));
+  EXPECT_TRUE(control.WaitType(T::AssignUserId));
 }
