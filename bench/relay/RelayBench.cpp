@@ -113,22 +113,33 @@ void readLoop(Subscriber* s, std::atomic<bool>* stop) {
   }
 }
 
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  return a;
+}
+
+// A UDP socket bound to a loopback port, with a receive buffer of `buffer` bytes.
+int boundSocket(uint16_t port, int buffer, int flags = 0) {
+  int fd = socket(AF_INET, SOCK_DGRAM | flags, 0);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  sockaddr_in a = loopback(port);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return fd;
+}
+
 // --- The plain forwarder: a child process that sends each datagram it
 // receives on port 9000 to ports 10000 .. 10000 + n - 1.
 pid_t startForwarder(size_t n) {
   pid_t pid = fork();
   if (pid != 0) return pid;
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(9000);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   int big = 8 << 20;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  int fd = boundSocket(9000, big);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-  std::vector<sockaddr_in> to(n, a);
-  for (size_t i = 0; i < n; ++i) to[i].sin_port = htons(uint16_t(10000 + i));
+  std::vector<sockaddr_in> to;
+  for (size_t i = 0; i < n; ++i) to.push_back(loopback(uint16_t(10000 + i)));
   std::vector<uint8_t> buf(65536);
   for (;;) {
     ssize_t got = recv(fd, buf.data(), buf.size(), 0);
@@ -141,14 +152,7 @@ Result runForwarder(size_t n, double seconds) {
   std::vector<int> socks;
   int ep = epoll_create1(0);
   for (size_t i = 0; i < n; ++i) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    int big = 1 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(10000 + i));
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int fd = boundSocket(uint16_t(10000 + i), 1 << 20, SOCK_NONBLOCK);
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.fd = fd;
@@ -174,10 +178,7 @@ Result runForwarder(size_t n, double seconds) {
     }
   });
   int out = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in dst{};
-  dst.sin_family = AF_INET;
-  dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  dst.sin_port = htons(9000);
+  sockaddr_in dst = loopback(9000);
   const double cpu0 = cpuSeconds(fw);
   const auto t0 = std::chrono::steady_clock::now();
   const int total = int(seconds * kRate);
