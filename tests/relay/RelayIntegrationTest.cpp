@@ -305,6 +305,48 @@ TEST_F(RelayTest, PeerToPeerRequestTellsBothSidesEachOthersAddressInTheRoomOnly)
   EXPECT_FALSE(bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 300ms)) << "erin's request was answered";
 }
 
+TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALaterUser) {
+  Viewer alice = join("alice", "a1", "1");
+  Viewer bob = join("bob", "b1", "1");
+  ASSERT_TRUE(alice.audio && bob.audio);
+  ASSERT_TRUE(subscribeAll(alice, {&bob}));
+  auto notice = [](MediaKind kind, const std::string& name) {
+    return [kind, name](const Record& r) {
+      return r.size() == 40 && r[0] == 0xFF && r[1] == uint8_t(kind) && GetName(As<MediaHeader>(r).nameA) == name;
+    };
+  };
+  // Every unsubscription that leaves the list empty tells the publisher,
+  // a repeated one too.
+  auto off = MediaRecord(MediaOp::Unsubscribe, MediaKind::Video, "alice");
+  bob.video->Send(off.data(), off.size());
+  EXPECT_TRUE(alice.video->WaitFor(notice(MediaKind::CameraOffNamed, "alice")));
+  bob.video->Send(off.data(), off.size());
+  EXPECT_TRUE(alice.video->WaitFor(notice(MediaKind::CameraOffNamed, "alice")));
+  // The last audio subscriber's connection ends.
+  bob.audio->Close();
+  EXPECT_TRUE(alice.audio->WaitFor(notice(MediaKind::MicrophoneOff, ""), 10s));
+
+  // A movie announcement to a user who is not there yet is kept and
+  // delivered when his screen connection registers.
+  auto aliceScreen = MediaConnection("alice", kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(aliceScreen);
+  std::vector<uint8_t> announce(76, 0);
+  announce[0] = MediaOp::MovieAnnounce;
+  announce[1] = uint8_t(MediaKind::Movie);
+  std::memcpy(announce.data() + 8, "alice", 5);
+  std::memcpy(announce.data() + 44, "carol", 5);
+  announce[75] = 0x42;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice屏幕") != std::string::npos; }, 5s));
+  aliceScreen->Send(announce.data(), announce.size());
+  Member carol = JoinAsMember("carol", "c1", "1");
+  ASSERT_TRUE(carol.control && carol.control->WaitType(ControlType::AssignUserId));
+  auto carolScreen = MediaConnection("carol", kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(carolScreen);
+  auto kept = carolScreen->WaitFor([](const Record& r) { return r.size() == 76 && r[1] == uint8_t(MediaKind::Movie); });
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, announce);
+}
+
 // The file records of a member's share connection in Room1.
 struct FileClient {
   std::unique_ptr<ProtocolClient> c;
