@@ -38,8 +38,9 @@ class AdminBridge : public AdminRequests {
     }
     caller.roomId = session.roomId;
     caller.roomChairman = session.roomChairman;
-    caller.address = std::to_string(session.address >> 24) + "." + std::to_string((session.address >> 16) & 255) +
-                     "." + std::to_string((session.address >> 8) & 255) + "." + std::to_string(session.address & 255);
+    caller.address =
+        std::to_string(session.address >> 24) + "." + std::to_string((session.address >> 16) & 255) + "." +
+        std::to_string((session.address >> 8) & 255) + "." + std::to_string(session.address & 255);
     AdminReply reply;
     switch (type) {
       case ControlType::AdminMessage:

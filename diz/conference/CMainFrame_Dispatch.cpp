@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kHead = sizeof(ControlPacket);
 
-ControlPacket* headOf(std::vector<uint8_t>& record) { return reinterpret_cast<ControlPacket*>(record.data()); }
+ControlPacket* headOf(std::vector<uint8_t>& record) {
+  return reinterpret_cast<ControlPacket*>(record.data());
+}
 
 std::string fieldText(const ControlPacket& p, NameField field) {
   if (field == NameField::NameA) return GetName(p.nameA);
@@ -81,7 +83,7 @@ void CMainFrame::endChairmanRight(const std::string& roomText, const std::string
 void CMainFrame::answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record) {
   ControlPacket& head = *headOf(record);
   switch (head.p43) {
-    case 8:   // password checks: byte 41 = 0
+    case 8:  // password checks: byte 41 = 0
     case 9:
     case 19:
       head.p41 = 0;
@@ -254,7 +256,8 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       if (toTarget()) m_log.Write("用户:%s请求屏幕共享反馈", who);
       return;
     case ControlType::SpeakRequest:
-      if (!forwardToMember(nameA, roomText, data, size) && roomExcept(nameB)) m_log.Write("用户:%s举手发言", who);
+      if (!forwardToMember(nameA, roomText, data, size) && roomExcept(nameB))
+        m_log.Write("用户:%s举手发言", who);
       return;
     case ControlType::SpeakReply:
       if (toTarget()) m_log.Write("用户:%s举手发言反馈", who);

@@ -180,7 +180,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId);
   {
     std::lock_guard lock(m_sessionLock);
-    m_loginByConnection[connection.get()] = LoginState{name, chairman};
+    m_loginByConnection[connection.get()] = LoginState{name, chairman, {}};
   }
   SendLoginReply(LoginVerdict::Accepted, connection, record, token);
 }

@@ -43,8 +43,8 @@ void CMainFrame::SaveSoundMode(const std::string& roomText, int value) {
 
 void CMainFrame::SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode,
                                   int msgMode) {
-  RoomStore::Settings values{std::to_string(controlMode), std::to_string(recordMode), std::to_string(soundMode),
-                             std::to_string(msgMode)};
+  RoomStore::Settings values{std::to_string(controlMode), std::to_string(recordMode),
+                             std::to_string(soundMode), std::to_string(msgMode)};
   saveSettings(roomText, values, {});
 }
 
@@ -96,7 +96,8 @@ void CMainFrame::ResendPendingFileNotices(const std::string& userName) {
     if (rooms) pending = rooms->PendingFileShares(TextToInt(roomText), utf8(userName));
   }
   if (!pending) return;
-  m_log.Write("补发检查:%s 房间%s 待补发文件%d个", utf8(userName), roomText, static_cast<int>(pending->size()));
+  m_log.Write("补发检查:%s 房间%s 待补发文件%d个", utf8(userName), roomText,
+              static_cast<int>(pending->size()));
   const std::string folder = GetRoomNameByID(roomText);
   std::error_code ec;
   const bool folderExists = !folder.empty() && fs::exists(shareFolderPath(folder), ec);
@@ -127,8 +128,7 @@ void CMainFrame::SendSharedFileList(const std::string& folderText, const PeerPtr
   // listed or made.
   const std::string roomName = GetRoomNameByID(GetUserRoomID(userName));
   if (!IsPlainFileName(folderText) || roomName.empty() || folderText != roomName) {
-    if (!folderText.empty())
-      m_log.Write("拒绝共享文件列表: 用户%s 目录%s", utf8(userName), utf8(folderText));
+    if (!folderText.empty()) m_log.Write("拒绝共享文件列表: 用户%s 目录%s", utf8(userName), utf8(folderText));
     send(end);
     return;
   }

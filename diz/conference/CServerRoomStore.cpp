@@ -1,18 +1,10 @@
 #include "diz/conference/CServerRoomStore.h"
 
+#include "diz/conference/StoreTransaction.h"
+
 namespace {
 
 AdoValue room(int32_t roomId) { return AdoValue::Text(std::to_string(roomId)); }
-
-struct Transaction {
-  explicit Transaction(CAdoConnection& c) : db(c) { db.BeginTrans(); }
-  ~Transaction() {
-    if (!done) db.RollbackTrans();
-  }
-  bool commit() { return done = db.CommitTrans(); }
-  CAdoConnection& db;
-  bool done = false;
-};
 
 }  // namespace
 
@@ -47,27 +39,31 @@ bool CServerRoomStore::SaveRoomSettings(int32_t roomId, const Settings& values,
   const std::string* fallback[] = {&defaults.controlMode, &defaults.recordMode, &defaults.soundMode,
                                    &defaults.msgMode};
   std::vector<AdoValue> params = {room(roomId)};
-  for (size_t i = 0; i < 4; ++i) params.push_back(AdoValue::Text(*columns[i].second ? **columns[i].second : *fallback[i]));
-  Transaction tx(db);
+  for (size_t i = 0; i < 4; ++i)
+    params.push_back(AdoValue::Text(*columns[i].second ? **columns[i].second : *fallback[i]));
+  StoreTransaction tx(db);
   if (!db.Execute("INSERT INTO t_room_setting (roomID, controlMode, recordMode, soundMode, msgMode) "
                   "VALUES (?, ?, ?, ?, ?)",
                   params))
     return false;
-  return tx.commit();
+  return tx.Commit();
 }
 
-bool CServerRoomStore::AddFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) {
+bool CServerRoomStore::AddFileShare(int32_t roomId, const std::string& userName,
+                                    const std::string& fileName) {
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return false;
   CAdoConnection& db = *m_database.m_db;
   const std::vector<AdoValue> key = {room(roomId), AdoValue::Text(userName), AdoValue::Text(fileName)};
-  Transaction tx(db);
-  if (!db.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", key)) return false;
+  StoreTransaction tx(db);
+  if (!db.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", key))
+    return false;
   if (!db.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", key)) return false;
-  return tx.commit();
+  return tx.Commit();
 }
 
-void CServerRoomStore::DeleteFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) {
+void CServerRoomStore::DeleteFileShare(int32_t roomId, const std::string& userName,
+                                       const std::string& fileName) {
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return;
   m_database.m_db->Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?",
@@ -75,7 +71,7 @@ void CServerRoomStore::DeleteFileShare(int32_t roomId, const std::string& userNa
 }
 
 std::optional<std::vector<std::string>> CServerRoomStore::PendingFileShares(int32_t roomId,
-                                                                           const std::string& userName) {
+                                                                            const std::string& userName) {
   std::lock_guard lock(m_database.m_dbLock);
   if (!m_database.m_db) return std::nullopt;
   CAdoRecordSet rs(m_database.m_db.get());

@@ -14,7 +14,8 @@ class CServerRoomStore : public RoomStore {
   bool SaveRoomSettings(int32_t roomId, const Settings& values, const StoreRoomSettings& defaults) override;
   bool AddFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) override;
   void DeleteFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) override;
-  std::optional<std::vector<std::string>> PendingFileShares(int32_t roomId, const std::string& userName) override;
+  std::optional<std::vector<std::string>> PendingFileShares(int32_t roomId,
+                                                            const std::string& userName) override;
 
  private:
   CServerDatabase& m_database;

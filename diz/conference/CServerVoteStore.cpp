@@ -1,5 +1,7 @@
 #include "diz/conference/CServerVoteStore.h"
 
+#include "diz/conference/StoreTransaction.h"
+
 namespace {
 
 // Texts of the database as UTF-8.
@@ -21,16 +23,6 @@ int32_t leadingNumber(const std::string& t) {
   }
   return static_cast<int32_t>(value);
 }
-
-struct Transaction {
-  explicit Transaction(CAdoConnection& c) : db(c) { db.BeginTrans(); }
-  ~Transaction() {
-    if (!done) db.RollbackTrans();
-  }
-  void commit() { done = db.CommitTrans(); }
-  CAdoConnection& db;
-  bool done = false;
-};
 
 }  // namespace
 
@@ -82,14 +74,13 @@ std::optional<std::string> CServerVoteStore::insertWithKey(const std::string& sq
                                                            const std::vector<AdoValue>& params,
                                                            const char* keyName) {
   CAdoConnection& db = *m_database.m_db;
-  Transaction tx(db);
+  StoreTransaction tx(db);
   if (!db.Execute(sql, params)) return std::nullopt;
   CAdoRecordSet rs(&db);
   if (!rs.Open(std::string("select @@IDENTITY   AS ") + keyName) || rs.IsEOF()) return std::nullopt;
   std::string key = text(rs, keyName);
   rs.Close();
-  tx.commit();
-  if (!tx.done) return std::nullopt;
+  if (!tx.Commit()) return std::nullopt;
   return key;
 }
 
@@ -99,15 +90,17 @@ std::optional<VoteInfo> CServerVoteStore::SaveVote(const VoteInfo& vote) {
   CAdoConnection& db = *m_database.m_db;
   VoteInfo saved = vote;
   saved.options.clear();
-  const std::vector<AdoValue> values = {utf8Value(vote.status), utf8Value(vote.spanTime), utf8Value(vote.roomID),
-                                        utf8Value(vote.MSG),    utf8Value(vote.isMulti),  utf8Value(vote.isSinged)};
+  const std::vector<AdoValue> values = {utf8Value(vote.status),  utf8Value(vote.spanTime),
+                                        utf8Value(vote.roomID),  utf8Value(vote.MSG),
+                                        utf8Value(vote.isMulti), utf8Value(vote.isSinged)};
   if (vote.id == "-1") {
     auto key = insertWithKey(
-        "INSERT INTO t_vote_main (status, spanTime, roomID, msg, isMulti, isSinged) VALUES (?, ?, ?, ?, ?, ?)",
+        "INSERT INTO t_vote_main (status, spanTime, roomID, msg, isMulti, isSinged) VALUES (?, ?, ?, ?, ?, "
+        "?)",
         values, "voteID");
     if (!key) return std::nullopt;
     saved.id = *key;
-    saved.status = "0";  // a new vote is answered as not yet published
+    saved.status = std::string(1, '0');  // a new vote is answered as not yet published
   } else {
     std::vector<AdoValue> update = values;
     update.push_back(AdoValue::I4(leadingNumber(vote.id)));
@@ -147,7 +140,7 @@ VoteStore::Ballot CServerVoteStore::SaveBallot(const std::string& voteId, const 
       return Ballot::Failed;
     if (!rs.IsEOF()) return Ballot::AlreadyVoted;
   }
-  Transaction tx(db);
+  StoreTransaction tx(db);
   if (!db.Execute("INSERT INTO t_vote_main_user (voteID, username) VALUES (?, ?)",
                   {utf8Value(voteId), utf8Value(userName)}))
     return Ballot::Failed;
@@ -155,8 +148,7 @@ VoteStore::Ballot CServerVoteStore::SaveBallot(const std::string& voteId, const 
     if (!db.Execute("INSERT INTO t_vote_slave_user (voteID, checkID, username) VALUES (?, ?, ?)",
                     {utf8Value(voteId), utf8Value(option), utf8Value(userName)}))
       return Ballot::Failed;
-  tx.commit();
-  return tx.done ? Ballot::Stored : Ballot::Failed;
+  return tx.Commit() ? Ballot::Stored : Ballot::Failed;
 }
 
 std::optional<std::vector<VoteResult>> CServerVoteStore::ReadResult(const std::string& voteId) {

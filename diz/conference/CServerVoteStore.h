@@ -21,7 +21,8 @@ class CServerVoteStore : public VoteStore {
   std::optional<std::vector<VoteResult>> ReadResult(const std::string& voteId) override;
 
  private:
-  std::optional<std::vector<VoteInfo>> readVotes(const std::string& where, const std::vector<AdoValue>& params);
+  std::optional<std::vector<VoteInfo>> readVotes(const std::string& where,
+                                                 const std::vector<AdoValue>& params);
   // Inserts one row and reads its key, in one transaction; nullopt on failure.
   std::optional<std::string> insertWithKey(const std::string& sql, const std::vector<AdoValue>& params,
                                            const char* keyName);

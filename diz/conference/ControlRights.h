@@ -26,8 +26,8 @@ enum class NameField : uint8_t {
 };
 
 enum class Refusal : uint8_t {
-  DropAndLog,      // nothing is forwarded; the server log says why
-  AnswerFailure,   // the sender gets the failure answer of the operation
+  DropAndLog,     // nothing is forwarded; the server log says why
+  AnswerFailure,  // the sender gets the failure answer of the operation
 };
 
 struct ControlRight {

@@ -29,7 +29,7 @@ struct Row {
   std::string nameA, nameB;
   uint8_t p41 = 0, p43 = 0;
   bool toBoss = false, toAlice = false;
-  bool restricted = false;    // only the chairman (or an administrator) may send it
+  bool restricted = false;       // only the chairman (or an administrator) may send it
   std::string senderA, senderB;  // the sender field as forwarded ("" = not checked)
 };
 
@@ -109,9 +109,10 @@ class DispatchTest : public ::testing::Test {
     c.roomId = 3;
     c.name = "RoomC";
     c.ispw = "2";
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw",
-                                 {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}},
-                                 {a, b, c}, &error))
+    ASSERT_TRUE(MakeTestDatabase(
+        dir.path(), "adminpw",
+        {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}}, {a, b, c},
+        &error))
         << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     ASSERT_TRUE(server.Start(dir.path()));
@@ -127,8 +128,8 @@ class DispatchTest : public ::testing::Test {
     carol->Drain();
   }
 
-  std::unique_ptr<ProtocolClient> join(const std::string& name, const std::string& pw, const std::string& room,
-                                       int role = 0) {
+  std::unique_ptr<ProtocolClient> join(const std::string& name, const std::string& pw,
+                                       const std::string& room, int role = 0) {
     Member m = JoinAsMember(name, pw, room, role);
     if (!m.control || !m.control->WaitType(ControlType::AssignUserId)) return nullptr;
     return std::move(m.control);
@@ -224,7 +225,8 @@ TEST_F(DispatchTest, RecordsReservedToTheChairmanAreRefusedFromAMember) {
     expectRow(row, send(row), false);
   }
   const std::string log = testsupport::readFile(dir / "DIZ_log.txt");
-  EXPECT_NE(CZqKernel_String::Ansi2UTF8(log).find("拒绝控制记录22: 用户alice 在会议室1 不是主席"), std::string::npos);
+  EXPECT_NE(CZqKernel_String::Ansi2UTF8(log).find("拒绝控制记录22: 用户alice 在会议室1 不是主席"),
+            std::string::npos);
 
   // Handed over with an accepted 18: now alice holds the right, boss not.
   Row handOver{T::ChairmanReply, Boss, "", "alice", 1, 0, false, true, true};
@@ -286,7 +288,8 @@ std::string saveText(const VoteInfo& v) {
   return doc.wireText();
 }
 
-std::string ballotText(const std::string& voteId, const std::string& voter, const std::vector<std::string>& ids) {
+std::string ballotText(const std::string& voteId, const std::string& voter,
+                       const std::vector<std::string>& ids) {
   CVoteDoc doc;
   doc.CreateRoot();
   doc.AddBallotMessage(voteId, "1", "", "1", "", "0", "1", voter);
@@ -305,7 +308,7 @@ std::vector<VoteInfo> votesOf(const Record& r) {
 
 TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
   VoteInfo vote;
-  vote.status = "1";  // stored as sent, answered as "0"
+  vote.status = "1";   // stored as sent, answered as "0"
   vote.roomID = "99";  // the server writes the sender's room
   vote.MSG = "午饭?";
   vote.isMulti = "0";
@@ -506,7 +509,10 @@ TEST_F(DispatchTest, WaitingRoomApprovalByTheRoomsChairman) {
     return out;
   };
   EXPECT_TRUE(testsupport::waitUntil(
-      [&] { return query(*chief) == std::vector<std::pair<int, std::string>>{{1, "dave"}, {0, ""}}; }, 5000ms));
+      [&] {
+        return query(*chief) == std::vector<std::pair<int, std::string>>{{1, "dave"}, {0, ""}};
+      },
+      5000ms));
   // Another room's chairman sees none of it, and cannot answer it.
   EXPECT_EQ(query(*boss), (std::vector<std::pair<int, std::string>>{{0, ""}}));
   ControlPacket answer(T::WaitingRoomAnswer);

@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/conference/CServerDatabaseStore.h"
+#include "server/support/FakePeer.h"
 #include "server/support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -19,28 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Peer : public PeerConnection {
- public:
-  bool Send(const void* data, size_t size) override {
-    std::lock_guard lock(m_lock);
-    auto p = static_cast<const uint8_t*>(data);
-    sent.emplace_back(p, p + size);
-    return true;
-  }
-  bool IsOpen() const override { return true; }
-  void RequestClose() override {}
-  bool CloseRequested() const override { return false; }
-  uint32_t RemoteIPv4() const override { return 0x7F000001; }
-  std::string Describe() const override { return "127.0.0.1:2"; }
-  std::vector<std::vector<uint8_t>> Take() {
-    std::lock_guard lock(m_lock);
-    return std::exchange(sent, {});
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<std::vector<uint8_t>> sent;
-};
+using Peer = testclient::FakePeer;
 
 class SharedFilesTest : public ::testing::Test {
  protected:
@@ -51,7 +31,8 @@ class SharedFilesTest : public ::testing::Test {
     b.roomId = 2;
     b.name = "RoomB";
     std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}, {"bob", "b1"}}, {a, b}, &error)) << error;
+    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}, {"bob", "b1"}}, {a, b}, &error))
+        << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     CIniFile ini((dir / "DIZ.ini").string());
     auto database = std::make_shared<CServerDatabase>(dir.path().string(), [](const std::string&) {});
@@ -98,7 +79,8 @@ class SharedFilesTest : public ::testing::Test {
     return std::exchange(notices[user], {});
   }
   // The list as (state, name, size) entries.
-  std::vector<std::tuple<int, std::string, uint64_t>> list(const std::string& folder, const std::string& user) {
+  std::vector<std::tuple<int, std::string, uint64_t>> list(const std::string& folder,
+                                                           const std::string& user) {
     auto peer = std::make_shared<Peer>();
     frame->SendSharedFileList(folder, peer, user);
     std::vector<std::tuple<int, std::string, uint64_t>> out;
@@ -121,7 +103,8 @@ class SharedFilesTest : public ::testing::Test {
 };
 
 TEST(SharedFileNames, OnlyPlainNamesPass) {
-  for (const char* ok : {"a.txt", "报告.doc", "x", "a.b.c"}) EXPECT_TRUE(CMainFrame::IsPlainFileName(ok)) << ok;
+  for (const char* ok : {"a.txt", "报告.doc", "x", "a.b.c"})
+    EXPECT_TRUE(CMainFrame::IsPlainFileName(ok)) << ok;
   for (const char* bad : {"", ".", "..", ".hidden", "../x", "a/b", "a\\b", "c:x", "a..b", "x/.."})
     EXPECT_FALSE(CMainFrame::IsPlainFileName(bad)) << bad;
 }
