@@ -333,6 +333,10 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
       if (!answer.empty()) connection->Send(answer.data(), answer.size());
       return;
     }
+    case ControlType::SlaveDiz:
+      // The choice is the sender's own; no answer.
+      if (m_slaveChooser) m_slaveChooser(name, nameB);
+      return;
     case ControlType::WaitingListQuery:
       onWaitingListQuery(connection, roomText);
       return;

@@ -85,6 +85,7 @@ inline constexpr ControlRight kTable[] = {
     {T::InstantNotice, Chairman, None, NameA, Refusal::DropAndLog},
     {T::MeetingParametersMessage, Chairman, None, None, Refusal::DropAndLog},
     {T::OnlyOneChairman, Member, None, NameA, Refusal::DropAndLog},
+    {T::SlaveDiz, Member, NameA, None, Refusal::DropAndLog},
     {T::OwnVideoRequest, Member, None, NameB, Refusal::DropAndLog},
     {T::AdminCancelsChairman, Administrator, None, NameB, Refusal::DropAndLog},
     {T::ResetRemoteVideos, Chairman, NameB, None, Refusal::DropAndLog},

@@ -434,3 +434,18 @@ TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
 }
 
 }  // namespace
+
+// A slave server is chosen for the session's user, whatever name the record
+// carries; an unregistered connection chooses nothing.
+TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
+  std::vector<std::pair<std::string, std::string>> choices;
+  frame->SetSlaveChooser(
+      [&](const std::string& user, const std::string& slave) { choices.emplace_back(user, slave); });
+  auto alice = member("alice", "a1", "1");
+  ControlPacket p(ControlType::SlaveDiz);
+  SetName(p.nameA, "bob");
+  SetName(p.nameB, "slave-1");
+  send(alice, p);
+  send(std::make_shared<FakePeer>(), p);
+  EXPECT_EQ(choices, (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}}));
+}
