@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -91,6 +92,9 @@ class CServer_Player {
   void relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
+  // The connections of `map` (a publisher map) of users in this user's room,
+  // this connection excepted.
+  std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*>& map);
 
   // File operations on the media ports.
   void fileOperation(const uint8_t* message, size_t length);

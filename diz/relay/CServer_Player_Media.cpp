@@ -236,13 +236,8 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   if (op == 3 || op == 4) return relay(m_movieSubscribers, message, length, kVideoStaleMs);
   if (op == 5) {
-    std::vector<RelayPeer> targets;
-    {
-      std::shared_lock media(m_relay->m_mediaLock);
-      for (const auto& [n, p] : m_relay->m_screenConnections)
-        if (p != this) targets.push_back(p->m_peer);
-    }
-    for (const RelayPeer& c : targets) sendBounded(c, message, length, kShareStaleMs, deadline);
+    for (const RelayPeer& c : roomMembersOf(m_relay->m_screenConnections))
+      sendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
   if (op == 8) {
@@ -300,6 +295,21 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
 }
 
+std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServer_Player*>& map) {
+  std::vector<std::pair<std::string, RelayPeer>> all;
+  {
+    std::shared_lock media(m_relay->m_mediaLock);
+    for (const auto& [name, p] : map)
+      if (p != this && p->m_peer.get() != m_peer.get()) all.emplace_back(name, p->m_peer);
+  }
+  // The rooms are asked after the media lock is released (the session lock
+  // comes first).
+  std::vector<RelayPeer> out;
+  for (auto& [name, peer] : all)
+    if (sameRoom(name)) out.push_back(std::move(peer));
+  return out;
+}
+
 void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs) {
   {
     std::shared_lock lock(m_subscriberLock);
@@ -323,15 +333,9 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   int32_t value = 0;
   std::memcpy(&value, message + 4, sizeof value);
-  if (message[1] == 9 && value == 1) {
-    {
-      std::shared_lock media(m_relay->m_mediaLock);
-      for (const auto& [n, p] : m_relay->m_sharePublishers)
-        if (p->m_peer.get() != m_peer.get()) m_fanOut.push_back(p->m_peer);
-    }
-    for (const RelayPeer& c : m_fanOut) sendBounded(c, message, length, kShareStaleMs, deadline);
-    m_fanOut.clear();
-  }
+  if (message[1] == 9 && value == 1)
+    for (const RelayPeer& c : roomMembersOf(m_relay->m_sharePublishers))
+      sendBounded(c, message, length, kShareStaleMs, deadline);
   {
     std::shared_lock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)

@@ -273,6 +273,28 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
   alice.video->Send(v.data(), v.size());
   EXPECT_TRUE(bob.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video) && SeqOf(r) == 7; }));
   for (auto& r : erin.video->Drain()) EXPECT_FALSE(IsData(r, MediaKind::Video));
+
+  // A whiteboard record for every share publisher reaches those of the
+  // sender's room only, never the sender.
+  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
+  auto erinShare = MediaConnection("erin", kFilePort, MediaKind::Share);
+  ASSERT_TRUE(aliceShare && bobShare && erinShare);
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        const std::string text = log();
+        return text.find("注册alice共享") != std::string::npos && text.find("注册bob共享") != std::string::npos &&
+               text.find("注册erin共享") != std::string::npos;
+      },
+      5s));
+  auto board = MediaRecord(0xFF, MediaKind::Whiteboard, "alice");
+  const int32_t everyone = 1;
+  std::memcpy(board.data() + 4, &everyone, sizeof everyone);
+  aliceShare->Send(board.data(), board.size());
+  auto isBoard = [](const Record& r) { return r.size() == 40 && r[1] == uint8_t(MediaKind::Whiteboard); };
+  EXPECT_TRUE(bobShare->WaitFor(isBoard));
+  EXPECT_FALSE(erinShare->WaitFor(isBoard, 300ms)) << "another room's publisher got the record";
+  EXPECT_FALSE(aliceShare->WaitFor(isBoard, 10ms)) << "the sender got its own record";
 }
 
 TEST_F(RelayTest, PeerToPeerRequestTellsBothSidesEachOthersAddressInTheRoomOnly) {
