@@ -65,9 +65,12 @@ CServer_Player* find(std::map<std::string, CServer_Player*>& map, const std::str
 
 // Sends once the connection's oldest waiting datagram is no older than
 // `staleMs`, waiting for that until `deadline` (a tick); false when the
-// record was skipped.
+// record was skipped. A connection that has been stuck for longer than a
+// whole wait is skipped at once, so a frozen receiver costs the sender one
+// wait, not one per record.
 bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
                  uint32_t deadline) {
+  if (c->QueueAge() > staleMs + CServer_Player::kShareWaitMs) return false;
   while (c->QueueAge() > staleMs && c->IsOpen() && static_cast<int32_t>(deadline - sys::TickCount32()) > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (c->QueueAge() > staleMs) return false;

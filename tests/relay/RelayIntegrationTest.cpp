@@ -108,6 +108,20 @@ class RelayTest : public ::testing::Test {
     return false;
   }
 
+  // Starts relay_test_member with `args`, its output in `out`.
+  bool startMember(const std::filesystem::path& out, std::vector<std::string> args) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), RELAY_MEMBER_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool ok = posix_spawn(&memberPid, RELAY_MEMBER_PATH, &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return ok;
+  }
+
   testsupport::TempDir dir;
   ServerProcess server;
   pid_t memberPid = -1;
@@ -161,17 +175,7 @@ TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContin
   Viewer bob = join("bob", "b1", "1");
   ASSERT_TRUE(alice.audio && bob.audio);
   const auto out = dir / "member.txt";
-  {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {RELAY_MEMBER_PATH, "carol", "c1", "1", "alice"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&memberPid, RELAY_MEMBER_PATH, &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-  }
+  ASSERT_TRUE(startMember(out, {"carol", "c1", "1", "alice"}));
   // Seen by carol (her lines) and bob: all subscribed.
   auto carolSeqs = [&](char tag) {
     std::vector<int> seqs;
@@ -258,6 +262,64 @@ TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContin
   ASSERT_EQ(video.size(), size_t(lastVideo + 1));
   for (size_t i = 0; i < audio.size(); ++i) ASSERT_EQ(SeqOf(audio[i]), int(i));
   for (size_t i = 0; i < video.size(); ++i) ASSERT_EQ(SeqOf(video[i]), int(i));
+}
+
+TEST_F(RelayTest, FrozenShareSubscriberDoesNotHoldUpTheOthers) {
+  Member alice = JoinAsMember("alice", "a1", "1");
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
+  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
+  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
+  ASSERT_TRUE(aliceShare && bobShare);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
+  auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
+  bobShare->Send(subscribe.data(), subscribe.size());
+  const auto out = dir / "member.txt";
+  ASSERT_TRUE(startMember(out, {"carol", "c1", "1", "alice", "share"}));
+  auto board = [](int32_t seq) {
+    auto r = MediaRecord(0xFF, MediaKind::Whiteboard, "alice");
+    r.resize(20000, 0x33);
+    std::memcpy(r.data() + 40, &seq, sizeof seq);
+    return r;
+  };
+  auto isBoard = [](const Record& r) { return r.size() >= 44 && r[1] == uint8_t(MediaKind::Whiteboard); };
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        auto r = board(-1);
+        aliceShare->Send(r.data(), r.size());
+        return testsupport::readFile(out).find("s -1") != std::string::npos;
+      },
+      15s, 100ms));
+  bobShare->Drain();
+  ASSERT_EQ(::kill(memberPid, SIGSTOP), 0);
+  // 150 records of 20 KB over 3 s while carol is frozen: bob keeps up.
+  constexpr int kRecords = 150;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRecords; ++i) {
+    auto r = board(i);
+    aliceShare->Send(r.data(), r.size());
+    std::this_thread::sleep_for(20ms);
+  }
+  int last = -1;
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        while (auto r = bobShare->WaitFor(isBoard, 1ms)) {
+          int32_t seq = 0;
+          std::memcpy(&seq, r->data() + 40, sizeof seq);
+          if (seq >= 0) {
+            EXPECT_EQ(seq, last + 1);
+            last = seq;
+          }
+        }
+        return last == kRecords - 1;
+      },
+      5s))
+      << "bob got up to " << last;
+  // The sender was never held up for long: a stalled relay slows the
+  // sender's own sends down to its pace.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ::kill(memberPid, SIGCONT);
 }
 
 TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
