@@ -303,9 +303,9 @@ int main(int argc, char** argv) {
     }
     Result udp = runForwarder(n, seconds);
     const double dp99 = diz.pct(0.99), up99 = udp.pct(0.99);
-    std::printf("%5zu | %9.3f %8.2f %8.2f %8.2f%% | %9.3f %8.2f %8.2f %8.2f%% | %8.1f %8.1f\n", n, diz.cpuPerMbit(),
-                diz.pct(0.5), dp99, 100 * diz.skipped(n), udp.cpuPerMbit(), udp.pct(0.5), up99,
-                100 * udp.skipped(n), udp.cpuPerMbit() > 0 ? diz.cpuPerMbit() / udp.cpuPerMbit() : 0,
+    std::printf("%5zu | %9.3f %8.2f %8.2f %8.2f%% | %9.3f %8.2f %8.2f %8.2f%% | %8.1f %8.1f\n", n,
+                diz.cpuPerMbit(), diz.pct(0.5), dp99, 100 * diz.skipped(n), udp.cpuPerMbit(), udp.pct(0.5),
+                up99, 100 * udp.skipped(n), udp.cpuPerMbit() > 0 ? diz.cpuPerMbit() / udp.cpuPerMbit() : 0,
                 up99 > 0 ? dp99 / up99 : 0);
     std::fflush(stdout);
   }

@@ -39,7 +39,9 @@ CServerSet::CServerSet(CMainFrame* frame)
   hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
     for (const ControlPacketEx& r : SlaveOfferRecords(m_relay)) connection->Send(&r, sizeof r);
   };
-  hooks.chooseSlave = [this](const std::string& user, const std::string& slave) { m_relay.ChooseSlave(user, slave); };
+  hooks.chooseSlave = [this](const std::string& user, const std::string& slave) {
+    m_relay.ChooseSlave(user, slave);
+  };
   hooks.releaseSlaveChoice = [this](const std::string& user) { m_relay.ReleaseSlaveChoice(user); };
   hooks.userNumber = [this](const std::string& user, int32_t number) { m_relay.SetUserNumber(user, number); };
 }

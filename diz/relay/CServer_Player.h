@@ -117,7 +117,7 @@ class CServer_Player {
   std::thread m_recvThread;
   std::atomic<bool> m_finished{false};
   mutable std::mutex m_nameLock;
-  std::string m_boundName;     // guarded by m_nameLock
+  std::string m_boundName;          // guarded by m_nameLock
   std::vector<RelayPeer> m_fanOut;  // receive thread only
 
   // The running download: written only while no file-send thread runs.

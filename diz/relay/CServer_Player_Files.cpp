@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kFileHead = sizeof(FilePacket);            // 472
+constexpr size_t kFileHead = sizeof(FilePacket);              // 472
 constexpr size_t kDownloadHead = sizeof(FileDownloadPacket);  // 728
 constexpr size_t kOfferSize = 1376;
 static_assert(kFileHead == 472 && kDownloadHead == 728);
@@ -131,7 +131,8 @@ void CServer_Player::peerToPeer(const uint8_t* message) {
   PeerAddress forRequester = t;
   in_addr local{};
   const std::string localText = textAt(message, 440, 31);
-  if (t.ipv4 == r.ipv4 && ::inet_pton(AF_INET, localText.c_str(), &local) == 1) forRequester.ipv4 = ntohl(local.s_addr);
+  if (t.ipv4 == r.ipv4 && ::inet_pton(AF_INET, localText.c_str(), &local) == 1)
+    forRequester.ipv4 = ntohl(local.s_addr);
   SetPeerAddress(toRequester, forRequester);
   toRequester.connectionId = static_cast<int32_t>(id);
   SetPeerAddress(toTarget, r);
@@ -189,7 +190,8 @@ void CServer_Player::download(const uint8_t* message, size_t length) {
   // A downloaded offer is consumed.
   const std::string roomText = m_frame->GetUserRoomID(BoundName());
   if (!roomText.empty())
-    m_frame->DeleteFileShare(roomText, BoundName(), std::string(m_downloadName, ::strnlen(m_downloadName, 99)));
+    m_frame->DeleteFileShare(roomText, BoundName(),
+                             std::string(m_downloadName, ::strnlen(m_downloadName, 99)));
   m_cancelDownload = false;
   m_fileSending = true;
   m_fileSendThread = std::thread([this] {
@@ -225,7 +227,8 @@ void CServer_Player::fileSendThread() {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kDownloadChunk, size - offset));
     size_t got = 0;
     while (got < n) {
-      const ssize_t r = ::pread(fd, buffer.data() + kDownloadHead + got, n - got, static_cast<off_t>(offset + got));
+      const ssize_t r =
+          ::pread(fd, buffer.data() + kDownloadHead + got, n - got, static_cast<off_t>(offset + got));
       if (r <= 0) break;
       got += static_cast<size_t>(r);
     }

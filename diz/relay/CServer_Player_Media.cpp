@@ -121,9 +121,9 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
       if (op == MediaOp::Data && kind != kShare) {
-        relay(kind == kVideo    ? m_videoSubscribers
+        relay(kind == kVideo   ? m_videoSubscribers
               : kind == kAudio ? m_audioSubscribers
-                                : m_screenSubscribers,
+                               : m_screenSubscribers,
               message, length, kind == kAudio ? kAudioStaleMs : kVideoStaleMs);
         return;
       }
@@ -139,9 +139,10 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
         if (op == 7)
           AddSubscriber(m_audioSubscribers, other->m_peer);
         else
-          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(), static_cast<uint8_t>(MediaKind::MicrophoneOffNamed),
-                           BoundName());
-        m_frame->Log().Write(std::string(op == 7 ? "切换" : "删除") + "%s音频", CZqKernel_String::Ansi2UTF8(name));
+          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(),
+                           static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), BoundName());
+        m_frame->Log().Write(std::string(op == 7 ? "切换" : "删除") + "%s音频",
+                             CZqKernel_String::Ansi2UTF8(name));
         return;
       }
       break;
@@ -212,8 +213,8 @@ void CServer_Player::unsubscribe(uint8_t kind, const std::string& name) {
   if (!pub) return;
   switch (kind) {
     case kVideo:
-      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(), static_cast<uint8_t>(MediaKind::CameraOffNamed),
-                            name);
+      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(),
+                            static_cast<uint8_t>(MediaKind::CameraOffNamed), name);
       break;
     case kAudio:
       pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(),
@@ -272,7 +273,8 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   }
   if (op == 1 || op == 2) {
     if (target)
-      m_frame->Log().Write(std::string(op == 1 ? "切换" : "删除") + "%s电影", CZqKernel_String::Ansi2UTF8(other));
+      m_frame->Log().Write(std::string(op == 1 ? "切换" : "删除") + "%s电影",
+                           CZqKernel_String::Ansi2UTF8(other));
     return;
   }
   if (target) {
@@ -313,7 +315,8 @@ std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServ
   return out;
 }
 
-void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs) {
+void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length,
+                           uint32_t limitMs) {
   {
     std::shared_lock lock(m_subscriberLock);
     m_fanOut.assign(list.begin(), list.end());

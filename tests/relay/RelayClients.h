@@ -50,7 +50,8 @@ inline int32_t SeqOf(const Record& r) {
 }
 
 // A media connection of `name` that has sent its hello.
-inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, uint16_t port, MediaKind kind) {
+inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, uint16_t port,
+                                                       MediaKind kind) {
   auto c = std::make_unique<ProtocolClient>();
   if (!c->Connect("127.0.0.1", port)) return nullptr;
   auto hello = MediaRecord(MediaOp::Hello, kind, name);

@@ -2,8 +2,8 @@
 // test process: fan-out of audio and video to several subscribers, a frozen
 // subscriber skipped while the others go on, subscriptions across rooms,
 // file upload, listing, download and cancel, and slave servers.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -128,7 +128,8 @@ class RelayTest : public ::testing::Test {
 };
 
 // Every numbered data record of `kind` a connection got, in arrival order.
-std::vector<Record> numbered(ProtocolClient& c, MediaKind kind, int32_t last, std::chrono::milliseconds timeout) {
+std::vector<Record> numbered(ProtocolClient& c, MediaKind kind, int32_t last,
+                             std::chrono::milliseconds timeout) {
   std::vector<Record> out;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -163,7 +164,8 @@ TEST_F(RelayTest, EverySubscriberGetsEveryRecordInOrderByteForByte) {
     auto video = numbered(*v->video, MediaKind::Video, kVideo - 1, 20s);
     ASSERT_EQ(audio.size(), size_t(kAudio));
     ASSERT_EQ(video.size(), size_t(kVideo));
-    for (int i = 0; i < kAudio; ++i) EXPECT_EQ(audio[i], DataRecord(MediaKind::Audio, "alice", i, 160 + i)) << i;
+    for (int i = 0; i < kAudio; ++i)
+      EXPECT_EQ(audio[i], DataRecord(MediaKind::Audio, "alice", i, 160 + i)) << i;
     for (int i = 0; i < kVideo; ++i)
       EXPECT_EQ(video[i], DataRecord(MediaKind::Video, "alice", i, 3000 + 97 * 2 * i)) << i;
   }
@@ -226,7 +228,8 @@ TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContin
       std::this_thread::sleep_for(20ms);
     }
   });
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !carolSeqs('a').empty() && !carolSeqs('v').empty(); }, 10s));
+  ASSERT_TRUE(
+      testsupport::waitUntil([&] { return !carolSeqs('a').empty() && !carolSeqs('v').empty(); }, 10s));
   ASSERT_EQ(::kill(memberPid, SIGSTOP), 0);
   const int frozenAt = audioSeq;
   // Frozen for 2.5 s: far past both limits, well inside the connection's
@@ -329,11 +332,13 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
   ASSERT_TRUE(alice.audio && bob.audio && erin.audio);
   auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice");
   erin.video->Send(s.data(), s.size());
-  EXPECT_TRUE(testsupport::waitUntil([&] { return log().find("拒绝订阅: 用户erin") != std::string::npos; }, 5s));
+  EXPECT_TRUE(
+      testsupport::waitUntil([&] { return log().find("拒绝订阅: 用户erin") != std::string::npos; }, 5s));
   ASSERT_TRUE(subscribeAll(alice, {&bob}));
   auto v = DataRecord(MediaKind::Video, "alice", 7, 100);
   alice.video->Send(v.data(), v.size());
-  EXPECT_TRUE(bob.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video) && SeqOf(r) == 7; }));
+  EXPECT_TRUE(
+      bob.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video) && SeqOf(r) == 7; }));
   for (auto& r : erin.video->Drain()) EXPECT_FALSE(IsData(r, MediaKind::Video));
 
   // A whiteboard record for every share publisher reaches those of the
@@ -345,7 +350,8 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         const std::string text = log();
-        return text.find("注册alice共享") != std::string::npos && text.find("注册bob共享") != std::string::npos &&
+        return text.find("注册alice共享") != std::string::npos &&
+               text.find("注册bob共享") != std::string::npos &&
                text.find("注册erin共享") != std::string::npos;
       },
       5s));
@@ -372,7 +378,9 @@ TEST_F(RelayTest, PeerToPeerRequestTellsBothSidesEachOthersAddressInTheRoomOnly)
     std::memcpy(p.localAddress, "127.0.0.1", 9);
     return p;
   };
-  auto isOp = [](FileOp op) { return [op](const Record& r) { return r.size() == 472 && r[0] == uint8_t(op); }; };
+  auto isOp = [](FileOp op) {
+    return [op](const Record& r) { return r.size() == 472 && r[0] == uint8_t(op); };
+  };
   erin.video->SendRecord(request("bob"));  // another room: nothing
   alice.video->SendRecord(request("bob"));
   auto toAlice = alice.video->WaitFor(isOp(FileOp::P2pAnswerToRequester));
@@ -396,7 +404,8 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   ASSERT_TRUE(subscribeAll(alice, {&bob}));
   auto notice = [](MediaKind kind, const std::string& name) {
     return [kind, name](const Record& r) {
-      return r.size() == 40 && r[0] == 0xFF && r[1] == uint8_t(kind) && GetName(As<MediaHeader>(r).nameA) == name;
+      return r.size() == 40 && r[0] == 0xFF && r[1] == uint8_t(kind) &&
+             GetName(As<MediaHeader>(r).nameA) == name;
     };
   };
   // Every unsubscription that leaves the list empty tells the publisher,
@@ -426,7 +435,8 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   ASSERT_TRUE(carol.control && carol.control->WaitType(ControlType::AssignUserId));
   auto carolScreen = MediaConnection("carol", kFilePort, MediaKind::Screen);
   ASSERT_TRUE(carolScreen);
-  auto kept = carolScreen->WaitFor([](const Record& r) { return r.size() == 76 && r[1] == uint8_t(MediaKind::Movie); });
+  auto kept = carolScreen->WaitFor(
+      [](const Record& r) { return r.size() == 76 && r[1] == uint8_t(MediaKind::Movie); });
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, announce);
 }
@@ -540,7 +550,8 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   std::memcpy(offer.data() + 472, &count, sizeof count);
   std::memcpy(offer.data() + 476, "bob", 3);
   f.send(offer);
-  auto notice = bobFiles.c->WaitFor([](const Record& r) { return r.size() >= 472 && r[0] == uint8_t(FileOp::Offer); });
+  auto notice =
+      bobFiles.c->WaitFor([](const Record& r) { return r.size() >= 472 && r[0] == uint8_t(FileOp::Offer); });
   ASSERT_TRUE(notice);
   EXPECT_EQ(GetName(As<FilePacket>(*notice).fileName), "big.bin");
 

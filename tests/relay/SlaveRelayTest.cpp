@@ -48,7 +48,8 @@ std::vector<Offer> offers(CMainFrame& frame) {
     EXPECT_EQ(r[1], static_cast<uint8_t>(ControlType::SlaveDiz));
     Offer o;
     std::memcpy(&o.count, r.data() + 4, 4);
-    o.name.assign(reinterpret_cast<const char*>(r.data() + 8), ::strnlen(reinterpret_cast<const char*>(r.data() + 8), 30));
+    o.name.assign(reinterpret_cast<const char*>(r.data() + 8),
+                  ::strnlen(reinterpret_cast<const char*>(r.data() + 8), 30));
     o.text.assign(reinterpret_cast<const char*>(r.data() + 234),
                   ::strnlen(reinterpret_cast<const char*>(r.data() + 234), 100));
     out.push_back(o);
