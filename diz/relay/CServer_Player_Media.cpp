@@ -103,6 +103,13 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   const uint8_t kind = message[1];
   const std::string name = length >= 40 ? nameAt(message, length, 8) : std::string();
   const bool bound = !BoundName().empty();
+  // File records carry the operation in byte 0 and the file name from byte
+  // 1, which may read as a media kind ("E..." would be 69): byte 0 tells
+  // them apart, since no media record uses a file operation's value.
+  if (IsFileRecord(message, length)) {
+    if (bound) fileOperation(message, length);
+    return;
+  }
 
   switch (kind) {
     case kVideo:

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -500,14 +501,28 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
     std::memcpy(r.data(), &p, sizeof p);
     f.send(r);
   }
+  // A name whose first byte reads as a media kind is still a file name.
+  {
+    FilePacket p = FileClient::packet(FileOp::UploadChunk, "Echo.txt");
+    p.state = 1;
+    std::vector<uint8_t> r(sizeof p);
+    std::memcpy(r.data(), &p, sizeof p);
+    r.insert(r.end(), {'h', 'i'});
+    f.send(r);
+  }
   std::vector<FilePacket> entries;
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         entries = f.list();
-        return entries.size() == 1 && entries[0].fileSize == content.size();
+        std::sort(entries.begin(), entries.end(), [](const FilePacket& a, const FilePacket& b) {
+          return GetName(a.fileName) < GetName(b.fileName);
+        });
+        return entries.size() == 2 && entries[1].fileSize == content.size();
       },
       20s, 200ms));
-  EXPECT_EQ(GetName(entries[0].fileName), "big.bin");
+  EXPECT_EQ(GetName(entries[0].fileName), "Echo.txt");
+  EXPECT_EQ(entries[0].fileSize, 2u);
+  EXPECT_EQ(GetName(entries[1].fileName), "big.bin");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
 
   f.requestDownload("big.bin");
