@@ -145,10 +145,6 @@ class CMainFrame {
   // Set by the media relays before the server starts.
   using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;
   void SetShareSender(ShareSender sender);
-  // Type 85: the user chose the slave server of that name (the media
-  // relays keep the choices and the slaves' user counts). Set before the start.
-  using SlaveChooser = std::function<void(const std::string& userName, const std::string& slaveName)>;
-  void SetSlaveChooser(SlaveChooser chooser) { m_slaveChooser = std::move(chooser); }
   // A name from the wire that may name a file or folder: not empty, no
   // separator ('/', '\\', ':'), no "..", no leading dot.
   static bool IsPlainFileName(const std::string& name);
@@ -293,7 +289,6 @@ class CMainFrame {
 
   SessionGrants m_grants;
   ShareSender m_shareSender;
-  SlaveChooser m_slaveChooser;
 
   std::mutex m_throttleLock;
   std::map<uint32_t, std::deque<uint64_t>> m_loginFailures;

@@ -335,7 +335,7 @@ void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* messa
     }
     case ControlType::SlaveDiz:
       // The choice is the sender's own; no answer.
-      if (m_slaveChooser) m_slaveChooser(name, nameB);
+      if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(name, nameB);
       return;
     case ControlType::WaitingListQuery:
       onWaitingListQuery(connection, roomText);

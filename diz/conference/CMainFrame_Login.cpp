@@ -196,7 +196,7 @@ void CMainFrame::SendLoginReply(uint8_t verdict, const PeerPtr& connection, Cont
   if (verdict == LoginVerdict::Accepted) SetSessionToken(p, token);
   connection->Send(&p, sizeof p);
   if (verdict != LoginVerdict::Accepted) return;
-  // No slave DIZ registers with this server yet, so no type-85 entries.
+  if (m_mediaHooks.sendSlaveOffers) m_mediaHooks.sendSlaveOffers(connection);
   SendRoomList(connection, record);
 }
 

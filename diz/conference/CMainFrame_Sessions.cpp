@@ -149,7 +149,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     return;
   }
 
-  std::string roomText;
+  std::string roomText, number;
   bool hasRoom = false;
   {
     std::lock_guard lock(m_sessionLock);
@@ -179,7 +179,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
       if (IsSameRoom(conn.get(), connection.get()))
         sendControlText(connection, ControlType::UserLoggedIn, member);
 
-    const std::string number = std::to_string(++m_userCounter);
+    number = std::to_string(++m_userCounter);
     sendControlText(connection, ControlType::AssignUserId, number);
     {
       std::unique_lock media(m_mediaLock);
@@ -193,6 +193,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
       m_chairmanByRoom[roomText] = name;
     m_log.Write("%s用户控制信息已经接收到", utf8(name));
   }
+  if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
   ResendPendingFileNotices(name);
 }
@@ -243,6 +244,7 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
       m_roomByConnection.erase(room);
     }
   }
+  if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadRoom) UpdateOnlineCount(roomText, onlineCount);
 }

@@ -439,8 +439,9 @@ TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
 // carries; an unregistered connection chooses nothing.
 TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   std::vector<std::pair<std::string, std::string>> choices;
-  frame->SetSlaveChooser(
-      [&](const std::string& user, const std::string& slave) { choices.emplace_back(user, slave); });
+  frame->m_mediaHooks.chooseSlave = [&](const std::string& user, const std::string& slave) {
+    choices.emplace_back(user, slave);
+  };
   auto alice = member("alice", "a1", "1");
   ControlPacket p(ControlType::SlaveDiz);
   SetName(p.nameA, "bob");
@@ -448,4 +449,17 @@ TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   send(alice, p);
   send(std::make_shared<FakePeer>(), p);
   EXPECT_EQ(choices, (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}}));
+}
+
+// The media relays learn each registration's user number and each session's end.
+TEST_F(FrameTest, MediaHooksHearOfRegistrationsAndDepartures) {
+  std::vector<std::string> heard;
+  frame->m_mediaHooks.userNumber = [&](const std::string& user, int32_t n) {
+    heard.push_back(user + "=" + std::to_string(n));
+  };
+  frame->m_mediaHooks.releaseSlaveChoice = [&](const std::string& user) { heard.push_back(user + " left"); };
+  auto alice = member("alice", "a1", "1");
+  auto bob = member("bob", "b1", "1");
+  frame->OnControlConnectionEnded(alice);
+  EXPECT_EQ(heard, (std::vector<std::string>{"alice=1", "bob=2", "alice left"}));
 }

@@ -90,7 +90,9 @@ class SharedFilesTest : public ::testing::Test {
       EXPECT_EQ(p.operation, static_cast<uint8_t>(FileOp::List));
       std::string name(p.fileName, ::strnlen(p.fileName, 100));
       out.emplace_back(p.state, name, p.fileSize);
-      if (p.state == FileState::ListEntry) EXPECT_NE(std::string(p.text), "");
+      if (p.state == FileState::ListEntry) {
+        EXPECT_NE(std::string(p.text), "");
+      }
     }
     return out;
   }
