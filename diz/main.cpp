@@ -156,7 +156,12 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(database->DatabasePath()) && !ini.Lookup("DIZ", "PassWordValidate"))
     ini.WriteString("DIZ", "PassWordValidate", "1", true);
 
-  CMainFrame server(std::make_unique<CServerDatabaseStore>(database), "DIZ.ini", "DIZ_log.txt");
+  // The rooms' shared files live in the program folder, like everything the
+  // server writes, never in the directory it was started from.
+  CMainFrame::Options options;
+  options.shareRoot = home;
+  CMainFrame server(std::make_unique<CServerDatabaseStore>(database), "DIZ.ini", "DIZ_log.txt",
+                    std::move(options));
   frame = &server;
   instance.Listen([&server](const std::string&) { server.Log().Write("DIZ已经在运行 (第二次启动)"); });
 
