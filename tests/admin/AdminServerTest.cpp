@@ -372,7 +372,8 @@ TEST_F(AdminServerTest, AdministratorRunsTheSubOperations) {
 
 // A plain member sends the administrator's requests: each is refused with
 // the failure answer (none for documents, the echo with 0 for passwords)
-// and changes nothing.
+// and changes nothing. Its guesses at the administrator password are then
+// slowed down.
 TEST_F(AdminServerTest, PlainMemberIsRefused) {
   auto wang = Join("wang", "p3");
   ASSERT_TRUE(wang);
@@ -405,6 +406,13 @@ TEST_F(AdminServerTest, PlainMemberIsRefused) {
   EXPECT_EQ(Rows(*adm, List::Depts), kDepts);
   adm.reset();
   EXPECT_TRUE(testsupport::waitUntil([] { return LogsIn("adm", kAdminPassword, 1); }, 10000ms));
+
+  // Guessing the administrator password: after a few wrong ones from this
+  // address even the right one is refused until a delay has passed.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Flag(Exchange(*wang, Admin(8, "guess"))), 0);
+  EXPECT_EQ(Flag(Exchange(*wang, Admin(8, kAdminPassword))), 0);
+  EXPECT_TRUE(
+      testsupport::waitUntil([&] { return Flag(Exchange(*wang, Admin(8, kAdminPassword))) == 1; }, 10000ms));
 }
 
 // 李四 manages department 2: sub-operation 20 for its own name grants it,
