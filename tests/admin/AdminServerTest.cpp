@@ -273,24 +273,18 @@ class AdminServerTest : public ::testing::Test {
 
 // The requests every table below sends, with the administrator's answers.
 std::vector<Case> SuperCases() {
+  const std::vector<std::string> renamed = {"1|adm|1|0", "2|李四|0|2", "3|王五|1|1", "4|张三|1|1",
+                                            "5|欧阳·娜娜|1|1"};
   return {
       {"list users", Admin(3), Expect::Document, "userName=\"李四\" password=\"\"", List::Users, kUsers},
       {"add a user", Admin(0, UserXml("-1", "欧阳·娜娜", "新密码", "1", "1")), Expect::Document,
        "userID=\"5\" userName=\"欧阳·娜娜\" password=\"\"", List::Users, Plus(kUsers, "5|欧阳·娜娜|1|1")},
       {"duplicate name in another case", Admin(0, UserXml("-1", "WANG", "x", "0", "2")), Expect::Nothing, "",
        List::Users, Plus(kUsers, "5|欧阳·娜娜|1|1")},
-      {"update a user, keeping the password",
-       Admin(2, UserXml("3", "王五", "", "1", "1")),
-       Expect::Document,
-       "userID=\"3\" userName=\"王五\" password=\"\"",
-       List::Users,
-       {"1|adm|1|0", "2|李四|0|2", "3|王五|1|1", "4|张三|1|1", "5|欧阳·娜娜|1|1"}},
-      {"rename to a taken name",
-       Admin(2, UserXml("3", "李四", "", "0", "2")),
-       Expect::Nothing,
-       "",
-       List::Users,
-       {"1|adm|1|0", "2|李四|0|2", "3|王五|1|1", "4|张三|1|1", "5|欧阳·娜娜|1|1"}},
+      {"update a user, keeping the password", Admin(2, UserXml("3", "王五", "", "1", "1")), Expect::Document,
+       "userID=\"3\" userName=\"王五\" password=\"\"", List::Users, renamed},
+      {"rename to a taken name", Admin(2, UserXml("3", "李四", "", "0", "2")), Expect::Nothing, "",
+       List::Users, renamed},
       {"delete a user",
        Admin(1, "5"),
        Expect::Nothing,
