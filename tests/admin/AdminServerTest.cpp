@@ -316,10 +316,13 @@ std::vector<Case> SuperCases() {
        List::Depts, kDepts},
       {"add a department", Admin(12, DeptXml("-1", "市场部", "王五")), Expect::Document,
        "deptID=\"3\" deptName=\"市场部\"", List::Depts, Plus(kDepts, "3|市场部|王五")},
+      {"update a department", Admin(14, DeptXml("3", "市场与销售", "李四")), Expect::Document,
+       "deptID=\"3\" deptName=\"市场与销售\"", List::Depts, Plus(kDepts, "3|市场与销售|李四")},
+      {"delete a department", Admin(13, "3"), Expect::Nothing, "", List::Depts, kDepts},
       {"change the administrator password with a wrong old one", Admin(9, PasswordXml("wrong", "x")),
-       Expect::EchoFalse, "", List::Depts, Plus(kDepts, "3|市场部|王五")},
+       Expect::EchoFalse, "", List::Depts, kDepts},
       {"change the administrator password", Admin(9, PasswordXml(kAdminPassword, "新管理密码")),
-       Expect::EchoTrue, "", List::Depts, Plus(kDepts, "3|市场部|王五")},
+       Expect::EchoTrue, "", List::Depts, kDepts},
   };
 }
 
@@ -332,6 +335,10 @@ TEST_F(AdminServerTest, AdministratorRunsTheSubOperations) {
   EXPECT_FALSE(Exchange(*adm, Admin(3)));
   ASSERT_EQ(Flag(Exchange(*adm, Admin(8, kAdminPassword))), 1);
   Run(*adm, SuperCases());
+  // The log-in records hold the administrator's own entry.
+  auto records = Exchange(*adm, Admin(24));
+  ASSERT_TRUE(records);
+  EXPECT_NE(DocOf(*records).find("userName=\"adm\""), std::string::npos) << DocOf(*records);
 
   // The new administrator password checks and logs in; the old one not.
   EXPECT_EQ(Flag(Exchange(*adm, Admin(8, "新管理密码"))), 1);
@@ -367,7 +374,7 @@ TEST_F(AdminServerTest, AdministratorRunsTheSubOperations) {
 // A plain member sends the administrator's requests: each is refused with
 // the failure answer (none for documents, the echo with 0 for passwords)
 // and changes nothing. Its guesses at the administrator password are then
-// slowed down.
+// slowed down; once it has the right, it turns the password switch.
 TEST_F(AdminServerTest, PlainMemberIsRefused) {
   auto wang = Join("wang", "p3");
   ASSERT_TRUE(wang);
@@ -407,6 +414,16 @@ TEST_F(AdminServerTest, PlainMemberIsRefused) {
   EXPECT_EQ(Flag(Exchange(*wang, Admin(8, kAdminPassword))), 0);
   EXPECT_TRUE(
       testsupport::waitUntil([&] { return Flag(Exchange(*wang, Admin(8, kAdminPassword))) == 1; }, 10000ms));
+
+  // With that right the password switch is set: off, log-ins skip the
+  // password check and DIZ.ini keeps it; on again, they check.
+  EXPECT_FALSE(Exchange(*wang, Request(72, 11, "", "", "", 0)));
+  EXPECT_EQ(Flag(Exchange(*wang, Admin(10))), 0);
+  EXPECT_NE(testsupport::readFile(dir / "DIZ.ini").find("PassWordValidate=0"), std::string::npos);
+  EXPECT_TRUE(LogsIn("张三", "not the password", 1));
+  EXPECT_FALSE(Exchange(*wang, Request(72, 11, "", "", "", 1)));
+  EXPECT_EQ(Flag(Exchange(*wang, Admin(10))), 1);
+  EXPECT_FALSE(LogsIn("张三", "not the password", 1));
 }
 
 // 李四 manages department 2: sub-operation 20 for its own name grants it,
