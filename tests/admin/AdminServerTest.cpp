@@ -84,11 +84,13 @@ uint8_t TypeOfRequest(const std::string& record) { return static_cast<uint8_t>(r
 std::optional<Record> Exchange(ProtocolClient& c, const std::string& request) {
   const std::string barrier = Admin(10);
   EXPECT_TRUE(c.Send(request.data(), request.size()));
+  const auto isSwitch = [&](const Record& r) {
+    return TypeOf(r) == 72 && r.size() == barrier.size() && r[43] == 10;
+  };
+  // The switch read itself is always answered: no barrier behind it.
+  if (TypeOfRequest(request) == 72 && SubOf(request) == 10) return c.WaitFor(isSwitch, 10000ms);
   EXPECT_TRUE(c.Send(barrier.data(), barrier.size()));
-  const bool arrived =
-      c.WaitFor([&](const Record& r) { return TypeOf(r) == 72 && r.size() == barrier.size() && r[43] == 10; },
-                10000ms)
-          .has_value();
+  const bool arrived = c.WaitFor(isSwitch, 10000ms).has_value();
   EXPECT_TRUE(arrived) << "no answer to the switch read";
   const uint8_t type = TypeOfRequest(request);
   const uint8_t sub = SubOf(request);
