@@ -201,6 +201,13 @@ class AdminServerTest : public ::testing::Test {
     ASSERT_TRUE(server.WaitListening()) << server.Output();
   }
 
+  // Under the sanitizers the server reports to its output.
+  void TearDown() override {
+    const std::string out = server.Output();
+    EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+  }
+
   // A registered session in `room` (the name in UTF-8).
   std::unique_ptr<ProtocolClient> Join(const std::string& name, const std::string& pw,
                                        const std::string& room = "2", int role = 0,
