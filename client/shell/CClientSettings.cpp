@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "client/shell/Base64.h"
+#include "common/Base64.h"
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"
 #include "common/TextBytes.h"

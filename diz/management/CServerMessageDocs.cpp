@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/Base64.h"
 #include "common/XmlRecordReader.h"
 
 void CServerManagerDoc::AddSignMessage(std::string_view signID, std::string_view roomID,
@@ -66,40 +67,14 @@ void CNoteDoc::ParseNoteNode(std::string_view text, NoteFields& out) {
     reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
 }
 
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
-
-std::string NoteBase64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-    if (n > 1) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (n > 2) group |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += n > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    out += n > 2 ? kAlphabet[group & 63] : '=';
-  }
-  return out;
-}
+std::string NoteBase64Encode(std::string_view bytes) { return base64::Encode(bytes); }
 
 std::string NoteBase64Decode(std::string_view text, bool* ok) {
   std::string out;
   bool good = true;
   for (size_t i = 0; i < text.size(); i += 4) {
-    if (text.size() - i < 4 || (text[i] != '=' && sextet(text[i]) < 0)) {
+    if (text.size() - i < 4 || (text[i] != '=' && base64::Sextet(text[i]) < 0)) {
       good = false;
       break;
     }
@@ -113,7 +88,7 @@ std::string NoteBase64Decode(std::string_view text, bool* ok) {
         values[k] = 0;
         continue;
       }
-      values[k] = sextet(c);
+      values[k] = base64::Sextet(c);
       if (values[k] < 0 || pads > 0) fault = true;
     }
     if (fault || pads > 2) {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "client/shell/Base64.h"
+#include "common/Base64.h"
 #include "client/shell/CClientSettings.h"
 #include "common/IniFile.h"
 #include "kernel/CZqKernel_String.h"

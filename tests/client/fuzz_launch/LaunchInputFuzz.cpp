@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "client/protocol/RecordAssembler.h"
-#include "client/shell/Base64.h"
+#include "common/Base64.h"
 #include "client/shell/LaunchUrl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,11 +1,13 @@
-#include "client/shell/Base64.h"
+#include "common/Base64.h"
 
 namespace base64 {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Value(char c) {
+}  // namespace
+
+int Sextet(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -13,8 +15,6 @@ int Value(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-}  // namespace
 
 std::string Encode(std::string_view bytes) {
   std::string out;
@@ -43,7 +43,7 @@ std::string Decode(std::string_view text, bool* ok) {
   if (ok) *ok = true;
   // Only the characters up to the first one outside the alphabet and '='.
   size_t end = 0;
-  while (end < text.size() && (Value(text[end]) >= 0 || text[end] == '=')) ++end;
+  while (end < text.size() && (Sextet(text[end]) >= 0 || text[end] == '=')) ++end;
   for (size_t i = 0; i < end; i += 4) {
     if (end - i < 4) {
       if (ok) *ok = false;
@@ -60,7 +60,7 @@ std::string Decode(std::string_view text, bool* ok) {
       } else if (pads > 0) {
         bad = true;  // a character after '='
       } else {
-        v = v << 6 | static_cast<unsigned>(Value(c));
+        v = v << 6 | static_cast<unsigned>(Sextet(c));
       }
     }
     if (bad || pads > 2) {
