@@ -223,6 +223,7 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
       SetTerminatedText(bye.text, name);
       for (const auto& [member, conn] : m_controlByName)
         if (IsSameRoom(conn.get(), connection.get())) conn->Send(&bye, sizeof bye);
+      if (connection->Stalled()) m_log.Write("用户%s不再接收记录，会话结束", utf8(name));
       m_log.Write("%s用户控制信息已经删除", utf8(name));
       {
         std::unique_lock media(m_mediaLock);

@@ -27,6 +27,7 @@ class RecordingPeer : public PeerConnection {
     return true;
   }
   bool IsOpen() const override { return true; }
+  bool Stalled() const override { return false; }
   void RequestClose() override {}
   bool CloseRequested() const override { return false; }
   uint32_t RemoteIPv4() const override { return 0x7F000001; }

@@ -21,6 +21,7 @@ class FakePeer : public PeerConnection {
     return true;
   }
   bool IsOpen() const override { return true; }
+  bool Stalled() const override { return false; }
   void RequestClose() override { m_close = true; }
   bool CloseRequested() const override { return m_close; }
   uint32_t RemoteIPv4() const override { return m_address; }

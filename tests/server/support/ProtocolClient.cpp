@@ -49,9 +49,16 @@ bool ProtocolClient::Connect(const std::string& host, uint16_t port, std::chrono
 }
 
 void ProtocolClient::Close() {
+  PauseReading(false);
   if (m_socket) m_net->Close(m_socket);
   if (m_thread.joinable()) m_thread.join();
   m_socket = nullptr;
+}
+
+void ProtocolClient::PauseReading(bool paused) {
+  std::lock_guard lock(m_lock);
+  m_paused = paused;
+  m_cond.notify_all();
 }
 
 bool ProtocolClient::IsOpen() const {
@@ -70,7 +77,12 @@ bool ProtocolClient::Send(const void* data, size_t size) {
 void ProtocolClient::receiveThread(CZqNetwork_U_Socket* socket) {
   CZqNetwork_U_Stuff batch;
   MessageAssembler assembler;
-  while (socket->Recv(&batch, 1) != 0) {
+  for (;;) {
+    {
+      std::unique_lock lock(m_lock);
+      m_cond.wait(lock, [this] { return !m_paused; });
+    }
+    if (socket->Recv(&batch, 1) == 0) break;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -65,6 +65,9 @@ class ProtocolClient {
   bool WaitClosed(std::chrono::milliseconds timeout);
 
   bool Send(const void* data, size_t size);
+  // Stops taking records from the connection (its window then closes), as a
+  // client whose reading stopped; false resumes.
+  void PauseReading(bool paused);
   template <class T>
   bool SendRecord(const T& record) {
     return Send(&record, sizeof record);
@@ -101,6 +104,7 @@ class ProtocolClient {
   std::condition_variable m_cond;
   std::deque<Record> m_queue;
   bool m_closed = false;
+  bool m_paused = false;
 };
 
 // The full login of a member: login connection, admission, then a
