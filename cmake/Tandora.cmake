@@ -1,10 +1,17 @@
 # Helpers shared by every area's CMakeLists.txt.
 
-# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...])
-# One GoogleTest executable registered with CTest, each test case a CTest test.
+# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
+#              [WRAPPER program])
+# One GoogleTest executable registered with CTest, each test case a CTest
+# test found by listing the executable's cases, so every case runs, each in
+# a process of its own. WRAPPER runs the executable (listing and cases) when
+# it needs a session the test cannot set up itself.
 function(tandora_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_WRAPPER)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)

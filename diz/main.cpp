@@ -15,13 +15,13 @@
 #include <memory>
 #include <string>
 
-#include "common/IniFile.h"
-#include "common/ProgramFolder.h"
+#include "common/util/CIniFile.h"
+#include "common/util/ProgramFolder.h"
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/CServerDatabase.h"
-#include "diz/conference/CServerDatabaseStore.h"
 #include "diz/conference/SingleInstance.h"
+#include "diz/database/CServerDatabase.h"
 #include "diz/relay/CServerSet.h"
+#include "diz/store/CServerDatabaseStore.h"
 
 namespace {
 

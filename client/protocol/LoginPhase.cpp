@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "client/protocol/RecordAssembler.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Event.h"
 #include "transport/CZqNetwork.h"

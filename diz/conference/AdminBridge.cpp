@@ -6,8 +6,8 @@
 
 #include "diz/conference/AdminRequests.h"
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/CServerDatabaseStore.h"
 #include "diz/management/CAdminHandler.h"
+#include "diz/store/CServerDatabaseStore.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {

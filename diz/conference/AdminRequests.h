@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ControlTypes.h"
+#include "common/records/ControlTypes.h"
 
 class CMainFrame;
 class ServerStore;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/ProgramFolder.h"
-#include "diz/conference/RoomDates.h"
+#include "common/util/ProgramFolder.h"
+#include "diz/rooms/RoomDates.h"
 #include "kernel/CZqKernel_String.h"
 
 CMainFrame* g_mainFrame = nullptr;

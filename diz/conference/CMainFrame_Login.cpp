@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/RoomDates.h"
+#include "diz/rooms/RoomDates.h"
 
 namespace {
 

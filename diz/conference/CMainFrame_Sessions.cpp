@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/RoomDates.h"
+#include "diz/rooms/RoomDates.h"
 
 void CMainFrame::sendControlText(const PeerPtr& connection, ControlType type, const std::string& text) {
   ControlTextPacket p(type);

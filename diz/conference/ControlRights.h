@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "common/ControlTypes.h"
+#include "common/records/ControlTypes.h"
 
 enum class SenderRight : uint8_t {
   Member,         // anyone registered in the room

@@ -3,12 +3,12 @@
 #include <mutex>
 #include <vector>
 
-#include "common/CConferenceManagerDoc.h"
-#include "common/CXmlMessageDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CXmlMessageDoc.h"
 #include "db/Value.h"
-#include "diz/conference/RoomDates.h"
-#include "diz/conference/StoredPassword.h"
+#include "diz/database/StoredPassword.h"
 #include "diz/management/CServerMessageDocs.h"
+#include "diz/rooms/RoomDates.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {

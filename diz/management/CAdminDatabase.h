@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/CConfContentDoc.h"
-#include "diz/conference/CServerDatabase.h"
+#include "common/xmldocs/CConfContentDoc.h"
+#include "diz/database/CServerDatabase.h"
 
 struct AdminScope {
   static constexpr int32_t kAllDepartments = -1;

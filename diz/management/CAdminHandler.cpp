@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "common/CConfContentDoc.h"
-#include "common/CXmlMessageDoc.h"
-#include "common/ProtocolRecords.h"
-#include "diz/conference/RoomDates.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/xmldocs/CConfContentDoc.h"
+#include "common/xmldocs/CXmlMessageDoc.h"
 #include "diz/management/CAdminDatabase.h"
 #include "diz/management/CServerMessageDocs.h"
+#include "diz/rooms/RoomDates.h"
 
 namespace {
 

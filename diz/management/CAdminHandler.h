@@ -40,7 +40,7 @@
 #include <string>
 #include <string_view>
 
-#include "diz/conference/CServerDatabase.h"
+#include "diz/database/CServerDatabase.h"
 
 enum class AdminRight : uint8_t { None, DeptManager, SuperManager };
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <shared_mutex>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "transport/CZqNetwork.h"
 

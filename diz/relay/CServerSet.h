@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 #include "diz/conference/ListenerSet.h"
 #include "diz/relay/CServer.h"

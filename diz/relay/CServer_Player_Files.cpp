@@ -17,8 +17,8 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "sys/Event.h"
 
 class CZqNetwork_U;
