@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/protocol/RecordAssembler.h"
+#include "common/records/RecordAssembler.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Event.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/records/RecordAssembler.h"
 #include "diz/conference/CMainFrame.h"
-#include "diz/relay/MessageAssembler.h"
 #include "kernel/CZqKernel_FPSEx.h"
 
 CServer_Player::CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isControl)
@@ -46,7 +46,7 @@ void CServer_Player::RecvThread() {
   CZqKernel_FPSEx pacer;
   pacer.SetDelay(0.005);
   pacer.Delay();
-  MessageAssembler assembler;
+  RecordAssembler assembler(RecordAssembler::kServerMaxRecord, RecordAssembler::kServerMinRecord);
   CZqNetwork_U_Socket* socket = m_peer->Socket();
   while (m_connection.load() != nullptr) {
     if (socket->Recv(&m_batch, 1) == 0) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "diz/relay/MessageAssembler.h"
+#include "common/records/RecordAssembler.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -76,7 +76,7 @@ bool ProtocolClient::Send(const void* data, size_t size) {
 
 void ProtocolClient::receiveThread(CZqNetwork_U_Socket* socket) {
   CZqNetwork_U_Stuff batch;
-  MessageAssembler assembler;
+  RecordAssembler assembler(RecordAssembler::kServerMaxRecord, RecordAssembler::kServerMinRecord);
   for (;;) {
     {
       std::unique_lock lock(m_lock);

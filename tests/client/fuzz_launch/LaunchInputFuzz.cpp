@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/protocol/RecordAssembler.h"
+#include "common/records/RecordAssembler.h"
 #include "client/shell/LaunchUrl.h"
 #include "common/util/Base64.h"
 

@@ -1,9 +1,10 @@
-#include "client/protocol/RecordAssembler.h"
+#include "common/records/RecordAssembler.h"
 
+#include <algorithm>
 #include <cstring>
 
-RecordAssembler::RecordAssembler(size_t bufferBytes, size_t minRecord)
-    : m_buffer(bufferBytes), m_minRecord(minRecord) {}
+RecordAssembler::RecordAssembler(size_t maxRecord, size_t minRecord)
+    : m_maxRecord(maxRecord), m_minRecord(minRecord) {}
 
 bool RecordAssembler::Add(uint32_t wireLength, const void* payload, bool last) {
   if (m_complete) {
@@ -12,12 +13,14 @@ bool RecordAssembler::Add(uint32_t wireLength, const void* payload, bool last) {
   }
   if (wireLength < kMinDatagram || wireLength > kMaxDatagram) return false;
   const size_t n = wireLength - 16;
-  if (!m_discarding && m_size + n >= m_buffer.size()) {
+  if (!m_discarding && m_size + n >= m_maxRecord) {
     m_discarding = true;
     m_size = 0;
     ++m_droppedOversized;
   }
   if (!m_discarding) {
+    if (m_buffer.size() < m_size + n)
+      m_buffer.resize(std::min(std::max<size_t>(2 * (m_size + n), 1024), m_maxRecord));
     std::memcpy(m_buffer.data() + m_size, payload, n);
     m_size += n;
   }
