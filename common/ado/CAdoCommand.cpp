@@ -71,7 +71,8 @@ AdoRecordsetPtr CAdoCommand::Execute(long /*options*/) {
     bool hadRows = false;
     if (!rs->open(d, sql, values, 0, &hadRows)) return nullptr;
     return rs;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    d->noteFailure(e.what());
     return nullptr;
   }
 }

@@ -73,7 +73,8 @@ bool CAdoConnection::Open(const std::string& connectionString, long /*options*/)
     if (source.empty()) return false;
     // No part of the server expects the provider to make a missing file.
     return m_connection->open(AdoAnsiToUtf8(source), db::OpenOptions{false, false});
-  } catch (...) {
+  } catch (const std::exception& e) {
+    m_connection->noteFailure(e.what());
     return false;
   }
 }
@@ -112,7 +113,8 @@ AdoRecordsetPtr CAdoConnection::Execute(const std::string& sql, const std::vecto
     bool hadRows = false;
     if (!rs->open(m_connection, AdoAnsiToUtf8(sql), params, 0, &hadRows)) return nullptr;
     return rs;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    m_connection->noteFailure(e.what());
     return nullptr;
   }
 }

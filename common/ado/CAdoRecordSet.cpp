@@ -98,7 +98,8 @@ bool CAdoRecordSet::Open(const std::string& sql, long /*options*/, long cursorTy
     m_cursorType = adOpenStatic;
     m_lockType = lockType;
     return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (const auto& d = m_connection->GetConnection()) d->noteFailure(e.what());
     return false;
   }
 }
@@ -114,7 +115,8 @@ bool CAdoRecordSet::Open(const std::string& sql, const std::vector<AdoValue>& pa
       return false;
     m_cursorType = adOpenStatic;
     return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (const auto& d = m_connection->GetConnection()) d->noteFailure(e.what());
     return false;
   }
 }

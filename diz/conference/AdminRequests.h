@@ -1,8 +1,9 @@
 // How the control dispatcher hands administration (72), room content (83,
 // 84) and notes (97, 98) to the server's administration: one object for
-// the server, made by a factory that the program registers before the
-// frame is built (the frame runs without one: type 72 then gets the failure
-// answers). The caller's identity is the session's, never the record's.
+// the server, made by the program and handed to the frame (a frame without
+// one drops those records). The caller's identity is the session's, never
+// the record's; the administration checks the caller's rights itself and
+// gives every refusal its answer.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include <string_view>
 
 #include "common/records/ControlTypes.h"
-
-class CMainFrame;
-class ServerStore;
 
 struct AdminSession {
   const void* connection = nullptr;  // the control connection: rights granted on it last while it is open
@@ -33,8 +31,3 @@ class AdminRequests {
   virtual bool IsAdministrator(const void* connection) = 0;
   virtual void ConnectionEnded(const void* connection) = 0;
 };
-
-using AdminRequestsFactory = std::unique_ptr<AdminRequests> (*)(ServerStore& store, CMainFrame& frame);
-// Registered once, at start-up.
-void RegisterAdminRequestsFactory(AdminRequestsFactory factory);
-AdminRequestsFactory GetAdminRequestsFactory();

@@ -10,6 +10,7 @@
 #include "common/util/CIniFile.h"
 #include "db/Database.h"
 #include "diz/database/DatabaseSchema.h"
+#include "diz/database/RowReaders.h"
 #include "diz/database/StoredPassword.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,14 @@ bool copyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+CServerDatabase::Access::Access(CServerDatabase& database) : m_database(database) {
+  database.m_dbLock.lock();
+  m_db = database.m_db.get();
+  m_recordSet = database.m_recordSet.get();
+}
+
+CServerDatabase::Access::~Access() { m_database.m_dbLock.unlock(); }
+
 CServerDatabase::CServerDatabase(std::string programFolder, LogFn log)
     : m_folder(std::move(programFolder)), m_log(std::move(log)) {}
 
@@ -74,12 +83,12 @@ bool CServerDatabase::ApplySettings(const CIniFile& settings) {
 }
 
 void CServerDatabase::SetInitialAdminPassword(std::string password) {
-  std::lock_guard lock(m_dbLock);
+  sys::MutexLock lock(m_dbLock);
   m_initialAdminPassword = std::move(password);
 }
 
 std::string CServerDatabase::TakeGeneratedAdminPassword() {
-  std::lock_guard lock(m_dbLock);
+  sys::MutexLock lock(m_dbLock);
   std::string out;
   out.swap(m_generatedAdminPassword);
   return out;
@@ -95,7 +104,8 @@ bool CServerDatabase::createFile() {
   std::string password = m_initialAdminPassword;
   try {
     if (password.empty()) password = GenerateRandomPassword();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    log(std::string("no random administrator password: ") + e.what());
     return false;
   }
   const std::string hash = HashStoredPassword(password);
@@ -121,27 +131,25 @@ void CServerDatabase::resetOnlineCounts() {
 }
 
 bool CServerDatabase::OpenDatabase() {
-  std::lock_guard lock(m_dbLock);
-  CloseDatabase();
+  sys::MutexLock lock(m_dbLock);
+  return openLocked();
+}
+
+bool CServerDatabase::openLocked() {
+  closeLocked();
   std::error_code ec;
   if (!fs::exists(DatabasePath(), ec) && !createFile()) {
     log(kOpenFailed);
     return false;
   }
-  const auto connected = [this](const char* text) {
-    if (!connect()) return false;
-    log(text);
-    resetOnlineCounts();
-    return true;
-  };
-  if (connected(kOpened)) return true;
+  if (connectAndReset(kOpened)) return true;
   // One repair: the connection goes, the file is compacted, and one more
   // connection is tried. SQLite's journal and WAL files are recovery data
   // and are never deleted here.
   m_recordSet.reset();
   m_db.reset();
   m_dbOpen = false;
-  if (CompactDatabase(DatabasePath()) && connected(kRepaired)) return true;
+  if (compactLocked(DatabasePath()) && connectAndReset(kRepaired)) return true;
   m_recordSet.reset();
   m_db.reset();
   m_dbOpen = false;
@@ -149,8 +157,19 @@ bool CServerDatabase::OpenDatabase() {
   return false;
 }
 
+bool CServerDatabase::connectAndReset(const char* text) {
+  if (!connect()) return false;
+  log(text);
+  resetOnlineCounts();
+  return true;
+}
+
 void CServerDatabase::CloseDatabase() {
-  std::lock_guard lock(m_dbLock);
+  sys::MutexLock lock(m_dbLock);
+  closeLocked();
+}
+
+void CServerDatabase::closeLocked() {
   if (m_db) {
     m_db->Close();
     m_db.reset();
@@ -163,9 +182,13 @@ void CServerDatabase::CloseDatabase() {
 }
 
 bool CServerDatabase::CompactDatabase(const std::string& path) {
-  std::lock_guard lock(m_dbLock);
+  sys::MutexLock lock(m_dbLock);
+  return compactLocked(path);
+}
+
+bool CServerDatabase::compactLocked(const std::string& path) {
   const bool ours = m_dbOpen && fs::path(path) == fs::path(DatabasePath());
-  if (ours) CloseDatabase();
+  if (ours) closeLocked();
   const std::string tmp = path + ".tmp";
   std::error_code ec;
   fs::remove(tmp, ec);
@@ -179,7 +202,7 @@ bool CServerDatabase::CompactDatabase(const std::string& path) {
   ok = ok && !nonEmptyFile(path + "-wal") && db::Database::checkFile(tmp, DatabaseTableNames());
   ok = ok && replaceFile(tmp, path);
   if (!ok) fs::remove(tmp, ec);
-  if (ours) OpenDatabase();
+  if (ours) openLocked();
   return ok;
 }
 
@@ -188,7 +211,7 @@ bool CServerDatabase::BackupDatabase(const std::string& target) {
   if (fs::path(chosen).extension().empty()) chosen += ".db";
   bool ok;
   {
-    std::lock_guard lock(m_dbLock);
+    sys::MutexLock lock(m_dbLock);
     if (m_dbOpen && m_db && m_db->GetConnection()) {
       ok = m_db->GetConnection()->backupTo(chosen);
     } else {
@@ -218,23 +241,23 @@ bool CServerDatabase::RestoreDatabase(const std::string& source) {
     log(kRestoreBadFile);
     return false;
   }
-  std::lock_guard lock(m_dbLock);
-  CloseDatabase();
+  sys::MutexLock lock(m_dbLock);
+  closeLocked();
   // The old file is kept; closing the last connection emptied its WAL.
   ok = !nonEmptyFile(path + "-wal") && (!fs::exists(path, ec) || copyFile(path, path + ".bak")) &&
        replaceFile(staged, path);
   if (!ok) fs::remove(staged, ec);
-  const bool reopened = OpenDatabase();
+  const bool reopened = openLocked();
   log(ok && reopened ? kRestoreDone : kRestoreFailed);
   return ok && reopened;
 }
 
 void CServerDatabase::GetRoomNameByID(const std::string& roomId, std::string& roomName) {
-  std::lock_guard lock(m_dbLock);
-  if (!m_db) return;
   long id = std::strtol(roomId.c_str(), nullptr, 10);
   if (id > INT32_MAX || id < INT32_MIN) id = 0;
-  CAdoRecordSet rs(m_db.get());
+  Access db(*this);
+  if (!db) return;
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT roomname FROM t_userroom WHERE roomID = ?", {AdoValue::I4(static_cast<int32_t>(id))}))
     return;
   while (!rs.IsEOF()) {
@@ -250,10 +273,10 @@ bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, co
       std::string("SELECT ") + passwordColumn + " AS pw FROM " + table + " WHERE " + keyColumn + " = ?";
   std::string stored;
   {
-    std::lock_guard lock(m_dbLock);
-    if (!m_dbOpen || !m_db) return false;
+    Access db(*this);
+    if (!db) return false;
     db::ResultSet rows;
-    if (!m_db->GetConnection()->run(select, {AdoValue::I8(key)}, &rows, nullptr) || rows.rows.size() != 1)
+    if (!db->GetConnection()->run(select, {AdoValue::I8(key)}, &rows, nullptr) || rows.rows.size() != 1)
       return false;
     const AdoValue& v = rows.rows.front().front();
     stored = v.isText() ? v.bytes : std::string();
@@ -262,14 +285,32 @@ bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, co
   if (check == StoredPasswordCheck::kNoMatch) return false;
   if (check == StoredPasswordCheck::kMatchRehash) {
     const std::string hash = HashStoredPassword(typed);
-    std::lock_guard lock(m_dbLock);
-    if (!hash.empty() && m_dbOpen && m_db) {
-      m_db->GetConnection()->exec(std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " +
-                                      keyColumn + " = ? AND " + passwordColumn + " = ?",
-                                  {AdoValue::Text(hash), AdoValue::I8(key), AdoValue::Text(stored)});
+    Access db(*this);
+    if (!hash.empty() && db) {
+      db->GetConnection()->exec(std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " +
+                                    keyColumn + " = ? AND " + passwordColumn + " = ?",
+                                {AdoValue::Text(hash), AdoValue::I8(key), AdoValue::Text(stored)});
     }
   }
   return true;
+}
+
+std::optional<CServerDatabase::UserAccount> CServerDatabase::ReadUserAccount(const std::string& name) {
+  Access db(*this);
+  if (!db) return std::nullopt;
+  CAdoRecordSet rs(db.get());
+  if (!rs.Open("SELECT userID, roomID, deptID, isChairMan FROM t_usermanager WHERE username = ?",
+               {AdoTextValue(name)}))
+    return std::nullopt;
+  UserAccount user;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    user.found = true;
+    user.userId = rows::Number(rs, "userID");
+    user.roomId = rows::Number(rs, "roomID");
+    user.deptId = rows::Number(rs, "deptID");
+    user.isChairMan = rows::Number(rs, "isChairMan") != 0;
+  }
+  return user;
 }
 
 bool CServerDatabase::CheckUserPassword(long userId, const std::string& typed) {

@@ -2,7 +2,12 @@
 // one shared record set `m_recordSet`, `m_dbOpen` and the database lock
 // `m_dbLock` that every database step of the server holds. Opening (with
 // one repair attempt), closing, compaction, backup, restore, and the room
-// name lookup. The server's main frame owns one.
+// name lookup. The server's program makes one and hands it to the stores
+// and the administration.
+//
+// Every step reaches the database through an Access: it holds m_dbLock (a
+// plain mutex, never taken twice by one thread) for its scope and hands out
+// the open connection. No lock of the server is taken while it is held.
 //
 // The database file is TandoraDB.mdb in the server's program folder; its
 // format is SQLite. A start without the file makes it, with the built-in
@@ -15,10 +20,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/ado/CAdoConnection.h"
 #include "common/ado/CAdoRecordSet.h"
+#include "sys/Mutex.h"
 
 class CIniFile;
 
@@ -47,12 +54,33 @@ class CServerDatabase {
   // once; empty when no file was made.
   std::string TakeGeneratedAdminPassword();
 
-  bool OpenDatabase();
-  void CloseDatabase();
+  // The one way to the database: holds m_dbLock while it lives; false (and
+  // no connection) while the database is not open.
+  class Access {
+   public:
+    explicit Access(CServerDatabase& database) ACQUIRE(database.m_dbLock);
+    ~Access() RELEASE();
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+    explicit operator bool() const { return m_db != nullptr; }
+    CAdoConnection* get() const { return m_db; }
+    CAdoConnection* operator->() const { return m_db; }
+    CAdoConnection& operator*() const { return *m_db; }
+    // The database's one shared record set.
+    CAdoRecordSet& RecordSet() const { return *m_recordSet; }
+
+   private:
+    CServerDatabase& m_database;
+    CAdoConnection* m_db;
+    CAdoRecordSet* m_recordSet;
+  };
+
+  bool OpenDatabase() EXCLUDES(m_dbLock);
+  void CloseDatabase() EXCLUDES(m_dbLock);
   // Compacts the file at `path` in place: a compacted copy is made, checked
   // and renamed over the file, so the file is never missing. The server's
   // own file is closed for it and opened again.
-  bool CompactDatabase(const std::string& path);
+  bool CompactDatabase(const std::string& path) EXCLUDES(m_dbLock);
   // A consistent copy of the database to `target` (".db" added when the
   // name has no extension).
   bool BackupDatabase(const std::string& target);
@@ -70,29 +98,45 @@ class CServerDatabase {
   // purpose); a match of an old "ENC:" value replaces it by a hash, unless
   // the row changed meanwhile.
   bool CheckUserPassword(long userId, const std::string& typed);
+
+  // A user's account row by name (GBK): nullopt when the query cannot run,
+  // found = false when there is no row (the last row read wins).
+  struct UserAccount {
+    bool found = false;
+    long userId = 0;
+    int32_t roomId = 0;
+    int32_t deptId = 0;
+    bool isChairMan = false;
+  };
+  std::optional<UserAccount> ReadUserAccount(const std::string& name);
   bool CheckRoomPassword(long roomId, const std::string& typed);
 
   std::string DatabasePath() const;
   bool IsDatabaseOpen() const { return m_dbOpen; }
 
-  std::unique_ptr<CAdoConnection> m_db;
-  std::unique_ptr<CAdoRecordSet> m_recordSet;
+  sys::Mutex m_dbLock;
+  std::unique_ptr<CAdoConnection> m_db GUARDED_BY(m_dbLock);
+  std::unique_ptr<CAdoRecordSet> m_recordSet GUARDED_BY(m_dbLock);
   std::atomic<bool> m_dbOpen{false};
-  std::recursive_mutex m_dbLock;
 
  protected:
   // Makes m_db and m_recordSet and connects them to the file.
-  virtual bool connect();
+  virtual bool connect() REQUIRES(m_dbLock);
 
  private:
-  void resetOnlineCounts();
-  bool createFile();
+  bool openLocked() REQUIRES(m_dbLock);
+  // Connects, logs `text` and resets the online counts.
+  bool connectAndReset(const char* text) REQUIRES(m_dbLock);
+  void closeLocked() REQUIRES(m_dbLock);
+  bool compactLocked(const std::string& path) REQUIRES(m_dbLock);
+  void resetOnlineCounts() REQUIRES(m_dbLock);
+  bool createFile() REQUIRES(m_dbLock);
   void log(const std::string& text) const;
   bool checkPassword(const char* table, const char* keyColumn, const char* passwordColumn, long key,
                      const std::string& typed);
 
   std::string m_folder;
   LogFn m_log;
-  std::string m_initialAdminPassword;
-  std::string m_generatedAdminPassword;
+  std::string m_initialAdminPassword GUARDED_BY(m_dbLock);
+  std::string m_generatedAdminPassword GUARDED_BY(m_dbLock);
 };

@@ -183,8 +183,8 @@ bool LoadStoredPasswordKey(const CIniFile& settings) {
   if (SetStoredPasswordKey(key)) return true;
   try {
     key = GenerateStoredPasswordKey();
-  } catch (...) {
-    return false;
+  } catch (const std::exception&) {
+    return false;  // no random source: no key to make
   }
   if (settings.WriteString("DIZ", kPasswordKeySetting, key, true) != 0) return false;
   return SetStoredPasswordKey(key);

@@ -1,6 +1,10 @@
 #include "diz/relay/MediaRelay.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+
+#include "diz/relay/CServer_Player.h"
 
 namespace {
 template <class Map>
@@ -27,6 +31,49 @@ void MediaRelay::ForgetPlayer(const CServer_Player* player) {
     else
       ++it;
   }
+}
+
+CMainFrame::MediaHooks MediaRelay::FrameHooks() {
+  CMainFrame::MediaHooks hooks;
+  hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
+    for (const ControlPacketEx& r : SlaveOfferRecords()) connection->Send(&r, sizeof r);
+  };
+  hooks.chooseSlave = [this](const std::string& user, const std::string& slave) { ChooseSlave(user, slave); };
+  hooks.releaseSlaveChoice = [this](const std::string& user) { ReleaseSlaveChoice(user); };
+  hooks.userNumber = [this](const std::string& user, int32_t number) { SetUserNumber(user, number); };
+  return hooks;
+}
+
+CMainFrame::ShareSender MediaRelay::ShareSender() {
+  return [this](const std::string& user, const void* record, size_t length) {
+    return SendToShareConnection(user, record, length);
+  };
+}
+
+bool MediaRelay::SendToShareConnection(const std::string& user, const void* record, size_t length) {
+  std::shared_ptr<WirelayConnection> target;
+  {
+    std::shared_lock media(m_mediaLock);
+    auto it = m_sharePublishers.find(user);
+    if (it != m_sharePublishers.end()) target = it->second->Peer();
+  }
+  return target && target->SendNoWait(record, length);
+}
+
+std::vector<ControlPacketEx> MediaRelay::SlaveOfferRecords() {
+  std::vector<ControlPacketEx> out;
+  for (const SlaveOffer& s : SlaveOffers()) {
+    ControlPacketEx r(ControlType::SlaveDiz);
+    r.control.value = s.userCount;
+    char name[30] = {};
+    std::memcpy(name, s.name.data(), std::min<size_t>(29, s.name.size()));
+    std::memcpy(r.control.nameA, name, sizeof name);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
+    std::memset(bytes + 234, 0, 100);
+    std::memcpy(bytes + 234, s.text.data(), std::min<size_t>(99, s.text.size()));
+    out.push_back(r);
+  }
+  return out;
 }
 
 std::vector<MediaRelay::SlaveOffer> MediaRelay::SlaveOffers() {

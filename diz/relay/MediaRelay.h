@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/records/ProtocolRecords.h"
+#include "diz/conference/CMainFrame.h"
+
 class CServer_Player;
 
 class MediaRelay {
@@ -39,8 +42,20 @@ class MediaRelay {
   // The player leaves every map (its connection ended).
   void ForgetPlayer(const CServer_Player* player);
 
+  // What the frame asks of the relays: the slave offers at login, the
+  // users' slave choices and their ends, the users' numbers, and the file
+  // offers sent on a user's share connection.
+  CMainFrame::MediaHooks FrameHooks();
+  CMainFrame::ShareSender ShareSender();
+  // Sends the record on the user's registered share connection (no wait);
+  // false when he has none.
+  bool SendToShareConnection(const std::string& user, const void* record, size_t length);
+
   // --- Slave servers, for the login listing and the users' choices.
   std::vector<SlaveOffer> SlaveOffers();
+  // One type-85 record per registered slave server, in name order: its
+  // user count at 4, its name at 8, its description at 234.
+  std::vector<ControlPacketEx> SlaveOfferRecords();
   // The user chose a registered slave (false when there is none of that
   // name); its user count goes up by one.
   bool ChooseSlave(const std::string& user, const std::string& slave);

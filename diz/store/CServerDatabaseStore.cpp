@@ -1,23 +1,12 @@
 #include "diz/store/CServerDatabaseStore.h"
 
 #include "common/ado/AdoVariant.h"
+#include "diz/database/RowReaders.h"
 #include "diz/database/StoredPassword.h"
 
-namespace {
-
-std::string field(CAdoRecordSet& rs, const char* name) {
-  std::string out;
-  rs.GetFieldString(name, out);
-  return out;
-}
-
-int32_t number(CAdoRecordSet& rs, const char* name) {
-  long out = 0;
-  rs.GetFieldLong(name, out);
-  return static_cast<int32_t>(out);
-}
-
-}  // namespace
+using rows::Number;
+using rows::WireText;
+using Access = CServerDatabase::Access;
 
 CServerDatabaseStore::CServerDatabaseStore(std::shared_ptr<CServerDatabase> database)
     : m_database(std::move(database)) {}
@@ -35,9 +24,9 @@ PasswordCheck CServerDatabaseStore::verify(const std::string& typed,
     StoredPasswordCheck check = VerifyStoredPassword(typedUtf8, value);
     if (check == StoredPasswordCheck::kNoMatch) continue;
     if (check == StoredPasswordCheck::kMatchRehash) {
-      std::lock_guard lock(m_database->m_dbLock);
-      if (m_database->m_db)
-        m_database->m_db->Execute(
+      Access db(*m_database);
+      if (db)
+        db->Execute(
             std::string("UPDATE ") + table + " SET " + passwordColumn + " = ? WHERE " + keyColumn + " = ?",
             {AdoValue::Text(HashStoredPassword(typedUtf8)), AdoValue::I4(key)});
     }
@@ -50,16 +39,16 @@ PasswordCheck CServerDatabaseStore::CheckUserPassword(const std::string& name, c
                                                       int role) {
   std::vector<std::pair<long, std::string>> stored;
   {
-    std::lock_guard lock(m_database->m_dbLock);
-    if (!m_database->m_db) return PasswordCheck::Failed;
-    CAdoRecordSet rs(m_database->m_db.get());
+    Access db(*m_database);
+    if (!db) return PasswordCheck::Failed;
+    CAdoRecordSet rs(db.get());
     if (!rs.Open("SELECT userID, userpw FROM t_usermanager WHERE username = ? AND isChairMan = ?",
                  {AdoTextValue(name), AdoValue::I4(role)}))
       return PasswordCheck::Failed;
     while (!rs.IsEOF()) {
       long id = 0;
       rs.GetFieldLong("userID", id);
-      stored.emplace_back(id, field(rs, "userpw"));
+      stored.emplace_back(id, WireText(rs, "userpw"));
       rs.MoveNext();
     }
   }
@@ -67,29 +56,22 @@ PasswordCheck CServerDatabaseStore::CheckUserPassword(const std::string& name, c
 }
 
 std::optional<StoreUser> CServerDatabaseStore::ReadUser(const std::string& name) {
-  std::lock_guard lock(m_database->m_dbLock);
-  if (!m_database->m_db) return std::nullopt;
-  CAdoRecordSet rs(m_database->m_db.get());
-  if (!rs.Open("SELECT userID, roomID, deptID, isChairMan FROM t_usermanager WHERE username = ?",
-               {AdoTextValue(name)}))
-    return std::nullopt;
+  auto account = m_database->ReadUserAccount(name);
+  if (!account) return std::nullopt;
   StoreUser user;
-  while (!rs.IsEOF()) {
-    user.found = true;
-    user.userId = number(rs, "userID");
-    user.roomId = number(rs, "roomID");
-    user.deptId = number(rs, "deptID");
-    user.isChairMan = number(rs, "isChairMan") != 0;
-    rs.MoveNext();
-  }
+  user.found = account->found;
+  user.userId = account->userId;
+  user.roomId = account->roomId;
+  user.deptId = account->deptId;
+  user.isChairMan = account->isChairMan;
   return user;
 }
 
 std::optional<std::vector<StoreRoom>> CServerDatabaseStore::readRooms(const std::string& where,
                                                                       const std::vector<AdoValue>& params) {
-  std::lock_guard lock(m_database->m_dbLock);
-  if (!m_database->m_db) return std::nullopt;
-  CAdoRecordSet rs(m_database->m_db.get());
+  Access db(*m_database);
+  if (!db) return std::nullopt;
+  CAdoRecordSet rs(db.get());
   const std::string sql =
       "SELECT roomID, roomname, ispw, roompw, type, limitVideo, limitFile, postUsername, beginTime, endTime, "
       "roomDeptShow, roomDeptID, attendnum FROM t_userroom" +
@@ -98,19 +80,19 @@ std::optional<std::vector<StoreRoom>> CServerDatabaseStore::readRooms(const std:
   std::vector<StoreRoom> rooms;
   while (!rs.IsEOF()) {
     StoreRoom r;
-    r.roomId = number(rs, "roomID");
-    r.roomName = field(rs, "roomname");
-    r.ispw = field(rs, "ispw");
-    r.hasPassword = !field(rs, "roompw").empty();
-    r.type = number(rs, "type");
-    r.limitVideo = number(rs, "limitVideo");
-    r.limitFile = number(rs, "limitFile");
-    r.postUsername = field(rs, "postUsername");
-    r.beginTime = field(rs, "beginTime");
-    r.endTime = field(rs, "endTime");
-    r.roomDeptShow = number(rs, "roomDeptShow");
-    r.roomDeptId = number(rs, "roomDeptID");
-    r.attendNum = number(rs, "attendnum");
+    r.roomId = Number(rs, "roomID");
+    r.roomName = WireText(rs, "roomname");
+    r.ispw = WireText(rs, "ispw");
+    r.hasPassword = !WireText(rs, "roompw").empty();
+    r.type = Number(rs, "type");
+    r.limitVideo = Number(rs, "limitVideo");
+    r.limitFile = Number(rs, "limitFile");
+    r.postUsername = WireText(rs, "postUsername");
+    r.beginTime = WireText(rs, "beginTime");
+    r.endTime = WireText(rs, "endTime");
+    r.roomDeptShow = Number(rs, "roomDeptShow");
+    r.roomDeptId = Number(rs, "roomDeptID");
+    r.attendNum = Number(rs, "attendnum");
     rooms.push_back(std::move(r));
     rs.MoveNext();
   }
@@ -126,13 +108,13 @@ std::optional<std::vector<StoreRoom>> CServerDatabaseStore::ReadRoom(int32_t roo
 PasswordCheck CServerDatabaseStore::CheckRoomPassword(int32_t roomId, const std::string& password) {
   std::vector<std::pair<long, std::string>> stored;
   {
-    std::lock_guard lock(m_database->m_dbLock);
-    if (!m_database->m_db) return PasswordCheck::Failed;
-    CAdoRecordSet rs(m_database->m_db.get());
+    Access db(*m_database);
+    if (!db) return PasswordCheck::Failed;
+    CAdoRecordSet rs(db.get());
     if (!rs.Open("SELECT roompw FROM t_userroom WHERE roomID = ?", {AdoValue::I4(roomId)}))
       return PasswordCheck::Failed;
     while (!rs.IsEOF()) {
-      stored.emplace_back(roomId, field(rs, "roompw"));
+      stored.emplace_back(roomId, WireText(rs, "roompw"));
       rs.MoveNext();
     }
   }
@@ -141,32 +123,31 @@ PasswordCheck CServerDatabaseStore::CheckRoomPassword(int32_t roomId, const std:
 
 bool CServerDatabaseStore::AddLoginInfo(const std::string& name, const std::string& roomName,
                                         const std::string& type, const std::string& loginTime) {
-  std::lock_guard lock(m_database->m_dbLock);
-  if (!m_database->m_db) return false;
-  return m_database->m_db->Execute(
-             "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
-             {AdoTextValue(name), AdoTextValue(roomName), AdoTextValue(type), AdoTextValue(loginTime)}) !=
-         nullptr;
+  Access db(*m_database);
+  if (!db) return false;
+  return db->Execute("INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
+                     {AdoTextValue(name), AdoTextValue(roomName), AdoTextValue(type),
+                      AdoTextValue(loginTime)}) != nullptr;
 }
 
 bool CServerDatabaseStore::UpdateOnlineCount(int32_t roomId, int32_t count) {
-  std::lock_guard lock(m_database->m_dbLock);
-  if (!m_database->m_db) return false;
-  return m_database->m_db->Execute("UPDATE t_userroom SET onlineNum = ? WHERE roomID = ?",
-                                   {AdoValue::I4(count), AdoValue::I4(roomId)}) != nullptr;
+  Access db(*m_database);
+  if (!db) return false;
+  return db->Execute("UPDATE t_userroom SET onlineNum = ? WHERE roomID = ?",
+                     {AdoValue::I4(count), AdoValue::I4(roomId)}) != nullptr;
 }
 
 std::vector<StoreRoomSettings> CServerDatabaseStore::ReadRoomSettings(int32_t roomId) {
   std::vector<StoreRoomSettings> rows;
-  std::lock_guard lock(m_database->m_dbLock);
-  if (!m_database->m_db) return rows;
-  CAdoRecordSet rs(m_database->m_db.get());
+  Access db(*m_database);
+  if (!db) return rows;
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT controlMode, recordMode, soundMode, msgMode FROM t_room_setting WHERE roomID = ?",
                {AdoValue::Text(std::to_string(roomId))}))
     return rows;
   while (!rs.IsEOF()) {
-    rows.push_back(
-        {field(rs, "controlMode"), field(rs, "recordMode"), field(rs, "soundMode"), field(rs, "msgMode")});
+    rows.push_back({WireText(rs, "controlMode"), WireText(rs, "recordMode"), WireText(rs, "soundMode"),
+                    WireText(rs, "msgMode")});
     rs.MoveNext();
   }
   return rows;

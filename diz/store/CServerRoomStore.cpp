@@ -1,8 +1,11 @@
 #include "diz/store/CServerRoomStore.h"
 
-#include "diz/store/StoreTransaction.h"
+#include "diz/database/RowReaders.h"
+#include "diz/database/StoreTransaction.h"
 
 namespace {
+
+using Access = CServerDatabase::Access;
 
 AdoValue room(int32_t roomId) { return AdoValue::Text(std::to_string(roomId)); }
 
@@ -10,9 +13,9 @@ AdoValue room(int32_t roomId) { return AdoValue::Text(std::to_string(roomId)); }
 
 bool CServerRoomStore::SaveRoomSettings(int32_t roomId, const Settings& values,
                                         const StoreRoomSettings& defaults) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  CAdoConnection& db = *m_database.m_db;
+  Access access(m_database);
+  if (!access) return false;
+  CAdoConnection& db = *access;
   bool exists;
   {
     CAdoRecordSet rs(&db);
@@ -51,9 +54,9 @@ bool CServerRoomStore::SaveRoomSettings(int32_t roomId, const Settings& values,
 
 bool CServerRoomStore::AddFileShare(int32_t roomId, const std::string& userName,
                                     const std::string& fileName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  CAdoConnection& db = *m_database.m_db;
+  Access access(m_database);
+  if (!access) return false;
+  CAdoConnection& db = *access;
   const std::vector<AdoValue> key = {room(roomId), AdoValue::Text(userName), AdoValue::Text(fileName)};
   StoreTransaction tx(db);
   if (!db.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", key))
@@ -64,26 +67,24 @@ bool CServerRoomStore::AddFileShare(int32_t roomId, const std::string& userName,
 
 void CServerRoomStore::DeleteFileShare(int32_t roomId, const std::string& userName,
                                        const std::string& fileName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return;
-  m_database.m_db->Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?",
-                           {room(roomId), AdoValue::Text(userName), AdoValue::Text(fileName)});
+  Access db(m_database);
+  if (!db) return;
+  db->Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?",
+              {room(roomId), AdoValue::Text(userName), AdoValue::Text(fileName)});
 }
 
 std::optional<std::vector<std::string>> CServerRoomStore::PendingFileShares(int32_t roomId,
                                                                             const std::string& userName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return std::nullopt;
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return std::nullopt;
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT fileName FROM t_fileshare WHERE roomID = ? AND userName = ? ORDER BY file_ID",
                {room(roomId), AdoValue::Text(userName)}))
     return std::nullopt;
   std::vector<std::string> names;
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    std::string name;
-    rs.GetFieldString("fileName", name);
-    name = AdoAnsiToUtf8(name);
-    if (!name.empty()) names.push_back(name);
+    std::string name = rows::Text(rs, "fileName");
+    if (!name.empty()) names.push_back(std::move(name));
   }
   return names;
 }

@@ -21,11 +21,9 @@ class CServerVoteStore : public VoteStore {
   std::optional<std::vector<VoteResult>> ReadResult(const std::string& voteId) override;
 
  private:
-  std::optional<std::vector<VoteInfo>> readVotes(const std::string& where,
-                                                 const std::vector<AdoValue>& params);
-  // Inserts one row and reads its key, in one transaction; nullopt on failure.
-  std::optional<std::string> insertWithKey(const std::string& sql, const std::vector<AdoValue>& params,
-                                           const char* keyName);
+  // The votes the condition selects, with their options.
+  static std::optional<std::vector<VoteInfo>> readVotes(CAdoConnection& db, const std::string& where,
+                                                        const std::vector<AdoValue>& params);
 
   CServerDatabase& m_database;
 };

@@ -111,9 +111,13 @@ class FrameTest : public ::testing::Test {
     clocks.monotonicMs = [this] { return now; };
     clocks.today = [] { return roomdates::DaysFromCivil(2026, 12, 15); };
     clocks.nowText = [] { return std::string("2026-12-15 10:00:00"); };
-    clocks.echoLog = false;
-    frame = std::make_unique<CMainFrame>(std::move(s), (dir / "DIZ.ini").string(),
-                                         (dir / "DIZ_log.txt").string(), clocks);
+    settings = std::make_unique<ServerSettings>((dir / "DIZ.ini").string());
+    log.SetEcho(false);
+    log.SetFileName((dir / "DIZ_log.txt").string());
+    CMainFrame::Parts parts;
+    parts.store = std::move(s);
+    parts.media = hooks;
+    frame = std::make_unique<CMainFrame>(*settings, log, std::move(parts), clocks);
     frame->OpenDatabase();
   }
 
@@ -168,6 +172,9 @@ class FrameTest : public ::testing::Test {
   testsupport::TempDir dir;
   uint64_t now = 1000;
   FakeStore* store = nullptr;
+  CMainFrame::MediaHooks hooks;  // the media relays' hooks of the next frame made
+  std::unique_ptr<ServerSettings> settings;
+  CLogFile log;
   std::unique_ptr<CMainFrame> frame;
 };
 
@@ -413,12 +420,12 @@ TEST_F(FrameTest, BootRunTogglesTheRunValueAndTheSetting) {
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const auto entry = dir / "config" / "autostart" / "TandoraBootRun.desktop";
   frame->OnToggleBootRun();
-  EXPECT_TRUE(frame->BootRun());
+  EXPECT_TRUE(frame->Settings().BootRun());
   EXPECT_TRUE(std::filesystem::exists(entry));
-  EXPECT_EQ(frame->Ini().ReadString("DIZ", "BootRun"), "1");
+  EXPECT_EQ(frame->Settings().Ini().ReadString("DIZ", "BootRun"), "1");
   frame->OnToggleBootRun();
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_EQ(frame->Ini().ReadString("DIZ", "BootRun"), "0");
+  EXPECT_EQ(frame->Settings().Ini().ReadString("DIZ", "BootRun"), "0");
   if (saved.empty())
     unsetenv("XDG_CONFIG_HOME");
   else
@@ -427,10 +434,10 @@ TEST_F(FrameTest, BootRunTogglesTheRunValueAndTheSetting) {
 
 TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
   makeFrame({{"PassWordValidate", "2"}, {"WebLogin", "abc"}, {"isOpenTCP", "1 "}});
-  EXPECT_FALSE(frame->PassWordValidate());
-  EXPECT_EQ(frame->WebLogin(), 0);
-  frame->SetPassWordValidate(true);
-  EXPECT_EQ(frame->Ini().ReadString("DIZ", "PassWordValidate"), "1");
+  EXPECT_FALSE(settings->PassWordValidate());
+  EXPECT_EQ(settings->WebLogin(), 0);
+  settings->SetPassWordValidate(true);
+  EXPECT_EQ(settings->Ini().ReadString("DIZ", "PassWordValidate"), "1");
 }
 
 }  // namespace
@@ -439,9 +446,10 @@ TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
 // carries; an unregistered connection chooses nothing.
 TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   std::vector<std::pair<std::string, std::string>> choices;
-  frame->m_mediaHooks.chooseSlave = [&](const std::string& user, const std::string& slave) {
+  hooks.chooseSlave = [&](const std::string& user, const std::string& slave) {
     choices.emplace_back(user, slave);
   };
+  makeFrame({{"PassWordValidate", "1"}});
   auto alice = member("alice", "a1", "1");
   ControlPacket p(ControlType::SlaveDiz);
   SetName(p.nameA, "bob");
@@ -454,10 +462,11 @@ TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
 // The media relays learn each registration's user number and each session's end.
 TEST_F(FrameTest, MediaHooksHearOfRegistrationsAndDepartures) {
   std::vector<std::string> heard;
-  frame->m_mediaHooks.userNumber = [&](const std::string& user, int32_t n) {
+  hooks.userNumber = [&](const std::string& user, int32_t n) {
     heard.push_back(user + "=" + std::to_string(n));
   };
-  frame->m_mediaHooks.releaseSlaveChoice = [&](const std::string& user) { heard.push_back(user + " left"); };
+  hooks.releaseSlaveChoice = [&](const std::string& user) { heard.push_back(user + " left"); };
+  makeFrame({{"PassWordValidate", "1"}});
   auto alice = member("alice", "a1", "1");
   auto bob = member("bob", "b1", "1");
   frame->OnControlConnectionEnded(alice);

@@ -34,22 +34,24 @@ class SharedFilesTest : public ::testing::Test {
     ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}, {"bob", "b1"}}, {a, b}, &error))
         << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    CIniFile ini((dir / "DIZ.ini").string());
+    settings = std::make_unique<ServerSettings>((dir / "DIZ.ini").string());
     auto database = std::make_shared<CServerDatabase>(dir.path().string(), [](const std::string&) {});
-    ASSERT_TRUE(database->ApplySettings(ini));
-    CMainFrame::Options options;
-    options.echoLog = false;
-    options.shareRoot = dir.path().string();
-    frame = std::make_unique<CMainFrame>(std::make_unique<CServerDatabaseStore>(database),
-                                         (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(), options);
-    ASSERT_TRUE(frame->OpenDatabase());
-    frame->SetShareSender([this](const std::string& user, const void* record, size_t length) {
+    ASSERT_TRUE(database->ApplySettings(settings->Ini()));
+    log.SetEcho(false);
+    log.SetFileName((dir / "DIZ_log.txt").string());
+    CMainFrame::Parts parts;
+    parts.store = std::make_unique<CServerDatabaseStore>(database);
+    parts.shareSender = [this](const std::string& user, const void* record, size_t length) {
       std::lock_guard lock(m_lock);
       if (!online.count(user)) return false;
       notices[user].push_back(GetName(static_cast<const FilePacket*>(record)->fileName));
       EXPECT_EQ(length, sizeof(FilePacket));
       return true;
-    });
+    };
+    CMainFrame::Options options;
+    options.shareRoot = dir.path().string();
+    frame = std::make_unique<CMainFrame>(*settings, log, std::move(parts), options);
+    ASSERT_TRUE(frame->OpenDatabase());
   }
 
   void send(const std::shared_ptr<Peer>& peer, const void* record, size_t size) {
@@ -98,6 +100,8 @@ class SharedFilesTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
+  std::unique_ptr<ServerSettings> settings;
+  CLogFile log;
   std::unique_ptr<CMainFrame> frame;
   std::mutex m_lock;
   std::set<std::string> online;

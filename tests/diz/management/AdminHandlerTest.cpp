@@ -163,7 +163,9 @@ std::string DocOf(const std::string& reply, uint8_t type = 72, uint8_t sub = 0) 
   if (reply.size() < 76) return {};
   EXPECT_EQ(static_cast<uint8_t>(reply[0]), 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(reply[1]), type);
-  if (type == 72) EXPECT_EQ(static_cast<uint8_t>(reply[43]), sub);
+  if (type == 72) {
+    EXPECT_EQ(static_cast<uint8_t>(reply[43]), sub);
+  }
   return utf8(reply.substr(76));
 }
 

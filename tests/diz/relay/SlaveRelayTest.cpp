@@ -40,9 +40,9 @@ struct Offer {
   std::string name, text;
 };
 
-std::vector<Offer> offers(CMainFrame& frame) {
+std::vector<Offer> offers(CMainFrame::MediaHooks& hooks) {
   auto peer = std::make_shared<RecordingPeer>();
-  frame.m_mediaHooks.sendSlaveOffers(peer);
+  hooks.sendSlaveOffers(peer);
   std::vector<Offer> out;
   for (const auto& r : peer->sent) {
     EXPECT_EQ(r.size(), sizeof(ControlPacketEx));
@@ -70,38 +70,43 @@ std::vector<uint8_t> registration(const std::string& name, const std::string& te
 TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
   if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
   testsupport::TempDir dir;
-  CMainFrame::Options options;
-  options.echoLog = false;
-  CMainFrame frame(nullptr, (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(), options);
-  ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(&frame)));
-  ASSERT_TRUE(frame.m_mediaHooks.sendSlaveOffers);
-  EXPECT_TRUE(offers(frame).empty());
+  ServerSettings settings((dir / "DIZ.ini").string());
+  CLogFile log;
+  log.SetEcho(false);
+  log.SetFileName((dir / "DIZ_log.txt").string());
+  MediaRelay relay;
+  CMainFrame::MediaHooks hooks = relay.FrameHooks();
+  CMainFrame::Parts parts;
+  parts.media = hooks;
+  CMainFrame frame(settings, log, std::move(parts));
+  ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(frame, relay)));
+  EXPECT_TRUE(offers(hooks).empty());
 
   testclient::ProtocolClient slave;
   ASSERT_TRUE(slave.Connect("127.0.0.1", relaytest::kVideoPort));
   auto r = registration("slave1", "first text");
   slave.Send(r.data(), r.size());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return offers(frame).size() == 1; }, 5s));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return offers(hooks).size() == 1; }, 5s));
   // Registering again under the same name keeps one record, the newer one;
   // a description longer than 99 bytes is cut.
   const std::string longText(120, 'x');
   r = registration("slave1", longText);
   slave.Send(r.data(), r.size());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return offers(frame).at(0).text.size() == 99; }, 5s));
-  ASSERT_EQ(offers(frame).size(), 1u);
-  EXPECT_EQ(offers(frame)[0].name, "slave1");
-  EXPECT_EQ(offers(frame)[0].count, 0);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return offers(hooks).at(0).text.size() == 99; }, 5s));
+  ASSERT_EQ(offers(hooks).size(), 1u);
+  EXPECT_EQ(offers(hooks)[0].name, "slave1");
+  EXPECT_EQ(offers(hooks)[0].count, 0);
 
-  frame.m_mediaHooks.chooseSlave("alice", "slave1");
-  frame.m_mediaHooks.chooseSlave("bob", "slave1");
-  frame.m_mediaHooks.chooseSlave("carol", "nobody");  // not registered: no choice
-  EXPECT_EQ(offers(frame)[0].count, 2);
-  frame.m_mediaHooks.releaseSlaveChoice("alice");
-  frame.m_mediaHooks.releaseSlaveChoice("carol");
-  EXPECT_EQ(offers(frame)[0].count, 1);
+  hooks.chooseSlave("alice", "slave1");
+  hooks.chooseSlave("bob", "slave1");
+  hooks.chooseSlave("carol", "nobody");  // not registered: no choice
+  EXPECT_EQ(offers(hooks)[0].count, 2);
+  hooks.releaseSlaveChoice("alice");
+  hooks.releaseSlaveChoice("carol");
+  EXPECT_EQ(offers(hooks)[0].count, 1);
 
   slave.Close();
-  EXPECT_TRUE(testsupport::waitUntil([&] { return offers(frame).empty(); }, 10s));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return offers(hooks).empty(); }, 10s));
   frame.Shutdown();
 }
 
