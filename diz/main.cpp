@@ -19,12 +19,12 @@
 #include "common/util/ProgramFolder.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/conference/ServerSettings.h"
-#include "diz/conference/SingleInstance.h"
 #include "diz/database/CServerDatabase.h"
 #include "diz/management/CAdminRequests.h"
 #include "diz/relay/CServerSet.h"
 #include "diz/relay/MediaRelay.h"
 #include "diz/store/CServerDatabaseStore.h"
+#include "sys/SingleInstance.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ const char kUsage[] =
     "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n";
 
 int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDatabase& db) {
-  SingleInstance instance(home);
+  sys::SingleInstance instance(sys::SingleInstance::InFolder{home, "DIZ"});
   if (!instance.Acquire()) {
     std::fprintf(stderr, "DIZ: a server runs in %s; stop it before working on its database\n", home.c_str());
     return kAlreadyRunning;
@@ -158,9 +158,11 @@ int main(int argc, char** argv) {
       std::make_shared<CServerDatabase>(home, [&log](const std::string& text) { log.Write("%s", text); });
   if (!applySettings(*database, settings)) return kError;
 
-  SingleInstance instance(home);
+  // One server per program folder (DIZ.lock); a second start tells the
+  // first over DIZ.sock.
+  sys::SingleInstance instance(sys::SingleInstance::InFolder{home, "DIZ"});
   if (!instance.Acquire()) {
-    instance.NotifyRunning("show");
+    instance.Ask("show");
     std::fprintf(stderr, "DIZ: a server already runs in %s; it was told of this start\n", home.c_str());
     return kAlreadyRunning;
   }
@@ -188,7 +190,10 @@ int main(int argc, char** argv) {
   CMainFrame::Options options;
   options.shareRoot = home;
   CMainFrame server(settings, log, std::move(parts), std::move(options));
-  instance.Listen([&log](const std::string&) { log.Write("DIZ已经在运行 (第二次启动)"); });
+  instance.Listen([&log](const std::string&, std::stop_token) {
+    log.Write("DIZ已经在运行 (第二次启动)");
+    return std::string();
+  });
 
   uint16_t failedPort = 0;
   // The four listeners over the transport, on the frame and the relays.

@@ -151,6 +151,10 @@ constexpr uint8_t Subscribe = 1;
 constexpr uint8_t Unsubscribe = 2;
 constexpr uint8_t Data = 3;
 constexpr uint8_t VideoIgnored = 4;       // video: ignored on receipt
+constexpr uint8_t SlaveRegister = 5;      // video: a slave server registers (name 8, text 234)
+constexpr uint8_t MovieWatch = 1;         // movie: watch the movie of name B
+constexpr uint8_t MovieUnwatch = 2;       // movie: stop watching it
+constexpr uint8_t MovieAudioData = 3;     // movie: audio data
 constexpr uint8_t MovieVideoData = 4;     // movie: video data
 constexpr uint8_t MovieNotice = 5;        // movie: notice
 constexpr uint8_t AudioAfterUserId = 6;   // audio: sent after AssignUserId
@@ -159,10 +163,43 @@ constexpr uint8_t AudioStart = 7;         // audio: 0x0407
 constexpr uint8_t MovieInfo = 7;          // movie: stream information / reply
 constexpr uint8_t AudioStop = 8;          // audio: 0x0408
 constexpr uint8_t ScreenStopSharing = 8;  // share: stop of the own sharing
+constexpr uint8_t MovieEnded = 8;         // movie: the movie of name A ended
 constexpr uint8_t MovieAnnounce = 9;      // movie: streaming control / announcement
 // Byte 0 of every control record written by the ControlPacket initialiser.
 constexpr uint8_t Control = 0xFF;
 }  // namespace MediaOp
+
+// The (kind, operation) pairs that the server forwards to the slave servers
+// the two named users chose.
+constexpr bool IsSlaveNotice(MediaKind kind, uint8_t op) {
+  switch (kind) {
+    case MediaKind::Video:
+      return op == 6 || op == 7;
+    case MediaKind::Audio:
+    case MediaKind::Screen:
+      return op == 4 || op == 5;
+    case MediaKind::Share:
+      return op == 9 || op == 10;
+    default:
+      return false;
+  }
+}
+
+// The kinds of shared data (whiteboard, co-browsing, pages, scrolling) the
+// server relays to a share publisher's subscribers whatever byte 0 says.
+constexpr bool IsSharedDataKind(MediaKind kind) {
+  switch (kind) {
+    case MediaKind::Whiteboard:
+    case MediaKind::CoBrowsing:
+    case MediaKind::Picture:
+    case MediaKind::DocumentPage:
+    case MediaKind::WholeWhiteboard:
+    case MediaKind::Scroll:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The little-endian word at offset 0 of a media record: operation + 256 x kind
 // (0x0401 = audio subscribe).

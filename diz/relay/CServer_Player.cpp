@@ -14,9 +14,9 @@ CServer_Player::CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isCont
 CServer_Player::~CServer_Player() { Join(); }
 
 void CServer_Player::Join() {
-  if (m_recvThread.joinable()) m_recvThread.join();
+  m_recvThread.Stop();
   m_cancelDownload = true;
-  if (m_fileSendThread.joinable()) m_fileSendThread.join();
+  m_fileSendThread.Stop();
 }
 
 void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
@@ -24,7 +24,7 @@ void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
   m_peer = std::make_shared<WirelayConnection>(connection);
   m_connection = connection;
   m_stop = false;
-  m_recvThread = std::thread([this] { RecvThread(); });
+  m_recvThread.Start([this](sys::WorkerThread&) { RecvThread(); });
 }
 
 bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {

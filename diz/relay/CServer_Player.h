@@ -12,10 +12,11 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/records/ControlTypes.h"
 #include "diz/relay/WirelayConnection.h"
+#include "sys/WorkerThread.h"
 #include "transport/CZqNetwork_U_Stuff.h"
 
 class CMainFrame;
@@ -63,12 +64,12 @@ class CServer_Player {
   void AddShareSubscriber(const std::string& name, const RelayPeer& connection);
   // Removes the first occurrence; the medium's notice goes to this player's
   // own connection when the list is then empty.
-  void RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection, uint8_t notice,
+  void RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection, MediaKind notice,
                         const std::string& name);
   // A subscriber's connection ended: out of every list, with the notices.
   void RemoveConnectionEverywhere(const PeerConnection* connection);
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
-  void SendNotice(uint8_t kind, const std::string& name, uint8_t op = 0xFF);
+  void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
   std::atomic<bool> m_stop{false};
   std::shared_mutex m_subscriberLock;
@@ -80,11 +81,11 @@ class CServer_Player {
 
  private:
   void RecvThread();
-  bool bind(const std::string& name, uint8_t kind);
+  bool bind(const std::string& name, MediaKind kind);
   void dispatchMedia(const uint8_t* message, size_t length);
-  void registerPublisher(uint8_t kind, const std::string& name);
-  void subscribe(uint8_t kind, const std::string& name);
-  void unsubscribe(uint8_t kind, const std::string& name);
+  void registerPublisher(MediaKind kind, const std::string& name);
+  void subscribe(MediaKind kind, const std::string& name);
+  void unsubscribe(MediaKind kind, const std::string& name);
   void movie(uint8_t op, const uint8_t* message, size_t length);
   void registerSlave(const uint8_t* message, size_t length);
   void sendSlaveNotice(const uint8_t* message, size_t length);
@@ -102,7 +103,7 @@ class CServer_Player {
   void peerToPeer(const uint8_t* message);
   void upload(const uint8_t* message, size_t length);
   void download(const uint8_t* message, size_t length);
-  void fileSendThread();
+  void fileSendThread(const sys::WorkerThread& self);
   // The file's path under the server's folder, or "" when the folder is not
   // the sender's room folder or either text is not a plain name.
   std::string filePath(const char* folder, const char* name) const;
@@ -114,14 +115,14 @@ class CServer_Player {
   std::atomic<CZqNetwork_U_Socket*> m_connection{nullptr};
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
-  std::thread m_recvThread;
+  sys::WorkerThread m_recvThread;
   std::atomic<bool> m_finished{false};
   mutable std::mutex m_nameLock;
   std::string m_boundName;          // guarded by m_nameLock
   std::vector<RelayPeer> m_fanOut;  // receive thread only
 
   // The running download: written only while no file-send thread runs.
-  std::thread m_fileSendThread;
+  sys::WorkerThread m_fileSendThread;
   std::atomic<bool> m_fileSending{false};
   std::atomic<bool> m_cancelDownload{false};
   std::string m_downloadPath;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kVideo = 1, kAudio = 4, kShare = 36, kScreen = 73, kMovie = 75;
+using K = MediaKind;
 
 std::string nameAt(const uint8_t* message, size_t length, size_t offset) {
   if (length < offset + 30) return {};
@@ -28,30 +28,30 @@ std::string nameAt(const uint8_t* message, size_t length, size_t offset) {
   return std::string(p, ::strnlen(p, 30));
 }
 
-const char* mediumWord(uint8_t kind) {
+const char* mediumWord(MediaKind kind) {
   switch (kind) {
-    case kVideo:
+    case K::Video:
       return "视频";
-    case kAudio:
+    case K::Audio:
       return "音频";
-    case kScreen:
+    case K::Screen:
       return "屏幕";
-    case kShare:
+    case K::Share:
       return "共享";
     default:
       return "电影";
   }
 }
 
-std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, uint8_t kind) {
+std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, MediaKind kind) {
   switch (kind) {
-    case kVideo:
+    case K::Video:
       return &relay.m_videoPublishers;
-    case kAudio:
+    case K::Audio:
       return &relay.m_audioPublishers;
-    case kScreen:
+    case K::Screen:
       return &relay.m_screenPublishers;
-    case kShare:
+    case K::Share:
       return &relay.m_sharePublishers;
     default:
       return nullptr;
@@ -80,12 +80,12 @@ bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint
 
 }  // namespace
 
-bool CServer_Player::bind(const std::string& name, uint8_t kind) {
+bool CServer_Player::bind(const std::string& name, MediaKind kind) {
   {
     std::lock_guard lock(m_nameLock);
     if (!m_boundName.empty()) return m_boundName == name;
   }
-  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, kind)) return false;
+  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, static_cast<uint8_t>(kind))) return false;
   std::lock_guard lock(m_nameLock);
   if (m_boundName.empty()) m_boundName = name;
   return m_boundName == name;
@@ -100,7 +100,7 @@ bool CServer_Player::sameRoom(const std::string& other) const {
 
 void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   const uint8_t op = message[0];
-  const uint8_t kind = message[1];
+  const auto kind = static_cast<MediaKind>(message[1]);
   const std::string name = length >= 40 ? nameAt(message, length, 8) : std::string();
   const bool bound = !BoundName().empty();
   // File records carry the operation in byte 0 and the file name from byte
@@ -112,73 +112,69 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   }
 
   switch (kind) {
-    case kVideo:
-    case kAudio:
-    case kScreen:
-    case kShare:
+    case K::Video:
+    case K::Audio:
+    case K::Screen:
+    case K::Share:
       if (op == MediaOp::Hello) {
         if (bind(name, kind)) registerPublisher(kind, name);
         return;
       }
-      if (kind == kVideo && op == 5) {
+      if (kind == K::Video && op == MediaOp::SlaveRegister) {
         registerSlave(message, length);
         return;
       }
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
-      if (op == MediaOp::Data && kind != kShare) {
-        relay(kind == kVideo   ? m_videoSubscribers
-              : kind == kAudio ? m_audioSubscribers
-                               : m_screenSubscribers,
-              message, length, kind == kAudio ? kAudioStaleMs : kVideoStaleMs);
+      if (op == MediaOp::Data && kind != K::Share) {
+        relay(kind == K::Video   ? m_videoSubscribers
+              : kind == K::Audio ? m_audioSubscribers
+                                 : m_screenSubscribers,
+              message, length, kind == K::Audio ? kAudioStaleMs : kVideoStaleMs);
         return;
       }
-      if ((kind == kVideo && (op == 6 || op == 7)) || (kind == kAudio && (op == 4 || op == 5)) ||
-          (kind == kScreen && (op == 4 || op == 5)) || (kind == kShare && (op == 9 || op == 10)))
-        return sendSlaveNotice(message, length);
-      if ((kind == kVideo && op == 4) || (kind == kAudio && op == 6)) return;
-      if (kind == kAudio && (op == 7 || op == 8)) {
-        if (op == 7 && !sameRoom(name)) return;
+      if (IsSlaveNotice(kind, op)) return sendSlaveNotice(message, length);
+      if ((kind == K::Video && op == MediaOp::VideoIgnored) ||
+          (kind == K::Audio && op == MediaOp::AudioAfterUserId))
+        return;
+      // The reverse subscription: the named user's audio connection hears this one.
+      if (kind == K::Audio && (op == MediaOp::AudioStart || op == MediaOp::AudioStop)) {
+        if (op == MediaOp::AudioStart && !sameRoom(name)) return;
         std::shared_lock media(m_relay->m_mediaLock);
         CServer_Player* other = find(m_relay->m_audioPublishers, name);
         if (!other) return;
-        if (op == 7)
+        if (op == MediaOp::AudioStart)
           AddSubscriber(m_audioSubscribers, other->m_peer);
         else
-          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(),
-                           static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), BoundName());
-        m_frame->Log().Write(std::string(op == 7 ? "切换" : "删除") + "%s音频",
+          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(), K::MicrophoneOffNamed, BoundName());
+        m_frame->Log().Write(std::string(op == MediaOp::AudioStart ? "切换" : "删除") + "%s音频",
                              CZqKernel_String::Ansi2UTF8(name));
         return;
       }
       break;
-    case kMovie:
-      if (op >= 1 && op <= 9) {
+    case K::Movie:
+      if (op >= MediaOp::MovieWatch && op <= MediaOp::MovieAnnounce) {
         if (bound) movie(op, message, length);
         return;
       }
       break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 44:
-    case 69:
-      if (bound) relayShared(message, length);
-      return;
     default:
+      if (IsSharedDataKind(kind)) {
+        if (bound) relayShared(message, length);
+        return;
+      }
       break;
   }
   if (bound) fileOperation(message, length);
 }
 
-void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
+void CServer_Player::registerPublisher(MediaKind kind, const std::string& name) {
   std::vector<uint8_t> pending;
   {
     std::unique_lock media(m_relay->m_mediaLock);
     (*publishers(*m_relay, kind))[name] = this;
-    if (kind == kScreen) {
+    if (kind == K::Screen) {
       m_relay->m_screenConnections[name] = this;
       auto it = m_relay->m_pendingPackets.find(name);
       if (it != m_relay->m_pendingPackets.end()) {
@@ -188,12 +184,12 @@ void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
     }
   }
   if (!pending.empty()) m_peer->Send(pending.data(), pending.size());
-  if (kind != kAudio)
+  if (kind != K::Audio)
     m_frame->Log().Write(std::string("注册%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
-  if (kind == kShare) m_frame->ResendPendingFileNotices(name);
+  if (kind == K::Share) m_frame->ResendPendingFileNotices(name);
 }
 
-void CServer_Player::subscribe(uint8_t kind, const std::string& name) {
+void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
   if (!sameRoom(name)) {
     m_frame->Log().Write("拒绝订阅: 用户%s 订阅%s的%s 不在同一房间", CZqKernel_String::Ansi2UTF8(BoundName()),
                          CZqKernel_String::Ansi2UTF8(name), mediumWord(kind));
@@ -202,11 +198,11 @@ void CServer_Player::subscribe(uint8_t kind, const std::string& name) {
   std::shared_lock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
-  if (kind == kVideo)
+  if (kind == K::Video)
     pub->AddSubscriber(pub->m_videoSubscribers, m_peer);
-  else if (kind == kAudio)
+  else if (kind == K::Audio)
     pub->AddSubscriber(pub->m_audioSubscribers, m_peer);
-  else if (kind == kScreen) {
+  else if (kind == K::Screen) {
     if (pub != this) pub->AddSubscriber(pub->m_screenSubscribers, m_peer);
   } else {
     pub->AddShareSubscriber(name, m_peer);
@@ -214,28 +210,24 @@ void CServer_Player::subscribe(uint8_t kind, const std::string& name) {
   m_frame->Log().Write(std::string("切换%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
 }
 
-void CServer_Player::unsubscribe(uint8_t kind, const std::string& name) {
+void CServer_Player::unsubscribe(MediaKind kind, const std::string& name) {
   std::shared_lock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
   switch (kind) {
-    case kVideo:
-      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::CameraOffNamed), name);
+    case K::Video:
+      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(), K::CameraOffNamed, name);
       break;
-    case kAudio:
-      pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), name);
+    case K::Audio:
+      pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(), K::MicrophoneOffNamed, name);
       break;
-    case kScreen:
+    case K::Screen:
       // The released-screen notice names nobody while no TCP channel runs.
-      pub->RemoveSubscriber(pub->m_screenSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::ScreenReleased), std::string());
-      SendNotice(kScreen, std::string(), MediaOp::Unsubscribe);
+      pub->RemoveSubscriber(pub->m_screenSubscribers, m_peer.get(), K::ScreenReleased, std::string());
+      SendNotice(K::Screen, std::string(), MediaOp::Unsubscribe);
       break;
     default:
-      pub->RemoveSubscriber(pub->m_shareSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::DocumentsNotAllowedNamed), name);
+      pub->RemoveSubscriber(pub->m_shareSubscribers, m_peer.get(), K::DocumentsNotAllowedNamed, name);
       break;
   }
   m_frame->Log().Write(std::string("删除%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
@@ -245,13 +237,14 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   const std::string sender = nameAt(message, length, 8);
   const std::string other = length >= 76 ? nameAt(message, length, 44) : std::string();
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
-  if (op == 3 || op == 4) return relay(m_movieSubscribers, message, length, kVideoStaleMs);
-  if (op == 5) {
+  if (op == MediaOp::MovieAudioData || op == MediaOp::MovieVideoData)
+    return relay(m_movieSubscribers, message, length, kVideoStaleMs);
+  if (op == MediaOp::MovieNotice) {
     for (const RelayPeer& c : roomMembersOf(m_relay->m_screenConnections))
       sendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
-  if (op == 8) {
+  if (op == MediaOp::MovieEnded) {
     if (sender != BoundName()) return;
     std::shared_lock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, sender)) {
@@ -260,15 +253,15 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     }
     return;
   }
-  if ((op == 1 || op == 6) && !sameRoom(other)) return;
+  if ((op == MediaOp::MovieWatch || op == MediaOp::MovieInfoRequest) && !sameRoom(other)) return;
   RelayPeer target;
   {
     std::shared_lock media(m_relay->m_mediaLock);
     CServer_Player* pub = find(m_relay->m_screenConnections, other);
     if (pub) {
       target = pub->m_peer;
-      if (op == 1 && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
-      if (op == 2) {
+      if (op == MediaOp::MovieWatch && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+      if (op == MediaOp::MovieUnwatch) {
         std::unique_lock lock(pub->m_subscriberLock);
         for (auto it = pub->m_movieSubscribers.begin(); it != pub->m_movieSubscribers.end(); ++it)
           if (it->get() == m_peer.get()) {
@@ -278,22 +271,22 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
       }
     }
   }
-  if (op == 1 || op == 2) {
+  if (op == MediaOp::MovieWatch || op == MediaOp::MovieUnwatch) {
     if (target)
-      m_frame->Log().Write(std::string(op == 1 ? "切换" : "删除") + "%s电影",
+      m_frame->Log().Write(std::string(op == MediaOp::MovieWatch ? "切换" : "删除") + "%s电影",
                            CZqKernel_String::Ansi2UTF8(other));
     return;
   }
   if (target) {
     sendBounded(target, message, length, kShareStaleMs, deadline);
-    if (op == 6) {
+    if (op == MediaOp::MovieInfoRequest) {
       std::shared_lock media(m_relay->m_mediaLock);
       CServer_Player* pub = find(m_relay->m_screenConnections, other);
       if (pub && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
     }
     return;
   }
-  if (op != 9 || other.empty()) return;
+  if (op != MediaOp::MovieAnnounce || other.empty()) return;
   {
     std::unique_lock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, other)) {
@@ -346,7 +339,8 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   int32_t value = 0;
   std::memcpy(&value, message + 4, sizeof value);
-  if (message[1] == 9 && value == 1)
+  // A whiteboard record with value 1 goes to every share publisher of the room.
+  if (static_cast<MediaKind>(message[1]) == K::Whiteboard && value == 1)
     for (const RelayPeer& c : roomMembersOf(m_relay->m_sharePublishers))
       sendBounded(c, message, length, kShareStaleMs, deadline);
   {
@@ -387,7 +381,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
     if (slave == m_relay->m_slaveMcus.end() || !slave->second.player) return;
     notice[0] = message[0];
     notice[1] = message[1];
-    if (message[1] == kAudio && message[0] == 4) {
+    if (static_cast<MediaKind>(message[1]) == K::Audio && message[0] == 4) {  // the second user's number
       auto number = m_relay->m_numberByName.find(second);
       const int32_t n = number == m_relay->m_numberByName.end() ? 0 : number->second;
       std::memcpy(notice + 4, &n, sizeof n);
@@ -420,11 +414,11 @@ void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer
   }
   // The caller holds the media lock and found this player as the share
   // publisher of `name`.
-  SendNotice(static_cast<uint8_t>(MediaKind::WholeWhiteboardRequest), name);
+  SendNotice(K::WholeWhiteboardRequest, name);
 }
 
 void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection,
-                                      uint8_t notice, const std::string& name) {
+                                      MediaKind notice, const std::string& name) {
   std::unique_lock lock(m_subscriberLock);
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == connection) {
@@ -451,17 +445,17 @@ void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection
       if (it->get() != connection) continue;
       e.list->erase(it);
       if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection)
-        SendNotice(static_cast<uint8_t>(e.notice), std::string());
+        SendNotice(e.notice, std::string());
       break;
     }
   }
 }
 
-void CServer_Player::SendNotice(uint8_t kind, const std::string& name, uint8_t op) {
+void CServer_Player::SendNotice(MediaKind kind, const std::string& name, uint8_t op) {
   if (!m_peer) return;
   MediaHeader h;
   h.operation = op;
-  h.kind = kind;
+  h.kind = static_cast<uint8_t>(kind);
   SetName(h.nameA, name);
   m_peer->SendNoWait(&h, sizeof h);
 }

@@ -11,6 +11,7 @@
 #include "common/xmldocs/CVoteDoc.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -29,8 +30,8 @@ struct Row {
   std::string nameA, nameB;
   uint8_t p41 = 0, p43 = 0;
   bool toBoss = false, toAlice = false;
-  bool restricted = false;       // only the chairman (or an administrator) may send it
-  std::string senderA, senderB;  // the sender field as forwarded ("" = not checked)
+  bool restricted = false;           // only the chairman (or an administrator) may send it
+  std::string senderA{}, senderB{};  // the sender field as forwarded ("" = not checked)
 };
 
 using T = ControlType;
@@ -95,28 +96,16 @@ ControlPacket recordOf(const Row& row) {
   return p;
 }
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::string error;
-    TestRoom a, b;
-    a.roomId = 1;
-    a.name = "RoomA";
-    b.roomId = 2;
-    b.name = "RoomB";
-    TestRoom c;  // admission needs the chairman's approval
-    c.roomId = 3;
-    c.name = "RoomC";
-    c.ispw = "2";
-    ASSERT_TRUE(MakeTestDatabase(
-        dir.path(), "adminpw",
-        {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}}, {a, b, c},
-        &error))
-        << error;
-    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    // Admission to RoomC needs the chairman's approval.
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(
+        {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}},
+        {Room(1, "RoomA"), Room(2, "RoomB"), Room(3, "RoomC", "2")}));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     boss = join("boss", "x1", "1", 1);
     alice = join("alice", "a1", "1");
     carol = join("carol", "c1", "2");
@@ -199,13 +188,15 @@ class DispatchTest : public ::testing::Test {
       if (!expected) continue;
       const auto p = As<ControlPacket>(ofType[0]);
       EXPECT_EQ(p.room, 1);
-      if (!row.senderA.empty()) EXPECT_EQ(GetName(p.nameA), row.senderA);
-      if (!row.senderB.empty()) EXPECT_EQ(GetName(p.nameB), row.senderB);
+      if (!row.senderA.empty()) {
+        EXPECT_EQ(GetName(p.nameA), row.senderA);
+      }
+      if (!row.senderB.empty()) {
+        EXPECT_EQ(GetName(p.nameB), row.senderB);
+      }
     }
   }
 
-  testsupport::TempDir dir;
-  ServerProcess server;
   std::unique_ptr<ProtocolClient> boss, alice, carol;
 };
 

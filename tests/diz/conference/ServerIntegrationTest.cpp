@@ -13,6 +13,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -25,17 +26,9 @@ const std::vector<TestUser> kUsers = {
     {"alice", "alice-secret-1", 0, 1, 0}, {"bob", "b1"}, {"carol", "c1"}, {"boss", "x1", 1}, {"张三", "z1"},
 };
 
-TestRoom room(int id, const std::string& name, const std::string& ispw = "0") {
-  TestRoom r;
-  r.roomId = id;
-  r.name = name;
-  r.ispw = ispw;
-  return r;
-}
-
 const std::vector<TestRoom> kRooms = [] {
-  std::vector<TestRoom> rooms = {room(1, "Room1"), room(2, "Full"), room(3, "Secret", "1"),
-                                 room(4, "Approval", "2"), room(5, "Expired")};
+  std::vector<TestRoom> rooms = {Room(1, "Room1"), Room(2, "Full"), Room(3, "Secret", "1"),
+                                 Room(4, "Approval", "2"), Room(5, "Expired")};
   rooms[1].attendNum = 1;
   rooms[2].password = "pw3";
   rooms[4].beginTime = "2020-01-01 00:00:00";
@@ -43,24 +36,19 @@ const std::vector<TestRoom> kRooms = [] {
   return rooms;
 }();
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", kUsers, kRooms, &error)) << error;
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(kUsers, kRooms));
   }
 
   void start(const std::map<std::string, std::string>& settings = {{"PassWordValidate", "1"}}) {
-    WriteSettings(dir.path(), settings);
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    ASSERT_NO_FATAL_FAILURE(StartServer(settings));
   }
 
-  std::string log() { return CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")); }
-
-  testsupport::TempDir dir;
-  ServerProcess server;
+  std::string log() { return ServerLog(); }
 };
 
 std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(utf8); }

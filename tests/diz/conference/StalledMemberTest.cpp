@@ -12,6 +12,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -44,18 +45,13 @@ bool isChatFrom(const Record& r, const std::string& sender) {
          GetName(As<ControlPacket>(r).nameA) == sender;
 }
 
-class StalledMemberTest : public ::testing::Test {
+class StalledMemberTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::string error;
-    TestRoom room;
-    room.roomId = 1;
-    room.name = "Room1";
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", kUsers, {room}, &error)) << error;
-    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(kUsers, {Room(1, "Room1")}));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     bob = JoinAsMember("bob", "b1", "1");
     carol = JoinAsMember("carol", "c1", "1");
     ASSERT_TRUE(bob.control && carol.control);
@@ -109,7 +105,7 @@ class StalledMemberTest : public ::testing::Test {
       if (ended) ++after;
     }
     EXPECT_GT(rounds, 3) << "the member stalled too soon to show anything";
-    const std::string log = CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt"));
+    const std::string log = ServerLog();
     EXPECT_NE(log.find("用户stalled不再接收记录，会话结束"), std::string::npos) << log;
     // Its name is free again: the user may log in anew.
     ProtocolClient again;
@@ -118,8 +114,6 @@ class StalledMemberTest : public ::testing::Test {
               LoginVerdict::Accepted);
   }
 
-  testsupport::TempDir dir;
-  ServerProcess server;
   Member bob, carol;
 };
 

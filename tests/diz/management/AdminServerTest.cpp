@@ -16,6 +16,7 @@
 #include "common/xmldocs/CConferenceManagerDoc.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -170,24 +171,18 @@ std::vector<std::string> Plus(std::vector<std::string> rows, const std::string& 
   return rows;
 }
 
-class AdminServerTest : public ::testing::Test {
+class AdminServerTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    TestRoom one, two;
-    one.roomId = 1;
-    one.name = "会议室一";
-    one.ispw = "1";
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    TestRoom one = Room(1, "会议室一", "1"), two = Room(2, "room2");
     one.password = "r1";
     one.roomDeptId = 1;
-    two.roomId = 2;
-    two.name = "room2";
     two.roomDeptId = 2;
-    std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), kAdminPassword,
-                                 {{"李四", "p2", 0, 0, 2}, {"wang", "p3", 0, 0, 2}, {"张三", "p4", 1, 0, 1}},
-                                 {one, two}, &error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(
+        MakeDatabase({{"李四", "p2", 0, 0, 2}, {"wang", "p3", 0, 0, 2}, {"张三", "p4", 1, 0, 1}}, {one, two},
+                     kAdminPassword));
     CAdoConnection c;
     ASSERT_TRUE(c.ConnectAccess((dir / "TandoraDB.mdb").string()));
     for (const auto& [dept, manager] : {std::pair{"研发部", "张三"}, std::pair{"销售部", "李四"}})
@@ -196,16 +191,7 @@ class AdminServerTest : public ::testing::Test {
                     {AdoValue::Text(dept), AdoValue::Text(manager)}))
           << c.GetLastErrorText();
     c.Close();
-    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
-  }
-
-  // Under the sanitizers the server reports to its output.
-  void TearDown() override {
-    const std::string out = server.Output();
-    EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
-    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    ASSERT_NO_FATAL_FAILURE(StartServer());
   }
 
   // A registered session in `room` (the name in UTF-8).
@@ -275,9 +261,6 @@ class AdminServerTest : public ::testing::Test {
     ProtocolClient c;
     return c.Connect() && c.Login(gbk(name), gbk(pw), role).verdict == LoginVerdict::Accepted;
   }
-
-  testsupport::TempDir dir;
-  ServerProcess server;
 };
 
 // The requests every table below sends, with the administrator's answers.

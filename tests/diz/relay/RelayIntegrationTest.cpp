@@ -16,6 +16,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/RelayClients.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -31,41 +32,30 @@ const std::vector<TestUser> kUsers = {
     {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"},
 };
 
-const std::vector<TestRoom> kRooms = [] {
-  std::vector<TestRoom> rooms(2);
-  rooms[0].roomId = 1;
-  rooms[0].name = "Room1";
-  rooms[1].roomId = 2;
-  rooms[1].name = "Room2";
-  return rooms;
-}();
+const std::vector<TestRoom> kRooms = {Room(1, "Room1"), Room(2, "Room2")};
 
 struct Viewer {
   Member member;
   std::unique_ptr<ProtocolClient> audio, video;
 };
 
-class RelayTest : public ::testing::Test {
+class RelayTest : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", kUsers, kRooms, &error)) << error;
-    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    // The server keeps the rooms' share folders in its working directory,
-    // which it takes from this process.
-    std::filesystem::current_path(dir.path());
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(kUsers, kRooms));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
   }
   void TearDown() override {
     if (memberPid > 0) {
       ::kill(memberPid, SIGKILL);
       ::waitpid(memberPid, nullptr, 0);
     }
+    ServerFixture::TearDown();
   }
 
-  std::string log() { return CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")); }
+  std::string log() { return ServerLog(); }
 
   Viewer join(const std::string& name, const std::string& password, const std::string& room) {
     Viewer v;
@@ -123,8 +113,6 @@ class RelayTest : public ::testing::Test {
     return ok;
   }
 
-  testsupport::TempDir dir;
-  ServerProcess server;
   pid_t memberPid = -1;
 };
 
@@ -505,9 +493,10 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   {
     FilePacket p = FileClient::packet(FileOp::UploadChunk, "Echo.txt");
     p.state = 1;
-    std::vector<uint8_t> r(sizeof p);
+    std::vector<uint8_t> r(sizeof p + 2);
     std::memcpy(r.data(), &p, sizeof p);
-    r.insert(r.end(), {'h', 'i'});
+    r[sizeof p] = 'h';
+    r[sizeof p + 1] = 'i';
     f.send(r);
   }
   std::vector<FilePacket> entries;

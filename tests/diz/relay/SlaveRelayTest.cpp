@@ -11,6 +11,7 @@
 #include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServerSet.h"
+#include "support/FakePeer.h"
 #include "support/RelayClients.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -19,32 +20,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingPeer : public PeerConnection {
- public:
-  bool Send(const void* data, size_t size) override {
-    auto p = static_cast<const uint8_t*>(data);
-    sent.emplace_back(p, p + size);
-    return true;
-  }
-  bool IsOpen() const override { return true; }
-  bool Stalled() const override { return false; }
-  void RequestClose() override {}
-  bool CloseRequested() const override { return false; }
-  uint32_t RemoteIPv4() const override { return 0x7F000001; }
-  std::string Describe() const override { return "127.0.0.1:1"; }
-  std::vector<std::vector<uint8_t>> sent;
-};
-
 struct Offer {
   int32_t count;
   std::string name, text;
 };
 
 std::vector<Offer> offers(CMainFrame::MediaHooks& hooks) {
-  auto peer = std::make_shared<RecordingPeer>();
+  auto peer = std::make_shared<testclient::FakePeer>();
   hooks.sendSlaveOffers(peer);
   std::vector<Offer> out;
-  for (const auto& r : peer->sent) {
+  for (const auto& r : peer->Take()) {
     EXPECT_EQ(r.size(), sizeof(ControlPacketEx));
     EXPECT_EQ(r[1], static_cast<uint8_t>(ControlType::SlaveDiz));
     Offer o;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "sys/Event.h"
+#include "sys/SingleInstance.h"
 #include "sys/Tick.h"
 #include "sys/WorkerThread.h"
 
@@ -64,4 +68,39 @@ TEST(Tick, MonotonicAndInMilliseconds) {
   EXPECT_GE(b - a, 15u);
   EXPECT_LT(b - a, 5000u);
   EXPECT_GT(s2 - s, 0.015);
+}
+
+// Both places: a second start cannot take the place, its request reaches
+// the first's handler and the answer comes back; once the first is gone,
+// the place is free and nobody answers.
+TEST(SingleInstance, FirstHoldsThePlaceAndAnswersLaterStarts) {
+  testsupport::TempDir dir;
+  const std::string name = "SysTest." + std::to_string(::getpid());
+  const sys::SingleInstance::ForUser user{name};
+  const sys::SingleInstance::InFolder folder{dir.path().string(), "DIZ"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "per user" : "per folder");
+    auto make = [&] {
+      return i == 0 ? std::make_unique<sys::SingleInstance>(user)
+                    : std::make_unique<sys::SingleInstance>(folder);
+    };
+    auto first = make();
+    ASSERT_TRUE(first->Acquire());
+    std::atomic<int> asked{0};
+    ASSERT_TRUE(first->Listen([&](const std::string& request, std::stop_token) {
+      ++asked;
+      return request == "show" ? std::string("shown") : std::string();
+    }));
+    {
+      auto second = make();
+      EXPECT_FALSE(second->Acquire());
+      EXPECT_EQ(second->Ask("show"), "shown");
+      EXPECT_EQ(second->Ask("other"), "");
+    }
+    EXPECT_EQ(asked.load(), 2);
+    first.reset();
+    auto next = make();
+    EXPECT_EQ(next->Ask("show"), std::nullopt);
+    EXPECT_TRUE(next->Acquire());
+  }
 }

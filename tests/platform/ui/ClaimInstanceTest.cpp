@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "support/TestSupport.h"
+#include "ui/ClaimInstance.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
-#include "ui/SingleInstance.h"
 
 namespace {
 
@@ -29,26 +29,27 @@ TEST(SingleInstance, LaterStartsAskTheFirstToComeForward) {
   });
   std::thread uiThread([&] { loop.Run(); });
 
-  auto first = std::make_unique<ui::SingleInstance>(name);
-  ASSERT_EQ(first->Claim(window, kRestoreFromTray), ui::SingleInstance::Result::First);
+  auto first = std::make_unique<sys::SingleInstance>(sys::SingleInstance::ForUser{name});
+  ASSERT_EQ(ui::ClaimInstance(*first, window, kRestoreFromTray), ui::InstanceClaim::First);
 
   ui::MessageWindow unused;
   {
-    ui::SingleInstance second(name);  // the first is still at its login: no window shown
-    EXPECT_EQ(second.Claim(unused, kRestoreFromTray), ui::SingleInstance::Result::FirstStaysHidden);
+    sys::SingleInstance second(
+        sys::SingleInstance::ForUser{name});  // the first is still at its login: no window shown
+    EXPECT_EQ(ui::ClaimInstance(second, unused, kRestoreFromTray), ui::InstanceClaim::FirstStaysHidden);
   }
   visible = true;
   {
-    ui::SingleInstance third(name);
-    EXPECT_EQ(third.Claim(unused, kRestoreFromTray), ui::SingleInstance::Result::FirstCameForward);
+    sys::SingleInstance third(sys::SingleInstance::ForUser{name});
+    EXPECT_EQ(ui::ClaimInstance(third, unused, kRestoreFromTray), ui::InstanceClaim::FirstCameForward);
   }
   EXPECT_EQ(asked.load(), 2);
   EXPECT_EQ(handlerThread, uiThread.get_id());
 
   // The first ends: the name is free at once for the next start.
   first.reset();
-  ui::SingleInstance next(name);
-  EXPECT_EQ(next.Claim(window, kRestoreFromTray), ui::SingleInstance::Result::First);
+  sys::SingleInstance next(sys::SingleInstance::ForUser{name});
+  EXPECT_EQ(ui::ClaimInstance(next, window, kRestoreFromTray), ui::InstanceClaim::First);
   loop.Quit();
   uiThread.join();
 }
@@ -59,13 +60,13 @@ TEST(SingleInstance, ShutdownWhileARequestWaitsOnTheWindowDoesNotHang) {
   const std::string name = "Tandora.exe.stuck." + std::to_string(::getpid());
   ui::MessageWindow window;  // never dispatched
   window.BindThread();
-  auto first = std::make_unique<ui::SingleInstance>(name);
-  ASSERT_EQ(first->Claim(window, kRestoreFromTray), ui::SingleInstance::Result::First);
+  auto first = std::make_unique<sys::SingleInstance>(sys::SingleInstance::ForUser{name});
+  ASSERT_EQ(ui::ClaimInstance(*first, window, kRestoreFromTray), ui::InstanceClaim::First);
   std::thread later([&] {
     ui::MessageWindow unused;
-    ui::SingleInstance second(name);
-    EXPECT_EQ(second.Claim(unused, kRestoreFromTray, std::chrono::milliseconds(5000)),
-              ui::SingleInstance::Result::FirstStaysHidden);
+    sys::SingleInstance second(sys::SingleInstance::ForUser{name});
+    EXPECT_EQ(ui::ClaimInstance(second, unused, kRestoreFromTray, std::chrono::milliseconds(5000)),
+              ui::InstanceClaim::FirstStaysHidden);
   });
   ASSERT_TRUE(testsupport::waitUntil([&] { return window.HasPending(); }, std::chrono::seconds(5)));
   first.reset();  // joins the listener
