@@ -17,14 +17,19 @@ std::string GetModuleDirectory() {
   return dir;
 }
 
-std::string FormatNowTime() {
+namespace {
+std::string formatNow(const char* pattern) {
   std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &t);
+  char text[32];
+  std::strftime(text, sizeof text, pattern, &t);
   return text;
 }
+}  // namespace
+
+std::string FormatNowTime() { return formatNow("%H:%M:%S"); }
+std::string FormatNowDateTime() { return formatNow("%Y-%m-%d %H:%M:%S"); }
 
 std::string ChooseLocalIPv4(const std::vector<InterfaceAddress>& interfaces) {
   for (const InterfaceAddress& a : interfaces) {

@@ -14,6 +14,8 @@ std::string GetModuleDirectory();
 
 // The local time as "HH:MM:SS" (24-hour clock, two digits each).
 std::string FormatNowTime();
+// The local date and time as "YYYY-MM-DD HH:MM:SS".
+std::string FormatNowDateTime();
 
 // Writes the dotted text of the computer's first IPv4 address (at most 15
 // characters and a NUL) into `buffer`, which holds 32 bytes. The address is

@@ -16,6 +16,8 @@
 struct AdminSession {
   const void* connection = nullptr;  // the control connection: rights granted on it last while it is open
   std::string userName;              // GBK, the registered name
+  int64_t userId = 0;                // the user's account (0 when it has none)
+  bool chairmanAccount = false;      // the account's isChairMan
   int32_t roomId = 0;
   bool roomChairman = false;
   uint32_t address = 0;  // the peer's IPv4 address, host order

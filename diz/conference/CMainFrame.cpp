@@ -7,19 +7,11 @@
 
 #include "common/util/CRegistry.h"
 #include "common/util/ProgramFolder.h"
+#include "common/util/UtilityFunctions.h"
 #include "diz/rooms/RoomDates.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {
-
-std::string localTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-  return buf;
-}
 
 uint64_t steadyMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -40,7 +32,7 @@ CMainFrame::CMainFrame(ServerSettings& settings, CLogFile& log, Parts parts, Opt
       m_grants(m_clocks.monotonicMs) {
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;
-  if (!m_clocks.nowText) m_clocks.nowText = localTimeText;
+  if (!m_clocks.nowText) m_clocks.nowText = FormatNowDateTime;
   m_log.Write("正在打开DIZ服务器");
   // The window's creation steps; headless there is no window to create.
   m_log.Write("DIZ正在初始化");

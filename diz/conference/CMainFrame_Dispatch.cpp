@@ -464,8 +464,16 @@ void CMainFrame::onAdministration(ControlRecord& record) {
     m_log.Write("丢弃控制记录%d: 服务器没有管理模块", static_cast<int>(record.entry.type));
     return;
   }
-  const AdminSession session{record.connection.get(), record.name, TextToInt(record.roomText),
-                             record.chairman, record.connection->RemoteIPv4()};
+  AdminSession session;
+  session.connection = record.connection.get();
+  session.userName = record.name;
+  if (auto account = dbOpen() ? m_db->ReadUser(record.name) : std::nullopt; account && account->found) {
+    session.userId = account->userId;
+    session.chairmanAccount = account->isChairMan;
+  }
+  session.roomId = TextToInt(record.roomText);
+  session.roomChairman = record.chairman;
+  session.address = record.connection->RemoteIPv4();
   // The administration reads the record as received (its own length).
   const std::string answer =
       m_admin->Handle(record.entry.type, session,

@@ -10,7 +10,6 @@
 #include "common/util/CIniFile.h"
 #include "db/Database.h"
 #include "diz/database/DatabaseSchema.h"
-#include "diz/database/RowReaders.h"
 #include "diz/database/StoredPassword.h"
 
 namespace fs = std::filesystem;
@@ -293,24 +292,6 @@ bool CServerDatabase::checkPassword(const char* table, const char* keyColumn, co
     }
   }
   return true;
-}
-
-std::optional<CServerDatabase::UserAccount> CServerDatabase::ReadUserAccount(const std::string& name) {
-  Access db(*this);
-  if (!db) return std::nullopt;
-  CAdoRecordSet rs(db.get());
-  if (!rs.Open("SELECT userID, roomID, deptID, isChairMan FROM t_usermanager WHERE username = ?",
-               {AdoTextValue(name)}))
-    return std::nullopt;
-  UserAccount user;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    user.found = true;
-    user.userId = rows::Number(rs, "userID");
-    user.roomId = rows::Number(rs, "roomID");
-    user.deptId = rows::Number(rs, "deptID");
-    user.isChairMan = rows::Number(rs, "isChairMan") != 0;
-  }
-  return user;
 }
 
 bool CServerDatabase::CheckUserPassword(long userId, const std::string& typed) {

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "common/ado/CAdoConnection.h"
@@ -99,16 +98,6 @@ class CServerDatabase {
   // the row changed meanwhile.
   bool CheckUserPassword(long userId, const std::string& typed);
 
-  // A user's account row by name (GBK): nullopt when the query cannot run,
-  // found = false when there is no row (the last row read wins).
-  struct UserAccount {
-    bool found = false;
-    long userId = 0;
-    int32_t roomId = 0;
-    int32_t deptId = 0;
-    bool isChairMan = false;
-  };
-  std::optional<UserAccount> ReadUserAccount(const std::string& name);
   bool CheckRoomPassword(long roomId, const std::string& typed);
 
   std::string DatabasePath() const;

@@ -4,15 +4,13 @@
 
 CAdminRequests::CAdminRequests(CServerDatabase& database, CAdminHandler::LogFn log,
                                CAdminHandler::PasswordSwitch passwordSwitch)
-    : m_database(database), m_handler(database, std::move(log), std::move(passwordSwitch)) {}
+    : m_handler(database, std::move(log), std::move(passwordSwitch)) {}
 
 std::string CAdminRequests::Handle(ControlType type, const AdminSession& session, std::string_view record) {
   AdminCaller caller;
   caller.userName = CZqKernel_String::Ansi2UTF8(session.userName);
-  if (auto user = m_database.ReadUserAccount(session.userName); user && user->found) {
-    caller.userId = user->userId;
-    caller.chairmanAccount = user->isChairMan;
-  }
+  caller.userId = static_cast<long>(session.userId);
+  caller.chairmanAccount = session.chairmanAccount;
   {
     sys::MutexLock lock(m_lock);
     auto it = m_grants.find(session.connection);

@@ -1,7 +1,7 @@
 // The server's administration as the control dispatcher calls it
-// (AdminRequests): the caller is filled from the session and the user's
-// account, the request goes to the administration handler, and the rights
-// the handler grants are kept per connection until it ends.
+// (AdminRequests): the caller is the session's user and account, the
+// request goes to the administration handler, and the rights the handler
+// grants are kept per connection until it ends.
 #pragma once
 
 #include <map>
@@ -22,7 +22,6 @@ class CAdminRequests : public AdminRequests {
   void ConnectionEnded(const void* connection) override;
 
  private:
-  CServerDatabase& m_database;
   CAdminHandler m_handler;
   sys::Mutex m_lock;
   std::map<const void*, AdminGrant> m_grants GUARDED_BY(m_lock);

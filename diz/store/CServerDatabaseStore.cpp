@@ -56,14 +56,20 @@ PasswordCheck CServerDatabaseStore::CheckUserPassword(const std::string& name, c
 }
 
 std::optional<StoreUser> CServerDatabaseStore::ReadUser(const std::string& name) {
-  auto account = m_database->ReadUserAccount(name);
-  if (!account) return std::nullopt;
+  Access db(*m_database);
+  if (!db) return std::nullopt;
+  CAdoRecordSet rs(db.get());
+  if (!rs.Open("SELECT userID, roomID, deptID, isChairMan FROM t_usermanager WHERE username = ?",
+               {AdoTextValue(name)}))
+    return std::nullopt;
   StoreUser user;
-  user.found = account->found;
-  user.userId = account->userId;
-  user.roomId = account->roomId;
-  user.deptId = account->deptId;
-  user.isChairMan = account->isChairMan;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    user.found = true;
+    user.userId = Number(rs, "userID");
+    user.roomId = Number(rs, "roomID");
+    user.deptId = Number(rs, "deptID");
+    user.isChairMan = Number(rs, "isChairMan") != 0;
+  }
   return user;
 }
 
