@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/records/RecordAssembler.h"
 #include "client/shell/LaunchUrl.h"
+#include "common/records/RecordAssembler.h"
 #include "common/util/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
