@@ -55,7 +55,7 @@ class CServerDatabase {
 
   // The one way to the database: holds m_dbLock while it lives; false (and
   // no connection) while the database is not open.
-  class Access {
+  class SCOPED_CAPABILITY Access {
    public:
     explicit Access(CServerDatabase& database) ACQUIRE(database.m_dbLock);
     ~Access() RELEASE();

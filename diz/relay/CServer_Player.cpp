@@ -38,7 +38,7 @@ bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
 }
 
 std::string CServer_Player::BoundName() const {
-  std::lock_guard lock(m_nameLock);
+  sys::MutexLock lock(m_nameLock);
   return m_boundName;
 }
 
@@ -69,7 +69,7 @@ void CServer_Player::RecvThread() {
   m_cancelDownload = true;
   m_batch.Free();
   {
-    std::unique_lock lock(m_subscriberLock);
+    sys::MutexLock lock(m_subscriberLock);
     m_videoSubscribers.clear();
     m_audioSubscribers.clear();
     m_shareSubscribers.clear();

@@ -10,12 +10,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "common/records/ControlTypes.h"
 #include "diz/relay/WirelayConnection.h"
+#include "sys/Mutex.h"
 #include "sys/WorkerThread.h"
 #include "transport/CZqNetwork_U_Stuff.h"
 
@@ -58,13 +58,15 @@ class CServer_Player {
   // The user a media connection's accepted hello named; empty before.
   std::string BoundName() const;
 
-  // --- Subscriber lists (each under m_subscriberLock).
-  void AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection);
+  // --- Subscriber lists (each under m_subscriberLock), one per medium a
+  // connection may publish.
+  enum class List : uint8_t { Video, Audio, Share, Screen, Movie };
+  void AddSubscriber(List list, const RelayPeer& connection);
   // Adds to the share list and tells the share publisher of `name` (37).
   void AddShareSubscriber(const std::string& name, const RelayPeer& connection);
   // Removes the first occurrence; the medium's notice goes to this player's
   // own connection when the list is then empty.
-  void RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection, MediaKind notice,
+  void RemoveSubscriber(List list, const PeerConnection* connection, MediaKind notice,
                         const std::string& name);
   // A subscriber's connection ended: out of every list, with the notices.
   void RemoveConnectionEverywhere(const PeerConnection* connection);
@@ -72,9 +74,10 @@ class CServer_Player {
   void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
   std::atomic<bool> m_stop{false};
-  std::shared_mutex m_subscriberLock;
-  std::vector<RelayPeer> m_videoSubscribers, m_audioSubscribers, m_shareSubscribers, m_screenSubscribers,
-      m_movieSubscribers;
+  sys::SharedMutex m_subscriberLock;
+  std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
+      m_audioSubscribers GUARDED_BY(m_subscriberLock), m_shareSubscribers GUARDED_BY(m_subscriberLock),
+      m_screenSubscribers GUARDED_BY(m_subscriberLock), m_movieSubscribers GUARDED_BY(m_subscriberLock);
 
   // Records relayed and records skipped for stale subscribers since start.
   std::atomic<uint64_t> m_relayed{0}, m_skipped{0};
@@ -89,13 +92,14 @@ class CServer_Player {
   void movie(uint8_t op, const uint8_t* message, size_t length);
   void registerSlave(const uint8_t* message, size_t length);
   void sendSlaveNotice(const uint8_t* message, size_t length);
+  std::vector<RelayPeer>& listOf(List list) REQUIRES_SHARED(m_subscriberLock);
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
-  void relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs);
+  void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
-  // The connections of `map` (a publisher map) of users in this user's room,
-  // this connection excepted.
-  std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*>& map);
+  // The connections of one of the relays' maps (screen connections or share
+  // publishers) of users in this user's room, this connection excepted.
+  std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*> MediaRelay::*map);
 
   // File operations on the media ports.
   void fileOperation(const uint8_t* message, size_t length);
@@ -117,8 +121,8 @@ class CServer_Player {
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
   std::atomic<bool> m_finished{false};
-  mutable std::mutex m_nameLock;
-  std::string m_boundName;          // guarded by m_nameLock
+  mutable sys::Mutex m_nameLock;
+  std::string m_boundName GUARDED_BY(m_nameLock);
   std::vector<RelayPeer> m_fanOut;  // receive thread only
 
   // The running download: written only while no file-send thread runs.

@@ -111,7 +111,7 @@ void CServer_Player::peerToPeer(const uint8_t* message) {
   if (target.empty() || !sameRoom(target)) return;
   RelayPeer other;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     auto it = m_relay->m_videoPublishers.find(target);
     if (it != m_relay->m_videoPublishers.end()) other = it->second->Peer();
   }

@@ -82,11 +82,11 @@ bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint
 
 bool CServer_Player::bind(const std::string& name, MediaKind kind) {
   {
-    std::lock_guard lock(m_nameLock);
+    sys::MutexLock lock(m_nameLock);
     if (!m_boundName.empty()) return m_boundName == name;
   }
   if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, static_cast<uint8_t>(kind))) return false;
-  std::lock_guard lock(m_nameLock);
+  sys::MutexLock lock(m_nameLock);
   if (m_boundName.empty()) m_boundName = name;
   return m_boundName == name;
 }
@@ -128,9 +128,9 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
       if (op == MediaOp::Data && kind != K::Share) {
-        relay(kind == K::Video   ? m_videoSubscribers
-              : kind == K::Audio ? m_audioSubscribers
-                                 : m_screenSubscribers,
+        relay(kind == K::Video   ? List::Video
+              : kind == K::Audio ? List::Audio
+                                 : List::Screen,
               message, length, kind == K::Audio ? kAudioStaleMs : kVideoStaleMs);
         return;
       }
@@ -141,13 +141,13 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       // The reverse subscription: the named user's audio connection hears this one.
       if (kind == K::Audio && (op == MediaOp::AudioStart || op == MediaOp::AudioStop)) {
         if (op == MediaOp::AudioStart && !sameRoom(name)) return;
-        std::shared_lock media(m_relay->m_mediaLock);
+        sys::ReaderLock media(m_relay->m_mediaLock);
         CServer_Player* other = find(m_relay->m_audioPublishers, name);
         if (!other) return;
         if (op == MediaOp::AudioStart)
-          AddSubscriber(m_audioSubscribers, other->m_peer);
+          AddSubscriber(List::Audio, other->m_peer);
         else
-          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(), K::MicrophoneOffNamed, BoundName());
+          RemoveSubscriber(List::Audio, other->m_peer.get(), K::MicrophoneOffNamed, BoundName());
         m_frame->Log().Write(std::string(op == MediaOp::AudioStart ? "切换" : "删除") + "%s音频",
                              CZqKernel_String::Ansi2UTF8(name));
         return;
@@ -172,7 +172,7 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
 void CServer_Player::registerPublisher(MediaKind kind, const std::string& name) {
   std::vector<uint8_t> pending;
   {
-    std::unique_lock media(m_relay->m_mediaLock);
+    sys::MutexLock media(m_relay->m_mediaLock);
     (*publishers(*m_relay, kind))[name] = this;
     if (kind == K::Screen) {
       m_relay->m_screenConnections[name] = this;
@@ -195,15 +195,15 @@ void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
                          CZqKernel_String::Ansi2UTF8(name), mediumWord(kind));
     return;
   }
-  std::shared_lock media(m_relay->m_mediaLock);
+  sys::ReaderLock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
   if (kind == K::Video)
-    pub->AddSubscriber(pub->m_videoSubscribers, m_peer);
+    pub->AddSubscriber(List::Video, m_peer);
   else if (kind == K::Audio)
-    pub->AddSubscriber(pub->m_audioSubscribers, m_peer);
+    pub->AddSubscriber(List::Audio, m_peer);
   else if (kind == K::Screen) {
-    if (pub != this) pub->AddSubscriber(pub->m_screenSubscribers, m_peer);
+    if (pub != this) pub->AddSubscriber(List::Screen, m_peer);
   } else {
     pub->AddShareSubscriber(name, m_peer);
   }
@@ -211,23 +211,23 @@ void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
 }
 
 void CServer_Player::unsubscribe(MediaKind kind, const std::string& name) {
-  std::shared_lock media(m_relay->m_mediaLock);
+  sys::ReaderLock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
   switch (kind) {
     case K::Video:
-      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(), K::CameraOffNamed, name);
+      pub->RemoveSubscriber(List::Video, m_peer.get(), K::CameraOffNamed, name);
       break;
     case K::Audio:
-      pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(), K::MicrophoneOffNamed, name);
+      pub->RemoveSubscriber(List::Audio, m_peer.get(), K::MicrophoneOffNamed, name);
       break;
     case K::Screen:
       // The released-screen notice names nobody while no TCP channel runs.
-      pub->RemoveSubscriber(pub->m_screenSubscribers, m_peer.get(), K::ScreenReleased, std::string());
+      pub->RemoveSubscriber(List::Screen, m_peer.get(), K::ScreenReleased, std::string());
       SendNotice(K::Screen, std::string(), MediaOp::Unsubscribe);
       break;
     default:
-      pub->RemoveSubscriber(pub->m_shareSubscribers, m_peer.get(), K::DocumentsNotAllowedNamed, name);
+      pub->RemoveSubscriber(List::Share, m_peer.get(), K::DocumentsNotAllowedNamed, name);
       break;
   }
   m_frame->Log().Write(std::string("删除%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
@@ -238,17 +238,17 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   const std::string other = length >= 76 ? nameAt(message, length, 44) : std::string();
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   if (op == MediaOp::MovieAudioData || op == MediaOp::MovieVideoData)
-    return relay(m_movieSubscribers, message, length, kVideoStaleMs);
+    return relay(List::Movie, message, length, kVideoStaleMs);
   if (op == MediaOp::MovieNotice) {
-    for (const RelayPeer& c : roomMembersOf(m_relay->m_screenConnections))
+    for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
       sendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
   if (op == MediaOp::MovieEnded) {
     if (sender != BoundName()) return;
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, sender)) {
-      std::unique_lock lock(pub->m_subscriberLock);
+      sys::MutexLock lock(pub->m_subscriberLock);
       pub->m_movieSubscribers.clear();
     }
     return;
@@ -256,13 +256,13 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   if ((op == MediaOp::MovieWatch || op == MediaOp::MovieInfoRequest) && !sameRoom(other)) return;
   RelayPeer target;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     CServer_Player* pub = find(m_relay->m_screenConnections, other);
     if (pub) {
       target = pub->m_peer;
-      if (op == MediaOp::MovieWatch && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+      if (op == MediaOp::MovieWatch && pub != this) pub->AddSubscriber(List::Movie, m_peer);
       if (op == MediaOp::MovieUnwatch) {
-        std::unique_lock lock(pub->m_subscriberLock);
+        sys::MutexLock lock(pub->m_subscriberLock);
         for (auto it = pub->m_movieSubscribers.begin(); it != pub->m_movieSubscribers.end(); ++it)
           if (it->get() == m_peer.get()) {
             pub->m_movieSubscribers.erase(it);
@@ -280,15 +280,15 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   if (target) {
     sendBounded(target, message, length, kShareStaleMs, deadline);
     if (op == MediaOp::MovieInfoRequest) {
-      std::shared_lock media(m_relay->m_mediaLock);
+      sys::ReaderLock media(m_relay->m_mediaLock);
       CServer_Player* pub = find(m_relay->m_screenConnections, other);
-      if (pub && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+      if (pub && pub != this) pub->AddSubscriber(List::Movie, m_peer);
     }
     return;
   }
   if (op != MediaOp::MovieAnnounce || other.empty()) return;
   {
-    std::unique_lock media(m_relay->m_mediaLock);
+    sys::MutexLock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, other)) {
       target = pub->m_peer;
     } else {
@@ -300,11 +300,12 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
 }
 
-std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServer_Player*>& map) {
+std::vector<RelayPeer> CServer_Player::roomMembersOf(
+    std::map<std::string, CServer_Player*> MediaRelay::*map) {
   std::vector<std::pair<std::string, RelayPeer>> all;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
-    for (const auto& [name, p] : map)
+    sys::ReaderLock media(m_relay->m_mediaLock);
+    for (const auto& [name, p] : m_relay->*map)
       if (p != this && p->m_peer.get() != m_peer.get()) all.emplace_back(name, p->m_peer);
   }
   // The rooms are asked after the media lock is released (the session lock
@@ -315,10 +316,26 @@ std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServ
   return out;
 }
 
-void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length,
-                           uint32_t limitMs) {
+std::vector<RelayPeer>& CServer_Player::listOf(List list) {
+  switch (list) {
+    case List::Video:
+      return m_videoSubscribers;
+    case List::Audio:
+      return m_audioSubscribers;
+    case List::Share:
+      return m_shareSubscribers;
+    case List::Screen:
+      return m_screenSubscribers;
+    case List::Movie:
+      break;
+  }
+  return m_movieSubscribers;
+}
+
+void CServer_Player::relay(List which, const uint8_t* message, size_t length, uint32_t limitMs) {
   {
-    std::shared_lock lock(m_subscriberLock);
+    sys::ReaderLock lock(m_subscriberLock);
+    const std::vector<RelayPeer>& list = listOf(which);
     m_fanOut.assign(list.begin(), list.end());
   }
   uint64_t sent = 0, skipped = 0;
@@ -341,10 +358,10 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   std::memcpy(&value, message + 4, sizeof value);
   // A whiteboard record with value 1 goes to every share publisher of the room.
   if (static_cast<MediaKind>(message[1]) == K::Whiteboard && value == 1)
-    for (const RelayPeer& c : roomMembersOf(m_relay->m_sharePublishers))
+    for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_sharePublishers))
       sendBounded(c, message, length, kShareStaleMs, deadline);
   {
-    std::shared_lock lock(m_subscriberLock);
+    sys::ReaderLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() != m_peer.get()) m_fanOut.push_back(c);
   }
@@ -361,7 +378,7 @@ void CServer_Player::registerSlave(const uint8_t* message, size_t length) {
     const char* p = reinterpret_cast<const char*>(message + 234);
     text.assign(p, ::strnlen(p, std::min<size_t>(99, length - 234)));
   }
-  std::unique_lock media(m_relay->m_mediaLock);
+  sys::MutexLock media(m_relay->m_mediaLock);
   m_relay->m_slaveMcus[name] = MediaRelay::SlaveDizRecord{this, 0, text};
 }
 
@@ -372,7 +389,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
   static_assert(sizeof(ControlPacketEx) == 356);
   RelayPeer target;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     auto s1 = m_relay->m_chosenSlave.find(first);
     if (s1 == m_relay->m_chosenSlave.end()) return;
     auto s2 = m_relay->m_chosenSlave.find(second);
@@ -398,8 +415,9 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
   sendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
 }
 
-void CServer_Player::AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection) {
-  std::unique_lock lock(m_subscriberLock);
+void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {
+  sys::MutexLock lock(m_subscriberLock);
+  std::vector<RelayPeer>& list = listOf(which);
   for (const RelayPeer& c : list)
     if (c.get() == connection.get()) return;
   list.push_back(connection);
@@ -407,7 +425,7 @@ void CServer_Player::AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer
 
 void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer& connection) {
   {
-    std::unique_lock lock(m_subscriberLock);
+    sys::MutexLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() == connection.get()) return;
     m_shareSubscribers.push_back(connection);
@@ -417,9 +435,10 @@ void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer
   SendNotice(K::WholeWhiteboardRequest, name);
 }
 
-void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection,
-                                      MediaKind notice, const std::string& name) {
-  std::unique_lock lock(m_subscriberLock);
+void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connection, MediaKind notice,
+                                      const std::string& name) {
+  sys::MutexLock lock(m_subscriberLock);
+  std::vector<RelayPeer>& list = listOf(which);
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == connection) {
       list.erase(it);
@@ -430,7 +449,7 @@ void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerCo
 }
 
 void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
-  std::unique_lock lock(m_subscriberLock);
+  sys::MutexLock lock(m_subscriberLock);
   struct Entry {
     std::vector<RelayPeer>* list;
     MediaKind notice;

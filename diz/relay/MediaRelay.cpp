@@ -19,7 +19,7 @@ void eraseValue(Map& map, const CServer_Player* player) {
 }  // namespace
 
 void MediaRelay::ForgetPlayer(const CServer_Player* player) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   eraseValue(m_videoPublishers, player);
   eraseValue(m_audioPublishers, player);
   eraseValue(m_screenPublishers, player);
@@ -53,7 +53,7 @@ CMainFrame::ShareSender MediaRelay::ShareSender() {
 bool MediaRelay::SendToShareConnection(const std::string& user, const void* record, size_t length) {
   std::shared_ptr<WirelayConnection> target;
   {
-    std::shared_lock media(m_mediaLock);
+    sys::ReaderLock media(m_mediaLock);
     auto it = m_sharePublishers.find(user);
     if (it != m_sharePublishers.end()) target = it->second->Peer();
   }
@@ -77,14 +77,14 @@ std::vector<ControlPacketEx> MediaRelay::SlaveOfferRecords() {
 }
 
 std::vector<MediaRelay::SlaveOffer> MediaRelay::SlaveOffers() {
-  std::shared_lock lock(m_mediaLock);
+  sys::ReaderLock lock(m_mediaLock);
   std::vector<SlaveOffer> out;
   for (const auto& [name, record] : m_slaveMcus) out.push_back({name, record.userCount, record.text});
   return out;
 }
 
 bool MediaRelay::ChooseSlave(const std::string& user, const std::string& slave) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   auto it = m_slaveMcus.find(slave);
   if (it == m_slaveMcus.end()) return false;
   m_chosenSlave[user] = slave;
@@ -93,7 +93,7 @@ bool MediaRelay::ChooseSlave(const std::string& user, const std::string& slave) 
 }
 
 void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   auto choice = m_chosenSlave.find(user);
   if (choice == m_chosenSlave.end()) return;
   const std::string slave = choice->second;
@@ -107,6 +107,6 @@ void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
 }
 
 void MediaRelay::SetUserNumber(const std::string& user, int32_t number) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   m_numberByName[user] = number;
 }

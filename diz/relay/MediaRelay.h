@@ -10,12 +10,12 @@
 
 #include <cstdint>
 #include <map>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
+#include "sys/Mutex.h"
 
 class CServer_Player;
 
@@ -63,11 +63,12 @@ class MediaRelay {
   void ReleaseSlaveChoice(const std::string& user);
   void SetUserNumber(const std::string& user, int32_t number);
 
-  std::shared_mutex m_mediaLock;
-  std::map<std::string, CServer_Player*> m_videoPublishers, m_audioPublishers, m_screenPublishers,
-      m_screenConnections, m_sharePublishers;
-  std::map<std::string, PendingPacket> m_pendingPackets;
-  std::map<std::string, SlaveDizRecord> m_slaveMcus;
-  std::map<std::string, std::string> m_chosenSlave;  // user -> slave name
-  std::map<std::string, int32_t> m_numberByName;
+  sys::SharedMutex m_mediaLock;
+  std::map<std::string, CServer_Player*> m_videoPublishers GUARDED_BY(m_mediaLock),
+      m_audioPublishers GUARDED_BY(m_mediaLock), m_screenPublishers GUARDED_BY(m_mediaLock),
+      m_screenConnections GUARDED_BY(m_mediaLock), m_sharePublishers GUARDED_BY(m_mediaLock);
+  std::map<std::string, PendingPacket> m_pendingPackets GUARDED_BY(m_mediaLock);
+  std::map<std::string, SlaveDizRecord> m_slaveMcus GUARDED_BY(m_mediaLock);
+  std::map<std::string, std::string> m_chosenSlave GUARDED_BY(m_mediaLock);  // user -> slave name
+  std::map<std::string, int32_t> m_numberByName GUARDED_BY(m_mediaLock);
 };
