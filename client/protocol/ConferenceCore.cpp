@@ -107,7 +107,9 @@ void ConferenceCore::OnControlPacket(const uint8_t* record, size_t size) {
     onRegistrationRefused();
     return;
   }
+  m_inControlRecord = true;
   (m_handlers ? m_handlers : &m_noHandlers)->OnControlPacket(record, size);
+  m_inControlRecord = false;
 }
 
 void ConferenceCore::onRegistrationRefused() {

@@ -128,6 +128,8 @@ class ConferenceCore {
   void ConnectFileChannel();
   // Stops every thread, closes every connection and quits the endpoints;
   // nothing of it waits without bound. Again after the first does nothing.
+  // Asked from inside a control record's handler (whose end the control
+  // thread waits for), it runs right after that handler returned.
   void Shutdown();
 
   // --- Window thread.
@@ -281,6 +283,7 @@ class ConferenceCore {
   std::unique_ptr<ControlRegistration> m_registration;
   bool m_connected = false;
   bool m_networkStarted = false;
+  bool m_inControlRecord = false;  // window thread: a control record's handler runs
 
   ChannelLink m_controlLink, m_audioLink, m_videoLink, m_screenLink;
   std::atomic<bool> m_fileOwnConnection{false};  // the file channel is the screen link's second

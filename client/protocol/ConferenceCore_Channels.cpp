@@ -134,6 +134,12 @@ bool ConferenceCore::sendHello(Receiver kind, const SocketRef& socket) {
 }
 
 void ConferenceCore::Shutdown() {
+  if (m_inControlRecord && m_window.OnWindowThread()) {
+    // The control thread waits for this handler to return: joining it here
+    // would never end.
+    postTask([this] { Shutdown(); });
+    return;
+  }
   if (m_stopping.exchange(true)) return;
   for (uint32_t id : {kVideoStatsTimer, kAudioStatsTimer, kRateWindowTimer, kFileChannelTimer, kLossTimer,
                       kScreenStatsTimer})

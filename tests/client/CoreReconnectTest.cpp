@@ -65,7 +65,8 @@ TEST(CoreReconnect, MediaChannelsComeBackAndSubscribeAgainInBothForms) {
     EXPECT_EQ(h.core().ReconnectsStarted(Channel::Video), 1u);
     EXPECT_EQ(h.core().ReconnectsStarted(Channel::Screen), 1u);
 
-    auto hello = diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Hello, MediaKind::Audio); }, 5s);
+    auto hello =
+        diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Hello, MediaKind::Audio); }, 5s);
     ASSERT_TRUE(hello);
     EXPECT_EQ(hello->size(), 64u);
     EXPECT_NEAR(SecondsSince(audioUp), 1.0, 0.6);
@@ -77,11 +78,12 @@ TEST(CoreReconnect, MediaChannelsComeBackAndSubscribeAgainInBothForms) {
       auto first = NextSwitch(diz.control, ControlType::MediaSendSwitch);
       ASSERT_TRUE(first);
       EXPECT_NEAR(SecondsSince(audioUp), 6.0, 1.0);
-      auto sub = diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); });
+      auto sub =
+          diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); });
       ASSERT_TRUE(sub);
       EXPECT_EQ(NameAt(*sub, 8), "李四");
-      EXPECT_FALSE(diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); },
-                                          300ms))
+      EXPECT_FALSE(diz.audio.WaitReceived(
+          [](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); }, 300ms))
           << "the own name is not subscribed to";
       std::vector<std::string> switches;
       switches.push_back(std::to_string(first->medium) + first->name);
@@ -92,10 +94,12 @@ TEST(CoreReconnect, MediaChannelsComeBackAndSubscribeAgainInBothForms) {
       }
       std::sort(switches.begin(), switches.end());
       EXPECT_EQ(switches, (std::vector<std::string>{"1张三", "1李四", "2李四", "3王五", "4李四"}));
-      auto screen = diz.file.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Screen); });
+      auto screen =
+          diz.file.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Screen); });
       ASSERT_TRUE(screen);
       EXPECT_EQ(NameAt(*screen, 8), "李四");
-      auto share = diz.file.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Share); });
+      auto share =
+          diz.file.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Share); });
       ASSERT_TRUE(share);
       EXPECT_EQ(NameAt(*share, 8), "王五");
       EXPECT_TRUE(h.handlers.steps.Wait("reopen 李四"));
@@ -112,10 +116,10 @@ TEST(CoreReconnect, MediaChannelsComeBackAndSubscribeAgainInBothForms) {
       }
       std::sort(syncs.begin(), syncs.end());
       EXPECT_EQ(syncs, (std::vector<std::string>{"1张三", "1李四", "2李四", "3王五", "4李四"}));
-      EXPECT_FALSE(diz.audio.WaitReceived([](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); },
-                                          300ms));
-      EXPECT_FALSE(diz.control.WaitReceived([](auto& r) { return IsControl(r, ControlType::MediaSendSwitch); },
-                                            100ms));
+      EXPECT_FALSE(diz.audio.WaitReceived(
+          [](auto& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Audio); }, 300ms));
+      EXPECT_FALSE(diz.control.WaitReceived(
+          [](auto& r) { return IsControl(r, ControlType::MediaSendSwitch); }, 100ms));
       EXPECT_FALSE(h.handlers.steps.Has("reopen 李四"));
     }
     // The hellos came back on the new connections.
