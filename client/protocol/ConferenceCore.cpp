@@ -118,10 +118,12 @@ void ConferenceCore::onRegistrationRefused() {
   for (Channel c : {Channel::Control, Channel::Video, Channel::Audio, Channel::P2p, Channel::Screen})
     m_window.KillTimer(ReconnectTimerId(c));
   m_window.KillTimer(kFileChannelTimer);
-  // The threads see their connections closed and end; none comes back.
+  // The media threads see their connections closed, report them and end;
+  // the control thread finds none any more and stays idle.
   for (ChannelLink* link : {&m_controlLink, &m_audioLink, &m_videoLink, &m_screenLink}) {
     link->Close(ChannelLink::kMain);
     link->Close(ChannelLink::kSecond);
   }
+  m_effects.SetStatusPaneText(kControlPane, ChannelStatusText(Channel::Control, false));
   m_effects.RegistrationRefused(ControlRegistration::kRefusedText);
 }
