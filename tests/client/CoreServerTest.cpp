@@ -3,11 +3,17 @@
 // video and audio through the DIZ), a refused token ends every channel,
 // a frozen DIZ makes the video sender drop frames instead of queueing them,
 // peer-to-peer files through the DIZ's answers, and the channels come back
-// after the DIZ was frozen past the transport's 30 s silence.
+// after the DIZ was frozen past the transport's 30 s silence; and the
+// console probe's life.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <set>
 
 #include "client/CoreHarness.h"
 #include "relay/RelayClients.h"
@@ -60,7 +66,9 @@ int32_t UserNumberOf(const Blob& record) {
   return std::atoi(std::string(p, ::strnlen(p, record.size() - 76)).c_str());
 }
 
-bool IsAssign(const Delivered& d) { return IsControl(d.bytes, ControlType::AssignUserId) && d.bytes.size() > 76; }
+bool IsAssign(const Delivered& d) {
+  return IsControl(d.bytes, ControlType::AssignUserId) && d.bytes.size() > 76;
+}
 
 class CoreServerTest : public ::testing::Test {
  protected:
@@ -220,7 +228,8 @@ TEST_F(CoreServerTest, FrozenDizMakesTheVideoSenderDropFramesAndQueueNone) {
   EXPECT_LE(maxQueued, 5u);
   EXPECT_LE(sentFrozen, 14u) << "of " << periods << " periods";
   bob.video->Drain();
-  auto after = bob.video->WaitFor([](const Record& r) { return relaytest::IsData(r, MediaKind::Video); }, 10s);
+  auto after =
+      bob.video->WaitFor([](const Record& r) { return relaytest::IsData(r, MediaKind::Video); }, 10s);
   ASSERT_TRUE(after) << "video flows again";
   EXPECT_GT(relaytest::SeqOf(*after), relaytest::SeqOf(*first));
 }
@@ -258,7 +267,8 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     auto got = to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; });
     ASSERT_TRUE(got);
     EXPECT_EQ(got->bytes, file);
-    EXPECT_FALSE(to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 300ms));
+    EXPECT_FALSE(
+        to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 300ms));
   }
 }
 
@@ -279,8 +289,8 @@ TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
 
   ASSERT_TRUE(server.Signal(SIGSTOP));
   for (auto* h : {alice.get(), dave.get()})
-    for (const char* line : {"pane 162 控制信息:未连接", "pane 164 音频通信:未连接", "pane 163 视频通信:未连接",
-                             "screen 屏幕通信:未连接"})
+    for (const char* line : {"pane 162 控制信息:未连接", "pane 164 音频通信:未连接",
+                             "pane 163 视频通信:未连接", "screen 屏幕通信:未连接"})
       ASSERT_TRUE(h->effects.lines.Wait(line, 45s)) << line;
   ASSERT_TRUE(server.Signal(SIGCONT));
 
@@ -290,7 +300,8 @@ TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
     auto again = h->handlers.control.Wait(IsAssign, 30s);
     EXPECT_TRUE(again) << "registered again with the same token";
     EXPECT_FALSE(h->core().RegistrationRefused());
-    for (const char* prefix : {"pane 164 音频通信:已连接", "pane 163 视频通信:已连接", "screen 屏幕通信:已连接"})
+    for (const char* prefix :
+         {"pane 164 音频通信:已连接", "pane 163 视频通信:已连接", "screen 屏幕通信:已连接"})
       EXPECT_TRUE(waitUntil([&] { return h->effects.lines.CountPrefix(prefix) == 2; }, 30s)) << prefix;
   }
 
@@ -305,7 +316,9 @@ TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
     if (!heard) heard = alice->audio.records.Wait([](const Delivered&) { return true; }, 100ms);
     if (!seen)
       seen = alice->handlers.file.Wait(
-          [](const Delivered& d) { return d.from == FileChannel::Screen && IsMedia(d.bytes, 3, MediaKind::Screen); },
+          [](const Delivered& d) {
+            return d.from == FileChannel::Screen && IsMedia(d.bytes, 3, MediaKind::Screen);
+          },
           100ms);
   }
   EXPECT_TRUE(heard) << "audio flows again";
@@ -320,6 +333,108 @@ TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
     media.insert(At(*r, 40));
   }
   EXPECT_EQ(media, (std::set<int>{Medium::Audio, Medium::Documents, Medium::Screen}));
+}
+
+// tandora-probe in a process of its own, its input a pipe the test holds.
+class Probe {
+ public:
+  Probe(const std::filesystem::path& folder, std::vector<std::string> args)
+      : m_out(folder / "probe-out.txt"), m_err(folder / "probe-err.txt") {
+    int in[2];
+    if (::pipe(in) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), PROBE_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, PROBE_PATH, &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    m_input = in[1];
+  }
+  ~Probe() {
+    if (m_pid > 0 && !m_status) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_input >= 0) ::close(m_input);
+  }
+  bool Started() const { return m_pid > 0; }
+  std::string Out() const { return testsupport::readFile(m_out); }
+  std::string Err() const { return testsupport::readFile(m_err); }
+  bool WaitOutput(const std::string& text, std::chrono::milliseconds timeout = 15s) const {
+    return waitUntil([&] { return Out().find(text) != std::string::npos; }, timeout, 10ms);
+  }
+  void Signal(int s) const { ::kill(m_pid, s); }
+  void Write(const std::string& line) const {
+    if (::write(m_input, line.data(), line.size()) < 0) ADD_FAILURE() << "probe input";
+  }
+  // The exit code, or nullopt while it runs at the deadline.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+    waitUntil(
+        [&] {
+          int status = 0;
+          if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
+          return m_status.has_value();
+        },
+        timeout, 10ms);
+    if (!m_status) return std::nullopt;
+    return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : -1;
+  }
+
+ private:
+  std::filesystem::path m_out, m_err;
+  pid_t m_pid = -1;
+  int m_input = -1;
+  std::optional<int> m_status;
+};
+
+TEST_F(CoreServerTest, ProbeJoinsPrintsWhatItReceivesAndEndsOnSigterm) {
+  Probe probe(dir.path(), {"--user", "alice", "--password", "a1", "--room", "1"});
+  ASSERT_TRUE(probe.Started());
+  for (const char* line : {"step 3", "step 1", "step 2", "control 107 AssignUserId"})
+    ASSERT_TRUE(probe.WaitOutput(line)) << line << "\n" << probe.Out() << probe.Err();
+  // A member with test video: the probe subscribes on a command line and
+  // prints the records it receives.
+  ConferenceSettings s = DizSettings("bob", "");
+  s.testVideo = true;
+  auto bob = Join("bob", "b1", &s);
+  EXPECT_TRUE(probe.WaitOutput("control 106 UserLoggedIn"));
+  probe.Write("subscribe video bob\n");
+  ASSERT_TRUE(probe.WaitOutput("sent subscribe video bob"));
+  EXPECT_TRUE(probe.WaitOutput("video 3 1 4040 bob")) << probe.Out();
+  probe.Signal(SIGTERM);
+  EXPECT_EQ(probe.WaitExit(10s), 0);
+  EXPECT_NE(probe.Out().find("ended"), std::string::npos);
+}
+
+TEST_F(CoreServerTest, ProbeEndsWithTheReasonOfARefusal) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--user", "alice", "--password", "wrong"}, 2, "密码错误"},
+      {{"--user", "alice", "--password", "a1", "--room", "7"}, 3, "admission refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Probe probe(dir.path(), c.args);
+    ASSERT_TRUE(probe.Started());
+    EXPECT_EQ(probe.WaitExit(20s), c.code);
+    EXPECT_NE(probe.Err().find(c.reason), std::string::npos) << probe.Err();
+  }
+  // The end of the input ends a probe that joined, with code 0.
+  Probe joined(dir.path(), {"--user", "bob", "--password", "b1"});
+  ASSERT_TRUE(joined.WaitOutput("step 3"));
+  joined.Write("quit\n");
+  EXPECT_EQ(joined.WaitExit(10s), 0);
 }
 
 }  // namespace
