@@ -50,6 +50,7 @@ struct CameraFrame;
 struct FilePacket;
 struct ControlPacket;
 struct MediaHeader;
+enum class ControlType : uint8_t;
 
 namespace ui {
 class MessageWindow;
@@ -73,6 +74,8 @@ class ConferenceCore {
   static constexpr int kControlPane = 162, kVideoPane = 163, kAudioPane = 164;
   static constexpr int kVideoRatePane = 166, kAudioRatePane = 167, kScreenRatePane = 173;
   static constexpr int kLossPane = 127, kChairmanSyncPane = 1255;
+  // The ViewSync code that shows all panes.
+  static constexpr int kAllPanesCode = 125;
 
   // Reassembly bounds: control records up to 199,999 bytes, media messages
   // up to 3,999,999 (the DIZ relays nothing longer).
@@ -233,6 +236,8 @@ class ConferenceCore {
                    std::stop_token stop);
   void onReceiverConnected(Receiver kind, const SocketRef& socket, bool hello);
   void onReceiverLost(Receiver kind, const SocketRef& socket, bool wasConnected);
+  // The channel's status text and its system message.
+  void postChannelState(Receiver kind, bool connected);
   void deliver(Receiver kind, const uint8_t* message, size_t size);
   void handleAudioMessage(const uint8_t* message, size_t size);
   void handleVideoMessage(const uint8_t* message, size_t size);
@@ -249,6 +254,10 @@ class ConferenceCore {
   bool reconnectAudioChannel(std::stop_token stop);
   bool reconnectVideoChannel(std::stop_token stop);
   bool reconnectScreenChannel(std::stop_token stop);
+  // Subscribes again to every stream of `kind`: the chairman synchronises
+  // it for the room, a member switches it on and subscribes.
+  void resubscribe(Subscription kind, uint8_t medium,
+                   const std::function<void(const std::string&)>& subscribe);
   // Opens `link` afresh and connects its main connection to the connect
   // address; waits for the outcome. An empty ref on failure.
   SocketRef reconnectLink(ChannelLink& link, uint16_t port, std::stop_token stop);
@@ -258,7 +267,20 @@ class ConferenceCore {
   SocketRef fileSocket() const;
   SocketRef socketOf(Link link) const;
   bool sendHello(Receiver kind, const SocketRef& socket);
+  // The fields of a control record, in the record's order.
+  struct ControlFields {
+    bool room = false;    // byte 42 = the room number
+    bool zeroed = false;  // byte 0 = 0 (writers that zero the whole record)
+    uint8_t flagA = 0;
+    int32_t value = 0;
+    std::string nameA = {};
+    uint8_t p40 = 0, p41 = 0, p43 = 0;
+    std::string nameB = {};
+  };
   bool sendControl(const ControlPacket& packet);
+  bool sendControl(ControlType type, const ControlFields& fields);
+  bool chairmanOnlyPtz();
+  uint8_t viewSyncPanes(int code) const;
   bool sendMediaHeader(const ChannelLink& link, const MediaHeader& header);
   bool sendNamedHeader(const ChannelLink& link, uint8_t op, uint8_t kind, const std::string& name,
                        uint8_t flagA = 0);

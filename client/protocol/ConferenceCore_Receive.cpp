@@ -101,17 +101,21 @@ void ConferenceCore::onReceiverConnected(Receiver kind, const SocketRef& socket,
   if (kind == Receiver::Video) m_videoConnected = true;
   if (kind == Receiver::File) m_window.KillTimer(kFileChannelTimer);
   if (!row.texts) return;
-  const std::string text = ChannelStatusText(row.channel, true);
+  postChannelState(kind, true);
+  if (row.startupStep) postStartupStep(row.startupStep);
+}
+
+void ConferenceCore::postChannelState(Receiver kind, bool connected) {
+  const ReceiverRow& row = kRows[static_cast<int>(kind)];
+  const std::string text = ChannelStatusText(row.channel, connected);
   if (row.pane)
     postStatus(row.pane, text);
   else
     postScreenStatus(text);
-  postSystemMessage(row.connectedMessage);
-  if (row.startupStep) postStartupStep(row.startupStep);
+  postSystemMessage(connected ? row.connectedMessage : row.lostMessage);
 }
 
 void ConferenceCore::onReceiverLost(Receiver kind, const SocketRef& socket, bool wasConnected) {
-  const ReceiverRow& row = kRows[static_cast<int>(kind)];
   switch (kind) {
     case Receiver::Audio:
       m_audioLink.Close(ChannelLink::kMain, socket.get());
@@ -134,12 +138,7 @@ void ConferenceCore::onReceiverLost(Receiver kind, const SocketRef& socket, bool
       m_videoLink.Close(ChannelLink::kSecond, socket.get());
       return;
   }
-  const std::string text = ChannelStatusText(row.channel, false);
-  if (row.pane)
-    postStatus(row.pane, text);
-  else
-    postScreenStatus(text);
-  postSystemMessage(row.lostMessage);
+  postChannelState(kind, false);
 }
 
 void ConferenceCore::deliver(Receiver kind, const uint8_t* message, size_t size) {

@@ -105,14 +105,8 @@ bool ConferenceCore::reconnectAudioChannel(std::stop_token stop) {
   postSystemMessage("5秒后重新恢复音频数据");
   if (SleepOrStop(stop, kResubscribeDelay)) return false;
   const std::string own = ownName();
-  for (const std::string& name : m_state.Subscriptions(Subscription::Audio)) {
-    if (m_state.IsChairman()) {
-      SendChairmanVideoSync(name, Medium::Audio, 1);
-    } else {
-      SendMediaSendSwitch(name, Medium::Audio, 1);
-      SendAudioSubscribe(name, own);
-    }
-  }
+  resubscribe(Subscription::Audio, Medium::Audio,
+              [&](const std::string& name) { SendAudioSubscribe(name, own); });
   return true;
 }
 
@@ -126,24 +120,24 @@ bool ConferenceCore::reconnectScreenChannel(std::stop_token stop) {
   postSystemMessage("5秒后重新恢复屏幕数据");
   if (SleepOrStop(stop, kResubscribeDelay)) return false;
   const std::string own = ownName();
-  const bool chairman = m_state.IsChairman();
-  for (const std::string& name : m_state.Subscriptions(Subscription::Screen)) {
-    if (chairman) {
-      SendChairmanVideoSync(name, Medium::Screen, 1);
-    } else {
-      SendMediaSendSwitch(name, Medium::Screen, 1);
-      WatchUserScreen(name, own);
-    }
-  }
-  for (const std::string& name : m_state.Subscriptions(Subscription::Share)) {
-    if (chairman) {
-      SendChairmanVideoSync(name, Medium::Documents, 1);
-    } else {
-      SendMediaSendSwitch(name, Medium::Documents, 1);
-      SendShareSubscribe(name);
-    }
-  }
+  resubscribe(Subscription::Screen, Medium::Screen,
+              [&](const std::string& name) { WatchUserScreen(name, own); });
+  resubscribe(Subscription::Share, Medium::Documents,
+              [&](const std::string& name) { SendShareSubscribe(name); });
   return true;
+}
+
+void ConferenceCore::resubscribe(Subscription kind, uint8_t medium,
+                                 const std::function<void(const std::string&)>& subscribe) {
+  const bool chairman = m_state.IsChairman();
+  for (const std::string& name : m_state.Subscriptions(kind)) {
+    if (chairman) {
+      SendChairmanVideoSync(name, medium, 1);
+    } else {
+      SendMediaSendSwitch(name, medium, 1);
+      subscribe(name);
+    }
+  }
 }
 
 bool ConferenceCore::reconnectVideoChannel(std::stop_token stop) {

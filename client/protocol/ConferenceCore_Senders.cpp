@@ -18,7 +18,6 @@ constexpr char kAudioTooLarge[] = "音频大小超过1000B";
 constexpr char kImageTooLarge[] = "为了保证传输的带宽，协同浏览的文件不能超过2M，如超过请缩小或者进行裁剪";
 constexpr char kCloseVideo[] = "关闭视频";
 constexpr uint8_t kViewSyncToMarker = 123;
-constexpr int kAllPanesCode = 125;
 
 uint8_t Byte(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -33,9 +32,30 @@ ControlPacket ConferenceCore::controlRecord(uint8_t type, bool room) const {
 
 uint8_t ConferenceCore::panesByte() const { return m_state.SmallVideoOpen() ? 1 : 3; }
 
+uint8_t ConferenceCore::viewSyncPanes(int code) const {
+  // Tens: the video panes, ones: the text pane; the all-panes code only
+  // carries the video panes.
+  const bool small = m_state.SmallVideoOpen(), text = m_state.TextPaneOpen();
+  if (code == kAllPanesCode) return small ? 1 : 0;
+  return static_cast<uint8_t>((small ? 10 : 0) + (text ? 1 : 0));
+}
+
 bool ConferenceCore::sendControl(const ControlPacket& packet) {
   SocketRef s = m_controlLink.Get();
   return s && s.Send(&packet, sizeof packet, true);
+}
+
+bool ConferenceCore::sendControl(ControlType type, const ControlFields& f) {
+  ControlPacket p = controlRecord(static_cast<uint8_t>(type), f.room);
+  if (f.zeroed) p.operation = 0;  // these writers zero the whole record
+  p.flagA = f.flagA;
+  p.value = f.value;
+  p.p40 = f.p40;
+  p.p41 = f.p41;
+  p.p43 = f.p43;
+  SetNameUtf8(p.nameA, f.nameA);
+  SetNameUtf8(p.nameB, f.nameB);
+  return sendControl(p);
 }
 
 bool ConferenceCore::sendMediaHeader(const ChannelLink& link, const MediaHeader& header) {
@@ -51,168 +71,120 @@ bool ConferenceCore::sendNamedHeader(const ChannelLink& link, uint8_t op, uint8_
   return sendMediaHeader(link, h);
 }
 
+bool ConferenceCore::chairmanOnlyPtz() {
+  if (m_state.IsChairman()) return true;
+  postTask([this] { m_effects.ShowMessage(kOnlyChairmanPtz, "警告"); });
+  return false;
+}
+
 // --- Control connection -----------------------------------------------------
 
 bool ConferenceCore::SendViewSync(int code) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ViewSync), false);
-  p.p40 = Byte(code);
-  const bool small = m_state.SmallVideoOpen(), text = m_state.TextPaneOpen();
-  // Tens: the video panes, ones: the text pane; the all-panes code only
-  // carries the video panes.
-  p.flagA = code == kAllPanesCode ? (small ? 1 : 0) : static_cast<uint8_t>((small ? 10 : 0) + (text ? 1 : 0));
-  SetNameUtf8(p.nameB, ownName());
-  return sendControl(p);
+  return sendControl(ControlType::ViewSync,
+                     {.flagA = viewSyncPanes(code), .p40 = Byte(code), .nameB = ownName()});
 }
 
 bool ConferenceCore::SendViewSyncTo(int code, const std::string& target) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ViewSync), false);
-  p.p40 = Byte(code);
-  const bool small = m_state.SmallVideoOpen(), text = m_state.TextPaneOpen();
-  p.flagA = code == kAllPanesCode ? (small ? 1 : 0) : static_cast<uint8_t>((small ? 10 : 0) + (text ? 1 : 0));
-  p.p43 = kViewSyncToMarker;
-  SetNameUtf8(p.nameA, target);
-  SetNameUtf8(p.nameB, ownName());
-  return sendControl(p);
+  return sendControl(ControlType::ViewSync, {.flagA = viewSyncPanes(code),
+                                             .nameA = target,
+                                             .p40 = Byte(code),
+                                             .p43 = kViewSyncToMarker,
+                                             .nameB = ownName()});
 }
 
 bool ConferenceCore::SendUserStateUpdate(const std::string& nameB, const std::string& nameA, uint8_t p41,
                                          uint8_t p40) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::UserStateUpdate), true);
-  p.value = m_state.OwnUserId();
-  p.p40 = p40;
-  p.p41 = p41;
-  SetNameUtf8(p.nameA, nameA);
-  SetNameUtf8(p.nameB, nameB);
-  return sendControl(p);
+  return sendControl(
+      ControlType::UserStateUpdate,
+      {.room = true, .value = m_state.OwnUserId(), .nameA = nameA, .p40 = p40, .p41 = p41, .nameB = nameB});
 }
 
 bool ConferenceCore::SendResetRemoteVideos() {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ResetRemoteVideos), true);
-  SetNameUtf8(p.nameB, ownName());
-  return sendControl(p);
+  return sendControl(ControlType::ResetRemoteVideos, {.room = true, .nameB = ownName()});
 }
 
 bool ConferenceCore::SendMediaSendSwitch(const std::string& name, uint8_t medium, uint8_t on) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::MediaSendSwitch), true);
-  p.p40 = medium;
-  p.p41 = on;
-  SetNameUtf8(p.nameB, name);
-  return sendControl(p);
+  return sendControl(ControlType::MediaSendSwitch, {.room = true, .p40 = medium, .p41 = on, .nameB = name});
 }
 
 bool ConferenceCore::SendRemoveUser(const std::string& name) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::RemoveUser), false);
-  SetNameUtf8(p.nameB, name);
-  return sendControl(p);
+  return sendControl(ControlType::RemoveUser, {.nameB = name});
 }
 
 bool ConferenceCore::SendNewcomerVideoState(const std::string& addressee, const std::string& subject,
                                             uint8_t medium, uint8_t on) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::NewcomerState), true);
-  p.operation = 0;  // this writer zeroes the whole record
-  p.p40 = medium;
-  p.p41 = on;
-  p.p43 = Byte(m_state.VideoWindowCursor() - 1);
-  SetNameUtf8(p.nameA, subject);
-  SetNameUtf8(p.nameB, addressee);
-  return sendControl(p);
+  return sendControl(ControlType::NewcomerState, {.room = true,
+                                                  .zeroed = true,
+                                                  .nameA = subject,
+                                                  .p40 = medium,
+                                                  .p41 = on,
+                                                  .p43 = Byte(m_state.VideoWindowCursor() - 1),
+                                                  .nameB = addressee});
 }
 
 bool ConferenceCore::SendNewcomerMediaState(const std::string& addressee, const std::string& subject,
                                             uint8_t medium, uint8_t on, uint8_t slot) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::NewcomerState), true);
-  p.operation = 0;
-  p.p40 = medium;
-  p.p41 = on;
-  p.p43 = slot;
-  p.flagA = panesByte();
-  SetNameUtf8(p.nameA, subject);
-  SetNameUtf8(p.nameB, addressee);
-  return sendControl(p);
+  return sendControl(ControlType::NewcomerState, {.room = true,
+                                                  .zeroed = true,
+                                                  .flagA = panesByte(),
+                                                  .nameA = subject,
+                                                  .p40 = medium,
+                                                  .p41 = on,
+                                                  .p43 = slot,
+                                                  .nameB = addressee});
 }
 
 bool ConferenceCore::SendRemotePtzCommand(const std::string& target, uint8_t p43, uint8_t p41) {
-  if (!m_state.IsChairman()) {
-    postTask([this] { m_effects.ShowMessage(kOnlyChairmanPtz, "警告"); });
-    return false;
-  }
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::RemotePtzControl), true);
-  p.p43 = p43;
-  p.p41 = p41;
-  SetNameUtf8(p.nameB, target);
-  return sendControl(p);
+  return chairmanOnlyPtz() &&
+         sendControl(ControlType::RemotePtzControl, {.room = true, .p41 = p41, .p43 = p43, .nameB = target});
 }
 
 bool ConferenceCore::SendRemotePtzCommand4(const std::string& target, uint8_t p43, uint8_t p41, uint8_t p40) {
-  if (!m_state.IsChairman()) {
-    postTask([this] { m_effects.ShowMessage(kOnlyChairmanPtz, "警告"); });
-    return false;
-  }
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::RemotePtzControl), true);
-  p.p43 = p43;
-  p.p41 = p41;
-  p.p40 = p40;
-  SetNameUtf8(p.nameB, target);
-  return sendControl(p);
+  return chairmanOnlyPtz() &&
+         sendControl(ControlType::RemotePtzControl,
+                     {.room = true, .p40 = p40, .p41 = p41, .p43 = p43, .nameB = target});
 }
 
 bool ConferenceCore::SendVideoSlotSync(const std::string& name) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::VideoSlotSync), true);
-  p.p40 = Medium::Video;
-  p.p41 = name == kCloseVideo ? 0 : 1;
-  p.p43 = Byte(m_state.NextVideoWindowSlot());
-  p.flagA = panesByte();
-  SetNameUtf8(p.nameB, name);
-  SetNameUtf8(p.nameA, ownName());
-  return sendControl(p);
+  return sendControl(ControlType::VideoSlotSync, {.room = true,
+                                                  .flagA = panesByte(),
+                                                  .nameA = ownName(),
+                                                  .p40 = Medium::Video,
+                                                  .p41 = static_cast<uint8_t>(name == kCloseVideo ? 0 : 1),
+                                                  .p43 = Byte(m_state.NextVideoWindowSlot()),
+                                                  .nameB = name});
 }
 
 bool ConferenceCore::SendSubtitleControl(uint8_t windowSlot, const std::string& name, uint8_t flag) {
   if (!m_state.IsChairman()) return false;
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::SubtitleControl), true);
-  p.p41 = flag;
-  p.p43 = windowSlot;
-  SetNameUtf8(p.nameB, name);
-  SetNameUtf8(p.nameA, ownName());
-  return sendControl(p);
+  return sendControl(ControlType::SubtitleControl,
+                     {.room = true, .nameA = ownName(), .p41 = flag, .p43 = windowSlot, .nameB = name});
 }
 
 bool ConferenceCore::SendChairmanReply(const std::string& name, uint8_t answer) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ChairmanReply), true);
-  p.p41 = answer;
-  SetNameUtf8(p.nameB, name);
-  return sendControl(p);
+  return sendControl(ControlType::ChairmanReply, {.room = true, .p41 = answer, .nameB = name});
 }
 
 bool ConferenceCore::SendSpeakReply(const std::string& name) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::SpeakReply), true);
-  SetNameUtf8(p.nameB, name);
-  return sendControl(p);
+  return sendControl(ControlType::SpeakReply, {.room = true, .nameB = name});
 }
 
 bool ConferenceCore::SendChairmanVideoSync(const std::string& name, uint8_t medium, uint8_t on) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ChairmanVideoSync), true);
-  p.flagA = panesByte();
-  p.p40 = medium;
-  p.p41 = on;
-  p.p43 = Byte(m_state.VideoWindowCursor());
-  SetNameUtf8(p.nameB, name);
-  return sendControl(p);
+  return sendControl(ControlType::ChairmanVideoSync, {.room = true,
+                                                      .flagA = panesByte(),
+                                                      .p40 = medium,
+                                                      .p41 = on,
+                                                      .p43 = Byte(m_state.VideoWindowCursor()),
+                                                      .nameB = name});
 }
 
 bool ConferenceCore::SendOwnVideoRequest(const std::string& target, const std::string& nameB, uint8_t open) {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::OwnVideoRequest), true);
-  p.p41 = open;
-  SetNameUtf8(p.nameA, target);
-  SetNameUtf8(p.nameB, nameB);
-  return sendControl(p);
+  return sendControl(ControlType::OwnVideoRequest,
+                     {.room = true, .nameA = target, .p41 = open, .nameB = nameB});
 }
 
 bool ConferenceCore::SendSlaveDiz() {
-  ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::SlaveDiz), false);
-  SetNameUtf8(p.nameA, ownName());
-  SetNameUtf8(p.nameB, m_settings.connectAddress);
-  return sendControl(p);
+  return sendControl(ControlType::SlaveDiz, {.nameA = ownName(), .nameB = m_settings.connectAddress});
 }
 
 // --- Audio connection -------------------------------------------------------

@@ -12,57 +12,37 @@ void MeetingState::SetUserName(std::string name) {
   m_userName = std::move(name);
 }
 
-void MeetingState::AddSubscription(Subscription kind, const std::string& user) {
-  std::lock_guard guard(m_lock);
+std::vector<std::string>& MeetingState::listOf(Subscription kind) {
   switch (kind) {
     case Subscription::Audio:
-      if (std::find(m_audioSubscriptions.begin(), m_audioSubscriptions.end(), user) ==
-          m_audioSubscriptions.end())
-        m_audioSubscriptions.push_back(user);
-      return;
+      break;
     case Subscription::Video:
-      m_videoSubscriptions.insert(user);
-      return;
+      return m_videoSubscriptions;
     case Subscription::Screen:
-      m_screenSubscriptions.insert(user);
-      return;
+      return m_screenSubscriptions;
     case Subscription::Share:
-      m_shareSubscriptions.insert(user);
-      return;
+      return m_shareSubscriptions;
   }
+  return m_audioSubscriptions;
+}
+
+void MeetingState::AddSubscription(Subscription kind, const std::string& user) {
+  std::lock_guard guard(m_lock);
+  std::vector<std::string>& list = listOf(kind);
+  if (std::find(list.begin(), list.end(), user) != list.end()) return;
+  // Audio keeps the order of the subscriptions, the others name order.
+  list.insert(kind == Subscription::Audio ? list.end() : std::lower_bound(list.begin(), list.end(), user),
+              user);
 }
 
 void MeetingState::RemoveSubscription(Subscription kind, const std::string& user) {
   std::lock_guard guard(m_lock);
-  switch (kind) {
-    case Subscription::Audio:
-      std::erase(m_audioSubscriptions, user);
-      return;
-    case Subscription::Video:
-      m_videoSubscriptions.erase(user);
-      return;
-    case Subscription::Screen:
-      m_screenSubscriptions.erase(user);
-      return;
-    case Subscription::Share:
-      m_shareSubscriptions.erase(user);
-      return;
-  }
+  std::erase(listOf(kind), user);
 }
 
 std::vector<std::string> MeetingState::Subscriptions(Subscription kind) const {
   std::lock_guard guard(m_lock);
-  switch (kind) {
-    case Subscription::Audio:
-      return m_audioSubscriptions;
-    case Subscription::Video:
-      return {m_videoSubscriptions.begin(), m_videoSubscriptions.end()};
-    case Subscription::Screen:
-      return {m_screenSubscriptions.begin(), m_screenSubscriptions.end()};
-    case Subscription::Share:
-      return {m_shareSubscriptions.begin(), m_shareSubscriptions.end()};
-  }
-  return {};
+  return const_cast<MeetingState*>(this)->listOf(kind);
 }
 
 void MeetingState::SetMembers(std::vector<std::string> names) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,10 @@ class MeetingState {
  private:
   mutable std::mutex m_lock;  // guards the texts and lists
   std::string m_userName;
-  std::vector<std::string> m_audioSubscriptions;
-  std::set<std::string> m_videoSubscriptions, m_screenSubscriptions, m_shareSubscriptions;
+  std::vector<std::string>& listOf(Subscription kind);
+
+  std::vector<std::string> m_audioSubscriptions, m_videoSubscriptions, m_screenSubscriptions,
+      m_shareSubscriptions;
   std::vector<std::string> m_members;
 
   std::atomic<int> m_room{0};
