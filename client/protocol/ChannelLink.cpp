@@ -97,11 +97,6 @@ void ChannelLink::Shut() {
   if (net) net->Quit();
 }
 
-bool ChannelLink::LocalAddr(sockaddr_in* out) const {
-  std::lock_guard guard(m_lock);
-  return m_net && m_net->LocalAddr(out);
-}
-
 bool MakeAddress(const std::string& ip, uint16_t port, sockaddr_in* out) {
   *out = sockaddr_in{};
   out->sin_family = AF_INET;

@@ -66,8 +66,6 @@ class ChannelLink {
   void Close(Slot slot, const CZqNetwork_U_Socket* only = nullptr);
   // Closes every connection and quits the endpoint (joins its threads).
   void Shut();
-  // The endpoint's local address (for tests and diagnostics).
-  bool LocalAddr(sockaddr_in* out) const;
 
  private:
   mutable std::mutex m_lock;

@@ -212,8 +212,6 @@ class ConferenceCore {
   std::vector<uint8_t> SharedImage() const;
   // The peer-to-peer save folder the user chose.
   std::string PeerSaveFolder() const;
-  // The local address of a connection's endpoint.
-  bool LocalAddress(Link link, sockaddr_in* out) const;
 
  private:
   enum class Receiver { Audio, Video, Screen, File, Peer };

@@ -191,19 +191,3 @@ SocketRef ConferenceCore::socketOf(Link link) const {
   }
   return {};
 }
-
-bool ConferenceCore::LocalAddress(Link link, sockaddr_in* out) const {
-  switch (link) {
-    case Link::Control:
-      return m_controlLink.LocalAddr(out);
-    case Link::Audio:
-      return m_audioLink.LocalAddr(out);
-    case Link::Video:
-    case Link::Peer:
-      return m_videoLink.LocalAddr(out);
-    case Link::Screen:
-    case Link::File:
-      return m_screenLink.LocalAddr(out);
-  }
-  return false;
-}

@@ -41,13 +41,15 @@ std::vector<TestRoom> Rooms() {
   return rooms;
 }
 
-// The token of an accepted login admitted to `room` ("" on failure).
+// The token of an accepted login admitted to room 1 ("" on failure). The
+// password check is slow by design (and slower still in a sanitizer build
+// on a busy machine): the waits are long.
 std::string LoginToken(const std::string& name, const std::string& password, int role = 0) {
   ProtocolClient login;
   if (!login.Connect()) return {};
-  const LoginResult r = login.Login(name, password, role);
+  const LoginResult r = login.Login(name, password, role, ControlType::LoginRequest, 30s);
   if (r.verdict != LoginVerdict::Accepted) return {};
-  if (login.RequestAdmission("1") != AdmissionCode::Admitted) return {};
+  if (login.RequestAdmission("1", {}, 30s) != AdmissionCode::Admitted) return {};
   return r.token;
 }
 
@@ -82,6 +84,16 @@ class CoreServerTest : public ::testing::Test {
     ASSERT_TRUE(server.WaitListening()) << server.Output();
   }
   void TearDown() override { server.Signal(SIGCONT); }
+
+  // Waits until the DIZ's log has `text` (UTF-8).
+  bool WaitLogged(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    return waitUntil(
+        [&] {
+          return CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find(text) !=
+                 std::string::npos;
+        },
+        timeout, 10ms);
+  }
 
   // A core logged in as `name`, its channels up and its user number known.
   std::unique_ptr<CoreHarness> Join(const std::string& name, const std::string& password,
@@ -245,6 +257,8 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     const std::string pw1 = std::string(1, c.offering[0]) + "1", pw2 = std::string(1, c.receiving[0]) + "1";
     auto from = Join(c.offering, pw1);
     auto to = Join(c.receiving, pw2);
+    // The DIZ answers only once it knows the target's video connection.
+    ASSERT_TRUE(WaitLogged(std::string("注册") + c.receiving + "视频"));
     to->effects.answer = c.accept;
     to->effects.folder = "/tmp/p2p";
     FilePacket request(FileOp::P2pRequest);

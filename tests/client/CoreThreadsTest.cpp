@@ -32,10 +32,12 @@ TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
   s.videoFps = 25;
   h.Connect(s);
   WaitConnected(h);
-  const auto start = std::chrono::steady_clock::now();
+  diz.video.Drain();
+  std::optional<std::chrono::steady_clock::time_point> first;
   for (int i = 0; i < 5; ++i) {
     auto r = diz.video.WaitReceived(IsVideoData);
     ASSERT_TRUE(r);
+    if (!first) first = std::chrono::steady_clock::now();
     ASSERT_EQ(r->size(), 4040u);
     EXPECT_EQ(At(*r, 2), 0xFF);
     EXPECT_EQ(At(*r, 3), 0x01);
@@ -43,8 +45,9 @@ TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
     EXPECT_EQ(NameAt(*r, 8), "张三");
     EXPECT_TRUE(std::all_of(r->begin() + 40, r->end(), [](uint8_t b) { return b == 0x01; }));
   }
-  // One record a period: five take at least four periods of 40 ms.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 120ms);
+  // One record a period: four more take four periods of 40 ms (less the
+  // port's polling).
+  EXPECT_GE(std::chrono::steady_clock::now() - *first, 140ms);
   EXPECT_EQ(h.camera.copies.load(), 0u) << "the test mode takes no camera frames";
 }
 
