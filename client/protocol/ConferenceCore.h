@@ -314,6 +314,7 @@ class ConferenceCore {
   ThreadSlot m_videoSend, m_videoReceive, m_screenReceive, m_fileReceive, m_audioReceive, m_peer;
   ThreadSlot m_controlThread;
 
+  std::mutex m_shutdownLock;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_refused{false};
   std::atomic<bool> m_videoConnected{false};

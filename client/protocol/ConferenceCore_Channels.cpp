@@ -134,12 +134,14 @@ bool ConferenceCore::sendHello(Receiver kind, const SocketRef& socket) {
 }
 
 void ConferenceCore::Shutdown() {
-  if (m_inControlRecord && m_window.OnWindowThread()) {
+  if (m_window.OnWindowThread() && m_inControlRecord) {
     // The control thread waits for this handler to return: joining it here
     // would never end.
     postTask([this] { Shutdown(); });
     return;
   }
+  // A second caller waits until the first has finished.
+  std::lock_guard guard(m_shutdownLock);
   if (m_stopping.exchange(true)) return;
   for (uint32_t id : {kVideoStatsTimer, kAudioStatsTimer, kRateWindowTimer, kFileChannelTimer, kLossTimer,
                       kScreenStatsTimer})
