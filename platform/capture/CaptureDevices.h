@@ -1,7 +1,8 @@
 // The cameras of this machine: V4L2 capture nodes by their card names, with
 // the sizes, pixel formats and rates they offer, and a lavfi test source
 // offered as one more camera when TANDORA_TEST_CAMERA names its filter
-// (for example "testsrc2"), which is how machines without a camera run the
+// (for example "testsrc2", or a source followed by filters such as
+// "color=c=black,drawbox=..."), which is how machines without a camera run the
 // video path.
 #pragma once
 

@@ -51,8 +51,14 @@ OpenResult CaptureSource::Open(const DeviceInfo& device, int width, int height, 
   std::string url;
   if (device.lavfi) {
     format = av_find_input_format("lavfi");
-    url = device.path + "=size=" + std::to_string(width) + "x" + std::to_string(height) +
-          ":rate=" + std::to_string(fps) + ",format=bgr24";
+    // The size and rate go to the first filter (the source); filters after
+    // it (a test's markers) see its pictures.
+    const std::string& text = device.path;
+    const size_t comma = text.find(',');
+    std::string first = text.substr(0, comma);
+    first += first.find('=') == std::string::npos ? "=" : ":";
+    first += "size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=" + std::to_string(fps);
+    url = first + (comma == std::string::npos ? "" : text.substr(comma)) + ",format=bgr24";
   } else {
     format = av_find_input_format("video4linux2");
     url = device.path;

@@ -15,6 +15,7 @@ CMediaEngine::CMediaEngine(MediaHost* host, const std::string&) : m_host(host), 
 }
 
 void CMediaEngine::construct(bool hardwareForm) {
+  media_log::QuietCodecs();
   m_renderer.SetTextPainter(m_host ? m_host->GetTextPainter() : nullptr);
   m_decodeFrame = ff::MakeFrame();
   m_decodePacket = ff::MakePacket();

@@ -100,6 +100,7 @@ class CMediaEngine {
   int EncoderHeight() const { return m_encoderHeight; }
   uint64_t OversizeDrops() const { return m_oversizeDrops.load(); }
   uint64_t DecodeErrors() const { return m_decodeErrors.load(); }
+  size_t VideoQueueLength();
 
   // --- Test seams.
   // Counts decode failures as if hardware decoding were active (the

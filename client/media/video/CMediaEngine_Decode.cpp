@@ -76,6 +76,11 @@ void CMediaEngine::PushVideoPacket(const uint8_t* data, int size, VideoLossCount
   m_video.cond.notify_one();
 }
 
+size_t CMediaEngine::VideoQueueLength() {
+  std::lock_guard g(m_video.lock);
+  return m_video.packets.size();
+}
+
 void CMediaEngine::startScreenDecodeThread() {
   std::lock_guard g(m_screenStart);
   if (m_screen.thread.joinable() || m_stop.load()) return;

@@ -6,5 +6,8 @@
 namespace media_log {
 
 void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// FFmpeg's own lines about damaged packets are kept quiet too, unless the
+// variable is set.
+void QuietCodecs();
 
 }  // namespace media_log
