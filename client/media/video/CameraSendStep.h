@@ -25,6 +25,8 @@ class CameraSendStep {
 
   // Encodes the next camera picture into `out` (capacity bytes).
   EncodedFrame Next(uint8_t* out, int capacity, bool brighten, std::span<CMediaEngine* const> previews = {});
+  // The picture the last Next encoded (after the banner).
+  const std::vector<uint8_t>& Picture() const { return m_picture; }
 
  private:
   CMediaEngine& m_camera;
