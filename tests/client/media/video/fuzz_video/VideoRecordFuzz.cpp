@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!record) return 0;
   const int n = int(record->payload.size());
   // Every record as a key frame in order, so each reaches its decoder.
-  e.video.PushVideoPacket(record->payload.data(), n, nullptr, record->publisher, record->codecFlag, ++e.sequence, 1);
+  e.video.PushVideoPacket(record->payload.data(), n, nullptr, record->publisher, record->codecFlag,
+                          ++e.sequence, 1);
   e.screen.PushScreenPacket(record->payload.data(), n, record->codecFlag, e.sequence, 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (e.video.VideoQueueLength() > 0 && std::chrono::steady_clock::now() < deadline)
