@@ -1,32 +1,13 @@
 #include "capture/CameraControls.h"
 
-#include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "capture/V4l2Node.h"
+
 #include <cstring>
 
 namespace capture {
 namespace {
-
-int xioctl(int fd, unsigned long request, void* arg) {
-  int r;
-  do r = ::ioctl(fd, request, arg);
-  while (r < 0 && errno == EINTR);
-  return r;
-}
-
-struct Node {
-  int fd;
-  explicit Node(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
-  ~Node() {
-    if (fd >= 0) ::close(fd);
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-};
 
 template <size_t N>
 std::string text(const uint8_t (&field)[N]) {
@@ -53,7 +34,7 @@ CameraControl::Type typeOf(uint32_t t) {
 
 std::vector<CameraControl> ListControls(const std::string& devicePath) {
   std::vector<CameraControl> out;
-  Node node(devicePath);
+  V4l2Node node(devicePath);
   if (node.fd < 0) return out;
   v4l2_queryctrl q{};
   q.id = V4L2_CTRL_FLAG_NEXT_CTRL;
@@ -87,7 +68,7 @@ std::vector<CameraControl> ListControls(const std::string& devicePath) {
 }
 
 bool SetControl(const std::string& devicePath, uint32_t id, int value) {
-  Node node(devicePath);
+  V4l2Node node(devicePath);
   if (node.fd < 0) return false;
   v4l2_control v{};
   v.id = id;
@@ -97,7 +78,7 @@ bool SetControl(const std::string& devicePath, uint32_t id, int value) {
 
 std::vector<CameraInput> ListInputs(const std::string& devicePath) {
   std::vector<CameraInput> out;
-  Node node(devicePath);
+  V4l2Node node(devicePath);
   if (node.fd < 0) return out;
   v4l2_input in{};
   for (in.index = 0; xioctl(node.fd, VIDIOC_ENUMINPUT, &in) == 0; ++in.index)
@@ -106,14 +87,14 @@ std::vector<CameraInput> ListInputs(const std::string& devicePath) {
 }
 
 std::optional<int> CurrentInput(const std::string& devicePath) {
-  Node node(devicePath);
+  V4l2Node node(devicePath);
   int index = 0;
   if (node.fd < 0 || xioctl(node.fd, VIDIOC_G_INPUT, &index) < 0) return std::nullopt;
   return index;
 }
 
 bool SelectInput(const std::string& devicePath, int index) {
-  Node node(devicePath);
+  V4l2Node node(devicePath);
   return node.fd >= 0 && xioctl(node.fd, VIDIOC_S_INPUT, &index) == 0;
 }
 

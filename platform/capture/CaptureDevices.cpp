@@ -1,34 +1,15 @@
 #include "capture/CaptureDevices.h"
 
-#include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+
+#include "capture/V4l2Node.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace capture {
 namespace {
-
-int xioctl(int fd, unsigned long request, void* arg) {
-  int r;
-  do r = ::ioctl(fd, request, arg);
-  while (r < 0 && errno == EINTR);
-  return r;
-}
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 PixelKind kindOf(uint32_t fourcc) {
   switch (fourcc) {
@@ -69,7 +50,7 @@ std::vector<DeviceInfo> ListDevices() {
   std::vector<DeviceInfo> out;
   for (int n = 0; n < 64; ++n) {
     const std::string path = "/dev/video" + std::to_string(n);
-    Fd fd(path);
+    V4l2Node fd(path);
     if (fd.fd < 0) continue;
     v4l2_capability cap{};
     if (xioctl(fd.fd, VIDIOC_QUERYCAP, &cap) < 0) continue;
@@ -89,7 +70,7 @@ std::vector<Capability> QueryCapabilities(const DeviceInfo& device) {
     for (auto& s : kStandardSizes) out.push_back({PixelKind::Bgr24, s[0], s[1], 30});
     return out;
   }
-  Fd fd(device.path);
+  V4l2Node fd(device.path);
   if (fd.fd < 0) return out;
   v4l2_fmtdesc fmt{};
   fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

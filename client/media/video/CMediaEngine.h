@@ -146,7 +146,8 @@ class CMediaEngine {
   int decodeScreenPacket(const MediaPacket& packet);
   // Sends the packet and takes at most one picture: the result (<0 error),
   // *got when a picture came out.
-  int decodeInto(AVCodecContext* ctx, const MediaPacket& packet, AVFrame* frame, bool* got);
+  int decodeInto(AVCodecContext* ctx, AVPacket* pkt, const MediaPacket& packet, AVFrame* frame, bool* got);
+  int decodeFailed(int result);
   // Scales (or converts) the picture to BGRX at tw x th into the display
   // buffer; false when it cannot.
   bool toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws, int (&made)[5]);
@@ -187,6 +188,11 @@ class CMediaEngine {
   ff::Frame m_decodeFrame;
   ff::Frame m_transferFrame;
   ff::Packet m_decodePacket;
+  // The screen decode thread's own H.264 decoder, so the two threads share
+  // no codec state even when one engine is given both kinds of packets.
+  ff::CodecContext m_screenDecoder;
+  ff::Frame m_screenFrame;
+  ff::Packet m_screenPacket;
   ff::Buffer m_hardwareDevice;
   std::atomic<bool> m_hardwareActive{false};
   int m_failures = 0;

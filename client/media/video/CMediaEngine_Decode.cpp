@@ -222,22 +222,28 @@ void CMediaEngine::fallBackToSoftwareDecoding() {
   m_failures = 0;
 }
 
-int CMediaEngine::decodeInto(AVCodecContext* ctx, const MediaPacket& packet, AVFrame* frame, bool* got) {
+int CMediaEngine::decodeInto(AVCodecContext* ctx, AVPacket* pkt, const MediaPacket& packet, AVFrame* frame,
+                             bool* got) {
   *got = false;
-  AVPacket* pkt = m_decodePacket.get();
   pkt->data = packet.data;
   pkt->size = packet.size;
   const int sent = avcodec_send_packet(ctx, pkt);
   pkt->data = nullptr;
   pkt->size = 0;
-  if (sent < 0 && sent != AVERROR(EAGAIN)) return sent;
+  if (sent < 0 && sent != AVERROR(EAGAIN)) return decodeFailed(sent);
   const int r = avcodec_receive_frame(ctx, frame);
   if (r == 0) {
     *got = true;
     return packet.size;
   }
   if (r == AVERROR(EAGAIN)) return packet.size;
-  return r;
+  return decodeFailed(r);
+}
+
+int CMediaEngine::decodeFailed(int result) {
+  media_log::Debug("Error while decoding frame %d\n解码失败\n", result);
+  m_decodeErrors.fetch_add(1);
+  return result;
 }
 
 bool CMediaEngine::toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws, int (&made)[5]) {
@@ -315,10 +321,8 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
   AVCodecContext* ctx = m_decoders[m_currentDecoder].context.get();
   AVFrame* frame = m_decodeFrame.get();
   bool got = false;
-  const int result = decodeInto(ctx, packet, frame, &got);
+  const int result = decodeInto(ctx, m_decodePacket.get(), packet, frame, &got);
   if (result < 0) {
-    media_log::Debug("Error while decoding frame %d\n解码失败\n", result);
-    m_decodeErrors.fetch_add(1);
     if (m_hardwareActive.load() && ++m_failures > kFailuresBeforeFallback) fallBackToSoftwareDecoding();
     return 0;
   }
@@ -370,20 +374,18 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
 
 int CMediaEngine::decodeScreenPacket(const MediaPacket& packet) {
   if (!packet.data) return 0;
-  if (m_codecKind.load() != codec_kind::kH264 || !m_decoderSelected) {
-    m_codecKind.store(codec_kind::kH264);
-    selectDecoder(codec_kind::kH264);
+  // The screen is always H.264.
+  if (!m_screenDecoder) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (codec) m_screenDecoder = makeDecoderContext(codec, false);
+    m_screenFrame = ff::MakeFrame();
+    m_screenPacket = ff::MakePacket();
   }
-  if (!m_decoders[codec_kind::kH264].context) return 0;
-  AVCodecContext* ctx = m_decoders[codec_kind::kH264].context.get();
-  AVFrame* frame = m_decodeFrame.get();
+  if (!m_screenDecoder || !m_screenFrame || !m_screenPacket) return 0;
+  AVFrame* frame = m_screenFrame.get();
   bool got = false;
-  const int result = decodeInto(ctx, packet, frame, &got);
-  if (result < 0) {
-    media_log::Debug("Error while decoding frame %d\n解码失败\n", result);
-    m_decodeErrors.fetch_add(1);
-    return 0;
-  }
+  const int result = decodeInto(m_screenDecoder.get(), m_screenPacket.get(), packet, frame, &got);
+  if (result < 0) return 0;  // screen decoding never counts hardware failures
   if (!got) return result;
   const int w = frame->width, h = frame->height;
   const bool ok = toDisplay(frame, w, h, m_screenSws, m_screenSwsMade);
