@@ -9,8 +9,12 @@
 
 #include "VideoTestSupport.h"
 #include "client/media/video/CMediaEngine.h"
+#include "client/shell/CClientSettings.h"
+#include "client/shell/WindowMessages.h"
+#include "common/IniFile.h"
 #include "render/MemorySurface.h"
 #include "support/TestSupport.h"
+#include "ui/MessageWindow.h"
 
 using namespace std::chrono_literals;
 using videotest::EncodedPacket;
@@ -286,4 +290,65 @@ TEST_F(EngineTest, CorruptedAndTruncatedPayloadsNeverCrash) {
   const int before = rx.surface.Frames();
   rx.push(good, seq, 1);
   EXPECT_TRUE(rx.surface.WaitFrames(before + 3, 10s));
+}
+
+// The engines' messages through the program's window and settings: the
+// hardware switch-off written to Client.ini and said once, and the screen
+// size sent to the window thread, which answers it.
+TEST(WindowMediaHost, SystemMessageScreenSizeAndHardwareSettingGoThroughTheWindow) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "Client.ini", "[Client]\r\nhardrwareAC=1\r\n");
+  CClientSettings settings((dir / "Client.ini").string(), std::make_unique<secret::DataProtection>(
+                                                              "TandoraTest", (dir / "key").string(), false));
+  ui::MessageWindow window;
+  window.BindThread();
+  std::vector<std::string> messages;
+  std::vector<std::pair<intptr_t, intptr_t>> sizes;
+  window.On(wm::kSystemMessage, [&](ui::Message& m) -> intptr_t {
+    messages.push_back(*m.Payload<std::string>());
+    return 0;
+  });
+  window.On(wm::kScreenViewSize, [&](ui::Message& m) -> intptr_t {
+    sizes.emplace_back(m.wParam, m.lParam);
+    return 1;
+  });
+  WindowMediaHost host(&window, &settings, nullptr);
+  EXPECT_EQ(host.DecodeMode(), 1);
+  AVBufferRef* probe = nullptr;
+  const bool hasDevice = av_hwdevice_ctx_create(&probe, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) >= 0;
+  av_buffer_unref(&probe);
+
+  render::MemorySurface surface;
+  CMediaEngine screen(&host);
+  screen.Renderer().SetWindow(&surface);
+  const auto stream = videotest::EncodeStream("libx264", 640, 360, 1, 25);
+  screen.PushScreenPacket(stream[0].data.data(), int(stream[0].data.size()), 0, 1, 1);
+  // The decode thread waits in its send until this thread runs the handler.
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        window.DispatchPending();
+        return !sizes.empty();
+      },
+      5000ms));
+  EXPECT_EQ(sizes[0], std::make_pair(intptr_t(640), intptr_t(360)));
+  if (hasDevice) return;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "该机器不支持这类型硬件解码，已设置回软件解码");
+  EXPECT_EQ(CIniFile((dir / "Client.ini").string()).Lookup("Client", "hardrwareAC"), "0");
+  EXPECT_EQ(host.DecodeMode(), 0);
+}
+
+TEST(WindowMediaHost, AnEngineGoingAwayDoesNotWaitForTheWindow) {
+  ui::MessageWindow window;
+  window.BindThread();  // this thread never dispatches
+  WindowMediaHost host(&window, nullptr, nullptr);
+  render::MemorySurface surface;
+  const auto stream = videotest::EncodeStream("libx264", 320, 240, 1, 25);
+  {
+    CMediaEngine screen(&host, "no hardware");
+    screen.Renderer().SetWindow(&surface);
+    screen.PushScreenPacket(stream[0].data.data(), int(stream[0].data.size()), 0, 1, 1);
+    ASSERT_TRUE(surface.WaitFrames(1, 5s));
+  }  // the destructor cancels the waiting send and joins
+  SUCCEED();
 }
