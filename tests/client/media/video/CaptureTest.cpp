@@ -8,7 +8,11 @@
 #include <cstring>
 
 #include "VideoTestSupport.h"
+#include "client/media/video/BannerSettings.h"
 #include "client/media/video/CCaptureGraph.h"
+#include "client/media/video/CMediaEngine.h"
+#include "client/media/video/CameraSendStep.h"
+#include "render/MemorySurface.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -152,4 +156,44 @@ TEST(FrameGrabber, RowOrderMirrorAndMjpegSamples) {
   jf.size = jpeg.size();
   m.OnSample(jf);
   EXPECT_NE(m.GetFrame(&size), nullptr);
+}
+
+// One frame of the send thread: the camera picture with the banner's band
+// painted on the sent copy, encoded, and shown scaled in a preview window.
+TEST_F(CaptureTest, SendStepPaintsTheBannerEncodesAndShowsThePreview) {
+  CMediaEngine camera(&host);
+  int w = 320, h = 240;
+  ASSERT_TRUE(camera.OpenCamera(lavfiNumber(), &w, &h, "H264", 300000, 30, 0, false, false, false, false));
+  BannerSnapshot banner;
+  BannerSettings s;
+  s.shown = true;
+  s.bannerColour = 0xFF0000FF;  // blue band, no text painter here
+  banner.Publish(s);
+  CameraSendStep step(camera, &banner);
+  CMediaEngine preview(&host, "no hardware");
+  render::MemorySurface window({160, 120});
+  preview.Renderer().SetWindow(&window);
+  CMediaEngine* previews[] = {&preview};
+  std::vector<uint8_t> out(CMediaEngine::kMaxPayload);
+  EncodedFrame f;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return (f = step.Next(out.data(), int(out.size()), false, previews)).size > 0; }, 5000ms));
+  EXPECT_TRUE(f.keyFrame);
+  EXPECT_EQ(f.width, 320);
+  const auto& sent = step.Picture();
+  const uint8_t* band = &sent[(size_t(230) * 320 + 100) * 3];
+  EXPECT_EQ(band[0], 0xFF);                    // B
+  EXPECT_EQ(band[2], 0x00);                    // R
+  EXPECT_TRUE(white(sent.data(), 320, 4, 4));  // the picture above the band is the camera's
+  ASSERT_EQ(window.Frames(), 1);
+  EXPECT_EQ(window.Latest().width, 160);
+  // The grabber's own picture has no banner: only the copy was painted.
+  int size = 0;
+  const uint8_t* latest = camera.GetCameraFrame(&size);
+  ASSERT_NE(latest, nullptr);
+  EXPECT_NE(latest[(size_t(230) * 320 + 100) * 3], 0xFF);
+  // FlipImage turns a picture of the encoder's size upside down.
+  std::vector<uint8_t> copy(sent);
+  camera.FlipImage(copy.data());
+  EXPECT_EQ(copy[(size_t(239 - 230) * 320 + 100) * 3], 0xFF);
 }
