@@ -212,13 +212,15 @@ void CMediaEngine::fallBackToSoftwareDecoding() {
     m_host->PostSystemMessage("当前环境硬件解码失败，已自动切换回软件解码");
   }
   m_hardwareActive.store(false);
-  const int kind = m_codecKind.load();
-  if (kind >= 0 && kind <= 2 && m_decoders[kind].context) {
-    Decoder& d = m_decoders[kind];
+  // Every context made for the hardware is made again in software, not only
+  // the current kind's: a later stream of the other kind would bring
+  // hardware pictures the software path cannot draw.
+  for (Decoder& d : m_decoders) {
+    if (!d.context || !d.context->hw_device_ctx) continue;
     d.context = makeDecoderContext(d.codec, false);
     media_log::Debug(d.context ? "? 成功降级为软件解码！\n" : "? 降级为软件解码失败！\n");
   }
-  selectDecoder(kind);
+  selectDecoder(m_codecKind.load());
   m_failures = 0;
 }
 

@@ -70,6 +70,14 @@ TEST_F(CaptureTest, LavfiCameraIsListedAndItsPicturesAreUprightCopies) {
   graph.Close();
   EXPECT_EQ(graph.Grabber().GetFrame(&size), nullptr);
   EXPECT_TRUE(host.Boxes().empty());
+  // Device 0, or one past the count, opens device 1 (here the only camera).
+  if (CCaptureGraph::CountDevices() == 1)
+    for (int number : {0, 2}) {
+      CCaptureGraph other(&host);
+      int ow = 352, oh = 288;
+      EXPECT_EQ(other.Open(number, &ow, &oh, 30, false, false), CCaptureGraph::kOk) << number;
+      EXPECT_EQ(other.Device().name, names.back()) << number;
+    }
 }
 
 TEST_F(CaptureTest, MirroredCameraHasTheMarkerOnTheRight) {

@@ -63,8 +63,8 @@ TEST_F(EngineTest, CameraEncoderSendsAKeyFrameEveryFpsFramesThatDecodeClose) {
     ASSERT_GT(n, 0) << i;  // one packet per picture, at once
     EXPECT_EQ(key, i % 10 == 0 ? 1 : 0) << i;
     rx.engine.PushVideoPacket(out.data(), n, &rx.counters, "alice", 1, i + 1, char(key));
+    ASSERT_TRUE(rx.surface.WaitFrames(i + 1, 5s)) << i;  // one at a time: the queue never fills
   }
-  ASSERT_TRUE(rx.surface.WaitFrames(30, 10s));
   const auto frames = rx.surface.All();
   for (int i = 0; i < 30; i += 7) EXPECT_GT(videotest::Psnr(frames[i].bgrx, sources[i], 320, 240), 28) << i;
   EXPECT_EQ(rx.counters.lostTotal.load(), 0);
