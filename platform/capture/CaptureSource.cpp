@@ -65,7 +65,16 @@ OpenResult CaptureSource::Open(const DeviceInfo& device, int width, int height, 
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     av_dict_set(&opts, "video_size", size.c_str(), 0);
     av_dict_set(&opts, "framerate", std::to_string(fps).c_str(), 0);
-    if (mjpeg) av_dict_set(&opts, "input_format", "mjpeg", 0);
+    // Ask for the format wanted, or a raw one the device offers at this size
+    // (left to itself the driver may pick its compressed default).
+    const char* pixelFormat = mjpeg ? "mjpeg" : "yuyv422";
+    if (!mjpeg)
+      for (const auto& c : QueryCapabilities(device))
+        if (c.width == width && c.height == height && c.kind != PixelKind::Mjpeg && c.kind != PixelKind::Other) {
+          pixelFormat = c.kind == PixelKind::Bgr24 ? "bgr24" : c.kind == PixelKind::Rgb24 ? "rgb24" : "yuyv422";
+          break;
+        }
+    av_dict_set(&opts, "input_format", pixelFormat, 0);
   }
   if (!format) {
     av_dict_free(&opts);
