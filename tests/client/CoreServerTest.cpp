@@ -24,7 +24,6 @@
 using namespace coretest;
 using namespace testclient;
 using relaytest::DataRecord;
-using relaytest::MediaConnection;
 using relaytest::MediaRecord;
 using testsupport::waitUntil;
 
@@ -127,13 +126,29 @@ struct Viewer {
   std::unique_ptr<ProtocolClient> audio, video, screen;
 };
 
+// A media connection of `name` that has sent its hello.
+std::unique_ptr<ProtocolClient> MediaOf(const std::string& name, uint16_t port, MediaKind kind) {
+  auto c = std::make_unique<ProtocolClient>();
+  if (!c->Connect("127.0.0.1", port, 30s)) return nullptr;
+  auto hello = MediaRecord(MediaOp::Hello, kind, name);
+  c->Send(hello.data(), hello.size());
+  return c;
+}
+
+// Long waits: right after a pause the DIZ has a backlog to work through.
 Viewer JoinViewer(const std::string& name, const std::string& password, bool screen = false) {
   Viewer v;
-  v.member = JoinAsMember(name, password, "1");
-  if (!v.member.control || !v.member.control->WaitType(ControlType::AssignUserId)) return v;
-  v.audio = MediaConnection(name, relaytest::kAudioPort, MediaKind::Audio);
-  v.video = MediaConnection(name, relaytest::kVideoPort, MediaKind::Video);
-  if (screen) v.screen = MediaConnection(name, relaytest::kFilePort, MediaKind::Screen);
+  const std::string token = LoginToken(name, password);
+  if (token.empty()) return v;
+  auto control = std::make_unique<ProtocolClient>();
+  if (!control->Connect("127.0.0.1", 7210, 30s)) return v;
+  control->JoinRoom("1");
+  control->Register(name, token);
+  if (!control->WaitType(ControlType::AssignUserId, 30s)) return v;
+  v.member.control = std::move(control);
+  v.audio = MediaOf(name, relaytest::kAudioPort, MediaKind::Audio);
+  v.video = MediaOf(name, relaytest::kVideoPort, MediaKind::Video);
+  if (screen) v.screen = MediaOf(name, relaytest::kFilePort, MediaKind::Screen);
   return v;
 }
 
