@@ -159,6 +159,8 @@ TEST(CoreChannels, ReassemblyAtTheBounds) {
   h.Connect(diz.Settings());
   ASSERT_TRUE(h.effects.lines.Wait("step 3"));
   ASSERT_TRUE(h.effects.lines.Wait("step 2"));
+  ASSERT_TRUE(diz.control.WaitAccepted(1));
+  ASSERT_TRUE(diz.video.WaitAccepted(1));
   uint8_t seed = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

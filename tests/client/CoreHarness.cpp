@@ -158,7 +158,7 @@ int FakeCamera::Encode(const CameraFrame&, uint8_t* out, size_t capacity, bool& 
 // --- CoreHarness --------------------------------------------------------------
 
 CoreHarness::CoreHarness() {
-  log.SetEcho(false);
+  log.SetEcho(getenv("CORE_LOG") != nullptr);
   m_window.On(kTestTask, [](ui::Message& m) {
     if (auto* task = m.Payload<std::function<void()>>()) (*task)();
     return intptr_t{0};

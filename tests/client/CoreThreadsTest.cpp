@@ -18,9 +18,12 @@ namespace {
 
 bool IsVideoData(const scripted::Record& r) { return IsMedia(r, MediaOp::Data, MediaKind::Video); }
 
-void WaitConnected(CoreHarness& h) {
+// The core's channels are up and every port has taken its connection (so
+// that what a port sends reaches the core).
+void WaitConnected(CoreHarness& h, ScriptedPorts& diz) {
   for (const char* line : {"step 1", "step 2", "step 3", "system 屏幕信道已经连接"})
     ASSERT_TRUE(h.effects.lines.Wait(line)) << line;
+  for (auto* port : {&diz.control, &diz.audio, &diz.video, &diz.file}) ASSERT_TRUE(port->WaitAccepted(1));
 }
 
 TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
@@ -31,7 +34,7 @@ TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
   s.videoBitrate = 200'000;
   s.videoFps = 25;
   h.Connect(s);
-  WaitConnected(h);
+  WaitConnected(h, diz);
   diz.video.Drain();
   std::optional<std::chrono::steady_clock::time_point> first;
   for (int i = 0; i < 5; ++i) {
@@ -70,7 +73,7 @@ TEST(CoreVideoSend, BudgetDropsFramesUntilTheStatisticsTick) {
     s.videoBitrate = 200'000;
     s.videoFps = 50;
     h.Connect(s);
-    WaitConnected(h);
+    WaitConnected(h, diz);
     ASSERT_TRUE(waitUntil([&] { return h.camera.encodes.load() >= c.frames; }, 5s));
     const uint64_t copies = h.camera.copies.load();
     ASSERT_TRUE(waitUntil([&] { return h.camera.copies.load() >= copies + 10; }, 5s));
@@ -105,9 +108,10 @@ class PeerOffer {
     SetNameUtf8(offer.fileName, "报告.doc");
     SetPeerAddress(offer, PeerAddress{0x7F000001, ntohs(bound.sin_port)});
     offer.connectionId = 0x1234;
-    diz.video.Send(scripted::Image(offer));
+    sent = diz.video.Send(scripted::Image(offer));
   }
   ~PeerOffer() { m_net.Quit(); }
+  bool sent = false;
   // The member's connection and its first message (the answer).
   std::optional<Blob> Answer(std::chrono::milliseconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -140,8 +144,9 @@ TEST(CorePeerFiles, ARefusedOfferIsAnsweredWithoutAskingForAFolder) {
   CoreHarness h;
   h.effects.answer = false;
   h.Connect(diz.Settings());
-  WaitConnected(h);
+  WaitConnected(h, diz);
   PeerOffer offer(diz);
+  ASSERT_TRUE(offer.sent);
   ASSERT_TRUE(h.effects.lines.Wait("ask 是否同意接收报告.doc"));
   auto answer = offer.Answer();
   ASSERT_TRUE(answer);
@@ -156,13 +161,14 @@ TEST(CoreShutdown, EndsWithinTwoSecondsWhateverTheThreadsWaitOn) {
   auto h = std::make_unique<CoreHarness>();
   h->effects.answer = std::nullopt;  // the question stays open
   h->Connect(diz.Settings());
-  WaitConnected(*h);
+  WaitConnected(*h, diz);
 
   // A reconnect thread in its 5 s wait before the re-subscriptions.
   diz.audio.CloseConnection();
   ASSERT_TRUE(h->effects.lines.Wait("system 5秒后重新恢复音频数据"));
   // A peer thread waiting for the user's answer.
   PeerOffer offer(diz);
+  ASSERT_TRUE(offer.sent);
   ASSERT_TRUE(h->effects.lines.Wait("ask 是否同意接收报告.doc"));
   // A send stalled on a full window: the screen port reads nothing.
   diz.file.SetReading(false);
