@@ -27,6 +27,10 @@ boost::asio::streambuf* CZqNetwork_H_Node::Response() { return &m_exchange->m_re
 
 std::string CZqNetwork_H_Node::Error() const { return m_exchange->Error(); }
 
+uint64_t CZqNetwork_H_Node::Received() const { return m_exchange->m_received.load(); }
+
+int64_t CZqNetwork_H_Node::Announced() const { return m_exchange->m_announced.load(); }
+
 void CZqNetwork_H_Node::Cancel() {
   if (m_exchange->m_state.load() != STATE_RUNNING) return;
   // Asio objects belong to the I/O thread: the close happens there.
