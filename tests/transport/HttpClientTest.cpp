@@ -317,8 +317,10 @@ TEST_F(HttpClient, SinkTakesTheBodyAsItArrivesWhileProgressIsReadable) {
   m_client.Request(&node);
   ASSERT_TRUE(testsupport::waitUntil([&] { return node.Received() == 40000; }, 10s)) << node.Received();
   EXPECT_EQ(node.Announced(), int64_t(body.size()));
+  EXPECT_FALSE(node.WaitFor(1ms));  // still running
   seenHalf = true;
-  EXPECT_EQ(Finish(node), Node::STATE_DONE) << node.Error();
+  EXPECT_TRUE(node.WaitFor(10s));
+  EXPECT_EQ(node.State(), Node::STATE_DONE) << node.Error();
   EXPECT_EQ(node.Received(), body.size());
   EXPECT_EQ(codeAtFirstByte.load(), 200u);
   EXPECT_EQ(sunk, body);

@@ -19,7 +19,11 @@ CZqNetwork_H_Node::STATE CZqNetwork_H_Node::State() {
   return static_cast<STATE>(s);
 }
 
-void CZqNetwork_H_Node::SetState(STATE state) { m_exchange->m_state.store(state); }
+void CZqNetwork_H_Node::SetState(STATE state) { m_exchange->SetState(state); }
+
+bool CZqNetwork_H_Node::WaitFor(std::chrono::milliseconds timeout) {
+  return m_exchange->WaitWhileRunning(timeout);
+}
 
 uint32_t CZqNetwork_H_Node::Code() const { return m_exchange->m_code.load(); }
 

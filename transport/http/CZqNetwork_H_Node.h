@@ -11,6 +11,7 @@
 
 #include <boost/asio/streambuf.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,9 @@ class CZqNetwork_H_Node {
   // STATE_IDLE, so a final state is reported once.
   STATE State();
   void SetState(STATE state);
+  // Any thread: waits until the request is not running (the final state
+  // stays for State to report); false when `timeout` passed first.
+  bool WaitFor(std::chrono::milliseconds timeout);
   // Status code of the response (0 when the status line had none).
   uint32_t Code() const;
   // The response body. Read it only while the node is not running. A new

@@ -43,7 +43,20 @@ void HttpExchange::FailNow(const std::string& why) {
     std::lock_guard<std::mutex> lock(m_errorLock);
     m_error = why;
   }
-  m_state.store(CZqNetwork_H_Node::STATE_FAILED);
+  SetState(CZqNetwork_H_Node::STATE_FAILED);
+}
+
+void HttpExchange::SetState(uint32_t state) {
+  m_state.store(state);
+  // Taking the lock orders the store before a waiter's check of it.
+  { std::lock_guard<std::mutex> lock(m_waitLock); }
+  m_ended.notify_all();
+}
+
+bool HttpExchange::WaitWhileRunning(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(m_waitLock);
+  return m_ended.wait_for(lock, timeout,
+                          [this] { return m_state.load() != CZqNetwork_H_Node::STATE_RUNNING; });
 }
 
 std::string HttpExchange::Error() const {
@@ -101,7 +114,7 @@ void HttpExchange::Finish(uint32_t state, const std::string& why) {
   }
   DebugOut(m_job.host + m_job.path + ": " +
            (state == CZqNetwork_H_Node::STATE_DONE ? "done" : "failed: " + why));
-  m_state.store(state);  // last: the caller reads the results once it sees this
+  SetState(state);  // last: the caller reads the results once it sees this
 }
 
 void HttpExchange::OnResolve(uint32_t request, const boost::system::error_code& ec,

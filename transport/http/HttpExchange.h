@@ -11,6 +11,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,10 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
   std::atomic<int64_t> m_announced{-1};
   boost::asio::streambuf m_response;
   std::string Error() const;
+  // Any thread: waits until the exchange is not running; false on time-out.
+  bool WaitWhileRunning(std::chrono::milliseconds timeout);
+  // Sets the state and wakes the waiters of WaitWhileRunning.
+  void SetState(uint32_t state);
 
  private:
   using tcp = boost::asio::ip::tcp;
@@ -88,4 +94,6 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
 
   mutable std::mutex m_errorLock;
   std::string m_error;
+  std::mutex m_waitLock;  // pairs with m_ended for WaitWhileRunning
+  std::condition_variable m_ended;
 };
