@@ -34,6 +34,7 @@
 #include "sys/Event.h"
 
 class CMainFrame;
+class UpdateCheck;
 // The one frame of the process; set by the constructor, cleared by the
 // destructor.
 extern CMainFrame* g_mainFrame;
@@ -57,6 +58,8 @@ class CMainFrame {
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
     bool echoLog = true;                   // log entries also go to standard output
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
+    std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
+    std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
   };
 
   // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
@@ -138,7 +141,8 @@ class CMainFrame {
   // --- Room settings (CMainFrame_Rooms.cpp); the room is its id text.
   void SaveControlMode(const std::string& roomText, int value);
   void SaveSoundMode(const std::string& roomText, int value);
-  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode, int msgMode);
+  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode,
+                        int msgMode);
 
   // --- Shared files of rooms (CMainFrame_Rooms.cpp). Names are GBK.
   // Sends a record on the user's share connection; false when he has none.
@@ -150,16 +154,18 @@ class CMainFrame {
   static bool IsPlainFileName(const std::string& name);
   void AddFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
   void DeleteFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
-  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName, const std::string& roomText);
+  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName,
+                              const std::string& roomText);
   // After a registration: every pending offer of the user's room again; an
   // offer whose file is gone from the room's folder is deleted.
   void ResendPendingFileNotices(const std::string& userName);
   // The list records of the share folder `folderText`, which must be the
   // room of `userName` (the file connection's user).
-  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection, const std::string& userName);
+  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection,
+                          const std::string& userName);
 
-  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record, const std::string& userName,
-                     const std::string& roomText);
+  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record,
+                     const std::string& userName, const std::string& roomText);
 
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).
@@ -198,6 +204,20 @@ class CMainFrame {
   void OnToggleBootRun();
   bool BootRun() const { return m_bootRun; }
 
+  // --- Version check (CMainFrame_Version.cpp); started by StartServer.
+  // The version thread's check: a verified list that offers a newer
+  // version calls the hook, ISOPEN "7" or the withdrawn DELVERSION stops
+  // the service (StopThreads). The start-up wait ends with it or after
+  // 2500 ms, and only delays the "ready" line of the log.
+  void CheckVersion();
+  // Set before StartServer by the window: the question, the close and the
+  // start of Update. Without one a newer version is only logged.
+  void SetNewVersionHook(std::function<void()> hook) { m_newVersionHook = std::move(hook); }
+  // Ends the accept thread (and with it new connections); existing
+  // connections stay. Safe more than once and from any thread.
+  void StopThreads();
+  bool StartReady() { return m_startReady.IsSet(); }
+
   CLogFile& Log() { return m_log; }
   const CIniFile& Ini() const { return *m_ini; }
 
@@ -224,6 +244,8 @@ class CMainFrame {
   };
 
   void acceptThread();
+  void startVersionThreads();
+  void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
   void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
   // Name registered for `connection`, or nullptr. Caller holds the session lock.
@@ -233,11 +255,12 @@ class CMainFrame {
   PeerPtr memberInRoom(const std::string& name, const std::string& roomText) const;
   // Sends to the member of that name in the room (under the session lock);
   // false when there is none.
-  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record, size_t length);
+  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record,
+                       size_t length);
   // Sends to the sender's room but the member `excludedName`, who must be in
   // it (false otherwise).
-  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender, const std::string& roomText,
-                           const void* record, size_t length);
+  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender,
+                           const std::string& roomText, const void* record, size_t length);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
   std::string shareFolderPath(const std::string& folderGbk) const;
@@ -299,4 +322,18 @@ class CMainFrame {
   std::thread m_acceptThread;
   std::mutex m_shutdownLock;
   bool m_shutDown = false;
+  std::mutex m_acceptLock;  // whoever ends the accept thread holds it
+
+  // Version check: the fields below are the version thread's; the stop
+  // flag and the running check are guarded by m_versionLock.
+  std::thread m_versionThread;
+  std::thread m_startDelayThread;
+  sys::Event m_startReady;
+  std::function<void()> m_newVersionHook;
+  std::string m_updateSection;   // the product's section of the list
+  std::string m_currentVersion;  // the installed version
+  std::string m_remoteVersion;   // VERSION of the verified list
+  std::mutex m_versionLock;
+  bool m_versionStopping = false;
+  UpdateCheck* m_runningCheck = nullptr;
 };
