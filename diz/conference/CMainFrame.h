@@ -141,8 +141,7 @@ class CMainFrame {
   // --- Room settings (CMainFrame_Rooms.cpp); the room is its id text.
   void SaveControlMode(const std::string& roomText, int value);
   void SaveSoundMode(const std::string& roomText, int value);
-  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode,
-                        int msgMode);
+  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode, int msgMode);
 
   // --- Shared files of rooms (CMainFrame_Rooms.cpp). Names are GBK.
   // Sends a record on the user's share connection; false when he has none.
@@ -154,18 +153,16 @@ class CMainFrame {
   static bool IsPlainFileName(const std::string& name);
   void AddFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
   void DeleteFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
-  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName,
-                              const std::string& roomText);
+  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName, const std::string& roomText);
   // After a registration: every pending offer of the user's room again; an
   // offer whose file is gone from the room's folder is deleted.
   void ResendPendingFileNotices(const std::string& userName);
   // The list records of the share folder `folderText`, which must be the
   // room of `userName` (the file connection's user).
-  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection,
-                          const std::string& userName);
+  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection, const std::string& userName);
 
-  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record,
-                     const std::string& userName, const std::string& roomText);
+  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record, const std::string& userName,
+                     const std::string& roomText);
 
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).
@@ -255,12 +252,11 @@ class CMainFrame {
   PeerPtr memberInRoom(const std::string& name, const std::string& roomText) const;
   // Sends to the member of that name in the room (under the session lock);
   // false when there is none.
-  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record,
-                       size_t length);
+  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record, size_t length);
   // Sends to the sender's room but the member `excludedName`, who must be in
   // it (false otherwise).
-  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender,
-                           const std::string& roomText, const void* record, size_t length);
+  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender, const std::string& roomText,
+                           const void* record, size_t length);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
   std::string shareFolderPath(const std::string& folderGbk) const;
