@@ -40,13 +40,15 @@ QPixmap productPicture(QSize size) {
   sub.setPointSizeF(sub.pointSizeF() / 2);
   sub.setBold(false);
   p.setFont(sub);
-  p.drawText(QRect(0, size.height() / 3 + 20, size.width(), 24), Qt::AlignCenter, QString::fromUtf8("视频会议系统"));
+  p.drawText(QRect(0, size.height() / 3 + 20, size.width(), 24), Qt::AlignCenter,
+             QString::fromUtf8("视频会议系统"));
   return pixmap;
 }
 
 }  // namespace
 
-CUpdateDlg::CUpdateDlg(UpdateEngine& engine, QWidget* parent) : QDialog(parent), m_engine(engine), m_ask(AskWithBox) {
+CUpdateDlg::CUpdateDlg(UpdateEngine& engine, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_ask(AskWithBox) {
   setWindowTitle(QString::fromUtf8("Tandora 升级程序"));
   // Laid out in dialog units: a quarter of the average character width
   // across, an eighth of the line height down.
@@ -72,8 +74,9 @@ CUpdateDlg::CUpdateDlg(UpdateEngine& engine, QWidget* parent) : QDialog(parent),
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_progress->setTextVisible(false);
-  m_status = new QLabel(QString::fromUtf8("点击下一步查看可用的更新"), this);
+  m_status = new QLabel(this);
   m_status->setGeometry(at(119, 143, 170, 12));
+  setStatus(QString::fromUtf8("点击下一步查看可用的更新"));
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
@@ -94,7 +97,8 @@ CUpdateDlg::CUpdateDlg(UpdateEngine& engine, QWidget* parent) : QDialog(parent),
   connect(m_cancel, &QPushButton::clicked, this, &CUpdateDlg::reject);
 
   m_engine.SetStatusSink([this](const std::string& text) {
-    QMetaObject::invokeMethod(this, [this, t = QString::fromStdString(text)] { setStatus(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, t = QString::fromStdString(text)] { setStatus(t); }, Qt::QueuedConnection);
   });
 }
 
@@ -107,17 +111,23 @@ CUpdateDlg::~CUpdateDlg() {
 }
 
 QMessageBox::StandardButton CUpdateDlg::AskWithBox(QMessageBox::Icon icon, const QString& caption,
-                                                   const QString& text, QMessageBox::StandardButtons buttons) {
+                                                   const QString& text,
+                                                   QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString CUpdateDlg::StatusText() const { return m_status->text(); }
+QString CUpdateDlg::StatusText() const { return m_statusText; }
 QString CUpdateDlg::ListLine() const { return m_list->count() ? m_list->item(0)->text() : QString(); }
 int CUpdateDlg::Progress() const { return m_progress->value(); }
 
 void CUpdateDlg::setStatus(const QString& text) {
-  if (!m_closing) m_status->setText(text);
+  if (m_closing) return;
+  // One line: what does not fit is cut at the end, and the whole text is
+  // the tooltip.
+  m_statusText = text;
+  m_status->setText(m_status->fontMetrics().elidedText(text, Qt::ElideRight, m_status->width()));
+  m_status->setToolTip(text);
 }
 
 void CUpdateDlg::setBusy(bool busy) {
@@ -193,10 +203,11 @@ void CUpdateDlg::startCheck(bool thenInstall) {
 void CUpdateDlg::startInstall() {
   bool stop = false;
   if (m_engine.Product().Find()) {
-    const QString text = QString::fromStdString(m_engine.ProductName()) +
-                         QString::fromUtf8("已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
-    stop = m_ask(QMessageBox::Warning, QString::fromUtf8("提示"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    const QString text =
+        QString::fromStdString(m_engine.ProductName()) +
+        QString::fromUtf8("已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
+    stop = m_ask(QMessageBox::Warning, QString::fromUtf8("提示"), text,
+                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   runOnWorker([this, stop] {

@@ -30,16 +30,17 @@ class CUpdateDlg : public QDialog {
 
  public:
   // Puts a message box and gives the button pressed; tests answer it.
-  using Ask = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
-                                                        const QString& text, QMessageBox::StandardButtons buttons)>;
+  using Ask =
+      std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
+                                                const QString& text, QMessageBox::StandardButtons buttons)>;
 
   explicit CUpdateDlg(UpdateEngine& engine, QWidget* parent = nullptr);
   ~CUpdateDlg() override;
 
   void SetAsk(Ask ask) { m_ask = std::move(ask); }
   // The standard message box.
-  static QMessageBox::StandardButton AskWithBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                                                QMessageBox::StandardButtons buttons);
+  static QMessageBox::StandardButton AskWithBox(QMessageBox::Icon icon, const QString& caption,
+                                                const QString& text, QMessageBox::StandardButtons buttons);
 
   // For tests and the pictures of the window.
   QPushButton* DefaultButton() const { return m_default; }
@@ -70,6 +71,7 @@ class CUpdateDlg : public QDialog {
   UpdateEngine& m_engine;
   Ask m_ask;
   QLabel* m_status = nullptr;
+  QString m_statusText;  // whole, where the label may show it cut
   QListWidget* m_list = nullptr;
   QProgressBar* m_progress = nullptr;
   QPushButton* m_default = nullptr;

@@ -22,13 +22,16 @@ struct DirClose {
 // Straight system calls: this C library's declarations of the two lack C
 // linkage in C++.
 int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int pidfdSignal(int fd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0)); }
+int pidfdSignal(int fd, int signal) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+}
 
 std::string exeOf(pid_t pid) {
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   char buf[4096];
   const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-  return n > 0 && n < static_cast<ssize_t>(sizeof buf) ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  return n > 0 && n < static_cast<ssize_t>(sizeof buf) ? std::string(buf, static_cast<size_t>(n))
+                                                       : std::string();
 }
 
 }  // namespace

@@ -202,7 +202,8 @@ bool StagedFolder::Prepare(std::string* error) {
   if (::mkdirat(m_parentFd, m_downloadsName.c_str(), 0700) != 0 ||
       ::mkdirat(m_parentFd, m_stagingName.c_str(), 0700) != 0)
     return fail(m_parent + ": 无法写入程序所在的文件夹", errno);
-  m_downloadsFd = ::openat(m_parentFd, m_downloadsName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  m_downloadsFd =
+      ::openat(m_parentFd, m_downloadsName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   m_stagingFd = ::openat(m_parentFd, m_stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (m_downloadsFd < 0 || m_stagingFd < 0) return fail(m_parent + ": 无法写入程序所在的文件夹", errno);
   if (const int rc = copyTree(src, m_stagingFd)) return fail(StagingPath() + ": 无法复制程序文件夹", rc);
@@ -214,7 +215,8 @@ bool StagedFolder::Prepare(std::string* error) {
 int StagedFolder::CreateDownload(const std::string& name, std::string* error) {
   const std::string file = name + ".upg";
   ::unlinkat(m_downloadsFd, file.c_str(), 0);
-  const int fd = ::openat(m_downloadsFd, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::openat(m_downloadsFd, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) *error = errorText("写文件" + DownloadsPath() + "/" + file + "错误！", errno);
   return fd;
 }

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string programOf(const std::string& folder, bool client) { return folder + (client ? "/Tandora" : "/DIZ"); }
+std::string programOf(const std::string& folder, bool client) {
+  return folder + (client ? "/Tandora" : "/DIZ");
+}
 
 int percentOf(uint64_t done, uint64_t total) {
   if (total == 0) return 100;
@@ -42,7 +44,8 @@ void UpdateEngine::log(const std::string& line) {
   if (m_options.log) m_options.log->Write("%s", line);
 }
 
-UpdateEngine::Outcome UpdateEngine::fail(const std::string& statusText, bool box, const std::string& logLine) {
+UpdateEngine::Outcome UpdateEngine::fail(const std::string& statusText, bool box,
+                                         const std::string& logLine) {
   status(statusText);
   log("升级程序: " + (logLine.empty() ? statusText : logLine));
   return Outcome{Result::kFailed, box ? statusText : std::string()};
@@ -193,7 +196,8 @@ UpdateEngine::Outcome UpdateEngine::download(const UpdateFile& file) {
                 file.name + ": " + std::strerror(writeError));
   if (state != CZqNetwork_H_Node::STATE_DONE) {
     if (node.Error() == "body too long")
-      return fail(p + "大小不符！", true, p + ": 大小不符 (超过列出的 " + std::to_string(file.size) + " 字节)");
+      return fail(p + "大小不符！", true,
+                  p + ": 大小不符 (超过列出的 " + std::to_string(file.size) + " 字节)");
     return fail(p + "下载失败：" + node.Error(), true, "");
   }
   if (code != 200) return fail(p + "下载失败：服务器回答 " + std::to_string(code), true, "");

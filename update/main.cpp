@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     app.setStyleSheet(QString::fromUtf8(skin.readAll()));
 
   const std::string homeOption = ProgramFolder::FindHomeOption(argc, argv);
-  const VersionFiles::Installation installation = VersionFiles::Choose(folder, VersionFiles::kUpdaterValueBytes);
+  const VersionFiles::Installation installation =
+      VersionFiles::Choose(folder, VersionFiles::kUpdaterValueBytes);
   std::error_code ec;
   const std::string currentDir = std::filesystem::current_path(ec).string();
   const std::string home = ProgramFolder::Choose(installation.client ? "Tandora" : "DIZ", homeOption,

@@ -71,25 +71,33 @@ UpdateCheck::Result UpdateCheck::Fetch(const std::string& url, const std::string
   HttpUrl parsed;
   if (!HttpUrl::Parse(url, parsed)) return fail(Outcome::kNoAddress, "");
 
+  // Texts name the file first (what a status line can show), the address
+  // last.
+  const std::string listName = UpdateList::LocalName(parsed.path.substr(0, parsed.path.find('?')));
+  const std::string sigName = listName + ".sig";
+  const std::string where = " (" + url + ")";
   const Answer list = get(url, m_limits.maxListBytes);
   if (list.ok && list.code == 404) return fail(Outcome::kNotFound, "");
-  if (!list.ok) return fail(Outcome::kFailed, url + ": 连接服务器失败 (" + list.error + ")");
-  if (list.code != 200) return fail(Outcome::kFailed, url + ": 服务器回答 " + std::to_string(list.code));
+  if (!list.ok) return fail(Outcome::kFailed, listName + ": 连接服务器失败, " + list.error + where);
+  if (list.code != 200)
+    return fail(Outcome::kFailed, listName + ": 服务器回答" + std::to_string(list.code) + where);
 
   const std::string sigUrl = url + ".sig";
   const Answer sig = get(sigUrl, UpdateKey::kSignatureBytes);
-  if (!sig.ok) return fail(Outcome::kRefused, sigUrl + ": 没有签名 (" + sig.error + ")");
+  const std::string sigWhere = " (" + sigUrl + ")";
+  if (!sig.ok) return fail(Outcome::kRefused, sigName + ": 没有签名, " + sig.error + sigWhere);
   if (sig.code != 200)
-    return fail(Outcome::kRefused, sigUrl + ": 没有签名 (服务器回答 " + std::to_string(sig.code) + ")");
+    return fail(Outcome::kRefused, sigName + ": 没有签名, 服务器回答" + std::to_string(sig.code) + sigWhere);
   if (sig.body.size() != UpdateKey::kSignatureBytes)
-    return fail(Outcome::kRefused, sigUrl + ": 签名长度不对 (" + std::to_string(sig.body.size()) + " 字节)");
-  if (!m_key.Verify(list.body, sig.body)) return fail(Outcome::kRefused, url + ": 签名验证失败");
+    return fail(Outcome::kRefused,
+                sigName + ": 签名长度不对, " + std::to_string(sig.body.size()) + " 字节" + sigWhere);
+  if (!m_key.Verify(list.body, sig.body)) return fail(Outcome::kRefused, listName + ": 签名验证失败" + where);
 
   std::string why;
   if (!r.list.Parse(list.body, product, valueBytes, &why)) return fail(Outcome::kRefused, why);
   if (VersionFiles::Number(r.list.Version()) < VersionFiles::Number(installedVersion))
-    return fail(Outcome::kRefused,
-                url + ": 版本" + r.list.Version() + "低于已安装的版本" + installedVersion + ", 拒绝降级");
+    return fail(Outcome::kRefused, listName + ": 版本" + r.list.Version() + "低于已安装的版本" +
+                                       installedVersion + ", 拒绝降级" + where);
   r.outcome = Outcome::kVerified;
   r.text = list.body;
   return r;

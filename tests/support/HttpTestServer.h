@@ -22,6 +22,8 @@ class Connection {
   bool Send(const std::string& bytes);
   // Waits until the peer closes its side or the server stops.
   void WaitForClose();
+  // The same for at most `ms`; true when the peer closed or the server stopped.
+  bool WaitForClose(int ms);
   const std::string& Request() const { return m_request; }
   bool ReadRequest();
 
