@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -21,6 +20,24 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// The names in a directory but "." and "..".
+int entriesOf(int dirFd, std::vector<std::string>* names) {
+  const int fd = ::dup(dirFd);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
+  ::rewinddir(dir);
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->emplace_back(e->d_name);
+  }
+  ::closedir(dir);  // closes the duplicate
+  return 0;
+}
+
 // Removes `name` in `dirFd` and everything below it, never following a
 // symbolic link. ENOENT counts as done.
 int removeTree(int dirFd, const std::string& name) {
@@ -29,20 +46,13 @@ int removeTree(int dirFd, const std::string& name) {
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
   const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    const int e = errno;
-    ::close(fd);
-    return e;
-  }
+  // A folder copied without write permission must still be emptied.
+  ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
   std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  int rc = 0;
+  int rc = entriesOf(fd, &names);
   for (const std::string& n : names)
     if (const int e = removeTree(fd, n); e && !rc) rc = e;
-  ::closedir(dir);  // closes fd
+  ::close(fd);
   if (rc) return rc;
   return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
 }
@@ -88,19 +98,10 @@ int copyFile(int srcDir, int dstDir, const char* name, mode_t mode) {
 // Other kinds of entry (sockets, pipes, devices) have no place in a
 // program folder and are left out.
 int copyTree(int srcDir, int dstDir) {
-  const int fd = ::dup(srcDir);
-  if (fd < 0) return errno;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    const int e = errno;
-    ::close(fd);
-    return e;
-  }
-  std::unique_ptr<DIR, int (*)(DIR*)> owner(dir, ::closedir);
-  ::rewinddir(dir);
-  while (dirent* e = ::readdir(dir)) {
-    const char* name = e->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+  std::vector<std::string> names;
+  if (const int rc = entriesOf(srcDir, &names)) return rc;
+  for (const std::string& entry : names) {
+    const char* name = entry.c_str();
     struct stat st {};
     if (::fstatat(srcDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(st.st_mode)) {
@@ -207,7 +208,9 @@ bool StagedFolder::Prepare(std::string* error) {
   m_stagingFd = ::openat(m_parentFd, m_stagingName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (m_downloadsFd < 0 || m_stagingFd < 0) return fail(m_parent + ": 无法写入程序所在的文件夹", errno);
   if (const int rc = copyTree(src, m_stagingFd)) return fail(StagingPath() + ": 无法复制程序文件夹", rc);
-  if (::fchmod(m_stagingFd, st.st_mode & 07777) != 0) return fail(StagingPath() + ": 无法设置权限", errno);
+  // The folder's own mode is set at the exchange: until then files are
+  // renamed into it, which a read-only folder would refuse.
+  m_folderMode = st.st_mode & 07777;
   ::close(src);
   return true;
 }
@@ -248,6 +251,10 @@ bool StagedFolder::Commit(const std::string& name, int fd, std::string* error) {
 }
 
 bool StagedFolder::Exchange(std::string* error) {
+  if (::fchmod(m_stagingFd, m_folderMode) != 0) {
+    *error = errorText(StagingPath() + ": 无法设置权限", errno);
+    return false;
+  }
   ::fsync(m_stagingFd);
   if (::renameat2(m_parentFd, m_stagingName.c_str(), m_parentFd, m_name.c_str(), RENAME_EXCHANGE) != 0) {
     *error = errorText(m_folder + ": 系统拒绝替换程序文件夹", errno);

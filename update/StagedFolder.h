@@ -57,5 +57,6 @@ class StagedFolder {
   int m_parentFd = -1;  // holds the lock
   int m_stagingFd = -1;
   int m_downloadsFd = -1;
+  unsigned m_folderMode = 0755;  // the folder's, given to the staging copy at the exchange
   bool m_exchanged = false;
 };

@@ -104,6 +104,7 @@ UpdateEngine::Outcome UpdateEngine::Check() {
   {
     std::lock_guard lock(m_lock);
     m_runningCheck = nullptr;
+    if (m_cancelled) return Outcome{Result::kCancelled, {}};
   }
   switch (r.outcome) {
     case UpdateCheck::Outcome::kNotFound:

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "common/update/Sha256.h"
+#include "support/TestSupport.h"
 
 namespace updatetest {
 
@@ -109,17 +109,11 @@ std::string VersionFileText(const std::string& version, const std::string& produ
   return "[Version]\r\nversion=" + version + "\r\nproduceName=" + product + "\r\nUpdateUrl=" + url + "\r\n";
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const fs::path& p) { return testsupport::readFile(p); }
 
 void WriteFile(const fs::path& p, const std::string& bytes, fs::perms mode) {
   fs::create_directories(p.parent_path());
-  {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
+  testsupport::writeFile(p, bytes);
   fs::permissions(p, mode);
 }
 

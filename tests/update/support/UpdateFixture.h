@@ -97,6 +97,7 @@ void ServeVersion(UpdateServer& server, const TestKey& key, const std::vector<Li
 // '.', where staging folders go): kind, mode, bytes or link target.
 std::map<std::string, std::string> Snapshot(const fs::path& root);
 
+// testsupport's, with the folders made and the mode set.
 std::string ReadFile(const fs::path& p);
 void WriteFile(const fs::path& p, const std::string& bytes, fs::perms mode = fs::perms(0644));
 
