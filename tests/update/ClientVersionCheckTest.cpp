@@ -5,6 +5,9 @@
 // the Yes starts the updater by its absolute path.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
 
 #include "client/shell/VersionCheck.h"
@@ -40,7 +43,7 @@ class ClientVersionCheck : public ::testing::Test {
   }
   void offer(const std::string& version, size_t holdAfter = 0) {
     const std::string list = MakeList("Tandora", version, {{"/f/Tandora", "bytes"}});
-    m_server.Put("/update.txt", Served{200, list, holdAfter, {}});
+    m_server.Put("/update.txt", Served{200, list, holdAfter, {}, 0});
     m_server.Put("/update.txt.sig", m_key.Sign(list));
   }
   VersionCheck::Options options(std::chrono::milliseconds limit = VersionWait::kLimit) {
@@ -137,14 +140,36 @@ TEST_F(ClientVersionCheck, FailuresAndOtherAddressesLeaveAnEarlierListAndPromptN
 }
 
 TEST_F(ClientVersionCheck, YesStartsTheUpdaterBesideTheProgramByItsAbsolutePath) {
-  const fs::path record = m_dir / "updater-started.txt";
-  WriteFile(m_dir / "bin" / "Update", "#!/bin/sh\necho \"$0 $*\" > " + record.string() + "\n",
+  // The server starts it with SIGTERM blocked and SIGPIPE ignored: the
+  // updater must not inherit either.
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &old);
+  const auto oldPipe = signal(SIGPIPE, SIG_IGN);
+  const std::string record = (m_dir / "updater-started.txt").string();
+  WriteFile(m_dir / "bin" / "Update",
+            "#!/bin/sh\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status > " + record + ".tmp\necho \"$0 $*\" >> " +
+                record + ".tmp\nmv " + record + ".tmp " + record + "\n",
             fs::perms(0755));
   std::string error;
-  ASSERT_TRUE(update::StartUpdater((m_dir / "home").string(), &error, (m_dir / "bin").string())) << error;
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !ReadFile(record).empty(); }, 10s));
-  EXPECT_EQ(ReadFile(record),
-            (m_dir / "bin" / "Update").string() + " --home " + (m_dir / "home").string() + "\n");
+  const bool started = update::StartUpdater((m_dir / "home").string(), &error, (m_dir / "bin").string());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  signal(SIGPIPE, oldPipe);
+  ASSERT_TRUE(started) << error;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return fs::exists(record); }, 10s));
+  // Signals 1 to 31 neither blocked nor ignored (the C library keeps its
+  // own real-time ones to itself).
+  const std::string text = ReadFile(record);
+  for (const char* key : {"SigBlk:\t", "SigIgn:\t"}) {
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stoull(text.substr(at + 8, 16), nullptr, 16) & 0x7fffffffull, 0u) << key << text;
+  }
+  EXPECT_NE(
+      text.find("\n" + (m_dir / "bin" / "Update").string() + " --home " + (m_dir / "home").string() + "\n"),
+      std::string::npos)
+      << text;
   EXPECT_FALSE(update::StartUpdater("", &error, (m_dir / "nowhere").string()));
   EXPECT_NE(error.find("nowhere/Update"), std::string::npos) << error;
 }

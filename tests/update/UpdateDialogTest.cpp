@@ -87,7 +87,7 @@ TEST_F(UpdateDialog, NextThenUpdateThenDone) {
   std::vector<ListedFile> files = VersionB(m_server.Url("/update.txt"));
   ServeVersion(m_server, m_key, files);
   // The program file comes in two halves, so the window is seen mid-way.
-  m_server.Put("/files/DIZ", Served{200, files[0].bytes, files[0].bytes.size() / 2, {}});
+  m_server.Put("/files/DIZ", Served{200, files[0].bytes, files[0].bytes.size() / 2, {}, 0});
   EXPECT_EQ(caption(), "下一步(&N)");
   EXPECT_EQ(m_dialog->StatusText(), "点击下一步查看可用的更新");
   EXPECT_EQ(m_dialog->ListLine(), "Tandora-DIZ 1.0");
@@ -175,7 +175,7 @@ TEST_F(UpdateDialog, RefusedListIsShownInTheStatusAndABox) {
 TEST_F(UpdateDialog, CancelDuringADownloadReplacesNothing) {
   std::vector<ListedFile> files = VersionB(m_server.Url("/update.txt"));
   ServeVersion(m_server, m_key, files);
-  m_server.Put("/files/new.dat", Served{200, files[3].bytes, 4, {}});
+  m_server.Put("/files/new.dat", Served{200, files[3].bytes, 4, {}, 0});
   const auto before = Snapshot(m_folder);
   press(m_dialog->DefaultButton());
   ASSERT_TRUE(waitFor([&] { return caption() == "更新(&U)"; }));

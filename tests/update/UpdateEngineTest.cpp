@@ -255,6 +255,13 @@ const Refusal kRefusals[] = {
        f.clear();
      },
      true, "大小不符 (超过列出的"},
+    {"TransferCut",
+     [](UpdateRefusals& t, std::vector<ListedFile>& f, std::string& v) {
+       t.Serve(f, v);
+       t.Server().Put("/files/DIZ", Served{200, f[0].bytes, 0, {}, 1000});
+       f.clear();
+     },
+     true, "/files/DIZ下载失败：closed before the end of the body"},
     {"FileMissingOnTheServer",
      [](UpdateRefusals& t, std::vector<ListedFile>& f, std::string& v) {
        t.Serve(f, v);
@@ -312,7 +319,7 @@ TEST_F(UpdateEngineTest, SymbolicLinkInTheFolderIsReplacedNotWrittenThrough) {
 TEST_F(UpdateEngineTest, KilledDuringADownloadLeavesAAndTheNextRunCompletes) {
   std::vector<ListedFile> files = versionB();
   serve(files);
-  m_server.Put("/files/DIZ", Served{200, files[0].bytes, files[0].bytes.size() / 2, {}});
+  m_server.Put("/files/DIZ", Served{200, files[0].bytes, files[0].bytes.size() / 2, {}, 0});
   const auto before = folderOnly(m_folder);
   const pid_t pid = spawn({UPDATE_ENGINE_RUNNER, "--folder", m_folder.string()});
   ASSERT_TRUE(testsupport::waitUntil([&] { return m_server.Held() == 1; }, 20s));

@@ -72,12 +72,16 @@ void UpdateServer::serve(httptest::Connection& c) {
     m_requests.push_back(path);
     auto it = m_answers.find(path);
     if (it == m_answers.end())
-      a = Served{404, "no such file", 0, {}};
+      a = Served{404, "no such file", 0, {}, 0};
     else
       a = it->second;
   }
   const std::string head = "HTTP/1.1 " + std::to_string(a.code) + (a.code == 200 ? " OK" : " Not Found") +
                            "\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\n\r\n";
+  if (a.cutAfter) {
+    c.Send(head + a.body.substr(0, a.cutAfter));
+    return;
+  }
   if (a.holdAfter) {
     c.Send(head + a.body.substr(0, a.holdAfter));
     ++m_held;

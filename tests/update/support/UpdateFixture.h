@@ -43,13 +43,15 @@ struct Served {
   size_t holdAfter = 0;
   // Bytes sent after the body, the connection kept open.
   std::string extra;
+  // > 0: send the header and this many bytes of the body, then close.
+  size_t cutAfter = 0;
 };
 
 class UpdateServer {
  public:
   UpdateServer();
   void Put(const std::string& path, Served answer);
-  void Put(const std::string& path, const std::string& body) { Put(path, Served{200, body, 0, {}}); }
+  void Put(const std::string& path, const std::string& body) { Put(path, Served{200, body, 0, {}, 0}); }
   void Remove(const std::string& path);  // then 404
   // Serves update.txt at `path` and its signature by `key` at path + ".sig".
   void PutList(const std::string& path, const std::string& list, const TestKey& key);
