@@ -121,8 +121,11 @@ TEST_F(UpdateEngineTest, RoundTripFromAToBStopsAndRestartsTheProgram) {
   ASSERT_EQ(::stat((m_folder / "same.txt").c_str(), &before), 0);
   const pid_t running = spawn({(m_folder / "DIZ").string()});
   ASSERT_GT(running, 0);
-  ASSERT_TRUE(
-      testsupport::waitUntil([&] { return ReadFile(m_record).find("started A") != std::string::npos; }, 10s));
+  // The same program of another installation, which must be left alone.
+  WriteFile(m_tmp / "other" / "DIZ", ReadFile(UPDATE_TEST_PRODUCT_A), fs::perms(0755));
+  const pid_t other = spawn({(m_tmp / "other" / "DIZ").string()});
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return countOf(ReadFile(m_record), "started A") == 2; }, 10s));
 
   auto owner = std::make_unique<UpdateEngine>(options());
   UpdateEngine& engine = *owner;
@@ -138,7 +141,10 @@ TEST_F(UpdateEngineTest, RoundTripFromAToBStopsAndRestartsTheProgram) {
   const UpdateEngine::Outcome o = engine.Install(true);
   ASSERT_EQ(o.result, UpdateEngine::Result::kInstalled) << o.message << log();
   EXPECT_EQ(waitExit(running), 0);  // ended by its SIGTERM
-  EXPECT_NE(ReadFile(m_record).find("stopped A"), std::string::npos);
+  EXPECT_EQ(countOf(ReadFile(m_record), "stopped A"), 1);
+  EXPECT_EQ(::kill(other, 0), 0);
+  ::kill(other, SIGTERM);
+  EXPECT_EQ(waitExit(other), 0);
   EXPECT_EQ(statuses.back(), "完成更新！");
   EXPECT_EQ(engine.ListLine(), "DIZ 2.0");
 
