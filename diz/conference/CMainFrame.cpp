@@ -94,6 +94,7 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
   m_log.Write("视频监听线程已经建立");
   OpenDatabase();
   m_acceptThread.Start([this](sys::WorkerThread& self) { acceptThread(self); });
+  startVersionThreads();
   return true;
 }
 
@@ -106,7 +107,8 @@ void CMainFrame::Shutdown() {
   sys::MutexLock lock(m_shutdownLock);
   if (m_shutDown) return;
   m_shutDown = true;
-  m_acceptThread.Stop();
+  stopVersionThreads();
+  StopThreads();
   // Every receive thread ends before the state it uses goes.
   if (m_listeners) {
     m_listeners->Stop();

@@ -34,8 +34,11 @@
 #include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
 #include "diz/conference/SessionGrants.h"
+#include "sys/Event.h"
 #include "sys/Mutex.h"
 #include "sys/WorkerThread.h"
+
+class UpdateCheck;
 
 // One control record on its way through the dispatcher: the connection, the
 // record as received, and a copy of it with at least the whole head, whose
@@ -111,6 +114,8 @@ class CMainFrame {
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
+    std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
+    std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
   };
 
   // The settings and the log outlive the frame.
@@ -215,6 +220,20 @@ class CMainFrame {
   // program's path) is written or deleted, then DIZ.ini BootRun follows.
   void OnToggleBootRun();
 
+  // --- Version check (CMainFrame_Version.cpp); started by StartServer.
+  // The version thread's check: a verified list that offers a newer
+  // version calls the hook, ISOPEN "7" or the withdrawn DELVERSION stops
+  // the service (StopThreads). The start-up wait ends with it or after
+  // 2500 ms, and only delays the "ready" line of the log.
+  void CheckVersion();
+  // Set before StartServer by the window: the question, the close and the
+  // start of Update. Without one a newer version is only logged.
+  void SetNewVersionHook(std::function<void()> hook) { m_newVersionHook = std::move(hook); }
+  // Ends the accept thread (and with it new connections); existing
+  // connections stay. Safe more than once and from any thread.
+  void StopThreads();
+  bool StartReady() { return m_startReady.IsSet(); }
+
   CLogFile& Log() { return m_log; }
 
  private:
@@ -270,6 +289,8 @@ class CMainFrame {
   void onVoteControl(ControlRecord& record);  // CMainFrame_Votes.cpp
 
   void acceptThread(sys::WorkerThread& self);
+  void startVersionThreads();
+  void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
   void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
   // Name registered for `connection`, or nullptr.
@@ -330,4 +351,18 @@ class CMainFrame {
   sys::WorkerThread m_acceptThread;
   sys::Mutex m_shutdownLock;
   bool m_shutDown GUARDED_BY(m_shutdownLock) = false;
+  sys::Mutex m_acceptLock;  // whoever ends the accept thread holds it
+
+  // Version check: the fields below are the version thread's; the stop
+  // flag and the running check are guarded by m_versionLock.
+  sys::WorkerThread m_versionThread;
+  sys::WorkerThread m_startDelayThread;
+  sys::Event m_startReady;
+  std::function<void()> m_newVersionHook;
+  std::string m_updateSection;   // the product's section of the list
+  std::string m_currentVersion;  // the installed version
+  std::string m_remoteVersion;   // VERSION of the verified list
+  sys::Mutex m_versionLock;
+  bool m_versionStopping GUARDED_BY(m_versionLock) = false;
+  UpdateCheck* m_runningCheck GUARDED_BY(m_versionLock) = nullptr;
 };
