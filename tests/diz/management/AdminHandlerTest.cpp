@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AdminRequestRecord.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/xmldocs/CConfContentDoc.h"
 #include "common/xmldocs/CConferenceManagerDoc.h"
@@ -27,20 +28,10 @@ namespace {
 std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(utf8); }
 std::string utf8(const std::string& gbkText) { return CZqKernel_String::Ansi2UTF8(gbkText); }
 
-// A request record: the 76-byte head with the sub-operation, the name
-// fields and the flag, then the payload and one zero.
 std::string Record(uint8_t type, uint8_t sub, const std::string& payloadUtf8 = {},
                    const std::string& name = {}, const std::string& text = {}, uint8_t flag = 0,
                    bool terminated = true) {
-  ControlPacket p{static_cast<ControlType>(type)};
-  p.p43 = sub;
-  p.p41 = flag;
-  SetNameUtf8(p.nameA, name);
-  SetNameUtf8(p.nameB, text);
-  std::string out(reinterpret_cast<const char*>(&p), sizeof p);
-  out += gbk(payloadUtf8);
-  if (terminated) out += '\0';
-  return out;
+  return AdminRequestRecord(type, sub, payloadUtf8, name, text, flag, terminated);
 }
 std::string Admin(uint8_t sub, const std::string& payload = {}, const std::string& name = {},
                   const std::string& text = {}, uint8_t flag = 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AdminRequestRecord.h"
 #include "common/ado/AdoVariant.h"
 #include "common/ado/CAdoConnection.h"
 #include "common/xmldocs/CConfContentDoc.h"
@@ -30,19 +31,9 @@ std::string utf8(const std::string& gbkText) { return CZqKernel_String::Ansi2UTF
 
 const std::string kAdminPassword = "adminpw";
 
-// A request: the 76-byte head with the sub-operation, the name fields and
-// the flag, then the payload (sent in code page 936) and one zero.
 std::string Request(uint8_t type, uint8_t sub, const std::string& payloadUtf8 = {},
                     const std::string& name = {}, const std::string& text = {}, uint8_t flag = 0) {
-  ControlPacket p{static_cast<ControlType>(type)};
-  p.p43 = sub;
-  p.p41 = flag;
-  SetNameUtf8(p.nameA, name);
-  SetNameUtf8(p.nameB, text);
-  std::string out(reinterpret_cast<const char*>(&p), sizeof p);
-  out += gbk(payloadUtf8);
-  out += '\0';
-  return out;
+  return AdminRequestRecord(type, sub, payloadUtf8, name, text, flag);
 }
 std::string Admin(uint8_t sub, const std::string& payload = {}, const std::string& name = {},
                   const std::string& text = {}) {
