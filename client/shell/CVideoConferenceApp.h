@@ -49,7 +49,7 @@ class CVideoConferenceApp {
     StartupDialogs* dialogs = nullptr;    // null: no interactive login yet
     ChannelHandlers* handlers = nullptr;  // the dispatchers behind the start-up's own
     // The main window exists (the program makes it the boxes' parent).
-    std::function<void(QWidget*)> mainWindowCreated;
+    std::function<void(QWidget*)> mainWindowCreated{};
     CVideoConferenceMainFrame::Display display{};
     bool connect = true;  // the main window connects its channels (tests may not want it)
   };

@@ -4,6 +4,7 @@
 // (1270) and the start-up's completion show it again.
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -47,6 +48,9 @@ bool CVideoConferenceMainFrame::OnRestoreFromTray() {
 
 void CVideoConferenceMainFrame::OnShowMaximized() {
   if (m_closing) return;
+  // A desktop without a window manager does not maximise: the window takes
+  // the screen's free area itself (a manager's maximise then wins).
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   showMaximized();
   update();
 }
