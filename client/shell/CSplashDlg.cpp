@@ -1,6 +1,8 @@
 #include "client/shell/CSplashDlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -25,6 +27,9 @@ CSplashDlg::CSplashDlg(std::function<void()> closedByUser)
   m_progress->setValue(0);
   m_progress->setTextVisible(false);
   m_progress->setGeometry(0, kHeight - kBarHeight, kWidth, kBarHeight);
+  // Centred on the screen (a desktop without a window manager places nothing).
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 void CSplashDlg::Advance() {

@@ -81,7 +81,7 @@ void CVideoConferenceMainFrame::createStatusBar() {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::number(pane.id));
     label->setFont(font);
-    label->setFixedWidth(pane.width);
+    label->setMinimumWidth(pane.width);  // wider where the font needs it
     bar->addPermanentWidget(label);
     m_statusPanes[pane.id] = label;
   }

@@ -186,6 +186,13 @@ TEST_F(ProgramTest, HiddenInTheTrayASecondStartBringsItForward) {
         return waitUntil([&] { return Windows(title).empty(); }, 500ms, 20ms);
       },
       10s, 1ms));
+  // The tray host shows the icon once it has taken it in.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const auto panel = Windows("panel");
+        return !panel.empty() && panel[0].width >= 16;
+      },
+      5s, 20ms));
   Grab("tray.png");
   ASSERT_TRUE(second.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
   EXPECT_EQ(second.WaitExit(15s), 0);
