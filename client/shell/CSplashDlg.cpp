@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QRegion>
+#include <QScreen>
 
 namespace {
 
