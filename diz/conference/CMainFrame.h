@@ -207,6 +207,9 @@ class CMainFrame {
   // The holder of the chairman right of a room ("" when none).
   std::string GetChairman(const std::string& roomText);
   bool IsChairman(const std::string& roomText, const std::string& userName);
+  // A member may announce its own media: the room is in free mode, or the
+  // chairman's grant of speaking (16) or screen sharing (100) to it stands.
+  bool HasFloor(const std::string& roomText, const std::string& name);
   // A media hello for `name` from `address` belongs to a live grant.
   bool HasLiveGrant(const std::string& name, uint32_t address);
   // A hello (operation 0) on a media connection: accepted for a name with a
@@ -276,8 +279,9 @@ class CMainFrame {
   void onMeetingParameters(ControlRecord& record);
   void onChairmanVideoSync(ControlRecord& record);
   void onChairmanReply(ControlRecord& record);
-  void onAdminCancelsChairman(ControlRecord& record);
-  void onChairmanRightEnded(ControlRecord& record);
+  void onCreatorTakesChairman(ControlRecord& record);
+  void onRoomMediaReset(ControlRecord& record);
+  void onFloorGrant(ControlRecord& record);
   void onLockMeeting(ControlRecord& record);
   void onModeChange(ControlRecord& record);
   void onSilenceDetection(ControlRecord& record);
@@ -304,7 +308,14 @@ class CMainFrame {
   std::vector<PeerPtr> roomMembers(const PeerConnection* reference, const PeerConnection* excluded) const
       REQUIRES(m_sessionLock);
   int roomUserCount(int32_t roomId) const REQUIRES(m_sessionLock);
-  void endChairmanRight(const std::string& roomText, const std::string& name);
+  // The room's chairman right goes to `name` ("" = nobody); the grants of
+  // the floor end with a change of holder.
+  void setChairman(const std::string& roomText, const std::string& name) REQUIRES(m_sessionLock);
+  // `name` leaves the room: its chairman right and its floor end.
+  void leaveRoomLocked(const std::string& roomText, const std::string& name) REQUIRES(m_sessionLock);
+  // The room's mode: free (0) unless a chairman set chairman control (1).
+  bool freeMode(const std::string& roomText);
+  void setControlMode(const std::string& roomText, int mode);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
   bool loginThrottled(uint32_t address);
@@ -334,6 +345,9 @@ class CMainFrame {
   int32_t m_userCounter GUARDED_BY(m_sessionLock) = 0;
   std::map<const PeerConnection*, LoginState> m_loginByConnection GUARDED_BY(m_sessionLock);
   std::map<std::string, std::string> m_chairmanByRoom GUARDED_BY(m_sessionLock);  // room text -> holder
+  // The members the room's chairman gave the floor, and the rooms' modes.
+  std::map<std::string, std::set<std::string>> m_floorByRoom GUARDED_BY(m_sessionLock);
+  std::map<std::string, int> m_controlModeByRoom GUARDED_BY(m_sessionLock);
   std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
   std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
 

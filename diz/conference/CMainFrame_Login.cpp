@@ -147,7 +147,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
     }
   }
   const bool chairman = check && role == 1 && user.found && user.isChairMan;
-  const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId);
+  const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId, role == 1);
   {
     sys::MutexLock lock(m_sessionLock);
     m_loginByConnection[connection.get()] = LoginState{name, chairman, {}};

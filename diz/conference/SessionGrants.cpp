@@ -48,13 +48,14 @@ void SessionGrants::purge(uint64_t now) {
 }
 
 std::string SessionGrants::Issue(const std::string& name, uint32_t address, const void* loginConnection,
-                                 bool chairman, int32_t deptId) {
+                                 bool chairman, int32_t deptId, bool askedChairman) {
   sys::MutexLock lock(m_lock);
   Grant g;
   g.name = name;
   g.token = NewToken();
   g.address = address;
   g.chairman = chairman;
+  g.askedChairman = askedChairman;
   g.deptId = deptId;
   g.loginConnection = loginConnection;
   // A session of the same name that still runs keeps the grant alive.

@@ -26,8 +26,9 @@ class SessionGrants {
   struct Grant {
     std::string name;  // as on the wire (GBK)
     std::string token;
-    uint32_t address = 0;   // the login's IPv4 address, host order
-    bool chairman = false;  // asked role 1 and the account is a chairman's
+    uint32_t address = 0;        // the login's IPv4 address, host order
+    bool chairman = false;       // asked role 1 and the account is a chairman's
+    bool askedChairman = false;  // the login asked role 1
     int32_t deptId = 0;
     const void* loginConnection = nullptr;  // identity only, never used
     bool loginOpen = true;
@@ -43,7 +44,7 @@ class SessionGrants {
 
   // A fresh grant for `name` on `loginConnection`; returns its token.
   std::string Issue(const std::string& name, uint32_t address, const void* loginConnection, bool chairman,
-                    int32_t deptId);
+                    int32_t deptId, bool askedChairman = false);
   // A copy of the live grant of `name`.
   std::optional<Grant> FindLive(const std::string& name);
   // The live grant issued on `loginConnection`.

@@ -70,6 +70,13 @@ class CServer_Player {
                         const std::string& name);
   // A subscriber's connection ended: out of every list, with the notices.
   void RemoveConnectionEverywhere(const PeerConnection* connection);
+  // Sends once the connection's oldest waiting datagram is no older than
+  // `staleMs`, waiting for that until `deadline` (a tick); false when the
+  // record was skipped. A connection stuck for longer than a whole wait is
+  // skipped at once, so a frozen receiver costs the sender one wait, not
+  // one per record.
+  static bool SendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
+                          uint32_t deadline);
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
   void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 

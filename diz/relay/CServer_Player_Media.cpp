@@ -63,13 +63,10 @@ CServer_Player* find(std::map<std::string, CServer_Player*>& map, const std::str
   return it == map.end() ? nullptr : it->second;
 }
 
-// Sends once the connection's oldest waiting datagram is no older than
-// `staleMs`, waiting for that until `deadline` (a tick); false when the
-// record was skipped. A connection that has been stuck for longer than a
-// whole wait is skipped at once, so a frozen receiver costs the sender one
-// wait, not one per record.
-bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
-                 uint32_t deadline) {
+}  // namespace
+
+bool CServer_Player::SendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
+                                 uint32_t deadline) {
   if (c->QueueAge() > staleMs + CServer_Player::kShareWaitMs) return false;
   while (c->QueueAge() > staleMs && c->IsOpen() && static_cast<int32_t>(deadline - sys::TickCount32()) > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -77,8 +74,6 @@ bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint
   c->SendNoWait(message, length);
   return true;
 }
-
-}  // namespace
 
 bool CServer_Player::bind(const std::string& name, MediaKind kind) {
   {
@@ -241,7 +236,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     return relay(List::Movie, message, length, kVideoStaleMs);
   if (op == MediaOp::MovieNotice) {
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
-      sendBounded(c, message, length, kShareStaleMs, deadline);
+      SendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
   if (op == MediaOp::MovieEnded) {
@@ -253,7 +248,15 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     }
     return;
   }
-  if ((op == MediaOp::MovieWatch || op == MediaOp::MovieInfoRequest) && !sameRoom(other)) return;
+  // Requests, records and announcements go to a user of the sender's room;
+  // an announcement is kept for a user who is in no room yet, never for one
+  // who is in another.
+  if (op == MediaOp::MovieAnnounce) {
+    const std::string room = m_frame->GetUserRoomID(other);
+    if (!room.empty() && !sameRoom(other)) return;
+  } else if (op != MediaOp::MovieUnwatch && !sameRoom(other)) {
+    return;
+  }
   RelayPeer target;
   {
     sys::ReaderLock media(m_relay->m_mediaLock);
@@ -278,7 +281,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     return;
   }
   if (target) {
-    sendBounded(target, message, length, kShareStaleMs, deadline);
+    SendBounded(target, message, length, kShareStaleMs, deadline);
     if (op == MediaOp::MovieInfoRequest) {
       sys::ReaderLock media(m_relay->m_mediaLock);
       CServer_Player* pub = find(m_relay->m_screenConnections, other);
@@ -297,7 +300,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
       p.tick = sys::TickCount32();
     }
   }
-  if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
+  if (target) SendBounded(target, message, length, kShareStaleMs, deadline);
 }
 
 std::vector<RelayPeer> CServer_Player::roomMembersOf(
@@ -359,14 +362,14 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   // A whiteboard record with value 1 goes to every share publisher of the room.
   if (static_cast<MediaKind>(message[1]) == K::Whiteboard && value == 1)
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_sharePublishers))
-      sendBounded(c, message, length, kShareStaleMs, deadline);
+      SendBounded(c, message, length, kShareStaleMs, deadline);
   {
     sys::ReaderLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() != m_peer.get()) m_fanOut.push_back(c);
   }
   for (const RelayPeer& c : m_fanOut)
-    if (!sendBounded(c, message, length, kShareStaleMs, deadline)) ++m_skipped;
+    if (!SendBounded(c, message, length, kShareStaleMs, deadline)) ++m_skipped;
   m_fanOut.clear();
 }
 
@@ -412,7 +415,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
     put(172, s2->second);
     target = slave->second.player->m_peer;
   }
-  sendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
+  SendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
 }
 
 void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {

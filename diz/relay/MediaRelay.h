@@ -71,4 +71,8 @@ class MediaRelay {
   std::map<std::string, SlaveDizRecord> m_slaveMcus GUARDED_BY(m_mediaLock);
   std::map<std::string, std::string> m_chosenSlave GUARDED_BY(m_mediaLock);  // user -> slave name
   std::map<std::string, int32_t> m_numberByName GUARDED_BY(m_mediaLock);
+
+ private:
+  // The slave's user count becomes the number of users who chose it.
+  void recount(const std::string& slave) REQUIRES(m_mediaLock);
 };

@@ -56,11 +56,11 @@ bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& ad
     if (!c.Execute(
             "INSERT INTO t_userroom (roomID, roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
             "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, content, onlineNum) "
-            "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, 'adm', '', 0)",
+            "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, ?, '', 0)",
             {AdoValue::I4(r.roomId), text(r.name), text(r.ispw),
              text(r.password.empty() ? "" : HashStoredPassword(r.password)), AdoValue::I4(r.type),
              date(r.beginTime), date(r.endTime), AdoValue::I4(r.attendNum), AdoValue::I4(r.roomDeptId),
-             AdoValue::I4(r.roomDeptShow)})) {
+             AdoValue::I4(r.roomDeptShow), text(r.creator)})) {
       if (error) *error = "room " + r.name + ": " + c.GetLastErrorText();
       return false;
     }

@@ -37,6 +37,7 @@ struct TestRoom {
   int roomDeptShow = 0;
   int roomDeptId = 0;
   int type = 0;
+  std::string creator = "adm";  // postUsername
 };
 
 // Makes <folder>/TandoraDB.mdb with the administrator ("adm", password

@@ -318,8 +318,8 @@ TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
   EXPECT_EQ(p.parameters.controlMode, 1);
   EXPECT_EQ(p.parameters.recordMode, 0);
   EXPECT_EQ(p.parameters.soundMode, 12);
-  EXPECT_EQ(p.parameters.msgMode, 0);  // text that is no number
-  EXPECT_EQ(store->onlineCounts[1], 1);
+  EXPECT_EQ(p.parameters.msgMode, 0);    // text that is no number
+  EXPECT_EQ(store->onlineCounts[1], 0);  // counted once the connection registers
 }
 
 TEST_F(FrameTest, RegistrationNeedsTheTokenOfItsNameAndAnAdmission) {
