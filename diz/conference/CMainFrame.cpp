@@ -33,6 +33,7 @@ CMainFrame::CMainFrame(ServerSettings& settings, CLogFile& log, Parts parts, Opt
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;
   if (!m_clocks.nowText) m_clocks.nowText = FormatNowDateTime;
+  if (!m_clocks.wallSeconds) m_clocks.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   m_log.Write("正在打开DIZ服务器");
   // The window's creation steps; headless there is no window to create.
   m_log.Write("DIZ正在初始化");
@@ -61,7 +62,10 @@ bool CMainFrame::dbOpen() const { return m_db && m_db->IsOpen(); }
 
 bool CMainFrame::OpenDatabase() {
   // The database object writes the texts of its life cycle itself.
-  return m_db && m_db->Open();
+  if (!m_db || !m_db->Open()) return false;
+  // Sessions of an earlier run live on only as their kept tokens.
+  m_db->ResetSessions(m_clocks.wallSeconds());
+  return true;
 }
 
 void CMainFrame::CloseDatabase() {
@@ -99,7 +103,14 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
 }
 
 void CMainFrame::acceptThread(sys::WorkerThread& self) {
-  while (!self.WaitStop(std::chrono::milliseconds(30))) m_listeners->AcceptPass();
+  uint64_t kept = m_clocks.monotonicMs();
+  while (!self.WaitStop(std::chrono::milliseconds(30))) {
+    m_listeners->AcceptPass();
+    if (m_clocks.monotonicMs() - kept >= kKeepSessionsMs) {
+      kept = m_clocks.monotonicMs();
+      if (dbOpen()) m_db->KeepSessionsLive(m_clocks.wallSeconds() + SessionGrants::kSessionGraceMs / 1000);
+    }
+  }
   m_log.Write("视频监听线程已经关闭");
 }
 
@@ -115,6 +126,41 @@ void CMainFrame::Shutdown() {
     m_listeners.reset();
   }
   CloseDatabase();
+}
+
+std::optional<SessionGrants::Grant> CMainFrame::liveGrant(const std::string& name, const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  if (m_grants.CheckToken(name, token)) return m_grants.FindLive(name);
+  if (!dbOpen()) return std::nullopt;
+  const int64_t now = m_clocks.wallSeconds();
+  auto kept = m_db->FindSession(name, SessionGrants::TokenHash(token), now);
+  if (!kept) return std::nullopt;
+  // A newer grant in memory makes the kept token stale.
+  if (!m_grants.Restore(name, token, kept->roomText, kept->chairman, kept->askedChairman, kept->deptId,
+                        static_cast<uint64_t>(kept->expires - now) * 1000))
+    return std::nullopt;
+  m_log.Write("用户%s的会话在服务器重启后继续 (会议室%s)", utf8(name), kept->roomText);
+  return m_grants.FindLive(name);
+}
+
+void CMainFrame::keepSession(const std::string& name, const std::string& token,
+                             const SessionGrants::Grant& grant, const std::string& roomText) {
+  if (!dbOpen()) return;
+  StoreSession s;
+  s.name = name;
+  s.tokenHash = SessionGrants::TokenHash(token);
+  s.roomText = roomText;
+  s.chairman = grant.chairman;
+  s.askedChairman = grant.askedChairman;
+  s.deptId = grant.deptId;
+  s.expires = m_clocks.wallSeconds() + static_cast<int64_t>(SessionGrants::kSessionGraceMs / 1000);
+  m_db->SaveSession(s);
+}
+
+void CMainFrame::endKeptSession(const std::string& name) {
+  if (dbOpen())
+    m_db->EndSession(name,
+                     m_clocks.wallSeconds() + static_cast<int64_t>(SessionGrants::kSessionGraceMs / 1000));
 }
 
 bool CMainFrame::loginThrottled(uint32_t address) {

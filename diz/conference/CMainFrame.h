@@ -113,6 +113,7 @@ class CMainFrame {
     SessionGrants::Clock monotonicMs;      // grants and the login throttle
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
+    std::function<int64_t()> wallSeconds;  // seconds since 1970: the life of kept session tokens
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
     std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
     std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
@@ -318,6 +319,18 @@ class CMainFrame {
   void setControlMode(const std::string& roomText, int mode);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
+  // The live grant of `name` whose token is `token`: one in memory, or one
+  // the database kept for a session that ran before a restart (then made
+  // live again for what is left of its life).
+  std::optional<SessionGrants::Grant> liveGrant(const std::string& name, const std::string& token);
+  // The database keeps a running session's token (hashed) across a
+  // restart: saved at registration, kept good while the session runs (the
+  // accept thread renews it every kKeepSessionsMs) and for the grant's
+  // grace after it ends.
+  void keepSession(const std::string& name, const std::string& token, const SessionGrants::Grant& grant,
+                   const std::string& roomText);
+  void endKeptSession(const std::string& name);
+  static constexpr uint64_t kKeepSessionsMs = 60'000;
   bool loginThrottled(uint32_t address);
   void noteLoginFailure(uint32_t address);
   std::string utf8(const std::string& gbk) const;

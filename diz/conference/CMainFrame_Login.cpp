@@ -148,6 +148,8 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   }
   const bool chairman = check && role == 1 && user.found && user.isChairMan;
   const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId, role == 1);
+  // A token kept for an earlier session of the name is stale now.
+  if (dbOpen()) m_db->DeleteSession(name);
   {
     sys::MutexLock lock(m_sessionLock);
     m_loginByConnection[connection.get()] = LoginState{name, chairman, {}};

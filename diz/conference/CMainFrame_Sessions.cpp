@@ -110,7 +110,7 @@ void CMainFrame::SendRoomSettings(const std::string& roomText, const PeerPtr& co
 void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connection) {
   // The room counts the connection once it registers; a registered session
   // that moves leaves its old room now.
-  std::string left;
+  std::string left, leftName;
   int leftCount = 0;
   {
     sys::MutexLock lock(m_sessionLock);
@@ -125,6 +125,7 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
         m_grants.SessionEnded(leaving);
         m_controlByName.erase(leaving);
         left = old->second.room;
+        leftName = leaving;
       }
       m_roomByConnection.erase(old);
     }
@@ -132,6 +133,7 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
     if (!left.empty()) leftCount = roomUserCount(TextToInt(left));
   }
   if (!left.empty()) UpdateOnlineCount(left, leftCount);
+  if (!left.empty()) endKeptSession(leftName);
   SendRoomSettings(roomText, connection);
 }
 
@@ -152,11 +154,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     refuseRegistration(connection, std::string(), "注册文本无结束符");
     return;
   }
-  if (token.empty() || !m_grants.CheckToken(name, token)) {
-    refuseRegistration(connection, name, "没有有效的登录令牌");
-    return;
-  }
-  auto grant = m_grants.FindLive(name);
+  auto grant = liveGrant(name, token);
   if (!grant) {
     refuseRegistration(connection, name, "没有有效的登录令牌");
     return;
@@ -220,6 +218,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     m_log.Write("%s用户控制信息已经接收到", utf8(name));
   }
   UpdateOnlineCount(roomText, onlineCount);
+  keepSession(name, token, *grant, roomText);
   if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
   ResendPendingFileNotices(name);
@@ -268,4 +267,5 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadName && hadRoom) UpdateOnlineCount(roomText, onlineCount);
+  if (hadName) endKeptSession(name);
 }

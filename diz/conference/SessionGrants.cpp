@@ -1,5 +1,6 @@
 #include "diz/conference/SessionGrants.h"
 
+#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <chrono>
@@ -31,8 +32,41 @@ std::string SessionGrants::NewToken() {
   return token;
 }
 
+std::string SessionGrants::TokenHash(const std::string& token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+bool SessionGrants::Restore(const std::string& name, const std::string& token, const std::string& roomText,
+                            bool chairman, bool askedChairman, int32_t deptId, uint64_t liveForMs) {
+  sys::MutexLock lock(m_lock);
+  const uint64_t now = m_clock();
+  purge(now);
+  if (m_grants.count(name)) return false;
+  Grant g;
+  g.name = name;
+  g.token = token;
+  g.chairman = chairman;
+  g.askedChairman = askedChairman;
+  g.deptId = deptId;
+  g.loginOpen = false;
+  g.sessionRoom = roomText;
+  g.restoredUntil = now + liveForMs;
+  m_grants[name] = g;
+  return true;
+}
+
 bool SessionGrants::isLive(const Grant& g, uint64_t now) const {
   if (g.loginOpen || g.sessions > 0) return true;
+  if (g.restoredUntil && now < g.restoredUntil) return true;
   if (g.loginClosedAt && now - g.loginClosedAt < kLoginGraceMs) return true;
   if (g.hadSession && now - g.sessionEndedAt < kSessionGraceMs) return true;
   return false;

@@ -38,6 +38,7 @@ class SessionGrants {
     int sessions = 0;
     uint64_t sessionEndedAt = 0;
     bool hadSession = false;
+    uint64_t restoredUntil = 0;  // a grant kept across a restart lives until then
   };
 
   explicit SessionGrants(Clock clock = {});
@@ -60,8 +61,17 @@ class SessionGrants {
   void SessionStarted(const std::string& name, const std::string& roomText);
   void SessionEnded(const std::string& name);
 
+  // A grant for a session that ran before the server restarted, with its
+  // token, room and what its login decided; live for `liveForMs` from now,
+  // and like any grant while its user has a session. False when `name` has
+  // a live grant already (whose token is then the good one).
+  bool Restore(const std::string& name, const std::string& token, const std::string& roomText, bool chairman,
+               bool askedChairman, int32_t deptId, uint64_t liveForMs);
+
   // A new token: 24 hexadecimal characters from the system's random source.
   static std::string NewToken();
+  // What is kept of a token: its SHA-256 in hexadecimal.
+  static std::string TokenHash(const std::string& token);
 
  private:
   bool isLive(const Grant& g, uint64_t now) const;
