@@ -29,6 +29,7 @@ CMainFrame::CMainFrame(ServerSettings& settings, CLogFile& log, Parts parts, Opt
       m_admin(std::move(parts.admin)),
       m_mediaHooks(std::move(parts.media)),
       m_shareSender(std::move(parts.shareSender)),
+      m_slave(!settings.SlaveOf().empty()),
       m_grants(m_clocks.monotonicMs) {
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;
@@ -209,15 +210,11 @@ bool CMainFrame::HasLiveGrant(const std::string& name, uint32_t address) {
   return m_grants.HasLiveGrant(name, address);
 }
 
-bool CMainFrame::AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind) {
-  const uint32_t address = connection.RemoteIPv4();
-  bool ok = m_grants.HasLiveGrant(name, address);
-  if (!ok) {
-    sys::MutexLock lock(m_sessionLock);
-    auto it = m_controlByName.find(name);
-    ok = it != m_controlByName.end() && it->second->RemoteIPv4() == address;
-  }
-  if (!ok)
-    m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有登录", utf8(name), connection.Describe(), kind);
-  return ok;
+bool CMainFrame::AcceptMediaHello(const std::string& name, const std::string& token,
+                                  const PeerConnection& connection, uint8_t kind) {
+  if (m_slave) return !name.empty();
+  if (liveGrant(name, token)) return true;
+  m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有有效的会话令牌", utf8(name), connection.Describe(),
+              kind);
+  return false;
 }

@@ -213,10 +213,15 @@ class CMainFrame {
   bool HasFloor(const std::string& roomText, const std::string& name);
   // A media hello for `name` from `address` belongs to a live grant.
   bool HasLiveGrant(const std::string& name, uint32_t address);
-  // A hello (operation 0) on a media connection: accepted for a name with a
-  // live grant or a control session from the same address; a refusal is
-  // logged. The media connection is then bound to that name.
-  bool AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind);
+  // A hello (operation 0) on a media connection: the 40-byte head naming
+  // the user, then the session token; accepted only with the token of that
+  // user's live grant (a slave, which sees no logins, takes every name). A
+  // refusal is logged. The media connection is then bound to that name.
+  bool AcceptMediaHello(const std::string& name, const std::string& token, const PeerConnection& connection,
+                        uint8_t kind);
+  // This server runs as a slave of another (DIZ.ini SlaveOf): it relays
+  // media between the names the hellos give and takes no logins.
+  bool IsSlave() const { return m_slave; }
 
   // --- Settings
   const ServerSettings& Settings() const { return m_settings; }
@@ -349,6 +354,7 @@ class CMainFrame {
   std::unique_ptr<AdminRequests> m_admin;
   const MediaHooks m_mediaHooks;
   const ShareSender m_shareSender;
+  const bool m_slave;
 
   // Session state.
   mutable sys::Mutex m_sessionLock;

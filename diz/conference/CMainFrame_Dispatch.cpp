@@ -240,6 +240,8 @@ const ControlEntry* CMainFrame::findEntry(ControlType type) {
 
 void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length) {
   if (!connection || !message || length < 12) return;
+  // A slave takes no logins and keeps no sessions.
+  if (m_slave) return;
   // A refused registration closes its connection; what it still sends is not read.
   if (connection->CloseRequested()) return;
   const ControlEntry* entry = findEntry(static_cast<ControlType>(message[1]));

@@ -91,7 +91,7 @@ class CServer_Player {
 
  private:
   void RecvThread();
-  bool bind(const std::string& name, MediaKind kind);
+  bool bind(const std::string& name, const std::string& token, MediaKind kind);
   void dispatchMedia(const uint8_t* message, size_t length);
   void registerPublisher(MediaKind kind, const std::string& name);
   void subscribe(MediaKind kind, const std::string& name);

@@ -75,12 +75,13 @@ bool CServer_Player::SendBounded(const RelayPeer& c, const uint8_t* message, siz
   return true;
 }
 
-bool CServer_Player::bind(const std::string& name, MediaKind kind) {
+bool CServer_Player::bind(const std::string& name, const std::string& token, MediaKind kind) {
   {
     sys::MutexLock lock(m_nameLock);
     if (!m_boundName.empty()) return m_boundName == name;
   }
-  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, static_cast<uint8_t>(kind))) return false;
+  if (name.empty() || !m_frame->AcceptMediaHello(name, token, *m_peer, static_cast<uint8_t>(kind)))
+    return false;
   sys::MutexLock lock(m_nameLock);
   if (m_boundName.empty()) m_boundName = name;
   return m_boundName == name;
@@ -89,6 +90,8 @@ bool CServer_Player::bind(const std::string& name, MediaKind kind) {
 bool CServer_Player::sameRoom(const std::string& other) const {
   const std::string own = BoundName();
   if (own.empty() || other.empty()) return false;
+  // A slave knows no rooms: its master decided who meets whom.
+  if (m_frame->IsSlave()) return true;
   const std::string room = m_frame->GetUserRoomID(own);
   return !room.empty() && room == m_frame->GetUserRoomID(other);
 }
@@ -112,7 +115,12 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
     case K::Screen:
     case K::Share:
       if (op == MediaOp::Hello) {
-        if (bind(name, kind)) registerPublisher(kind, name);
+        // The session token follows the 40-byte head.
+        const std::string token =
+            length >= 40 + kSessionTokenLength
+                ? std::string(reinterpret_cast<const char*>(message + 40), kSessionTokenLength)
+                : std::string();
+        if (bind(name, token, kind)) registerPublisher(kind, name);
         return;
       }
       if (kind == K::Video && op == MediaOp::SlaveRegister) {

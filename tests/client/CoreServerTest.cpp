@@ -126,11 +126,12 @@ struct Viewer {
   std::unique_ptr<ProtocolClient> audio, video, screen;
 };
 
-// A media connection of `name` that has sent its hello.
-std::unique_ptr<ProtocolClient> MediaOf(const std::string& name, uint16_t port, MediaKind kind) {
+// A media connection of `name` that has sent its hello with its token.
+std::unique_ptr<ProtocolClient> MediaOf(const std::string& name, const std::string& token, uint16_t port,
+                                        MediaKind kind) {
   auto c = std::make_unique<ProtocolClient>();
   if (!c->Connect("127.0.0.1", port, 30s)) return nullptr;
-  auto hello = MediaRecord(MediaOp::Hello, kind, name);
+  auto hello = relaytest::HelloRecord(kind, name, token);
   c->Send(hello.data(), hello.size());
   return c;
 }
@@ -146,9 +147,9 @@ Viewer JoinViewer(const std::string& name, const std::string& password, bool scr
   control->Register(name, token);
   if (!control->WaitType(ControlType::AssignUserId, 30s)) return v;
   v.member.control = std::move(control);
-  v.audio = MediaOf(name, relaytest::kAudioPort, MediaKind::Audio);
-  v.video = MediaOf(name, relaytest::kVideoPort, MediaKind::Video);
-  if (screen) v.screen = MediaOf(name, relaytest::kFilePort, MediaKind::Screen);
+  v.audio = MediaOf(name, token, relaytest::kAudioPort, MediaKind::Audio);
+  v.video = MediaOf(name, token, relaytest::kVideoPort, MediaKind::Video);
+  if (screen) v.screen = MediaOf(name, token, relaytest::kFilePort, MediaKind::Screen);
   return v;
 }
 

@@ -49,12 +49,20 @@ inline int32_t SeqOf(const Record& r) {
   return s;
 }
 
-// A media connection of `name` that has sent its hello.
-inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, uint16_t port,
-                                                       MediaKind kind) {
+// A hello: the 40-byte head naming the user, then the session token.
+inline std::vector<uint8_t> HelloRecord(MediaKind kind, const std::string& name, const std::string& token) {
+  std::vector<uint8_t> r = MediaRecord(MediaOp::Hello, kind, name);
+  r.insert(r.end(), token.begin(), token.end());
+  return r;
+}
+
+// A media connection of `name` that has sent its hello with `token`.
+inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, const std::string& token,
+                                                       uint16_t port, MediaKind kind,
+                                                       const std::string& host = "127.0.0.1") {
   auto c = std::make_unique<ProtocolClient>();
-  if (!c->Connect("127.0.0.1", port)) return nullptr;
-  auto hello = MediaRecord(MediaOp::Hello, kind, name);
+  if (!c->Connect(host, port)) return nullptr;
+  auto hello = HelloRecord(kind, name, token);
   c->Send(hello.data(), hello.size());
   return c;
 }

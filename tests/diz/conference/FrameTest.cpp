@@ -296,13 +296,16 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   EXPECT_EQ(frame->GetUserRoomID("alice"), "3");
 }
 
-TEST_F(FrameTest, MediaHelloNeedsAGrantOrSessionFromTheSameAddress) {
+TEST_F(FrameTest, MediaHelloNeedsTheTokenOfTheNamedUsersGrant) {
   FakePeer here(0x7F000001), elsewhere(0x0A000009);
-  EXPECT_FALSE(frame->AcceptMediaHello("alice", here, 4));
-  auto c = member("alice", "a1", "1");
-  EXPECT_TRUE(frame->AcceptMediaHello("alice", here, 4));
-  EXPECT_FALSE(frame->AcceptMediaHello("alice", elsewhere, 4));
-  EXPECT_FALSE(frame->AcceptMediaHello("bob", here, 1));
+  auto l = std::make_shared<FakePeer>();
+  const std::string token = tokenOf(login(l, "alice", "a1"));
+  const std::string bobs = tokenOf(login(std::make_shared<FakePeer>(), "bob", "b1"));
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", "", here, 4));
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", bobs, here, 4));
+  EXPECT_TRUE(frame->AcceptMediaHello("alice", token, here, 4));
+  EXPECT_TRUE(frame->AcceptMediaHello("alice", token, elsewhere, 4));  // the token, not the address
+  EXPECT_FALSE(frame->AcceptMediaHello("bob", token, here, 1));
 }
 
 TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {

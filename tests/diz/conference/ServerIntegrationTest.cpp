@@ -13,6 +13,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/RelayClients.h"
 #include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -120,30 +121,46 @@ TEST_F(ServerTest, OverLongMessageIsDroppedAndTheConnectionGoesOn) {
   EXPECT_NE(log().find("丢弃过长的消息"), std::string::npos);
 }
 
-TEST_F(ServerTest, MediaHellosNeedALoginFromTheSameAddress) {
+// A media hello binds its connection only to the session its token names:
+// not without a token, not with another user's, even from the address of
+// the named user's own login (two users behind one address).
+TEST_F(ServerTest, MediaHellosNeedTheTokenOfTheirSession) {
   start();
-  auto hello = [](const std::string& name) {
-    MediaHeader h(MediaOp::Hello, MediaKind::Audio);
-    SetName(h.nameA, name);
-    return h;
+  auto hello = [](const std::string& name, const std::string& token) {
+    return relaytest::HelloRecord(MediaKind::Audio, name, token);
   };
-  ProtocolClient stranger;
-  ASSERT_TRUE(stranger.Connect("127.0.0.1", 7202));
-  stranger.SendRecord(hello("alice"));
-  EXPECT_TRUE(testsupport::waitUntil(
-      [&] { return log().find("拒绝媒体注册: 用户alice") != std::string::npos; }, 5000ms));
+  auto refusals = [&](const std::string& name) {
+    const std::string text = log(), line = "拒绝媒体注册: 用户" + name;
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
   Member alice = JoinAsMember("alice", "alice-secret-1", "1");
-  ASSERT_TRUE(alice.control);
-  ASSERT_EQ(presence(*alice.control, 2).size(), 2u);
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(alice.control && bob.control);
+  ASSERT_EQ(presence(*alice.control, 3).size(), 3u);
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"", 1},                    // the 40-byte head alone
+      {bob.login.token, 2},       // bob's token under alice's name
+      {std::string(24, '0'), 3},  // a token nobody was given
+  };
+  for (const auto& [token, refused] : cases) {
+    ProtocolClient c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", 7202));
+    auto r = hello("alice", token);
+    c.Send(r.data(), r.size());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return refusals("alice") == refused; }, 5000ms)) << token;
+  }
   ProtocolClient audio;
   ASSERT_TRUE(audio.Connect("127.0.0.1", 7202));
-  audio.SendRecord(hello("alice"));
-  stranger.SendRecord(hello("bob"));  // still refused, and logged after alice's hello
-  EXPECT_TRUE(testsupport::waitUntil([&] { return log().find("拒绝媒体注册: 用户bob") != std::string::npos; },
-                                     5000ms));
-  const std::string text = log();
-  EXPECT_EQ(text.find("拒绝媒体注册: 用户alice"), text.rfind("拒绝媒体注册: 用户alice"))
-      << "alice's own hello was refused";
+  auto own = hello("alice", alice.login.token);
+  audio.Send(own.data(), own.size());
+  ProtocolClient stranger;
+  ASSERT_TRUE(stranger.Connect("127.0.0.1", 7202));
+  auto late = hello("bob", "");
+  stranger.Send(late.data(), late.size());  // refused, and logged after alice's own hello
+  EXPECT_TRUE(testsupport::waitUntil([&] { return refusals("bob") == 1; }, 5000ms));
+  EXPECT_EQ(refusals("alice"), 3u) << "alice's own hello was refused";
 }
 
 TEST_F(ServerTest, WebLoginDecidesTheAcceptedRecordType) {

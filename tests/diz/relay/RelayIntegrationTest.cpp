@@ -62,8 +62,8 @@ class RelayTest : public ServerFixture {
     v.member = JoinAsMember(name, password, room);
     EXPECT_TRUE(v.member.control);
     if (!v.member.control || !v.member.control->WaitType(ControlType::AssignUserId)) return v;
-    v.audio = MediaConnection(name, kAudioPort, MediaKind::Audio);
-    v.video = MediaConnection(name, kVideoPort, MediaKind::Video);
+    v.audio = MediaConnection(name, v.member.login.token, kAudioPort, MediaKind::Audio);
+    v.video = MediaConnection(name, v.member.login.token, kVideoPort, MediaKind::Video);
     return v;
   }
 
@@ -261,8 +261,8 @@ TEST_F(RelayTest, FrozenShareSubscriberDoesNotHoldUpTheOthers) {
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
   ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
+  auto aliceShare = MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share);
   ASSERT_TRUE(aliceShare && bobShare);
   ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
   auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
@@ -332,9 +332,9 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
 
   // A whiteboard record for every share publisher reaches those of the
   // sender's room only, never the sender.
-  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
-  auto erinShare = MediaConnection("erin", kFilePort, MediaKind::Share);
+  auto aliceShare = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", bob.member.login.token, kFilePort, MediaKind::Share);
+  auto erinShare = MediaConnection("erin", erin.member.login.token, kFilePort, MediaKind::Share);
   ASSERT_TRUE(aliceShare && bobShare && erinShare);
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
@@ -410,7 +410,7 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
 
   // A movie announcement to a user who is not there yet is kept and
   // delivered when his screen connection registers.
-  auto aliceScreen = MediaConnection("alice", kFilePort, MediaKind::Screen);
+  auto aliceScreen = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Screen);
   ASSERT_TRUE(aliceScreen);
   std::vector<uint8_t> announce(76, 0);
   announce[0] = MediaOp::MovieAnnounce;
@@ -422,7 +422,7 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   aliceScreen->Send(announce.data(), announce.size());
   Member carol = JoinAsMember("carol", "c1", "1");
   ASSERT_TRUE(carol.control && carol.control->WaitType(ControlType::AssignUserId));
-  auto carolScreen = MediaConnection("carol", kFilePort, MediaKind::Screen);
+  auto carolScreen = MediaConnection("carol", carol.login.token, kFilePort, MediaKind::Screen);
   ASSERT_TRUE(carolScreen);
   auto kept = carolScreen->WaitFor(
       [](const Record& r) { return r.size() == 76 && r[1] == uint8_t(MediaKind::Movie); });
@@ -466,7 +466,7 @@ struct FileClient {
 TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   Member alice = JoinAsMember("alice", "a1", "1");
   ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
-  FileClient f{MediaConnection("alice", kFilePort, MediaKind::Share)};
+  FileClient f{MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share)};
   ASSERT_TRUE(f.c);
   std::vector<uint8_t> content(5 * 1024 * 1024 + 123);
   uint32_t x = 7;
@@ -544,7 +544,7 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   // An offer to bob reaches his share connection.
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  FileClient bobFiles{MediaConnection("bob", kFilePort, MediaKind::Share)};
+  FileClient bobFiles{MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share)};
   ASSERT_TRUE(bobFiles.c);
   ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册bob共享") != std::string::npos; }, 5s));
   std::vector<uint8_t> offer(1376, 0);
