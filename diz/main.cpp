@@ -23,6 +23,7 @@
 #include "diz/management/CAdminRequests.h"
 #include "diz/relay/CServerSet.h"
 #include "diz/relay/MediaRelay.h"
+#include "diz/relay/SlaveLink.h"
 #include "diz/store/CServerDatabaseStore.h"
 #include "sys/SingleInstance.h"
 
@@ -210,6 +211,27 @@ int main(int argc, char** argv) {
   if (!adminPassword.empty())
     std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",
                 adminPassword.c_str());
+  // A slave registers with its master and relays media only.
+  std::unique_ptr<SlaveLink> slaveLink;
+  if (server.IsSlave()) {
+    std::string name = settings.SlaveName();
+    if (name.empty()) {
+      char host[64] = {};
+      ::gethostname(host, sizeof host - 1);
+      name = host;
+    }
+    slaveLink = std::make_unique<SlaveLink>(settings.SlaveOf(), name, settings.SlaveText(),
+                                            settings.SlaveSecret(), log);
+    if (!slaveLink->Start()) {
+      std::fprintf(stderr, "DIZ: the master %s cannot be reached (DIZ.ini SlaveOf)\n",
+                   settings.SlaveOf().c_str());
+      server.Shutdown();
+      instance.Stop();
+      return kError;
+    }
+    std::printf("Slave of %s, registered as %s: media only, no logins\n", settings.SlaveOf().c_str(),
+                name.c_str());
+  }
   std::printf("Stop it with: kill -TERM %d (or Ctrl+C)\n", static_cast<int>(getpid()));
   std::fflush(stdout);
 
@@ -217,6 +239,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signalNumber);
   log.Write("收到信号%d, DIZ服务器正在关闭", signalNumber);
   instance.Stop();
+  if (slaveLink) slaveLink->Stop();
   server.Shutdown();
   log.Write("DIZ服务器已经关闭");
   return kOk;

@@ -1,6 +1,8 @@
 // Construction, settings, database life, start and shut-down of the frame.
 #include "diz/conference/CMainFrame.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -217,4 +219,29 @@ bool CMainFrame::AcceptMediaHello(const std::string& name, const std::string& to
   m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有有效的会话令牌", utf8(name), connection.Describe(),
               kind);
   return false;
+}
+
+bool CMainFrame::AcceptSlaveRegistration(const std::string& name, const std::string& secret,
+                                         const PeerConnection& connection) {
+  const std::string want = m_settings.SlaveSecret();
+  bool ok = false;
+  if (!want.empty() && secret.size() == want.size()) {
+    unsigned char diff = 0;
+    for (size_t i = 0; i < want.size(); ++i) diff |= static_cast<unsigned char>(want[i] ^ secret[i]);
+    ok = diff == 0;
+  }
+  const std::string list = m_settings.SlaveAddresses();
+  for (size_t at = 0; !ok && at < list.size();) {
+    const size_t end = std::min(list.find_first_of(",; \t", at), list.size());
+    const std::string item = list.substr(at, end - at);
+    in_addr a{};
+    if (!item.empty() && ::inet_pton(AF_INET, item.c_str(), &a) == 1 &&
+        ntohl(a.s_addr) == connection.RemoteIPv4())
+      ok = true;
+    at = end + 1;
+  }
+  if (!ok)
+    m_log.Write("拒绝从服务器注册: %s 来自%s 地址不在SlaveAddresses中，也没有共享密钥", utf8(name),
+                connection.Describe());
+  return ok;
 }

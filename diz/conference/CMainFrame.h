@@ -219,6 +219,11 @@ class CMainFrame {
   // refusal is logged. The media connection is then bound to that name.
   bool AcceptMediaHello(const std::string& name, const std::string& token, const PeerConnection& connection,
                         uint8_t kind);
+  // A slave server's registration (kind 1, operation 5) from `connection`:
+  // taken from an address DIZ.ini SlaveAddresses lists, or with the secret
+  // of SlaveSecret; a refusal is logged.
+  bool AcceptSlaveRegistration(const std::string& name, const std::string& secret,
+                               const PeerConnection& connection);
   // This server runs as a slave of another (DIZ.ini SlaveOf): it relays
   // media between the names the hellos give and takes no logins.
   bool IsSlave() const { return m_slave; }

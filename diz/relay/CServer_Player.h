@@ -128,6 +128,7 @@ class CServer_Player {
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
   std::atomic<bool> m_finished{false};
+  std::atomic<bool> m_slave{false};  // the connection registered a slave server
   mutable sys::Mutex m_nameLock;
   std::string m_boundName GUARDED_BY(m_nameLock);
   std::vector<RelayPeer> m_fanOut;  // receive thread only

@@ -389,8 +389,16 @@ void CServer_Player::registerSlave(const uint8_t* message, size_t length) {
     const char* p = reinterpret_cast<const char*>(message + 234);
     text.assign(p, ::strnlen(p, std::min<size_t>(99, length - 234)));
   }
+  const std::string secret = length >= 106 ? nameAt(message, length, 76) : std::string();
+  if (!m_frame->AcceptSlaveRegistration(name, secret, *m_peer)) return;
   sys::MutexLock media(m_relay->m_mediaLock);
+  if (m_relay->m_slaveMcus.size() >= MediaRelay::kMaxSlaves && !m_relay->m_slaveMcus.count(name)) {
+    m_frame->Log().Write("拒绝从服务器注册: %s 已有%d个从服务器", CZqKernel_String::Ansi2UTF8(name),
+                         static_cast<int>(MediaRelay::kMaxSlaves));
+    return;
+  }
   m_relay->m_slaveMcus[name] = MediaRelay::SlaveDizRecord{this, 0, text};
+  m_slave = true;
 }
 
 void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {

@@ -24,6 +24,8 @@ class MediaRelay {
   // A record kept for a user who is not connected yet: delivered when his
   // screen connection registers within kPendingLifeMs, dropped otherwise.
   static constexpr uint32_t kPendingLifeMs = 120'000;
+  // Slave servers registered at once.
+  static constexpr size_t kMaxSlaves = 16;
   struct PendingPacket {
     std::vector<uint8_t> bytes;
     uint32_t tick = 0;

@@ -124,6 +124,10 @@ bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector
   pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    if (!m_netns.empty()) {
+      const int ns = ::open(m_netns.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) ::_exit(126);
+    }
     int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {
       ::dup2(fd, 1);
