@@ -7,6 +7,7 @@
 // database command that failed; 2 when a port cannot be bound; 3 when a
 // server already runs in the folder.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,6 +101,13 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
   return ok ? kOk : kError;
 }
 
+// DIZ.ini (which holds the password key), the database and the log are the
+// owner's alone, whatever the folder's mode or a default ACL gave them.
+void keepPrivate(const std::string& home) {
+  for (const char* name : {"DIZ.ini", CServerDatabase::kFileName, "DIZ_log.txt"})
+    ::chmod((home + "/" + name).c_str(), 0600);
+}
+
 // The database's password key and initial administrator password from
 // DIZ.ini; false (with a line) when the key cannot be written.
 bool applySettings(CServerDatabase& database, const ServerSettings& settings) {
@@ -111,6 +119,8 @@ bool applySettings(CServerDatabase& database, const ServerSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the server writes is the owner's alone.
+  ::umask(077);
   CommandLine c = parse(argc, argv);
   if (c.help) {
     std::fputs(kUsage, stdout);
@@ -183,7 +193,7 @@ int main(int argc, char** argv) {
   CMainFrame::Parts parts;
   parts.store = std::make_unique<CServerDatabaseStore>(database);
   parts.admin = std::make_unique<CAdminRequests>(
-      *database, [&log](const std::string& text) { log.WriteText(text); },
+      *database, [&log](const std::string& text) { log.Write("%s", text); },
       CAdminHandler::PasswordSwitch{[&settings] { return settings.PassWordValidate(); },
                                     [&settings](bool on) { settings.SetPassWordValidate(on); }});
   parts.media = relay.FrameHooks();
@@ -203,6 +213,7 @@ int main(int argc, char** argv) {
     instance.Stop();
     return kPortInUse;
   }
+  keepPrivate(home);
   const std::string adminPassword = database->TakeGeneratedAdminPassword();
   std::printf(
       "DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",

@@ -166,9 +166,9 @@ void CMainFrame::endKeptSession(const std::string& name) {
                      m_clocks.wallSeconds() + static_cast<int64_t>(SessionGrants::kSessionGraceMs / 1000));
 }
 
-bool CMainFrame::loginThrottled(uint32_t address) {
+bool CMainFrame::loginThrottled(uint32_t address, const std::string& name) {
   sys::MutexLock lock(m_throttleLock);
-  auto it = m_loginFailures.find(address);
+  auto it = m_loginFailures.find({address, name});
   if (it == m_loginFailures.end()) return false;
   const uint64_t now = m_clocks.monotonicMs();
   while (!it->second.empty() && now - it->second.front() >= kThrottleWindowMs) it->second.pop_front();
@@ -179,7 +179,7 @@ bool CMainFrame::loginThrottled(uint32_t address) {
   return static_cast<int>(it->second.size()) >= kThrottleFailures;
 }
 
-void CMainFrame::noteLoginFailure(uint32_t address) {
+void CMainFrame::noteLoginFailure(uint32_t address, const std::string& name) {
   sys::MutexLock lock(m_throttleLock);
   const uint64_t now = m_clocks.monotonicMs();
   // Addresses whose failures are all old are forgotten, so the table stays small.
@@ -191,7 +191,7 @@ void CMainFrame::noteLoginFailure(uint32_t address) {
         ++it;
     }
   }
-  auto& times = m_loginFailures[address];
+  auto& times = m_loginFailures[{address, name}];
   times.push_back(now);
   while (static_cast<int>(times.size()) > kThrottleFailures) times.pop_front();
 }

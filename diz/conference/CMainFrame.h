@@ -81,8 +81,10 @@ class CMainFrame {
   static constexpr uint16_t kFilePort = 7206;
   static constexpr uint16_t kAudioPort = 7202;
   static constexpr uint16_t kControlPort = 7210;
-  // Failed logins from one address within kThrottleWindowMs before further
-  // logins from it are refused without a check.
+  // Failed logins of one name from one address within kThrottleWindowMs
+  // before further logins of that name from it are refused without a check
+  // (with a text saying to wait): a sender who never reads an answer can
+  // lock out only the names it guesses, from its own address.
   static constexpr int kThrottleFailures = 5;
   static constexpr uint64_t kThrottleWindowMs = 60'000;
   static constexpr size_t kThrottleTableSize = 4096;
@@ -146,8 +148,9 @@ class CMainFrame {
 
   // --- Login and room list
   void OnLogin(const PeerPtr& connection, const ControlPacket& record);
+  // `text` (GBK, at most 99 bytes) goes at 234 of a refusal.
   void SendLoginReply(uint8_t verdict, const PeerPtr& connection, ControlPacket& record,
-                      const std::string& token = {});
+                      const std::string& token = {}, const std::string& text = {});
   void SendRoomList(const PeerPtr& connection, const ControlPacket& request);
   void SendClientUpdateUrl(const PeerPtr& connection);
   void AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type);
@@ -341,8 +344,8 @@ class CMainFrame {
                    const std::string& roomText);
   void endKeptSession(const std::string& name);
   static constexpr uint64_t kKeepSessionsMs = 60'000;
-  bool loginThrottled(uint32_t address);
-  void noteLoginFailure(uint32_t address);
+  bool loginThrottled(uint32_t address, const std::string& name);
+  void noteLoginFailure(uint32_t address, const std::string& name);
   std::string utf8(const std::string& gbk) const;
   std::string gbk(const std::string& utf8) const;
   bool dbOpen() const;
@@ -382,7 +385,7 @@ class CMainFrame {
   SessionGrants m_grants;
 
   sys::Mutex m_throttleLock;
-  std::map<uint32_t, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);
+  std::map<std::pair<uint32_t, std::string>, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);
 
   // Start and stop.
   std::unique_ptr<ListenerSet> m_listeners;
