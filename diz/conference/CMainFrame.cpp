@@ -245,3 +245,8 @@ bool CMainFrame::AcceptSlaveRegistration(const std::string& name, const std::str
                 connection.Describe());
   return ok;
 }
+
+bool CMainFrame::IsAuthenticated(const PeerConnection* connection) const {
+  sys::MutexLock lock(m_sessionLock);
+  return m_loginByConnection.count(connection) != 0 || registeredName(connection) != nullptr;
+}

@@ -227,6 +227,8 @@ class CMainFrame {
   // of SlaveSecret; a refusal is logged.
   bool AcceptSlaveRegistration(const std::string& name, const std::string& secret,
                                const PeerConnection& connection);
+  // The control connection has an accepted login or a registered session.
+  bool IsAuthenticated(const PeerConnection* connection) const;
   // This server runs as a slave of another (DIZ.ini SlaveOf): it relays
   // media between the names the hellos give and takes no logins.
   bool IsSlave() const { return m_slave; }

@@ -42,19 +42,29 @@ class CServer_Player {
   CServer_Player& operator=(const CServer_Player&) = delete;
 
   // Takes the accepted connection (and the reference that came with it,
-  // which the listener gives back when it reaps the player) and starts the
-  // receive thread.
+  // which the listener gives back when it reaps the player). No thread runs
+  // for it yet: a connection earns its receive thread with its first data.
   void Start(CZqNetwork_U_Socket* connection);
+  // Accept thread: starts the receive thread once data has arrived; true
+  // when it runs. Throws what starting a thread throws.
+  bool StartWhenData();
+  bool HasThread() const { return m_threadStarted.load(); }
   // One whole message of the connection.
   bool OnPacket(const uint8_t* message, size_t length);
 
-  bool Finished() const { return m_finished.load(); }
+  bool Finished() const { return !m_threadStarted.load() || m_finished.load(); }
   void Join();
 
   const RelayPeer& Peer() const { return m_peer; }
   CZqNetwork_U_Socket* Connection() const { return m_connection.load(); }
   void Detach() { m_connection = nullptr; }
   bool IsControl() const { return m_isControl; }
+  // The connection has shown who it is: a control connection an accepted
+  // login or a registration, a media connection an accepted hello or a
+  // slave registration. Before that its records are small (a login record
+  // is), and the listener bounds how many such connections it keeps.
+  bool Authenticated() const;
+  static constexpr size_t kUnauthenticatedMaxRecord = 4096;
   // The user a media connection's accepted hello named; empty before.
   std::string BoundName() const;
 
@@ -128,7 +138,10 @@ class CServer_Player {
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
   std::atomic<bool> m_finished{false};
+  std::atomic<bool> m_threadStarted{false};
+  bool m_prefilled = false;          // m_batch holds the first data, taken by the accept thread
   std::atomic<bool> m_slave{false};  // the connection registered a slave server
+  mutable std::atomic<bool> m_authenticated{false};  // once true, for good
   mutable sys::Mutex m_nameLock;
   std::string m_boundName GUARDED_BY(m_nameLock);
   std::vector<RelayPeer> m_fanOut;  // receive thread only
