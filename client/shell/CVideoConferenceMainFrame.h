@@ -27,9 +27,9 @@
 
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
+#include "client/protocol/ThreadSlot.h"
 #include "client/protocol/VideoPolling.h"
 #include "client/protocol/VideoWindowRules.h"
-#include "client/protocol/ThreadSlot.h"
 #include "client/protocol/WindowEffects.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"

@@ -78,7 +78,8 @@ void CVideoConferenceVideoView::ApplyLayout() {
   const auto rects = videolayout::LayoutPanes(m_paneCount, m_dialog->width(), m_dialog->height());
   for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot) {
     const bool show = slot < static_cast<int>(rects.size());
-    placeWindow(slot, show ? QRect(rects[slot].x, rects[slot].y, rects[slot].width, rects[slot].height) : QRect(),
+    placeWindow(slot,
+                show ? QRect(rects[slot].x, rects[slot].y, rects[slot].width, rects[slot].height) : QRect(),
                 show);
   }
   if (QWidget* frame = m_dialog->Control(videolayout::kHiddenFrameControl)) frame->hide();

@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 
-CVideoConferenceView::CVideoConferenceView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+CVideoConferenceView::CVideoConferenceView(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 void CVideoConferenceView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && m_onEscape) m_onEscape();

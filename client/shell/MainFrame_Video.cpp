@@ -32,16 +32,16 @@ namespace cmd = videolayout::cmd;
 
 constexpr char kEscTaken[] = "全屏退出的ESC的热键已经被其他程序占用，全屏模式不能使用";
 constexpr char kDualScreenQuestion[] =
-    "当设置为双屏幕显示布局后，系统将会议操作区和视频区分别显示在两个显示设备上，这种显示方式的实现需要支持双屏显示"
+    "当设置为双屏幕显示布局后，系统将会议操作区和视频区分别显示在两个显示设备上，这种显示方式的实现需要支持双"
+    "屏显示"
     "的显示卡和两台独立的显示设备（显示器、投影仪或电视机等）。是否需要设置双屏幕显示？";
 constexpr char kSingleMonitor[] = "经检测只接入了单台显示器，不能使用双屏显示";
 
 // The toolbar's split buttons and the split commands they run.
-constexpr std::pair<int, int> kToolbarSplits[] = {{32782, cmd::kSplit1},  {33791, cmd::kSplit2},
-                                                  {32783, cmd::kSplit4},  {32784, cmd::kSplit6},
-                                                  {32785, cmd::kSplit8},  {32787, cmd::kSplit9},
-                                                  {32794, cmd::kSplit12}, {32786, cmd::kSplit16},
-                                                  {32788, cmd::kSplit25}};
+constexpr std::pair<int, int> kToolbarSplits[] = {
+    {32782, cmd::kSplit1},  {33791, cmd::kSplit2},  {32783, cmd::kSplit4},
+    {32784, cmd::kSplit6},  {32785, cmd::kSplit8},  {32787, cmd::kSplit9},
+    {32794, cmd::kSplit12}, {32786, cmd::kSplit16}, {32788, cmd::kSplit25}};
 
 // The meeting tabs' indexes.
 constexpr int kVideoTab = 0, kScreenShareTab = 1, kCobrowseTab = 2, kWhiteboardTab = 3;
@@ -369,7 +369,8 @@ void CVideoConferenceMainFrame::OnDualScreenLayout() {
   m_prompter.Ask("提示", kDualScreenQuestion, [this, dialog = QPointer<CVideoDlg>(dialog)](bool yes) {
     if (!yes || !dialog) return;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const auto primary = static_cast<size_t>(std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen())));
+    const auto primary =
+        static_cast<size_t>(std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen())));
     const auto second = videolayout::FirstSecondaryScreen(static_cast<size_t>(screens.size()), primary);
     if (!second) {
       m_prompter.Inform("提示", kSingleMonitor);
@@ -433,7 +434,8 @@ bool CVideoConferenceMainFrame::videoActionsApply(int index) const {
 
 bool CVideoConferenceMainFrame::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+      type != QEvent::MouseButtonDblClick)
     return QMainWindow::eventFilter(watched, event);
   const auto* mouse = static_cast<QMouseEvent*>(event);
   // Clicks on the dialog between the windows count for the dialog itself.
@@ -474,8 +476,9 @@ void CVideoConferenceMainFrame::OnVideoDrop(int target) {
   const std::string dragged = m_dragUser;
   m_dragSource.reset();  // the drop ends the drag
   m_dragUser.clear();
-  const auto drop = videowindows::PlanDrop(source, dragged, target >= 0 ? std::optional(target) : std::nullopt,
-                                           target >= 0, VideoWindowUser(target));
+  const auto drop =
+      videowindows::PlanDrop(source, dragged, target >= 0 ? std::optional(target) : std::nullopt, target >= 0,
+                             VideoWindowUser(target));
   if (!drop) return;
   ContextCommandOnVideo(drop->target, drop->toTarget);
   SetRemoteVideoTitle(drop->target, drop->toTarget);
@@ -590,7 +593,8 @@ void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, i
 void CVideoConferenceMainFrame::StopPolling() {
   if (!m_polling.Running()) return;
   m_window.KillTimer(kPollingTimer);
-  for (const VideoPolling::Slot& slot : m_polling.Slots()) ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
+  for (const VideoPolling::Slot& slot : m_polling.Slots())
+    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
   m_polling.Stop();
 }
 
@@ -626,9 +630,10 @@ class FramePollingWindows : public PollingWindows {
 }  // namespace
 
 void CVideoConferenceMainFrame::ShowNextPollingGroup() {
-  FramePollingWindows windows(*m_core, m_windowUsers, m_videoHooks, [this](int window, const std::string& user) {
-    ContextCommandOnVideo(window, user);
-    SetRemoteVideoTitle(window, user);
-  });
+  FramePollingWindows windows(*m_core, m_windowUsers, m_videoHooks,
+                              [this](int window, const std::string& user) {
+                                ContextCommandOnVideo(window, user);
+                                SetRemoteVideoTitle(window, user);
+                              });
   m_polling.ShowNextGroup(windows, m_pollingSubtitles);
 }
