@@ -28,6 +28,7 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
 #include "client/protocol/ThreadSlot.h"
+#include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoPolling.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
@@ -42,6 +43,7 @@ class CLogFile;
 class CPaneView;
 class CVideoConferenceVideoView;
 class CVideoView;
+class QDialog;
 class QMenu;
 class QDockWidget;
 class QLabel;
@@ -225,6 +227,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   void StopPolling();
   void ShowNextPollingGroup();
   const VideoPolling& Polling() const { return m_polling; }
+  // 33001 and 33106: the layout model dialog and the chairman transfer
+  // (window-modal; they return at once and run until answered).
+  QDialog* OnLayoutSelect();
+  QDialog* OnChairmanTurn();
   // What the meeting's dispatchers give the video windows: a window's
   // stream opened (or closed, or its command run), the members whose
   // camera is on, whether a member is present, a window's subtitle.
@@ -233,6 +239,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
     std::function<std::vector<std::string>()> camerasOn;
     std::function<bool(const std::string&)> isMember;
     std::function<void(int window, const std::string& user)> markSubtitle;
+    // The member list (in its order), for the chairman transfer.
+    std::function<std::vector<videodialogs::MemberRow>()> members;
   };
   void SetVideoHooks(VideoHooks hooks) { m_videoHooks = std::move(hooks); }
 

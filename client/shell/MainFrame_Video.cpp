@@ -14,8 +14,10 @@
 
 #include "client/protocol/VideoLayout.h"
 #include "client/protocol/VideoWindowRules.h"
+#include "client/shell/CChairmanTurnDlg.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CModelSelDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
@@ -99,6 +101,8 @@ void CVideoConferenceMainFrame::registerVideoCommands() {
     SyncLayoutModel(110);
   });
   SetCommandHandler(cmd::kDualScreen, [this] { OnDualScreenLayout(); });
+  SetCommandHandler(cmd::kLayoutSelect, [this] { OnLayoutSelect(); });
+  SetCommandHandler(33106, [this] { OnChairmanTurn(); });
   SetCommandHandler(32928, [this] {  // the local camera bar
     m_localView->ShowPtzBar(!m_localView->IsPtzBarShown());
     RefreshCommandStates();
@@ -300,6 +304,44 @@ void CVideoConferenceMainFrame::OnOpenTextPane() {
   dockPanes(true, state.SmallVideoOpen());
   state.SetTextPaneOpen(true);
   sendPaneState(false);
+}
+
+// --- Dialogs ------------------------------------------------------------------------
+
+QDialog* CVideoConferenceMainFrame::OnLayoutSelect() {
+  auto* dialog = new CModelSelDlg(m_prompter,
+                                  {.isChairman = [this] { return m_core->State().IsChairman(); },
+                                   .apply =
+                                       [this](int model) {
+                                         ApplyLayoutModel(model);
+                                         SyncLayoutModel(model);
+                                       },
+                                   .applyAndSync =
+                                       [this](int model) {
+                                         ApplyLayoutModel(model);
+                                         if (m_layoutSync.SyncLayoutModelNow(model))
+                                           m_core->SendViewSync(model);
+                                       }},
+                                  this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
+  auto* dialog = new CChairmanTurnDlg(
+      m_videoHooks.members ? m_videoHooks.members() : std::vector<videodialogs::MemberRow>{}, m_userName,
+      m_prompter,
+      [this](const std::string& name) {
+        m_core->SendChairmanReply(name, 1);
+        m_core->State().SetChairmanFlag(false);
+        m_isChairman = 0;
+        RefreshCommandStates();
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
 }
 
 // --- Full screen -------------------------------------------------------------------

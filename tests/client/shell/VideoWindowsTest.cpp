@@ -3,13 +3,18 @@
 // and re-docked panes, full screen, the second-monitor command on one
 // screen, the context menu, drag and swap, and the local camera bar. Each
 // layout is grabbed to PNG with a colour of its own in every window.
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -59,7 +64,8 @@ struct VideoFixture : FrameFixture {
                                 return std::vector<std::string>{"0002甲", "0003乙"};
                               },
                           .isMember = {},
-                          .markSubtitle = {}});
+                          .markSubtitle = {},
+                          .members = {}});
     frame->resize(1600, 900);
     frame->show();
     ASSERT_TRUE(Pump([&] { return frame->isVisible(); }));
@@ -263,6 +269,48 @@ TEST_F(VideoFixture, TheCameraBarStartsAndStopsMovementsAndMovesThePicture) {
   EXPECT_EQ(ptz.commands, (std::vector<std::pair<int, bool>>{{1, true}, {3, false}}));
   EXPECT_FALSE(view.MovementToggle());
   Grab(*frame, "video-camera-bar");
+}
+
+TEST_F(VideoFixture, TheModelDialogAppliesAndOnlyAChairmanSynchronises) {
+  QDialog* dialog = frame->OnLayoutSelect();
+  ASSERT_TRUE(Pump([&] { return dialog->isVisible(); }));
+  Grab(*dialog, "video-dialog-243");
+  QPointer<QDialog> guard(dialog);
+  dialog->findChild<QRadioButton*>("1189")->setChecked(true);  // four panes
+  dialog->findChild<QPushButton*>("1196")->click();            // a member may not synchronise
+  EXPECT_EQ(prompter.LastText(), "不是主席权限，不能进行布局同步");
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->findChild<QPushButton*>("1")->click();
+  ASSERT_TRUE(Pump([&] { return !guard; }));
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_EQ(frame->Layouts().LayoutModel(), 105);
+  EXPECT_FALSE(frame->Core().State().SmallVideoOpen());  // only this window changed
+}
+
+TEST_F(VideoFixture, TheTransferListsOthersAndAsksBeforeHandingOver) {
+  std::vector<videodialogs::MemberRow> members = {{"bob", false}, {"0002甲", false}, {"0003乙", true}};
+  frame->SetVideoHooks(
+      {.openUserVideo = {}, .camerasOn = {}, .isMember = {}, .markSubtitle = {}, .members = [&] {
+         return members;
+       }});
+  frame->Core().State().SetChairmanFlag(true);
+  prompter.Hold(true);
+  QPointer<QDialog> dialog = frame->OnChairmanTurn();
+  auto* list = dialog->findChild<QTableWidget*>("1102");
+  ASSERT_EQ(list->rowCount(), 1);  // neither the user nor an announced entry
+  EXPECT_EQ(list->item(0, 0)->text(), "0002甲");
+  Grab(*dialog, "video-dialog-315");
+  dialog->findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(prompter.LastText(), "请先在列表中选择一个用户");
+  prompter.Release();
+  EXPECT_TRUE(dialog);
+  list->selectRow(0);
+  prompter.QueueAnswer(false);
+  dialog->findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(prompter.LastText(), videodialogs::TransferQuestion("0002甲"));
+  prompter.Release();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));  // No closes it too, nothing handed over
+  EXPECT_TRUE(frame->Core().State().IsChairman());
 }
 
 }  // namespace
