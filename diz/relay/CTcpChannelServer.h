@@ -160,6 +160,8 @@ class CTcpChannelServer : public TcpChannel {
   void announceDeparture(int32_t id, const std::string& name, int32_t roomId);
   void sendMemberList(CTcpChannelClient& client, int32_t roomId);
   void sendRoomSettings(CTcpChannelClient& client, int32_t roomId);
+  void relayInRoom(CTcpChannelClient& client, tcpchannel::TcpType type, const uint8_t* body, size_t size,
+                   size_t nameOffset);
   void relayViewSyncToRoom(CTcpChannelClient& client, const uint8_t* body, bool chairmanSync);
 
   CMainFrame& m_frame;

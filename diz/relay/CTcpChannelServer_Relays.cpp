@@ -120,39 +120,30 @@ bool CTcpChannelServer::RelayRaiseHandReply(const std::string& target, int32_t r
          }) > 0;
 }
 
-// --- Records passed between the channel's clients of one room.
-void CTcpChannelServer::onPeerRelay41(CTcpChannelClient& client, const uint8_t* body, size_t size) {
+// --- Records passed between the channel's clients of one room: with an
+// empty name (41: at 0; 46, 61: at 8) to all of them but the sender, else
+// to the first one of that name.
+void CTcpChannelServer::relayInRoom(CTcpChannelClient& client, TcpType type, const uint8_t* body, size_t size,
+                                    size_t nameOffset) {
   const Session s = sessionOf(client);
-  const std::string target = NameAt(body, size, 0);
-  const auto record = MakeRecord(TcpType::PeerRelay41, body, size);
-  if (target.empty()) {
-    sendToClients(record,
-                  [&](const CTcpChannelClient& c) { return &c != &client && c.m_roomId == s.roomId; });
-    return;
-  }
+  const std::string target = NameAt(body, size, nameOffset);
+  const auto record = MakeRecord(type, body, size);
   bool sent = false;
   sendToClients(record, [&](const CTcpChannelClient& c) {
-    if (sent || c.m_roomId != s.roomId || c.m_userName != target) return false;
+    if (c.m_roomId != s.roomId) return false;
+    if (target.empty()) return &c != &client;
+    if (sent || c.m_userName != target) return false;
     return sent = true;
   });
 }
 
+void CTcpChannelServer::onPeerRelay41(CTcpChannelClient& client, const uint8_t* body, size_t size) {
+  relayInRoom(client, TcpType::PeerRelay41, body, size, 0);
+}
+
 void CTcpChannelServer::onPeerRelay(CTcpChannelClient& client, const uint8_t* body, size_t size) {
-  const Session s = sessionOf(client);
-  const std::string target = NameAt(body, size, 8);
-  // The type is the one received (46 or 61).
-  const auto type = static_cast<TcpType>(body[-1]);  // the type byte comes just before the body
-  const auto record = MakeRecord(type, body, size);
-  if (target.empty()) {
-    sendToClients(record,
-                  [&](const CTcpChannelClient& c) { return &c != &client && c.m_roomId == s.roomId; });
-    return;
-  }
-  bool sent = false;
-  sendToClients(record, [&](const CTcpChannelClient& c) {
-    if (sent || c.m_roomId != s.roomId || c.m_userName != target) return false;
-    return sent = true;
-  });
+  // 46 or 61: the type byte comes just before the body.
+  relayInRoom(client, static_cast<TcpType>(body[-1]), body, size, 8);
 }
 
 void CTcpChannelServer::onRoomNotice(CTcpChannelClient& client, const uint8_t* body, size_t size) {
