@@ -119,6 +119,44 @@ class WirelayPeer : public BenchPeer {
     rx->Release();
     return summarise(samples, 0);
   }
+
+  PacedResult paced(const PacedSpec& spec, std::chrono::milliseconds duration) override {
+    PacedResult r;
+    Pair p;
+    if (!p.open(r.error)) return r;
+    PacedSchedule schedule(spec, duration);
+    CZqNetwork_U_Socket* rx = p.server;
+    rx->AddRef();
+    std::vector<double> delays;
+    std::atomic<std::size_t> received{0};
+    std::thread receiver([&] {
+      CZqNetwork_U_Stuff batch;
+      std::vector<char> message;
+      while (rx->Recv(&batch, 1)) {
+        CZqNetwork_U_Dg** dgs = nullptr;
+        const std::uint32_t n = batch.Dgs(dgs);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          message.insert(message.end(), dgs[i]->Payload(), dgs[i]->Payload() + dgs[i]->PayloadLen());
+          if (dgs[i]->Last() != 1) continue;
+          const double d = schedule.delayUs(message.data(), message.size());
+          if (d >= 0) delays.push_back(d);
+          message.clear();
+          received = delays.size();
+        }
+      }
+    });
+    std::vector<char> record(spec.recordBytes, 'r');
+    for (std::size_t i = 0; i < schedule.count(); ++i) {
+      schedule.waitAndStamp(i, record.data());
+      if (!p.client->Send(record.data(), static_cast<std::uint32_t>(record.size()), 1)) break;
+    }
+    const auto end = Clock::now() + kPacedDrain;
+    while (received < schedule.count() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    p.close();
+    receiver.join();
+    rx->Release();
+    return summarisePaced(delays, schedule.count());
+  }
 };
 
 }  // namespace

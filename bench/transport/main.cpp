@@ -2,15 +2,18 @@
 // process finds itself on (loopback, or a lossy namespace set up by the
 // run script) and prints one line per peer: bulk throughput and the p50/p99
 // round trip of 64-byte messages, each the median of several runs, with the
-// ratios to TCP and to raw UDP.
+// ratios to TCP and to raw UDP. With --paced it runs the paced streams
+// instead (audio-like and video-like, at once on two connections) and prints
+// the one-way delay of their records: p50, p99 and maximum, medians of the runs.
 //   transport_bench [--peers tcp,udp,enet,udt,wirelay] [--seconds S] [--runs N]
-//                   [--condition TEXT] [--header]
+//                   [--condition TEXT] [--header] [--paced]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "BenchPeer.h"
 
@@ -22,6 +25,7 @@ struct Options {
   int runs = 3;
   std::string condition = "loopback";
   bool header = false;
+  bool paced = false;
 };
 
 struct Figures {
@@ -78,6 +82,74 @@ Figures measure(const std::string& name, const Options& o) {
   return f;
 }
 
+struct PacedFigures {
+  double p50 = 0, p99 = 0, max = 0;  // microseconds, medians of the runs
+  std::size_t missing = 0;
+  std::string error;
+};
+
+// Both streams at once, each on a connection (and peer object) of its own.
+std::map<std::string, PacedFigures> measurePaced(const std::string& name, const Options& o) {
+  const bench::PacedSpec specs[] = {bench::kAudioLike, bench::kVideoLike};
+  std::map<std::string, PacedFigures> out;
+  std::map<std::string, std::vector<double>> p50, p99, max;
+  const auto duration = std::chrono::milliseconds(static_cast<long>(o.seconds * 1000));
+  for (int i = 0; i < o.runs; ++i) {
+    bench::PacedResult got[2];
+    std::thread streams[2];
+    for (int k = 0; k < 2; ++k) {
+      streams[k] = std::thread([&, k] {
+        auto peer = makePeer(name);
+        if (peer) got[k] = peer->paced(specs[k], duration);
+        else got[k].error = "not built";
+      });
+    }
+    for (auto& t : streams) t.join();
+    for (int k = 0; k < 2; ++k) {
+      PacedFigures& f = out[specs[k].name];
+      const bench::PacedResult& r = got[k];
+      if (!r.ok) {
+        f.error = r.error;
+        continue;
+      }
+      p50[specs[k].name].push_back(r.p50Us);
+      p99[specs[k].name].push_back(r.p99Us);
+      max[specs[k].name].push_back(r.maxUs);
+      f.missing += r.missing;
+      std::fprintf(stderr, "  %s %s run %d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, %zu records\n", name.c_str(),
+                   specs[k].name, i + 1, r.p50Us / 1e3, r.p99Us / 1e3, r.maxUs / 1e3, r.records);
+    }
+  }
+  for (auto& [stream, f] : out) {
+    f.p50 = median(p50[stream]);
+    f.p99 = median(p99[stream]);
+    f.max = median(max[stream]);
+  }
+  return out;
+}
+
+int runPaced(const Options& o) {
+  if (o.header)
+    std::printf("%-10s %-7s %-13s %9s %9s %9s  %s\n", "condition", "stream", "peer", "p50 ms", "p99 ms", "max ms",
+                "note");
+  std::map<std::string, std::map<std::string, PacedFigures>> all;
+  for (const auto& p : o.peers) {
+    std::fprintf(stderr, "%s: %s paced\n", o.condition.c_str(), p.c_str());
+    all[p] = measurePaced(p, o);
+  }
+  for (const char* stream : {bench::kAudioLike.name, bench::kVideoLike.name}) {
+    for (const auto& p : o.peers) {
+      PacedFigures& f = all[p][stream];
+      std::string note = f.error;
+      if (f.missing) note += (note.empty() ? "" : "; ") + std::to_string(f.missing) + " records missing";
+      std::printf("%-10s %-7s %-13s %9.2f %9.2f %9.2f  %s\n", o.condition.c_str(), stream, p.c_str(), f.p50 / 1e3,
+                  f.p99 / 1e3, f.max / 1e3, note.c_str());
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 std::string ratio(double a, double b) {
   if (a <= 0 || b <= 0) return "    -";
   char s[32];
@@ -102,6 +174,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.condition = argv[++i];
     } else if (a == "--header") {
       o.header = true;
+    } else if (a == "--paced") {
+      o.paced = true;
     } else {
       return false;
     }
@@ -116,9 +190,10 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: transport_bench [--peers tcp,udp,enet,udt,wirelay] [--seconds S] [--runs N] "
-                 "[--condition TEXT] [--header]\n");
+                 "[--condition TEXT] [--header] [--paced]\n");
     return 2;
   }
+  if (o.paced) return runPaced(o);
   std::map<std::string, Figures> all;
   for (const auto& p : o.peers) {
     std::fprintf(stderr, "%s: %s\n", o.condition.c_str(), p.c_str());
