@@ -1,9 +1,13 @@
 # Helpers shared by every area's CMakeLists.txt.
 
-# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...])
+# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
+#              [VARIANT_SUFFIX suffix VARIANT_ENV ...])
 # One GoogleTest executable registered with CTest, each test case a CTest test.
+# With VARIANT_SUFFIX every test case is registered a second time, named with
+# the suffix, with VARIANT_ENV added to its environment (the transport tests
+# run so under both timings).
 function(tandora_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -18,10 +22,23 @@ function(tandora_test)
     TEST_LIST ${T_NAME}_TESTS
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
-  file(WRITE ${script}
+  string(CONCAT content
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
     "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${T_ENV}\")\n"
     "endforeach()\n")
+  if(T_VARIANT_SUFFIX)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_TIMEOUT 60
+      TEST_SUFFIX ${T_VARIANT_SUFFIX}
+      TEST_LIST ${T_NAME}_VARIANT_TESTS
+      PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set(variant_env ${T_ENV} ${T_VARIANT_ENV})
+    string(APPEND content
+      "foreach(t IN LISTS ${T_NAME}_VARIANT_TESTS)\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${variant_env}\")\n"
+      "endforeach()\n")
+  endif()
+  file(WRITE ${script} "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 

@@ -92,11 +92,15 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void SendWindow();
   void SendConnect();
   // Offers the connection to the send thread when its first queued datagram
-  // fits the windows.
-  void NotifyOS();
-  // A data datagram from the receive thread; takes it over. Appends the ack
-  // to send, if any, to `ack` (20 bytes) and returns true then.
-  bool OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
+  // fits the windows (on a thread inside a CZqNetwork_U_Burst, when the
+  // burst ends, unless `now`).
+  void NotifyOS(bool now = false);
+  // Whether the first queued datagram fits the windows.
+  bool ReadyToSend();
+  // A data datagram from the receive thread; takes it over. Writes the ack
+  // to send, if any, to `ack` (20 bytes) and returns how many copies of it
+  // to send (0: none).
+  int OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
   // Hands the datagrams that OnSEQ put in order to Recv (the receive
   // thread does so once per received batch, so a reader wakes once).
   void Deliver();
@@ -108,6 +112,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnWnd(const CZqNetwork_U_Dg* dg);
   void OnTimer_Connecting(double dt);
   void OnTimer_Established(double dt);
+  // The send thread listed datagrams sent at `nowUs` (m_UnackLock held).
+  void Transmitted(uint64_t nowUs);
   // Whether a datagram of this type, sequence or ack belongs to the
   // connection's current window (a fixed-id connection follows a new source
   // address only then).
@@ -116,6 +122,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // The free receive window to advertise now (also remembered as the last
   // one advertised).
   uint32_t FreeWindow();
+  // The same, without remembering it.
+  uint32_t FreeWindowNow() const;
   // Rewrites the window of a built ack to what is free now.
   void RefreshAck(char* ack) {
     const uint32_t w = FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
@@ -184,7 +192,62 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;
 
+  // --- The prompt timing's state (CZqNetwork_U.h). The sender's part is
+  // guarded by m_UnackLock.
+  // Round trip measured from transmission to acknowledgement, microseconds.
+  uint32_t m_nSrttUs = 0;  // 0: no sample yet
+  uint32_t m_nRttVarUs = 0;
+  uint32_t m_nMinRttUs = UINT32_MAX;
+  uint32_t m_nRtoUs = 1000000;
+  // The latest transmission known to have arrived, and its round trip: a
+  // datagram sent before it and still unacknowledged a reorder window
+  // later is lost.
+  bool m_bRackSet = false;
+  uint64_t m_nRackSentUs = 0;
+  uint32_t m_nRackSeq = 0;
+  uint32_t m_nRackRttUs = 0;
+  // Reordering: seen at all on this path, and how many quarter round trips
+  // a hole may wait before it is taken as lost (grows with every needless
+  // resend the peer reports).
+  bool m_bReorderSeen = false;
+  uint32_t m_nReorderQuarters = 1;
+  // A loss episode lasts until the first datagram sent after it began is
+  // acknowledged; the congestion window is halved once per episode.
+  bool m_bRecovering = false;
+  uint32_t m_nRecoverSeq = 0;
+  // Sequence numbers of the last resends, to tell a needless one.
+  static constexpr int kResentRing = 8;
+  uint32_t m_nResent[kResentRing] = {};
+  bool m_bResentValid[kResentRing] = {};
+  int m_nResentNext = 0;
+  // When the timer thread next has anything to do for this connection
+  // (monotonic microseconds; UINT64_MAX: nothing unacknowledged).
+  std::atomic<uint64_t> m_nNextDueUs{UINT64_MAX};
+  // Receiver: the highest sequence number received, and the wire bytes
+  // held in the ahead-of-order ring (written by the receive thread).
+  uint32_t m_nHighest = 0xffffffffu;
+  std::atomic<uint32_t> m_nAheadBytes{0};
+  double m_dSilenceCarry = 0.0;  // timer thread: the fraction of a ms not yet counted
+
+  // Copies of the ack that tells a prompt sender, or a plain one at its
+  // fourth duplicate, about a new hole.
+  static constexpr int kHoleAcks = 4;
+
  private:
   friend class CZqNetwork_U;
   ~CZqNetwork_U_Socket() override;
+  // Prompt timing steps (CZqNetwork_U_Socket_Prompt.cpp).
+  void OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify);
+  void OnTimerPrompt();
+  // The resend time-out of a datagram resent `retry` times.
+  uint64_t TimeoutUs(uint32_t retry) const;
+  uint32_t ReorderWindowUs() const;
+  // Whether the datagram left before the latest one known to have arrived.
+  bool SentBeforeRack(const CZqNetwork_U_Dg* d) const;
+  void SampleRtt(uint32_t rttUs);
+  // Resends the lost datagrams among the unacknowledged ones (those whose
+  // deadline passed, those sent before one that arrived, and the first one
+  // at the third duplicate ack), halving the window once per episode, and
+  // works out the next deadline. m_UnackLock held.
+  void RepairLosses(uint64_t nowUs, bool dupThird);
 };

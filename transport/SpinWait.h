@@ -1,9 +1,14 @@
 // A short busy wait for a condition that usually turns true within
 // microseconds, used before a thread goes to sleep on a busy connection: a
-// sleeping thread costs its waker a system call and a cross-processor wake-up.
+// sleeping thread costs its waker a system call and a cross-processor
+// wake-up. It is worth it only while work keeps coming: a thread that spins
+// after every lone datagram (a keep-alive, one subscriber's ack) burns a
+// processor for nothing, so the spin is taken only when the previous piece
+// of work came within the spin's own length.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace wirelay {
 
@@ -13,6 +18,13 @@ constexpr int kSpinMicros = 100;
 // Microseconds a waiting Recv watches for data: one per receiving thread
 // of the program, so shorter.
 constexpr int kRecvSpinMicros = 50;
+
+// Microseconds of the monotonic clock.
+inline uint64_t NowUs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 template <typename Ready>
 bool SpinUntil(Ready ready, int micros = kSpinMicros) {
@@ -27,5 +39,25 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
     if (std::chrono::steady_clock::now() >= end) return ready();
   }
 }
+
+// Decides whether a thread spins before it sleeps: only while work arrives
+// at intervals shorter than the spin. One per thread (not shared).
+class SpinGate {
+ public:
+  explicit SpinGate(int micros) : m_micros(static_cast<uint64_t>(micros)) {}
+  // Work arrived now; true when it came soon enough after the previous
+  // work that the next is likely within a spin.
+  bool Arrived() {
+    const uint64_t now = NowUs();
+    const bool streaming = now - m_last <= m_micros;
+    m_last = now;
+    return streaming;
+  }
+  int Micros() const { return static_cast<int>(m_micros); }
+
+ private:
+  uint64_t m_micros;
+  uint64_t m_last = 0;
+};
 
 }  // namespace wirelay

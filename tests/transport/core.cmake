@@ -9,15 +9,18 @@ if(TARGET Wirelay)
     SOURCES core/TransportCoreTest.cpp core/TransportRobustTest.cpp core/TransportReliabilityTest.cpp
     LIBS transport_core_fixture
     LABELS "transport"
-    TIMEOUT 90)
+    TIMEOUT 90
+    VARIANT_SUFFIX .plain VARIANT_ENV TANDORA_WIRELAY_TIMING=plain)
 
   add_executable(transport_peer core/TransportPeerMain.cpp)
   target_link_libraries(transport_peer PRIVATE Wirelay)
+  target_include_directories(transport_peer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   tandora_test(NAME transport_process_tests
     SOURCES core/TransportProcessTest.cpp
     LIBS transport_core_fixture
     LABELS "transport;integration"
-    TIMEOUT 90)
+    TIMEOUT 90
+    VARIANT_SUFFIX .plain VARIANT_ENV TANDORA_WIRELAY_TIMING=plain)
   add_dependencies(transport_process_tests transport_peer)
   target_compile_definitions(transport_process_tests PRIVATE TRANSPORT_PEER_PATH="$<TARGET_FILE:transport_peer>")
 endif()

@@ -24,5 +24,6 @@ if(TARGET Wirelay)
       lossy/WirelayPair.cpp
     LIBS Wirelay transport_lossy_harness test_support
     LABELS "transport;integration"
-    TIMEOUT 150)
+    TIMEOUT 150
+    VARIANT_SUFFIX .plain VARIANT_ENV TANDORA_WIRELAY_TIMING=plain)
 endif()

@@ -30,7 +30,9 @@ TEST(TransportConnect, PayloadsUpTo1008BytesReachThePeer) {
     uint32_t n = 99;
     const char* got = p.s->RData(n);
     ASSERT_EQ(n, len);
-    if (len) EXPECT_EQ(std::string(got, n), payload);
+    if (len) {
+      EXPECT_EQ(std::string(got, n), payload);
+    }
     // The server sees the client's own address; the ids differ in bit 30.
     sockaddr_in local{};
     ASSERT_TRUE(p.client->LocalAddr(&local));
@@ -45,7 +47,7 @@ TEST(TransportConnect, PayloadsUpTo1008BytesReachThePeer) {
 }
 
 TEST(TransportConnect, RefusesOversizedPayloadAndAutomaticLookingFixedId) {
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(net.Init(&any), 1);
   sockaddr_in to = Loopback(9);
@@ -54,7 +56,7 @@ TEST(TransportConnect, RefusesOversizedPayloadAndAutomaticLookingFixedId) {
   EXPECT_EQ(net.Connect(&to, nullptr, 0, 0x80000001u, 0), nullptr);
   net.Quit();
   net.Quit();  // twice is harmless
-  CZqNetwork_U never;
+  wirelaytest::EndpointUnderTest never;
   never.Quit();  // never started
 }
 
@@ -72,7 +74,7 @@ TEST(TransportConnect, FixedIdConnectionStartsConnectingAndOpensOnFirstDatagram)
 }
 
 TEST(TransportConnect, ListeningSwitchedOnLaterAcceptsTheNextResentConnectOnce) {
-  CZqNetwork_U client, server;
+  wirelaytest::EndpointUnderTest client, server;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(server.Init(&any), 1);
   ASSERT_EQ(client.Init(&any), 1);
@@ -105,7 +107,7 @@ TEST(TransportConnect, ListeningSwitchedOnLaterAcceptsTheNextResentConnectOnce) 
 // ten connect datagrams about a second apart, then state 0 after about 10 s.
 TEST(TransportConnect, GivesUpAfterTenConnectDatagramsToASilentPeer) {
   RawPeer hole;
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(net.Init(&any), 1);
   std::atomic<int> count{0};
@@ -239,7 +241,7 @@ TEST(TransportDelivery, DatagramsOfABatchMayBeFreedByTheCallerThenCleared) {
 }
 
 TEST(TransportDelivery, DataSentBeforeEstablishmentIsDelivered) {
-  CZqNetwork_U client, server;
+  wirelaytest::EndpointUnderTest client, server;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(server.Init(&any), 1);
   ASSERT_EQ(client.Init(&any), 1);

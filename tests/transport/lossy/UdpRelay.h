@@ -26,6 +26,7 @@ struct Impairment {
   double duplicatePercent = 0;  // a second copy follows after `duplicateGapMs`
   double reorderPercent = 0;    // held back by `reorderHoldMs`, so later ones overtake
   int delayMs = 0;              // added to every datagram
+  int jitterMs = 0;             // plus a random 0..jitterMs each (so some overtake others)
   int duplicateGapMs = 1;
   int reorderHoldMs = 3;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MessageStream.h"
+#include "transport/TimingUnderTest.h"
 #include "support/TestSupport.h"
 
 namespace lossy {
@@ -114,7 +115,7 @@ TransferResult run(WirelayPair& pair, std::vector<std::unique_ptr<OneWay>>& ways
 
 }  // namespace
 
-WirelayPair::WirelayPair() : m_clientNet(new CZqNetwork_U), m_serverNet(new CZqNetwork_U) {}
+WirelayPair::WirelayPair() : m_clientNet(new wirelaytest::EndpointUnderTest), m_serverNet(new wirelaytest::EndpointUnderTest) {}
 
 WirelayPair::~WirelayPair() {
   closeConnections();
