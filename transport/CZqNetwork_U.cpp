@@ -389,7 +389,7 @@ void CZqNetwork_U::Thread_Process() {
 void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id) {
   if (m_nListen.load() == 0) return;
   const uint32_t state = IDType(id) == IDTYPE_AUTO ? CZqNetwork_U_Socket::STATE_ESTABLISHED
-                                                    : CZqNetwork_U_Socket::STATE_CONNECTING;
+                                                   : CZqNetwork_U_Socket::STATE_CONNECTING;
   (void)CZqKernel_Memory::Instance();
   auto* s = new (std::nothrow) CZqNetwork_U_Socket(this, from, id, state);
   if (s == nullptr) return;
@@ -567,7 +567,8 @@ void CZqNetwork_U::Thread_IS() {
         // peer would wait for a keep-alive. Say it again, after it (once
         // per connection and batch).
         const bool lastOfItsConnection = i + 1 == acks.by.size() || acks.by[i + 1] != s;
-        if (lastOfItsConnection && (told & CZqNetwork_U_Dg::kWindowMask) < CZqNetwork_U_Socket::kStallWindow &&
+        if (lastOfItsConnection &&
+            (told & CZqNetwork_U_Dg::kWindowMask) < CZqNetwork_U_Socket::kStallWindow &&
             s->FreeWindowNow() >= CZqNetwork_U_Socket::kStallWindow)
           s->SendWindow();
         s->Release();

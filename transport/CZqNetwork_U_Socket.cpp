@@ -312,10 +312,21 @@ int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   // may let the sender overshoot the window a little, so twice the window
   // is allowed in; beyond that (or too far ahead) data is refused, and it is
   // then not acknowledged selectively, so that the sender sends it again.
-  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= 2ull * m_nWndLimit;
+  // The datagram that the data held behind a hole waits for has a window's
+  // room more: were it refused because that data fills the bound, the hole
+  // could never close.
+  const uint64_t bound = (d == 0 ? 3ull : 2ull) * m_nWndLimit;
+  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= bound;
   if (d < 0) {
     delete dg;  // a duplicate of what was delivered
     ackNow = true;
+    for (int i = 0; i < kHoleRing; ++i) {
+      if (m_bHoleValid[i] && m_nHoles[i] == s) {
+        // The sender resent a hole that the path only delayed.
+        m_bHoleValid[i] = false;
+        m_nHoleQuiet = kHoleQuietFor;
+      }
+    }
   } else if (!fits || d >= static_cast<int32_t>(kAheadSlots)) {
     delete dg;
     selective = e - 1;  // already acknowledged: names nothing outstanding
@@ -356,7 +367,16 @@ int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
       // A gap after everything received so far is a new hole: said at once
       // and several times over, so that the sender hears of it even with
       // an ack lost, and a plain-timing sender reaches its fourth duplicate.
-      if (Diff(s, m_nHighest) > 1 && m_pNet->Prompt()) copies = kHoleAcks;
+      if (Diff(s, m_nHighest) > 1 && m_pNet->Prompt()) {
+        if (m_nHoleQuiet > 0) {
+          --m_nHoleQuiet;
+        } else {
+          copies = kHoleAcks;
+          m_nHoles[m_nHoleNext] = m_nHighest + 1;  // the first datagram missing
+          m_bHoleValid[m_nHoleNext] = true;
+          m_nHoleNext = (m_nHoleNext + 1) % kHoleRing;
+        }
+      }
       if (Diff(s, m_nHighest) > 0) m_nHighest = s;
     }
     ackNow = true;

@@ -187,7 +187,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::atomic<uint32_t> m_nSilence{0};
   uint32_t m_nSinceAck = 0;
   uint32_t m_nLastSeen = 0;
-  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next ack names selectively
+  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next
+                            // ack names selectively
   uint32_t m_nSRTT = 0;
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;
@@ -211,14 +212,26 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // resend the peer reports).
   bool m_bReorderSeen = false;
   uint32_t m_nReorderQuarters = 1;
+  uint32_t m_nReorderUs = 0;  // the longest a reordered datagram came late
+  uint64_t m_nReorderDecayUs = 0;
   // A loss episode lasts until the first datagram sent after it began is
-  // acknowledged; the congestion window is halved once per episode.
+  // acknowledged; the congestion window is halved once per episode, and
+  // restored when the peer reports every resend of the episode needless.
   bool m_bRecovering = false;
   uint32_t m_nRecoverSeq = 0;
-  // Sequence numbers of the last resends, to tell a needless one.
-  static constexpr int kResentRing = 8;
-  uint32_t m_nResent[kResentRing] = {};
-  bool m_bResentValid[kResentRing] = {};
+  uint32_t m_nEpisode = 0;
+  uint32_t m_nEpisodeResends = 0;
+  uint32_t m_nEpisodeNeedless = 0;
+  uint32_t m_nCwndBefore = 0;
+  uint32_t m_nSSThreshBefore = 0;
+  // The last resends, to tell a needless one.
+  struct Resent {
+    uint32_t seq;
+    uint32_t episode;
+    bool valid;
+  };
+  static constexpr int kResentRing = 16;
+  Resent m_Resent[kResentRing] = {};
   int m_nResentNext = 0;
   // When the timer thread next has anything to do for this connection
   // (monotonic microseconds; UINT64_MAX: nothing unacknowledged).
@@ -226,12 +239,26 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // Receiver: the highest sequence number received, and the wire bytes
   // held in the ahead-of-order ring (written by the receive thread).
   uint32_t m_nHighest = 0xffffffffu;
+  // The last holes told several times over, and for how many new holes the
+  // receiver tells only once: a duplicate of a hole it told about means the
+  // path reorders and the copies made the sender resend for nothing.
+  static constexpr int kHoleRing = 8;
+  uint32_t m_nHoles[kHoleRing] = {};
+  bool m_bHoleValid[kHoleRing] = {};
+  int m_nHoleNext = 0;
+  uint32_t m_nHoleQuiet = 0;
   std::atomic<uint32_t> m_nAheadBytes{0};
   double m_dSilenceCarry = 0.0;  // timer thread: the fraction of a ms not yet counted
+  // Timer thread: when to probe a peer that said it had no room (0: not
+  // blocked), and how many probes went unanswered.
+  uint64_t m_nProbeAtUs = 0;
+  uint32_t m_nProbes = 0;
 
   // Copies of the ack that tells a prompt sender, or a plain one at its
-  // fourth duplicate, about a new hole.
+  // fourth duplicate, about a new hole; and for how many holes the receiver
+  // tells once only after the copies proved needless.
   static constexpr int kHoleAcks = 4;
+  static constexpr uint32_t kHoleQuietFor = 64;
 
  private:
   friend class CZqNetwork_U;
@@ -239,12 +266,14 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // Prompt timing steps (CZqNetwork_U_Socket_Prompt.cpp).
   void OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify);
   void OnTimerPrompt();
+  void ProbeWindow(uint64_t nowUs);
   // The resend time-out of a datagram resent `retry` times.
   uint64_t TimeoutUs(uint32_t retry) const;
   uint32_t ReorderWindowUs() const;
   // Whether the datagram left before the latest one known to have arrived.
   bool SentBeforeRack(const CZqNetwork_U_Dg* d) const;
   void SampleRtt(uint32_t rttUs);
+  void UpdateRto();
   // Resends the lost datagrams among the unacknowledged ones (those whose
   // deadline passed, those sent before one that arrived, and the first one
   // at the third duplicate ack), halving the window once per episode, and

@@ -114,7 +114,8 @@ class EnetPeer : public BenchPeer {
     std::atomic<std::size_t> received{0};
     std::thread serverThread([&] {
       serve(server.get(), stop, [&](ENetEvent& ev) {
-        const double d = schedule.delayUs(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength);
+        const double d =
+            schedule.delayUs(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength);
         if (d >= 0) delays.push_back(d);
         received = delays.size();
         enet_packet_destroy(ev.packet);
@@ -136,7 +137,8 @@ class EnetPeer : public BenchPeer {
         while (Clock::now() < next) enet_host_service(client.get(), &ev, 1);
       }
       const auto end = Clock::now() + kPacedDrain;
-      while (peer && received < schedule.count() && Clock::now() < end) enet_host_service(client.get(), &ev, 1);
+      while (peer && received < schedule.count() && Clock::now() < end)
+        enet_host_service(client.get(), &ev, 1);
     }
     stop = true;
     serverThread.join();

@@ -105,7 +105,8 @@ class TcpPeer : public BenchPeer {
       if (!sendAll(client.fd(), record.data(), record.size())) break;
     }
     const auto end = Clock::now() + kPacedDrain;
-    while (received < schedule.count() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (received < schedule.count() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     client.shutdownBoth();
     server.shutdownBoth();
     receiver.join();

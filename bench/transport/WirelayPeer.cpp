@@ -151,7 +151,8 @@ class WirelayPeer : public BenchPeer {
       if (!p.client->Send(record.data(), static_cast<std::uint32_t>(record.size()), 1)) break;
     }
     const auto end = Clock::now() + kPacedDrain;
-    while (received < schedule.count() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (received < schedule.count() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     p.close();
     receiver.join();
     rx->Release();

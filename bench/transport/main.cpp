@@ -30,7 +30,7 @@ struct Options {
 
 struct Figures {
   bool built = false;
-  double bulk = 0;  // bytes per second, median
+  double bulk = 0;          // bytes per second, median
   double p50 = 0, p99 = 0;  // microseconds, medians
   std::size_t lost = 0;
   std::string error;
@@ -64,7 +64,10 @@ Figures measure(const std::string& name, const Options& o) {
   std::vector<double> bulk, p50, p99;
   for (int i = 0; i < o.runs; ++i) {
     const bench::BulkResult b = peer->bulk(duration);
-    if (b.ok) bulk.push_back(b.bytesPerSecond); else f.error = b.error;
+    if (b.ok)
+      bulk.push_back(b.bytesPerSecond);
+    else
+      f.error = b.error;
     const bench::RttResult r = peer->roundTrip(duration);
     if (r.ok) {
       p50.push_back(r.p50Us);
@@ -100,8 +103,10 @@ std::map<std::string, PacedFigures> measurePaced(const std::string& name, const 
     for (int k = 0; k < 2; ++k) {
       streams[k] = std::thread([&, k] {
         auto peer = makePeer(name);
-        if (peer) got[k] = peer->paced(specs[k], duration);
-        else got[k].error = "not built";
+        if (peer)
+          got[k] = peer->paced(specs[k], duration);
+        else
+          got[k].error = "not built";
       });
     }
     for (auto& t : streams) t.join();
@@ -116,8 +121,9 @@ std::map<std::string, PacedFigures> measurePaced(const std::string& name, const 
       p99[specs[k].name].push_back(r.p99Us);
       max[specs[k].name].push_back(r.maxUs);
       f.missing += r.missing;
-      std::fprintf(stderr, "  %s %s run %d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, %zu records\n", name.c_str(),
-                   specs[k].name, i + 1, r.p50Us / 1e3, r.p99Us / 1e3, r.maxUs / 1e3, r.records);
+      std::fprintf(stderr, "  %s %s run %d: p50 %.2f ms, p99 %.2f ms, max %.2f ms, %zu records\n",
+                   name.c_str(), specs[k].name, i + 1, r.p50Us / 1e3, r.p99Us / 1e3, r.maxUs / 1e3,
+                   r.records);
     }
   }
   for (auto& [stream, f] : out) {
@@ -130,8 +136,8 @@ std::map<std::string, PacedFigures> measurePaced(const std::string& name, const 
 
 int runPaced(const Options& o) {
   if (o.header)
-    std::printf("%-10s %-7s %-13s %9s %9s %9s  %s\n", "condition", "stream", "peer", "p50 ms", "p99 ms", "max ms",
-                "note");
+    std::printf("%-10s %-7s %-13s %9s %9s %9s  %s\n", "condition", "stream", "peer", "p50 ms", "p99 ms",
+                "max ms", "note");
   std::map<std::string, std::map<std::string, PacedFigures>> all;
   for (const auto& p : o.peers) {
     std::fprintf(stderr, "%s: %s paced\n", o.condition.c_str(), p.c_str());
@@ -142,8 +148,8 @@ int runPaced(const Options& o) {
       PacedFigures& f = all[p][stream];
       std::string note = f.error;
       if (f.missing) note += (note.empty() ? "" : "; ") + std::to_string(f.missing) + " records missing";
-      std::printf("%-10s %-7s %-13s %9.2f %9.2f %9.2f  %s\n", o.condition.c_str(), stream, p.c_str(), f.p50 / 1e3,
-                  f.p99 / 1e3, f.max / 1e3, note.c_str());
+      std::printf("%-10s %-7s %-13s %9.2f %9.2f %9.2f  %s\n", o.condition.c_str(), stream, p.c_str(),
+                  f.p50 / 1e3, f.p99 / 1e3, f.max / 1e3, note.c_str());
     }
   }
   std::fflush(stdout);

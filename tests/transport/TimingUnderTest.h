@@ -12,7 +12,8 @@ namespace wirelaytest {
 
 inline CZqNetwork_U::TIMING TimingUnderTest() {
   const char* v = std::getenv("TANDORA_WIRELAY_TIMING");
-  return v != nullptr && std::strcmp(v, "plain") == 0 ? CZqNetwork_U::TIMING_PLAIN : CZqNetwork_U::TIMING_PROMPT;
+  return v != nullptr && std::strcmp(v, "plain") == 0 ? CZqNetwork_U::TIMING_PLAIN
+                                                      : CZqNetwork_U::TIMING_PROMPT;
 }
 
 // An endpoint set to the timing under test.

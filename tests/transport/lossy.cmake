@@ -21,6 +21,8 @@ if(TARGET Wirelay)
       lossy/LossyTransferTest.cpp
       lossy/RelayTransferTest.cpp
       lossy/JunkTest.cpp
+      lossy/SpuriousResendTest.cpp
+      lossy/TimingInteropTest.cpp
       lossy/WirelayPair.cpp
     LIBS Wirelay transport_lossy_harness test_support
     LABELS "transport;integration"

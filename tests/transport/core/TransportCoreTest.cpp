@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "TransportFixture.h"
-#include "sys/Tick.h"
 #include "support/TestSupport.h"
+#include "sys/Tick.h"
 
 using namespace wirelaytest;
 using namespace std::chrono_literals;

@@ -31,7 +31,8 @@ struct ScriptedPeer {
     std::string d;
     const auto end = std::chrono::steady_clock::now() + t;
     while (std::chrono::steady_clock::now() < end) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (!raw.Recv(d, std::max(left, 1ms))) return -1;
       if (d.size() > 16 && Word(d, 8) == 0x40000000u) return Word(d, 4);
     }
@@ -86,9 +87,9 @@ struct ScriptedLink {
 struct TimingCase {
   const char* name;
   CZqNetwork_U::TIMING timing;
-  int resendAtDuplicate;      // the duplicate ack that resends the first hole
-  bool selectiveRepairs;      // holes named by selective acks are resent at once
-  int acksForNewHole;         // copies of the ack a receiver sends for a new hole
+  int resendAtDuplicate;       // the duplicate ack that resends the first hole
+  bool selectiveRepairs;       // holes named by selective acks are resent at once
+  int acksForNewHole;          // copies of the ack a receiver sends for a new hole
   bool windowCountsHeldAhead;  // the advertised window counts data held behind a hole
 };
 void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
