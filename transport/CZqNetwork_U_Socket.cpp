@@ -554,13 +554,15 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   std::unique_lock<std::mutex> lock(m_RecvLock, std::defer_lock);
   if (wait) {
     lock.lock();
-    wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); }, wirelay::kRecvSpinMicros);
+    if (m_bRecvStreaming)
+      wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); }, wirelay::kRecvSpinMicros);
     m_Recv.Wait(-1, true);
   } else if (!lock.try_lock()) {
     return 1;
   }
   CZqNetwork_U_Dg** dgs = nullptr;
   const uint32_t n = m_Recv.Swap(dgs);
+  if (n > 0) m_bRecvStreaming = m_RecvGate.Arrived();
   uint32_t wire = 0;
   for (uint32_t i = 0; i < n; ++i) {
     wire += dgs[i]->m_nLen;

@@ -27,6 +27,7 @@
 #include "transport/CZqNetwork_U_Dg.h"
 #include "transport/CZqNetwork_U_Flux.h"
 #include "transport/CZqNetwork_U_Stuff.h"
+#include "transport/SpinWait.h"
 
 class CZqNetwork_U;
 class CZqNetwork_U_Socket;
@@ -174,6 +175,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::vector<CZqNetwork_U_Dg*> m_Staged;  // receive thread: in order, not yet handed over
   CZqKernel_Double<CZqNetwork_U_Dg*, 0> m_Recv;
   std::mutex m_RecvLock;
+  // Guarded by m_RecvLock: whether data keeps coming to Recv, so that a
+  // waiting Recv watches for it a moment before it sleeps.
+  wirelay::SpinGate m_RecvGate{2 * wirelay::kRecvSpinMicros};
+  bool m_bRecvStreaming = false;
 
   static constexpr uint32_t kWindowLimit = 0xffff;
   static constexpr uint32_t kWindowUpdateBytes = 32768;

@@ -1,6 +1,7 @@
 // Wirelay, the system's own transport: messages cut into datagrams of at
 // most 1008 payload bytes, sent with wait (the sender's queue limit is its
-// back-pressure), received in batches.
+// back-pressure), received in batches. Both endpoints run the timing the
+// peer was made with ("wirelay" the default, "wirelay-plain" the plain one).
 #include <arpa/inet.h>
 
 #include <thread>
@@ -18,6 +19,10 @@ struct Pair {
   CZqNetwork_U_Socket* client = nullptr;
   CZqNetwork_U_Socket* server = nullptr;
 
+  explicit Pair(CZqNetwork_U::TIMING timing) {
+    clientNet.SetTiming(timing);
+    serverNet.SetTiming(timing);
+  }
   bool open(std::string& error) {
     const sockaddr_in any = loopbackAddress(0);
     sockaddr_in bound{};
@@ -57,11 +62,14 @@ struct Pair {
 
 class WirelayPeer : public BenchPeer {
  public:
-  std::string name() const override { return "wirelay"; }
+  explicit WirelayPeer(CZqNetwork_U::TIMING timing) : m_timing(timing) {}
+  std::string name() const override {
+    return m_timing == CZqNetwork_U::TIMING_PLAIN ? "wirelay-plain" : "wirelay";
+  }
 
   BulkResult bulk(std::chrono::milliseconds duration) override {
     BulkResult r;
-    Pair p;
+    Pair p(m_timing);
     if (!p.open(r.error)) return r;
     std::atomic<std::uint64_t> received{0};
     std::atomic<bool> stop{false};
@@ -90,7 +98,7 @@ class WirelayPeer : public BenchPeer {
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {
     RttResult r;
-    Pair p;
+    Pair p(m_timing);
     if (!p.open(r.error)) return r;
     CZqNetwork_U_Socket* rx = p.server;
     rx->AddRef();
@@ -122,7 +130,7 @@ class WirelayPeer : public BenchPeer {
 
   PacedResult paced(const PacedSpec& spec, std::chrono::milliseconds duration) override {
     PacedResult r;
-    Pair p;
+    Pair p(m_timing);
     if (!p.open(r.error)) return r;
     PacedSchedule schedule(spec, duration);
     CZqNetwork_U_Socket* rx = p.server;
@@ -158,10 +166,15 @@ class WirelayPeer : public BenchPeer {
     rx->Release();
     return summarisePaced(delays, schedule.count());
   }
+
+ private:
+  CZqNetwork_U::TIMING m_timing;
 };
 
 }  // namespace
 
-std::unique_ptr<BenchPeer> makeWirelayPeer() { return std::make_unique<WirelayPeer>(); }
+std::unique_ptr<BenchPeer> makeWirelayPeer(bool plain) {
+  return std::make_unique<WirelayPeer>(plain ? CZqNetwork_U::TIMING_PLAIN : CZqNetwork_U::TIMING_PROMPT);
+}
 
 }  // namespace bench

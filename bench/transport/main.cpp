@@ -5,7 +5,7 @@
 // ratios to TCP and to raw UDP. With --paced it runs the paced streams
 // instead (audio-like and video-like, at once on two connections) and prints
 // the one-way delay of their records: p50, p99 and maximum, medians of the runs.
-//   transport_bench [--peers tcp,udp,enet,udt,wirelay] [--seconds S] [--runs N]
+//   transport_bench [--peers tcp,udp,enet,udt,wirelay,wirelay-plain] [--seconds S] [--runs N]
 //                   [--condition TEXT] [--header] [--paced]
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,7 @@
 namespace {
 
 struct Options {
-  std::vector<std::string> peers{"tcp", "udp", "enet", "udt", "wirelay"};
+  std::vector<std::string> peers{"tcp", "udp", "enet", "udt", "wirelay", "wirelay-plain"};
   double seconds = 10;
   int runs = 3;
   std::string condition = "loopback";
@@ -48,7 +48,8 @@ std::unique_ptr<bench::BenchPeer> makePeer(const std::string& name) {
   if (name == "udp") return bench::makeUdpPeer();
   if (name == "enet") return bench::makeEnetPeer();
   if (name == "udt") return bench::makeUdtPeer();
-  if (name == "wirelay") return bench::makeWirelayPeer();
+  if (name == "wirelay") return bench::makeWirelayPeer(false);
+  if (name == "wirelay-plain") return bench::makeWirelayPeer(true);
   return nullptr;
 }
 
@@ -194,9 +195,10 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: transport_bench [--peers tcp,udp,enet,udt,wirelay] [--seconds S] [--runs N] "
-                 "[--condition TEXT] [--header] [--paced]\n");
+    std::fprintf(
+        stderr,
+        "usage: transport_bench [--peers tcp,udp,enet,udt,wirelay,wirelay-plain] [--seconds S] [--runs N] "
+        "[--condition TEXT] [--header] [--paced]\n");
     return 2;
   }
   if (o.paced) return runPaced(o);
@@ -209,13 +211,13 @@ int main(int argc, char** argv) {
   const double udp = all.count("udp") ? all["udp"].bulk : 0;
   const double tcpP99 = all.count("tcp") ? all["tcp"].p99 : 0;
   if (o.header)
-    std::printf("%-10s %-8s %10s %6s %6s %10s %10s %7s  %s\n", "condition", "peer", "bulk MB/s", "/tcp",
+    std::printf("%-10s %-13s %10s %6s %6s %10s %10s %7s  %s\n", "condition", "peer", "bulk MB/s", "/tcp",
                 "/udp", "p50 us", "p99 us", "p99/tcp", "note");
   for (const auto& p : o.peers) {
     const Figures& f = all[p];
     std::string note = f.error;
     if (f.lost) note += (note.empty() ? "" : "; ") + std::to_string(f.lost) + " round trips lost";
-    std::printf("%-10s %-8s %10.1f %6s %6s %10.0f %10.0f %7s  %s\n", o.condition.c_str(), p.c_str(),
+    std::printf("%-10s %-13s %10.1f %6s %6s %10.0f %10.0f %7s  %s\n", o.condition.c_str(), p.c_str(),
                 f.bulk / 1e6, ratio(f.bulk, tcp).c_str(), ratio(f.bulk, udp).c_str(), f.p50, f.p99,
                 ratio(f.p99, tcpP99).c_str(), note.c_str());
   }
