@@ -14,7 +14,10 @@ namespace {
 
 constexpr uint32_t kRecvTimeoutMs = 1000;
 constexpr double kPlainPassSeconds = 0.2;
-constexpr double kPromptPassSeconds = 0.005;
+// The prompt timing's timer passes: no closer than this (deadlines due
+// within it are served together), and no further apart than that.
+constexpr uint64_t kPromptMinPassUs = 2000;
+constexpr uint64_t kPromptIdlePassUs = 100000;
 constexpr int kRecvBatch = 32;
 constexpr int kSendBatch = 32;
 
@@ -163,7 +166,11 @@ void CZqNetwork_U::Quit() {
   }
   m_WorkCond.notify_all();
   if (m_SendThread.joinable()) m_SendThread.join();
-  m_bStopTimer = true;
+  {
+    std::lock_guard<std::mutex> lock(m_TimerLock);
+    m_bStopTimer = true;
+  }
+  m_TimerCond.notify_all();
   if (m_Timer.joinable()) m_Timer.join();
 
   // Connections never taken by Accepts: their reference is the user's.
@@ -300,7 +307,7 @@ void CZqNetwork_U::Flush(Outgoing& out) {
 
 void CZqNetwork_U::Thread_OS() {
   pthread_setname_np(pthread_self(), "wirelay-send");
-  wirelay::SpinGate gate(wirelay::kSpinMicros);
+  wirelay::SpinGate gate;
   bool streaming = false;
   Outgoing out;
   for (;;) {
@@ -335,20 +342,61 @@ void CZqNetwork_U::Thread_OS() {
 
 // --- timer thread -----------------------------------------------------------
 
+void CZqNetwork_U::TimerDue(uint64_t dueUs) {
+  uint64_t cur = m_nTimerDueUs.load(std::memory_order_acquire);
+  while (dueUs < cur) {
+    if (m_nTimerDueUs.compare_exchange_weak(cur, dueUs, std::memory_order_acq_rel)) {
+      // Earlier than the timer thread means to wake: tell it. Taking the
+      // lock first makes sure it is either still to check the deadline or
+      // already waiting for the notice.
+      { std::lock_guard<std::mutex> lock(m_TimerLock); }
+      m_TimerCond.notify_one();
+      return;
+    }
+  }
+}
+
 void CZqNetwork_U::Thread_Process() {
   pthread_setname_np(pthread_self(), "wirelay-timer");
   CZqKernel_FPSEx pacer;
-  double period = 0;
+  bool pacing = false;
+  uint64_t lastUs = wirelay::NowUs();
   std::vector<CZqNetwork_U_Socket*> open;
   while (!m_bStopTimer.load()) {
-    // The prompt timing looks at its resend deadlines often; the plain one
-    // charges a 0.2 s period to every waiting datagram.
-    const double want = Prompt() ? kPromptPassSeconds : kPlainPassSeconds;
-    if (want != period) {
-      period = want;
-      pacer.SetDelay(period);
+    double dt;
+    if (!Prompt()) {
+      // The plain timing: a pass every 0.2 s that charges its period to
+      // every waiting datagram.
+      if (!pacing) {
+        pacer.SetDelay(kPlainPassSeconds);
+        pacing = true;
+      }
+      dt = pacer.Delay();
+      lastUs = wirelay::NowUs();
+    } else {
+      // The prompt timing: a pass when the earliest deadline of any
+      // connection is due (passes at least kPromptMinPassUs apart), and at
+      // least every kPromptIdlePassUs for connect retries, keep-alives and
+      // silence. Sending wakes the thread when it sets an earlier deadline.
+      pacing = false;
+      auto wakeAt = [&] {
+        const uint64_t due =
+            std::min(m_nTimerDueUs.load(std::memory_order_acquire), lastUs + kPromptIdlePassUs);
+        return std::max(due, lastUs + kPromptMinPassUs);
+      };
+      std::unique_lock<std::mutex> lock(m_TimerLock);
+      for (;;) {
+        const uint64_t target = wakeAt();
+        const auto at = std::chrono::steady_clock::time_point(std::chrono::microseconds(target));
+        const bool earlier =
+            m_TimerCond.wait_until(lock, at, [&] { return m_bStopTimer.load() || wakeAt() < target; });
+        if (!earlier || m_bStopTimer.load() || wirelay::NowUs() >= wakeAt()) break;
+      }
+      const uint64_t now = wirelay::NowUs();
+      dt = static_cast<double>(now - lastUs) / 1e6;
+      lastUs = now;
+      m_nTimerDueUs.store(UINT64_MAX, std::memory_order_release);
     }
-    const double dt = pacer.Delay();
     if (m_bStopTimer.load()) break;
     open.clear();
     {
@@ -377,6 +425,7 @@ void CZqNetwork_U::Thread_Process() {
           break;
         default:
           s->OnTimer_Established(dt);
+          if (Prompt()) TimerDue(s->TimerDueUs());
           break;
       }
       s->Release();
@@ -502,7 +551,7 @@ void CZqNetwork_U::Thread_IS() {
   CZqNetwork_U_Dg* dgs[kRecvBatch] = {};
   net::UdpSocket::RecvSlot slots[kRecvBatch];
   Acks acks;
-  wirelay::SpinGate gate(wirelay::kSpinMicros);
+  wirelay::SpinGate gate;
   bool polling = false;
   acks.bytes.reserve(2 * kRecvBatch * CZqNetwork_U_Dg::kAckLen);
   while (!m_bStopRecv.load(std::memory_order_relaxed)) {

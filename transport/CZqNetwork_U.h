@@ -118,6 +118,10 @@ class CZqNetwork_U {
   void Offer(CZqNetwork_U_Socket* const* s, size_t n);
   void SendRaw(const void* buf, uint32_t len, const sockaddr_in& to) { m_Sock.SendTo(buf, len, to); }
   void SendBatch(const net::UdpSocket::SendItem* items, int n) { m_Sock.SendBatch(items, n); }
+  // A connection has something for the timer thread to do at `dueUs`
+  // (monotonic microseconds, prompt timing): wakes the thread when that is
+  // earlier than it meant to wake.
+  void TimerDue(uint64_t dueUs);
 
  private:
   static uint64_t KeyOf(const sockaddr_in* addr, uint32_t id);
@@ -143,6 +147,9 @@ class CZqNetwork_U {
   std::atomic<bool> m_bStopRecv{false};
   bool m_bRunning = false;
   std::thread m_Timer;
+  std::mutex m_TimerLock;
+  std::condition_variable m_TimerCond;
+  std::atomic<uint64_t> m_nTimerDueUs{UINT64_MAX};  // the earliest deadline the timer knows of
   std::thread m_RecvThread;
   std::thread m_SendThread;
 

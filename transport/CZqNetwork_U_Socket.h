@@ -115,6 +115,9 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnTimer_Established(double dt);
   // The send thread listed datagrams sent at `nowUs` (m_UnackLock held).
   void Transmitted(uint64_t nowUs);
+  // When the timer thread next has anything to do for this connection
+  // (prompt timing; read on the timer thread after its pass).
+  uint64_t TimerDueUs() const;
   // Whether a datagram of this type, sequence or ack belongs to the
   // connection's current window (a fixed-id connection follows a new source
   // address only then).
@@ -177,7 +180,7 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::mutex m_RecvLock;
   // Guarded by m_RecvLock: whether data keeps coming to Recv, so that a
   // waiting Recv watches for it a moment before it sleeps.
-  wirelay::SpinGate m_RecvGate{2 * wirelay::kRecvSpinMicros};
+  wirelay::SpinGate m_RecvGate;
   bool m_bRecvStreaming = false;
 
   static constexpr uint32_t kWindowLimit = 0xffff;

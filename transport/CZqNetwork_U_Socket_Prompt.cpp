@@ -79,7 +79,15 @@ void CZqNetwork_U_Socket::UpdateRto() {
 
 void CZqNetwork_U_Socket::Transmitted(uint64_t nowUs) {
   const uint64_t due = nowUs + TimeoutUs(0);
-  if (due < m_nNextDueUs.load(std::memory_order_relaxed)) m_nNextDueUs.store(due, std::memory_order_relaxed);
+  if (due < m_nNextDueUs.load(std::memory_order_relaxed)) {
+    m_nNextDueUs.store(due, std::memory_order_relaxed);
+    if (m_pNet->Prompt()) m_pNet->TimerDue(due);
+  }
+}
+
+uint64_t CZqNetwork_U_Socket::TimerDueUs() const {
+  const uint64_t due = m_nNextDueUs.load(std::memory_order_relaxed);
+  return m_nProbeAtUs != 0 ? std::min(due, m_nProbeAtUs) : due;
 }
 
 void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
@@ -124,6 +132,7 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     next = std::min(next, nowUs + TimeoutUs(d->m_nRetry));
   }
   m_nNextDueUs.store(next, std::memory_order_relaxed);
+  m_pNet->TimerDue(next);
   if (n == 0) return;
   {
     std::lock_guard<std::mutex> flux(m_Flux.m_Lock);

@@ -3,8 +3,8 @@
 // sleeping thread costs its waker a system call and a cross-processor
 // wake-up. It is worth it only while work keeps coming: a thread that spins
 // after every lone datagram (a keep-alive, one subscriber's ack) burns a
-// processor for nothing, so the spin is taken only when the previous piece
-// of work came within the spin's own length.
+// processor for nothing, so the spin is taken only while work keeps coming
+// (SpinGate).
 #pragma once
 
 #include <chrono>
@@ -40,23 +40,26 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
   }
 }
 
-// Decides whether a thread spins before it sleeps: only while work arrives
-// at intervals shorter than the spin. One per thread (not shared).
+// Work that comes again within this many microseconds keeps a thread
+// spinning: a wake-up from sleep itself costs tens of microseconds, so a
+// stream that has once fallen behind its spin must still count as one.
+constexpr uint64_t kStreamingGapMicros = 1000;
+
+// Decides whether a thread spins before it sleeps: only while work keeps
+// arriving, one piece within kStreamingGapMicros of the one before. One per
+// thread (not shared).
 class SpinGate {
  public:
-  explicit SpinGate(int micros) : m_micros(static_cast<uint64_t>(micros)) {}
   // Work arrived now; true when it came soon enough after the previous
-  // work that the next is likely within a spin.
+  // work that more is likely to come within a spin.
   bool Arrived() {
     const uint64_t now = NowUs();
-    const bool streaming = now - m_last <= m_micros;
+    const bool streaming = now - m_last <= kStreamingGapMicros;
     m_last = now;
     return streaming;
   }
-  int Micros() const { return static_cast<int>(m_micros); }
 
  private:
-  uint64_t m_micros;
   uint64_t m_last = 0;
 };
 
