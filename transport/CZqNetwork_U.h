@@ -8,22 +8,29 @@
 //
 // Timing (SetTiming): the wire format and every datagram are the same under
 // both timings, and an endpoint of either works with a peer of the other.
-// - TIMING_PROMPT, the default, recovers a lost datagram within a round
-//   trip or a few milliseconds: every datagram has its own resend deadline
-//   (the timer thread looks every 5 ms), the resend time-out comes from the
-//   round trip measured from transmission (never below 5 ms), a datagram
-//   sent before one the peer already acknowledged is resent as soon as the
-//   reordering the path has shown allows (so every hole is repaired, not
-//   only the first), the congestion window is halved once per loss episode,
-//   and the receiver acknowledges a new hole at once four times over (so
-//   that a plain-timing sender resends it at its fourth duplicate) and
-//   advertises a window that data held behind a hole does not close.
+// - TIMING_PROMPT, the default, repairs a lost datagram within about a
+//   round trip (a few milliseconds at most on a quiet path): every datagram
+//   has its own resend deadline, and the timer thread wakes when the
+//   earliest is due; the resend time-out comes from the round trip measured
+//   from transmission (never below 5 ms, and with half a round trip of
+//   slack); a datagram sent before one the peer has acknowledged is resent
+//   at once, or, on a path that has been seen to reorder, once it is later
+//   than the path has ever made a datagram (so every hole is repaired, not
+//   only the first, and reordering and jitter cause few needless resends);
+//   the congestion window is halved once per loss episode, and restored
+//   when the peer reports every resend of the episode needless; a peer's
+//   "no room" is probed while data waits. As a receiver it acknowledges a
+//   new hole at once four times over (so that a plain-timing sender resends
+//   at its fourth duplicate; once only, for a while, after that proved
+//   needless) and advertises a window that data held behind a hole does not
+//   close.
 // - TIMING_PLAIN is the protocol's plain timing: a timer pass every 0.2 s
-//   that charges its period to every waiting datagram, a resend time-out of
-//   200 ms at least measured from the queue tick, a resend at the fourth
-//   duplicate acknowledgement of the first hole only, the congestion window
-//   back to 3072 bytes after every pass that resent anything, and a window
-//   that counts the data held behind a hole. A loss costs 0.2-0.4 s.
+//   that charges its whole period to every waiting datagram, a resend
+//   time-out of 200 ms at least measured from the queue tick, a resend at
+//   the fourth duplicate acknowledgement of the first hole only, the
+//   congestion window back to 3072 bytes after every pass that resent
+//   anything, and a window that counts the data held behind a hole. A loss
+//   costs a paced stream 0.1-0.4 s, and a bulk transfer most of its speed.
 // docs/transport-timing.md has the figures behind the choice.
 //
 // Threads and locks (docs/transport-threads.md):
@@ -34,7 +41,7 @@
 //   the next sequence number to send and of the bytes in flight's growth);
 //   one system call carries the datagrams of several connections;
 // - timer thread: connect retries, retransmission, silence, keep-alives,
-//   and taking closed connections out of the table;
+//   window probes, and taking closed connections out of the table;
 // - callers: Connect, Close, Accepts, Send, Recv.
 // Lock order inside a connection: m_SendLock, then m_UnackLock, then the
 // flow lock; the work-list lock only inside m_SendLock. Only the send thread

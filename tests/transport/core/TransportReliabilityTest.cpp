@@ -151,12 +151,13 @@ TEST_P(TransportReliability, SelectiveAcksRepairEveryHoleAndHalveTheWindowOnce) 
   ScriptedPeer& peer = link.peer;
   link.Queue(30);
   // Two rounds of slow start, each answered after the window is seen to
-  // hold (which also makes the round trip long): 3 datagrams, then 6 more,
-  // then 12 more.
+  // hold: 3 datagrams, then 6 more, then 12 more. The round trip is long,
+  // and with it the time-out, so that no timer acts while the selective
+  // acks below are looked at (even a timer pass held up by a busy machine).
   uint32_t next = 0;
   for (int round : {3, 6}) {
     for (int i = 0; i < round; ++i) ASSERT_EQ(peer.NextData(1s), next++);
-    EXPECT_EQ(peer.NextData(200ms), -1);
+    EXPECT_EQ(peer.NextData(400ms), -1);
     peer.Ack(link.port, next, next - 1);
   }
   for (int i = 0; i < 12; ++i) ASSERT_EQ(peer.NextData(1s), next + i);
