@@ -464,17 +464,8 @@ void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg, bool notify) {
       freed.PushBack(dgp);  // unlinks it from the unacknowledged list
       dgp = next;
     }
-    if (grown > 0) {
-      std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
-      for (uint32_t i = 0; i < grown; ++i) {
-        if (m_Flux.m_nCwnd < m_Flux.m_nSSThresh)
-          m_Flux.m_nCwnd += 1024;
-        else
-          m_Flux.m_nCwnd += std::max(1u, 1048576u / m_Flux.m_nCwnd);
-      }
-      // The windows that matter never exceed the peer's 29-bit window.
-      m_Flux.m_nCwnd = std::min(m_Flux.m_nCwnd, CZqNetwork_U_Dg::kWindowMask);
-    }
+    // The windows that matter never exceed the peer's 29-bit window.
+    if (grown > 0) m_Flux.Grow(grown, CZqNetwork_U_Dg::kWindowMask);
   }
   while (CZqNetwork_U_Dg* d = freed.First()) {
     freed.Remove(d);

@@ -19,7 +19,7 @@ inline int32_t Diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b)
 constexpr uint32_t kMinRtoUs = 5000;
 // A datagram goes out again within a second, whatever the estimate.
 constexpr uint64_t kMaxTimeoutUs = 1000000;
-// A hole waits at most a round trip for a datagram the path reordered.
+// Needless resends widen the reorder window up to a round trip.
 constexpr uint32_t kMaxReorderQuarters = 4;
 constexpr int kMaxResends = 64;
 
@@ -35,7 +35,8 @@ uint32_t CZqNetwork_U_Socket::ReorderWindowUs() const {
   // that did gives a hole the longest lateness it has shown (and half as
   // much again, or a quarter of the round trip, for the path's own
   // jitter), and at least a quarter of the round trip for every needless
-  // resend the peer reported; at most a round trip.
+  // resend the peer reported (up to a whole one); never more than the
+  // resend time-out, which covers it.
   if (!m_bReorderSeen) return 0;
   const uint64_t byQuarters = static_cast<uint64_t>(m_nSrttUs / 4) * m_nReorderQuarters;
   const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
@@ -276,18 +277,9 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       m_bRackSet = true;
       m_nRackRttUs = static_cast<uint32_t>(std::min<uint64_t>(now - newest->m_nSentUs, UINT32_MAX));
     }
-    if (grown > 0) {
-      std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
-      for (uint32_t i = 0; i < grown; ++i) {
-        if (m_Flux.m_nCwnd < m_Flux.m_nSSThresh)
-          m_Flux.m_nCwnd += 1024;
-        else
-          m_Flux.m_nCwnd += std::max(1u, 1048576u / m_Flux.m_nCwnd);
-      }
-      // No peer advertises more than this: a larger window only makes the
-      // halving after a loss mean nothing.
-      m_Flux.m_nCwnd = std::min(m_Flux.m_nCwnd, kWindowLimit);
-    }
+    // No peer advertises more than the window limit: a larger congestion
+    // window only makes the halving after a loss mean nothing.
+    if (grown > 0) m_Flux.Grow(grown, kWindowLimit);
     RepairLosses(now, dupThird);
   }
   while (CZqNetwork_U_Dg* f = freed.First()) {

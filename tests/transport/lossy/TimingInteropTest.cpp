@@ -19,15 +19,6 @@ struct InteropCase {
 };
 void PrintTo(const InteropCase& c, std::ostream* os) { *os << c.name; }
 
-Impairment make(double loss, double dup, double reorder, int delayMs) {
-  Impairment i;
-  i.lossPercent = loss;
-  i.duplicatePercent = dup;
-  i.reorderPercent = reorder;
-  i.delayMs = delayMs;
-  return i;
-}
-
 class TimingInterop : public ::testing::TestWithParam<InteropCase> {};
 
 TEST_P(TimingInterop, BothWaysIntactInOrderAndWithoutStalls) {
@@ -61,12 +52,12 @@ TEST_P(TimingInterop, BothWaysIntactInOrderAndWithoutStalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TimingInterop,
-                         ::testing::Values(InteropCase{"Loss5", make(5, 0, 0, 0), 20'000'000},
-                                           InteropCase{"Reorder10", make(0, 0, 10, 0), 20'000'000},
-                                           InteropCase{"Duplicate5", make(0, 5, 0, 0), 20'000'000},
+                         ::testing::Values(InteropCase{"Loss5", impairment(5, 0, 0, 0), 20'000'000},
+                                           InteropCase{"Reorder10", impairment(0, 0, 10, 0), 20'000'000},
+                                           InteropCase{"Duplicate5", impairment(0, 5, 0, 0), 20'000'000},
                                            // A round trip of 100 ms carries at most one 64 KB
                                            // window per round trip: 4 MB take about 12 s.
-                                           InteropCase{"Delay50ms", make(0, 0, 0, 50), 4'000'000}),
+                                           InteropCase{"Delay50ms", impairment(0, 0, 0, 50), 4'000'000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

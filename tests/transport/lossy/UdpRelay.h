@@ -31,6 +31,17 @@ struct Impairment {
   int reorderHoldMs = 3;
 };
 
+// The usual impairments in one call.
+inline Impairment impairment(double lossPercent, double duplicatePercent, double reorderPercent,
+                             int delayMs) {
+  Impairment i;
+  i.lossPercent = lossPercent;
+  i.duplicatePercent = duplicatePercent;
+  i.reorderPercent = reorderPercent;
+  i.delayMs = delayMs;
+  return i;
+}
+
 struct RelayCounts {
   std::uint64_t forwarded = 0;
   std::uint64_t dropped = 0;
