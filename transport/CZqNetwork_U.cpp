@@ -314,7 +314,8 @@ void CZqNetwork_U::Thread_OS() {
     // Work comes in bursts (an ack opens the window again microseconds
     // later): while it does, watch for it a little while before sleeping,
     // so that the thread that offers work need not wake this one.
-    if (streaming) wirelay::SpinUntil([&] { return m_bWorkPending.load(std::memory_order_acquire); });
+    if (streaming)
+      gate.Spun(wirelay::SpinUntil([&] { return m_bWorkPending.load(std::memory_order_acquire); }));
     {
       std::unique_lock<std::mutex> lock(m_WorkLock);
       m_bSendSleeping = true;
@@ -576,6 +577,7 @@ void CZqNetwork_U::Thread_IS() {
         got = m_Sock.RecvBatch(slots, ready, false);
         return got != net::UdpSocket::kRecvRetry;
       });
+      gate.Spun(got != net::UdpSocket::kRecvRetry);
     }
     if (got == net::UdpSocket::kRecvRetry) got = m_Sock.RecvBatch(slots, ready, true);
     if (got == net::UdpSocket::kRecvStopped) break;

@@ -546,7 +546,8 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   if (wait) {
     lock.lock();
     if (m_bRecvStreaming)
-      wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); }, wirelay::kRecvSpinMicros);
+      m_RecvGate.Spun(wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); },
+                                         wirelay::kRecvSpinMicros));
     m_Recv.Wait(-1, true);
   } else if (!lock.try_lock()) {
     return 1;

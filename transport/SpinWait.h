@@ -4,9 +4,10 @@
 // wake-up. It is worth it only while work keeps coming: a thread that spins
 // after every lone datagram (a keep-alive, one subscriber's ack) burns a
 // processor for nothing, so the spin is taken only while work keeps coming
-// (SpinGate).
+// and spinning keeps finding it (SpinGate).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -46,21 +47,44 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
 constexpr uint64_t kStreamingGapMicros = 1000;
 
 // Decides whether a thread spins before it sleeps: only while work keeps
-// arriving, one piece within kStreamingGapMicros of the one before. One per
-// thread (not shared).
+// arriving, one piece within kStreamingGapMicros of the one before, and
+// while spinning pays. A spin that ran out without work (the burst was
+// over: a relay's subscribers acknowledge a record within a millisecond,
+// then are silent until the next one) makes the gate refuse the next 1, 2,
+// 4 ... kMaxSkips spins it would have allowed; a spin that finds work
+// ends that. One per thread (not shared).
 class SpinGate {
  public:
-  // Work arrived now; true when it came soon enough after the previous
-  // work that more is likely to come within a spin.
+  static constexpr uint32_t kMaxSkips = 16;
+
+  // Work arrived now; true when the thread should spin for more: it came
+  // soon enough after the previous work, and no recent spin was in vain.
   bool Arrived() {
     const uint64_t now = NowUs();
     const bool streaming = now - m_last <= kStreamingGapMicros;
     m_last = now;
-    return streaming;
+    if (!streaming) return false;
+    if (m_nSkips > 0) {
+      --m_nSkips;
+      return false;
+    }
+    return true;
+  }
+  // How the spin that Arrived allowed ended: with work or without.
+  void Spun(bool paid) {
+    if (paid) {
+      m_nBackoff = 0;
+      m_nSkips = 0;
+      return;
+    }
+    m_nBackoff = m_nBackoff == 0 ? 1 : std::min(2 * m_nBackoff, kMaxSkips);
+    m_nSkips = m_nBackoff;
   }
 
  private:
   uint64_t m_last = 0;
+  uint32_t m_nBackoff = 0;  // spins refused after the last spin in vain
+  uint32_t m_nSkips = 0;    // spins still to refuse
 };
 
 }  // namespace wirelay
