@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "common/Base64.h"
 #include "client/shell/CClientSettings.h"
-#include "common/IniFile.h"
+#include "common/util/Base64.h"
+#include "common/util/CIniFile.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 
