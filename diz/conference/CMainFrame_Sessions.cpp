@@ -51,7 +51,8 @@ int CMainFrame::roomUserCount(int32_t roomId) const {
     auto room = m_roomByConnection.find(conn.get());
     if (room != m_roomByConnection.end() && TextToInt(room->second.room) == roomId) ++count;
   }
-  // The second channel, which would add its clients of the room, does not run yet.
+  if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
+    count += channel->RoomUserCount(roomId);
   return count;
 }
 
@@ -222,6 +223,8 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
   if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
   ResendPendingFileNotices(name);
+  if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
+    channel->UserEntered(name, TextToInt(number), TextToInt(roomText), connection);
 }
 
 void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
@@ -265,6 +268,8 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
     }
   }
   if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
+  if (TcpChannel* channel = m_channel.load(); hadName && hadRoom && channel && channel->HasClients())
+    channel->UserLeft(name, TextToInt(roomText));
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadName && hadRoom) UpdateOnlineCount(roomText, onlineCount);
   if (hadName) endKeptSession(name);
