@@ -6,6 +6,20 @@
 #include <chrono>
 #include <cstring>
 
+namespace {
+
+std::string hex(const unsigned char* bytes, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
 SessionGrants::SessionGrants(Clock clock) : m_clock(std::move(clock)) {
   if (!m_clock) {
     m_clock = [] {
@@ -23,26 +37,14 @@ std::string SessionGrants::NewToken() {
     ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n > 0) got += static_cast<size_t>(n);
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
+  return hex(bytes, sizeof bytes);
 }
 
 std::string SessionGrants::TokenHash(const std::string& token) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
+  return hex(digest, size);
 }
 
 bool SessionGrants::Restore(const std::string& name, const std::string& token, const std::string& roomText,

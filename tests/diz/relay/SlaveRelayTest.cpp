@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
@@ -55,20 +56,34 @@ std::vector<uint8_t> registration(const std::string& name, const std::string& te
   return r;
 }
 
-TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
-  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+// A frame with the real listeners and the relays, on DIZ.ini `settings`.
+struct Master {
+  explicit Master(const std::map<std::string, std::string>& keys)
+      : dir(), settings((writeSettings(dir, keys), (dir / "DIZ.ini").string())) {
+    log.SetEcho(false);
+    log.SetFileName((dir / "DIZ_log.txt").string());
+  }
+  static void writeSettings(const testsupport::TempDir& d, const std::map<std::string, std::string>& keys) {
+    testclient::WriteSettings(d.path(), keys);
+  }
+  CMainFrame::Parts parts() {
+    CMainFrame::Parts p;
+    p.media = hooks;
+    return p;
+  }
   testsupport::TempDir dir;
-  // Slaves register from loopback only.
-  testclient::WriteSettings(dir.path(), {{"SlaveAddresses", "10.1.1.1, 127.0.0.1"}});
-  ServerSettings settings((dir / "DIZ.ini").string());
+  ServerSettings settings;
   CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName((dir / "DIZ_log.txt").string());
   MediaRelay relay;
   CMainFrame::MediaHooks hooks = relay.FrameHooks();
-  CMainFrame::Parts parts;
-  parts.media = hooks;
-  CMainFrame frame(settings, log, std::move(parts));
+  CMainFrame frame{settings, log, parts()};
+};
+
+TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
+  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  // Slaves register from loopback only.
+  Master master(std::map<std::string, std::string>{{"SlaveAddresses", "10.1.1.1, 127.0.0.1"}});
+  auto& [dir, settings, log, relay, hooks, frame] = master;
   ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(frame, relay)));
   EXPECT_TRUE(offers(hooks).empty());
 
@@ -105,17 +120,8 @@ TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
 // registers, and the list of slaves is bounded.
 TEST(SlaveRelay, RegistrationNeedsAListedAddressOrTheSecretAndTheListIsBounded) {
   if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-  testsupport::TempDir dir;
-  testclient::WriteSettings(dir.path(), {{"SlaveSecret", "s3cret"}});
-  ServerSettings settings((dir / "DIZ.ini").string());
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName((dir / "DIZ_log.txt").string());
-  MediaRelay relay;
-  CMainFrame::MediaHooks hooks = relay.FrameHooks();
-  CMainFrame::Parts parts;
-  parts.media = hooks;
-  CMainFrame frame(settings, log, std::move(parts));
+  Master master(std::map<std::string, std::string>{{"SlaveSecret", "s3cret"}});
+  auto& [dir, settings, log, relay, hooks, frame] = master;
   ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(frame, relay)));
 
   testclient::ProtocolClient slave;
