@@ -179,6 +179,8 @@ class CMainFrame {
                   const PeerConnection* excluded);
   int GetRoomUserCount(int32_t roomId);
   void UpdateOnlineCount(const std::string& roomText, int count);
+  // Writes the room's count of registered sessions as it is now.
+  void refreshOnlineCount(const std::string& roomText) EXCLUDES(m_sessionLock);
   bool CanEnterRoom(int32_t roomId);
   std::string GetRoomNameByID(const std::string& roomText);
   std::string GetUserRoomID(const std::string& userName);
@@ -415,6 +417,10 @@ class CMainFrame {
   std::map<std::string, int> m_controlModeByRoom GUARDED_BY(m_sessionLock);
   std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
   std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
+
+  // Whoever counts a room and writes its count holds it (taken before the
+  // session lock, never inside it).
+  sys::Mutex m_onlineCountLock;
 
   // One vote operation at a time, so that its checks and its writes see
   // the same votes.

@@ -65,6 +65,12 @@ void CMainFrame::UpdateOnlineCount(const std::string& roomText, int count) {
   if (dbOpen()) m_db->UpdateOnlineCount(TextToInt(roomText), count);
 }
 
+void CMainFrame::refreshOnlineCount(const std::string& roomText) {
+  // Counted and written under one lock, so the last write is the count now.
+  sys::MutexLock lock(m_onlineCountLock);
+  UpdateOnlineCount(roomText, GetRoomUserCount(TextToInt(roomText)));
+}
+
 bool CMainFrame::CanEnterRoom(int32_t roomId) {
   if (!dbOpen()) return false;
   auto rows = m_db->ReadRoom(roomId);
@@ -112,7 +118,6 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
   // The room counts the connection once it registers; a registered session
   // that moves leaves its old room now.
   std::string left, leftName;
-  int leftCount = 0;
   {
     sys::MutexLock lock(m_sessionLock);
     auto old = m_roomByConnection.find(connection.get());
@@ -131,9 +136,8 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
       m_roomByConnection.erase(old);
     }
     m_roomByConnection[connection.get()] = RoomEntry{connection, roomText};
-    if (!left.empty()) leftCount = roomUserCount(TextToInt(left));
   }
-  if (!left.empty()) UpdateOnlineCount(left, leftCount);
+  if (!left.empty()) refreshOnlineCount(left);
   if (!left.empty()) endKeptSession(leftName);
   SendRoomSettings(roomText, connection);
 }
@@ -163,7 +167,6 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
 
   std::string roomText, number;
   bool hasRoom = false;
-  int onlineCount = 0;
   {
     sys::MutexLock lock(m_sessionLock);
     auto room = m_roomByConnection.find(connection.get());
@@ -215,10 +218,9 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
       connection->Send(&yield, sizeof yield);
       m_log.Write("用户%s没有取得会议室%s的主席权限", utf8(name), roomText);
     }
-    onlineCount = roomUserCount(TextToInt(roomText));
     m_log.Write("%s用户控制信息已经接收到", utf8(name));
   }
-  UpdateOnlineCount(roomText, onlineCount);
+  refreshOnlineCount(roomText);
   keepSession(name, token, *grant, roomText);
   if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
@@ -242,7 +244,6 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   bool hadName = false;
   std::string roomText;
   bool hadRoom = false;
-  int onlineCount = 0;
   {
     sys::MutexLock lock(m_sessionLock);
     if (const std::string* found = registeredName(connection.get())) {
@@ -264,13 +265,12 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
       hadRoom = true;
       roomText = room->second.room;
       m_roomByConnection.erase(room);
-      onlineCount = roomUserCount(TextToInt(roomText));
     }
   }
   if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
   if (TcpChannel* channel = m_channel.load(); hadName && hadRoom && channel && channel->HasClients())
     channel->UserLeft(name, TextToInt(roomText));
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
-  if (hadName && hadRoom) UpdateOnlineCount(roomText, onlineCount);
+  if (hadName && hadRoom) refreshOnlineCount(roomText);
   if (hadName) endKeptSession(name);
 }

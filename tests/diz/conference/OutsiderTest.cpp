@@ -57,7 +57,8 @@ TEST_F(OutsiderTest, ARoomCountsOnlyRegisteredSessions) {
     ASSERT_TRUE(m.control && m.control->WaitType(ControlType::AssignUserId)) << name;
     alice.control->WaitFor([&](const Record& r) { return TypeOf(r) == 106 && TextOf(r) == name; });
   }
-  EXPECT_EQ(OnlineCount(dir.path(), 1), 4);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return OnlineCount(dir.path(), 1) == 4; }, 5000ms))
+      << OnlineCount(dir.path(), 1);
   // The fifth real member finds the room full.
   Member erin = JoinAsMember("erin", "e1", "1");
   EXPECT_EQ(erin.admission, AdmissionCode::Full);

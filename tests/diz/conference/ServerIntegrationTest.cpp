@@ -188,7 +188,8 @@ TEST_F(ServerTest, ThreeMembersSeeEachOtherArriveAndLeaveInOrder) {
   EXPECT_EQ(presence(*a.control, 2), (std::vector<std::pair<int, std::string>>{{106, "bob"}, {106, "张三"}}));
   EXPECT_EQ(presence(*b.control, 1), (std::vector<std::pair<int, std::string>>{{106, "张三"}}));
 
-  EXPECT_EQ(OnlineCount(dir.path(), 1), 3);
+  // Written once each registration is done.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return OnlineCount(dir.path(), 1) == 3; }, 5000ms));
   b.control->Close();
   EXPECT_EQ(presence(*a.control, 1), (std::vector<std::pair<int, std::string>>{{108, "bob"}}));
   EXPECT_EQ(presence(*z.control, 1), (std::vector<std::pair<int, std::string>>{{108, "bob"}}));
