@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "EchoSignals.h"
+#include "support/EchoSignals.h"
 #include "audioproc/EchoProcessor.h"
 #include "audioproc/EchoboxLoader.h"
 #include "support/TestSupport.h"

@@ -17,7 +17,7 @@ CLoopbackCapture::CLoopbackCapture(Deliver deliver, Report report, std::string s
 CLoopbackCapture::~CLoopbackCapture() { Stop(); }
 
 bool CLoopbackCapture::Start() {
-  m_blockFill = 0;
+  m_ready = false;
   const auto result = m_source.Start(
       m_sink, [this](const float* s, size_t frames, bool silent) { OnPacket(s, frames, silent); });
   if (result == audio::LoopbackSource::StartResult::kRunning) return true;
@@ -26,30 +26,42 @@ bool CLoopbackCapture::Start() {
       m_report(result == audio::LoopbackSource::StartResult::kNoDevice ? kOpenFailed : kInitFailed);
     return false;
   }
-  MixFormat format{m_source.Format().isFloat, 32, m_source.Format().channels, m_source.Format().rate};
+  const auto& f = m_source.Format();
+  MixFormat format{f.isFloat, 32, f.channels, f.rate};
   if (!AdaptMixFormat(format)) {
     m_source.Stop();
     if (m_report) m_report(kFormatRefused);
     return false;
   }
-  // The resampler is set up for the format of this capture (set up again
-  // when the sink's rate or channel count changed since the last one).
-  m_format = format;
-  if (!m_resampler.IsSetUp() || m_resampler.InRate() != format.rate ||
-      m_resampler.InChannels() != format.channels) {
-    if (m_resampler.Init(format.rate, 16000, format.rate * format.channels * 2 / 100, format.channels) != 0) {
-      m_source.Stop();
-      if (m_report) m_report(kInitFailed);
-      return false;
-    }
+  if (!Prepare(f.rate, f.channels, f.isFloat)) {
+    m_source.Stop();
+    if (m_report) m_report(kInitFailed);
+    return false;
   }
   return true;
 }
 
-void CLoopbackCapture::Stop() { m_source.Stop(); }
+bool CLoopbackCapture::Prepare(int rate, int channels, bool isFloat) {
+  m_ready = false;
+  MixFormat format{isFloat, 32, channels, rate};
+  if (!AdaptMixFormat(format)) return false;
+  m_blockFill = 0;
+  m_format = format;
+  // Set up again when the sink's rate or channel count changed since the
+  // last capture.
+  if (!m_resampler.IsSetUp() || m_resampler.InRate() != rate || m_resampler.InChannels() != channels)
+    if (m_resampler.Init(rate, 16000, rate * channels * 2 / 100, channels) != 0) return false;
+  m_ready = true;
+  return true;
+}
+
+void CLoopbackCapture::Stop() {
+  m_source.Stop();
+  m_ready = false;
+}
 
 void CLoopbackCapture::OnPacket(const float* samples, size_t frames, bool silent) {
-  if (silent || !samples || frames == 0 || !m_resampler.IsSetUp()) return;
+  if (!m_ready || silent || !samples || frames == 0) return;
   const size_t count = frames * static_cast<size_t>(m_format.channels);
   if (m_adapted.size() < count) m_adapted.resize(count);
   for (size_t i = 0; i < count; ++i) {

@@ -50,7 +50,11 @@ class CLoopbackCapture {
   bool Running() const { return m_source.Running(); }
   uint64_t BlocksDelivered() const { return m_blocks; }
 
-  // One packet as the sound layer gives it (public for tests).
+  // Takes packets of this format from now on: false (not reported) when
+  // the format is refused or the resampler cannot be set up. Start calls
+  // it; tests feed packets without a server.
+  bool Prepare(int rate, int channels, bool isFloat = true);
+  // One packet as the sound layer gives it.
   void OnPacket(const float* samples, size_t frames, bool silent);
 
  private:
@@ -65,4 +69,7 @@ class CLoopbackCapture {
   uint8_t m_block[kBlockBytes] = {};
   int m_blockFill = 0;
   std::atomic<uint64_t> m_blocks{0};
+  // Packets are taken once Prepare has set the format up (the stream may
+  // deliver before that).
+  std::atomic<bool> m_ready{false};
 };

@@ -1,0 +1,63 @@
+// The sound server of the audio tests: the private PulseAudio that
+// scripts/services starts (PULSE_SERVER), in which each test loads null
+// sinks and remapped sources of its own under names no other test uses, so
+// tests that run at once never hear each other; everything a bed loaded is
+// unloaded when it goes. A second, private server with no devices at all
+// serves the cases that need an empty server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace audiotest {
+
+// True when the tests' server answers; else `why` says what to start.
+bool ServerAvailable(std::string* why = nullptr);
+
+class PulseTestBed {
+ public:
+  PulseTestBed();
+  ~PulseTestBed();
+  PulseTestBed(const PulseTestBed&) = delete;
+  PulseTestBed& operator=(const PulseTestBed&) = delete;
+
+  // A null sink whose name and description are "<tag>_<unique>"; "" on failure.
+  std::string NullSink(const std::string& tag, int rate = 16000, int channels = 1);
+  // A source over `sink`'s monitor that lists as a microphone (monitors do
+  // not); what is played into `sink` is what it records.
+  std::string Microphone(const std::string& sink, const std::string& tag);
+  // A loopback from `source` into `sink` with `latencyMs`, its volume
+  // scaled by `gain` (0..1); the module's index or -1.
+  int Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain);
+  // The index of the last module loaded.
+  int LastModule() const { return m_modules.empty() ? -1 : m_modules.back(); }
+  bool Unload(int module);
+
+ private:
+  int load(const std::string& arguments);
+  std::string m_prefix;
+  std::vector<int> m_modules;
+  int m_count = 0;
+};
+
+// A PulseAudio of its own with nothing but its socket; PULSE_SERVER for it.
+class EmptyServer {
+ public:
+  EmptyServer() = default;
+  ~EmptyServer();
+  bool Start(std::string* why = nullptr);
+  const std::string& Address() const { return m_address; }
+
+ private:
+  pid_t m_pid = -1;
+  std::filesystem::path m_dir;
+  std::string m_address;
+};
+
+// Runs `command` through the shell; its standard output.
+std::string Run(const std::string& command, int* status = nullptr);
+
+}  // namespace audiotest
