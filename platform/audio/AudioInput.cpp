@@ -27,6 +27,10 @@ bool AudioInput::Start(const std::string& source, DataHandler onData, FailureHan
   {
     PulseContext::Lock lock(*m_context);
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRateHz, 1};
+    // A chosen device that goes away ends the stream (the owner decides
+    // what next) rather than moving it to another device.
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (source.empty() ? 0 : PA_STREAM_DONT_MOVE));
     m_stream = pa_stream_new(m_context->Context(), "microphone", &spec, nullptr);
     if (m_stream) {
       pa_stream_set_read_callback(m_stream, &AudioInput::readCallback, this);
@@ -34,8 +38,7 @@ bool AudioInput::Start(const std::string& source, DataHandler onData, FailureHan
       pa_buffer_attr attr;
       std::memset(&attr, 0xff, sizeof attr);
       attr.fragsize = kBlockBytes;
-      if (pa_stream_connect_record(m_stream, source.empty() ? nullptr : source.c_str(), &attr,
-                                   PA_STREAM_ADJUST_LATENCY) == 0) {
+      if (pa_stream_connect_record(m_stream, source.empty() ? nullptr : source.c_str(), &attr, flags) == 0) {
         m_context->WaitLocked([&] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; },
                               PulseContext::kDefaultTimeout);
         ok = pa_stream_get_state(m_stream) == PA_STREAM_READY;

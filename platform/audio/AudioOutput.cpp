@@ -24,6 +24,10 @@ bool AudioOutput::Start(const std::string& sink, FailureHandler onFailure) {
   {
     PulseContext::Lock lock(*m_context);
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRateHz, 1};
+    // A chosen device that goes away ends the stream (the owner decides
+    // what next) rather than moving it to another device.
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (sink.empty() ? 0 : PA_STREAM_DONT_MOVE));
     m_stream = pa_stream_new(m_context->Context(), "playback", &spec, nullptr);
     if (m_stream) {
       pa_stream_set_write_callback(m_stream, &AudioOutput::writeCallback, this);
@@ -34,8 +38,8 @@ bool AudioOutput::Start(const std::string& sink, FailureHandler onFailure) {
       attr.tlength = 2 * kBlockBytes;
       attr.prebuf = kBlockBytes;
       attr.minreq = kBlockBytes / 4;
-      if (pa_stream_connect_playback(m_stream, sink.empty() ? nullptr : sink.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0) {
+      if (pa_stream_connect_playback(m_stream, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr,
+                                     nullptr) == 0) {
         m_context->WaitLocked([&] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; },
                               PulseContext::kDefaultTimeout);
         ok = pa_stream_get_state(m_stream) == PA_STREAM_READY;

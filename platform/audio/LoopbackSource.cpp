@@ -40,8 +40,9 @@ LoopbackSource::StartResult LoopbackSource::Start(const std::string& sink, Packe
       pa_buffer_attr attr;
       std::memset(&attr, 0xff, sizeof attr);
       attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec));
-      if (pa_stream_connect_record(m_stream, info.monitorName.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) ==
-          0) {
+      if (pa_stream_connect_record(
+              m_stream, info.monitorName.c_str(), &attr,
+              static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) == 0) {
         m_context->WaitLocked([&] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; },
                               PulseContext::kDefaultTimeout);
         ok = pa_stream_get_state(m_stream) == PA_STREAM_READY;
