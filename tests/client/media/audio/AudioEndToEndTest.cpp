@@ -74,7 +74,8 @@ class Tape {
 std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, size_t from, size_t to) {
   auto decimate = [](const Samples& s) {
     std::vector<double> d(s.size() / 4);
-    for (size_t i = 0; i < d.size(); ++i) d[i] = double(s[4 * i]) + s[4 * i + 1] + s[4 * i + 2] + s[4 * i + 3];
+    for (size_t i = 0; i < d.size(); ++i)
+      d[i] = double(s[4 * i]) + s[4 * i + 1] + s[4 * i + 2] + s[4 * i + 3];
     return d;
   };
   const auto c = decimate(clean), r = decimate(recorded);
@@ -106,10 +107,11 @@ class AudioEndToEndTest : public ::testing::Test {
     }
     if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
     echotest::SignalMaker maker(dir.path());
-    ASSERT_TRUE(maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", aSpeech))
+    ASSERT_TRUE(
+        maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", aSpeech))
         << maker.Error();
-    ASSERT_TRUE(maker.Speech("en+f3", "Please bring the blue folder and the old map to the second meeting.",
-                             bSpeech))
+    ASSERT_TRUE(
+        maker.Speech("en+f3", "Please bring the blue folder and the old map to the second meeting.", bSpeech))
         << maker.Error();
     aSpeech = echotest::Normalised(aSpeech, 0.5);
     bSpeech = echotest::Normalised(bSpeech, 0.5);
@@ -117,7 +119,8 @@ class AudioEndToEndTest : public ::testing::Test {
     rooms[0].roomId = 1;
     rooms[0].name = "Room1";
     std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}, {"bob", "b1"}}, rooms, &error)) << error;
+    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}, {"bob", "b1"}}, rooms, &error))
+        << error;
     WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
     std::filesystem::current_path(dir.path());
     ASSERT_TRUE(server.Start(dir.path()));
@@ -200,8 +203,10 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
   for (int run = 0; run < 2; ++run) {
     const bool aec = run == 0;
     startMembers(aec);
-    Tape tape;
+    Tape tape, aEar, aMicTape;  // B's speakers, A's speakers, A's microphone
     ASSERT_TRUE(tape.Start(bOut + ".monitor"));
+    ASSERT_TRUE(aEar.Start(aOut + ".monitor"));
+    ASSERT_TRUE(aMicTape.Start(aMic));
     audio::AudioOutput bMouth, aMouth;
     ASSERT_TRUE(bMouth.Start(bMicSink));
     ASSERT_TRUE(aMouth.Start(aMicSink));
@@ -217,6 +222,10 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     const Samples heard = tape.Take();
     // After convergence (the second round), only B speaks: what B hears is its own voice.
     returned[run] = echotest::EnergyDb(heard, start + bSpeech.size(), aStartsAt);
+    // The echo path is there: A hears B, and A's microphone hears it again.
+    const Samples ear = aEar.Take(), mic = aMicTape.Take();
+    EXPECT_GT(echotest::EnergyDb(ear, 16000, ear.size()), -40.0);
+    EXPECT_GT(echotest::EnergyDb(mic, 16000, mic.size()), -40.0);
     if (aec) kept = Align(aSpeech, heard, aStartsAt, aStartsAt + 16000).second;
     stopMembers();
   }

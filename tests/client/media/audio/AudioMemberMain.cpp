@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   engine.SetOwnUserId(userId);
   engine.SetOwnUserName(name);
   engine.StartDevices();
-  if (!engine.WaveIn() || !engine.WaveIn()->IsOpen() || !engine.WaveOut() || !engine.WaveOut()->IsOpen()) return 4;
+  if (!engine.WaveIn() || !engine.WaveIn()->IsOpen() || !engine.WaveOut() || !engine.WaveOut()->IsOpen())
+    return 4;
   std::printf("ready %d %s\n", userId, engine.Opus().EchoboxLoaded() ? "echobox" : "plain");
   std::fflush(stdout);
 
