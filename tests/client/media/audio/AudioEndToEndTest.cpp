@@ -30,17 +30,9 @@ using echotest::Samples;
 namespace {
 
 pid_t StartMember(const std::vector<std::string>& args, const std::filesystem::path& output) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) ::dup2(fd, 1), ::dup2(fd, 2);
   std::vector<std::string> all = {AUDIO_MEMBER_PATH};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  return testsupport::spawn(all, output);
 }
 
 // What a source records, from the moment of Start, as one sample stream.
@@ -97,14 +89,27 @@ std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, s
   return {best * 4, bestC};
 }
 
-class AudioEndToEndTest : public ::testing::Test {
+// How well `recorded` carries `clean`, which it holds from about `from` on
+// (within a second): the median of the best correlations of each spoken
+// second of `clean`, each aligned on its own, so that a playback that slips
+// by a block between words does not count as lost speech.
+double Carried(const Samples& clean, const Samples& recorded, size_t from) {
+  std::vector<double> seconds;
+  for (size_t at = 0; at + 16000 <= clean.size(); at += 16000) {
+    if (echotest::EnergyDb(clean, at, at + 16000) < -40.0) continue;  // a pause
+    const Samples part(clean.begin() + std::ptrdiff_t(at), clean.begin() + std::ptrdiff_t(at + 16000));
+    seconds.push_back(Align(part, recorded, from + at, from + at + 16000).second);
+  }
+  if (seconds.empty()) return 0;
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
+class AudioEndToEndTest : public PulseTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!ServerAvailable(&why)) {
-      if (std::getenv("CI")) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    PulseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
     echotest::SignalMaker maker(dir.path());
     ASSERT_TRUE(
@@ -188,7 +193,8 @@ TEST_F(AudioEndToEndTest, SpeechReachesTheOtherMemberThroughTheServer) {
   const size_t end = playedAt + aSpeech.size() + 16000;
   ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= end; }, 20s));
   const Samples heard = tape.Take();
-  const auto [lag, correlation] = Align(aSpeech, heard, playedAt, playedAt + 16000);
+  const size_t lag = Align(aSpeech, heard, playedAt, playedAt + 16000).first;
+  const double correlation = Carried(aSpeech, heard, playedAt);
   const double delayMs = double(lag - playedAt) / 16.0;
   std::printf("mouth to ear %.0f ms, correlation %.2f\n", delayMs, correlation);
   EXPECT_LT(delayMs, 600.0);
@@ -196,13 +202,24 @@ TEST_F(AudioEndToEndTest, SpeechReachesTheOtherMemberThroughTheServer) {
 }
 
 TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
-  // B's voice played at A leaks back into A's microphone, 40 ms later and
-  // 6 dB lower, as from a loudspeaker beside the microphone.
-  ASSERT_GE(bed.Loopback(aOut + ".monitor", aMicSink, 40, 0.5), 0);
-  double returned[2] = {0, 0}, kept = 0;
-  for (int run = 0; run < 2; ++run) {
-    const bool aec = run == 0;
-    startMembers(aec);
+  // B talks for three rounds of its sentence; A joins in the last one. Once
+  // with A's canceller, once without.
+  struct Run {
+    bool aec;
+    double returned = 0;  // what B hears of itself at the end of its second round, dB
+    double leak = 0;      // how well A's microphone carries what A's speakers played
+    double kept = 0;      // how well B hears A's speech in the third round
+  };
+  Run runs[] = {{true}, {false}};
+  for (Run& r : runs) {
+    SCOPED_TRACE(r.aec ? "with cancellation" : "without cancellation");
+    ASSERT_NO_FATAL_FAILURE(startMembers(r.aec));
+    // A's speakers stand beside its microphone: what A plays, A's
+    // microphone hears about 60 ms later (as through a sound card's buffers
+    // and the air) and 6 dB lower. Loaded once A plays, so that the delay it
+    // starts with is the one it keeps.
+    const int leakModule = bed.Loopback(aOut + ".monitor", aMicSink, 60, 0.5);
+    ASSERT_GE(leakModule, 0);
     Tape tape, aEar, aMicTape;  // B's speakers, A's speakers, A's microphone
     ASSERT_TRUE(tape.Start(bOut + ".monitor"));
     ASSERT_TRUE(aEar.Start(aOut + ".monitor"));
@@ -211,7 +228,6 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     ASSERT_TRUE(bMouth.Start(bMicSink));
     ASSERT_TRUE(aMouth.Start(aMicSink));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= 16000; }, 5s));
-    // B talks for three rounds of its sentence; A joins in the last one.
     const size_t start = tape.Size();
     for (int i = 0; i < 3; ++i) play(bMouth, bSpeech);
     const size_t aStartsAt = start + 2 * bSpeech.size();
@@ -219,18 +235,28 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     play(aMouth, aSpeech);
     const size_t end = start + 3 * bSpeech.size() + 16000;
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= end; }, 20s));
-    const Samples heard = tape.Take();
-    // After convergence (the second round), only B speaks: what B hears is its own voice.
-    returned[run] = echotest::EnergyDb(heard, start + bSpeech.size(), aStartsAt);
-    // The echo path is there: A hears B, and A's microphone hears it again.
-    const Samples ear = aEar.Take(), mic = aMicTape.Take();
-    EXPECT_GT(echotest::EnergyDb(ear, 16000, ear.size()), -40.0);
-    EXPECT_GT(echotest::EnergyDb(mic, 16000, mic.size()), -40.0);
-    if (aec) kept = Align(aSpeech, heard, aStartsAt, aStartsAt + 16000).second;
+    const Samples heard = tape.Take(), ear = aEar.Take(), mic = aMicTape.Take();
+    // The echo path is there before it is judged: while only B talks, A's
+    // microphone hears what A's speakers play (the tapes started together).
+    const size_t from = start + 16000;
+    ASSERT_GT(mic.size(), aStartsAt);
+    const Samples played(ear.begin() + std::ptrdiff_t(from), ear.begin() + std::ptrdiff_t(aStartsAt));
+    const auto [leakAt, leak] = Align(played, mic, from, from + 8000);
+    r.leak = leak;
+    EXPECT_GT(echotest::EnergyDb(mic, from, aStartsAt), -40.0);
+    // The last two seconds of B's second round: only B talks, and the
+    // canceller has had five seconds of it.
+    r.returned = echotest::EnergyDb(heard, aStartsAt - 2 * 16000, aStartsAt);
+    r.kept = Carried(aSpeech, heard, aStartsAt);
+    std::printf("%s: B hears itself at %.1f dB; the leak %.0f ms later, correlation %.2f; A's speech %.2f\n",
+                r.aec ? "with cancellation" : "without cancellation", r.returned,
+                double(leakAt - from) / 16.0, r.leak, r.kept);
     stopMembers();
+    bed.Unload(leakModule);
   }
-  std::printf("own voice returned: %.1f dB with cancellation, %.1f dB without; A's speech kept %.2f\n",
-              returned[0], returned[1], kept);
-  EXPECT_LE(returned[0], returned[1] - 15.0);
-  EXPECT_GT(kept, 0.4);
+  for (const Run& r : runs) EXPECT_GT(r.leak, 0.6) << (r.aec ? "with" : "without") << " cancellation";
+  // Without the canceller B's voice comes back; with it, 15 dB lower at least.
+  EXPECT_GT(runs[1].returned, -40.0);
+  EXPECT_LE(runs[0].returned, runs[1].returned - 15.0);
+  EXPECT_GT(runs[0].kept, 0.4);
 }

@@ -41,6 +41,14 @@ bool ServerAvailable(std::string* why) {
   return status == 0;
 }
 
+void PulseTest::SetUp() {
+  std::string why;
+  if (!ServerAvailable(&why)) {
+    if (std::getenv("CI")) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+}
+
 PulseTestBed::PulseTestBed() {
   static int beds = 0;
   m_prefix = "t" + std::to_string(::getpid()) + "_" + std::to_string(++beds);
@@ -86,28 +94,27 @@ std::string PulseTestBed::Microphone(const std::string& sink, const std::string&
 int PulseTestBed::Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain) {
   std::ostringstream a;
   a << "module-loopback source=" << source << " sink=" << sink << " latency_msec=" << latencyMs
-    << " source_dont_move=true sink_dont_move=true";
+    << " adjust_time=0 source_dont_move=true sink_dont_move=true";
   const int module = load(a.str());
   if (module < 0) return -1;
   // The loopback's playback stream carries the module as its owner.
-  const std::string marker = "Owner Module: " + std::to_string(module);
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string list = Run("pactl list sink-inputs");
-    size_t at = list.find(marker);
-    if (at != std::string::npos) {
-      const size_t head = list.rfind("Sink Input #", at);
-      if (head != std::string::npos) {
-        const int input = std::atoi(list.c_str() + head + 12);
-        char volume[32];
-        std::snprintf(volume, sizeof volume, "%.3f", gain);
-        int status = 0;
-        Run("pactl set-sink-input-volume " + std::to_string(input) + " " + volume, &status);
-        return status == 0 ? module : -1;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
+  const std::string marker = "Owner Module: " + std::to_string(module) + "\n";
+  std::string input;
+  testsupport::waitUntil(
+      [&] {
+        const std::string list = Run("pactl list sink-inputs");
+        const size_t at = list.find(marker);
+        const size_t head = at == std::string::npos ? at : list.rfind("Sink Input #", at);
+        if (head != std::string::npos) input = std::to_string(std::atoi(list.c_str() + head + 12));
+        return !input.empty();
+      },
+      std::chrono::milliseconds(2000), std::chrono::milliseconds(20));
+  if (input.empty()) return -1;
+  char volume[32];
+  std::snprintf(volume, sizeof volume, "%.3f", gain);
+  int status = 0;
+  Run("pactl set-sink-input-volume " + input + " " + volume, &status);
+  return status == 0 ? module : -1;
 }
 
 EmptyServer::~EmptyServer() {

@@ -6,6 +6,7 @@
 // serves the cases that need an empty server.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -16,6 +17,13 @@ namespace audiotest {
 
 // True when the tests' server answers; else `why` says what to start.
 bool ServerAvailable(std::string* why = nullptr);
+
+// A test on the tests' server: skipped without one, but failed under CI,
+// where scripts/test starts it.
+class PulseTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
 
 class PulseTestBed {
  public:
@@ -30,7 +38,9 @@ class PulseTestBed {
   // not); what is played into `sink` is what it records.
   std::string Microphone(const std::string& sink, const std::string& tag);
   // A loopback from `source` into `sink` with `latencyMs`, its volume
-  // scaled by `gain` (0..1); the module's index or -1.
+  // scaled by `gain` (0..1); the module's index or -1. It never steers its
+  // rate, so the delay it starts with stays (a loopback that adjusts itself
+  // moves it by tens of milliseconds at a time).
   int Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain);
   // The index of the last module loaded.
   int LastModule() const { return m_modules.empty() ? -1 : m_modules.back(); }
