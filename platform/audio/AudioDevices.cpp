@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "audio/PulseContext.h"
 
@@ -15,24 +16,11 @@ struct ListState {
   bool done = false;
 };
 
-void sourceCallback(pa_context*, const pa_source_info* info, int eol, void* p) {
-  auto* s = static_cast<ListState*>(p);
-  if (eol) {
-    s->done = true;
-    s->context->Notify();
-    return;
-  }
-  if (!info || info->monitor_of_sink != PA_INVALID_INDEX) return;
-  DeviceInfo d;
-  d.name = info->name ? info->name : "";
-  d.description = info->description ? info->description : d.name;
-  d.index = info->index;
-  d.rate = info->sample_spec.rate;
-  d.channels = info->sample_spec.channels;
-  s->out->push_back(std::move(d));
-}
-
-void sinkCallback(pa_context*, const pa_sink_info* info, int eol, void* p) {
+// One entry of a source or sink list (pa_source_info or pa_sink_info);
+// the end of the list wakes the waiter. Sources that are sinks' monitors
+// are left out.
+template <class Info>
+void listCallback(pa_context*, const Info* info, int eol, void* p) {
   auto* s = static_cast<ListState*>(p);
   if (eol) {
     s->done = true;
@@ -41,12 +29,16 @@ void sinkCallback(pa_context*, const pa_sink_info* info, int eol, void* p) {
   }
   if (!info) return;
   DeviceInfo d;
+  if constexpr (std::is_same_v<Info, pa_source_info>) {
+    if (info->monitor_of_sink != PA_INVALID_INDEX) return;
+  } else {
+    d.monitorName = info->monitor_source_name ? info->monitor_source_name : "";
+  }
   d.name = info->name ? info->name : "";
   d.description = info->description ? info->description : d.name;
   d.index = info->index;
   d.rate = info->sample_spec.rate;
   d.channels = info->sample_spec.channels;
-  d.monitorName = info->monitor_source_name ? info->monitor_source_name : "";
   s->out->push_back(std::move(d));
 }
 
@@ -61,9 +53,10 @@ bool ListDevices(PulseContext& context, DeviceKind kind, std::vector<DeviceInfo>
   std::vector<DeviceInfo> found;
   ListState state{&context, &found};
   PulseContext::Lock lock(context);
-  pa_operation* op = kind == DeviceKind::Source
-                         ? pa_context_get_source_info_list(context.Context(), &sourceCallback, &state)
-                         : pa_context_get_sink_info_list(context.Context(), &sinkCallback, &state);
+  pa_operation* op =
+      kind == DeviceKind::Source
+          ? pa_context_get_source_info_list(context.Context(), &listCallback<pa_source_info>, &state)
+          : pa_context_get_sink_info_list(context.Context(), &listCallback<pa_sink_info>, &state);
   if (!context.WaitOperationLocked(op) || !state.done) {
     if (error) *error = "the sound server did not list its devices: " + context.ServerError();
     return false;
@@ -88,7 +81,7 @@ bool FindSink(PulseContext& context, const std::string& name, DeviceInfo& out, s
   ListState state{&context, &found};
   PulseContext::Lock lock(context);
   pa_operation* op = pa_context_get_sink_info_by_name(
-      context.Context(), name.empty() ? "@DEFAULT_SINK@" : name.c_str(), &sinkCallback, &state);
+      context.Context(), name.empty() ? "@DEFAULT_SINK@" : name.c_str(), &listCallback<pa_sink_info>, &state);
   if (!context.WaitOperationLocked(op) || found.empty()) {
     if (error) *error = "no sink " + (name.empty() ? std::string("(default)") : name);
     return false;

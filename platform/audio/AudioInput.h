@@ -3,13 +3,12 @@
 // that goes away mid-stream ends the capture and is reported, once.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/PulseContext.h"
+#include "audio/PulseStream.h"
 
 namespace audio {
 
@@ -18,7 +17,7 @@ class AudioInput {
   // On the input's thread, one whole block at a time.
   using DataHandler = std::function<void(const uint8_t* block, size_t size)>;
   // On the input's thread, when the stream fails after a good start.
-  using FailureHandler = std::function<void(const std::string& why)>;
+  using FailureHandler = PulseStream::FailureHandler;
 
   AudioInput() = default;
   ~AudioInput();
@@ -31,22 +30,16 @@ class AudioInput {
   bool Start(const std::string& source, DataHandler onData, FailureHandler onFailure = {});
   // Stops and waits for the handlers to end. Never from a handler.
   void Stop();
-  bool Running() const { return m_running; }
-  const std::string& Error() const { return m_error; }
+  bool Running() const { return m_stream.Running(); }
+  const std::string& Error() const { return m_stream.Error(); }
 
  private:
   static void readCallback(pa_stream* s, size_t bytes, void* self);
-  static void stateCallback(pa_stream* s, void* self);
 
-  std::unique_ptr<PulseContext> m_context;
-  pa_stream* m_stream = nullptr;
+  PulseStream m_stream;
   DataHandler m_onData;
-  FailureHandler m_onFailure;
   std::vector<uint8_t> m_block;  // loop thread only
   size_t m_fill = 0;
-  std::atomic<bool> m_running{false};
-  bool m_failedReported = false;
-  std::string m_error;
 };
 
 }  // namespace audio

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/PulseContext.h"
+#include "audio/PulseStream.h"
 
 namespace audio {
 
 class AudioOutput {
  public:
-  using FailureHandler = std::function<void(const std::string& why)>;
+  using FailureHandler = PulseStream::FailureHandler;
 
   AudioOutput() = default;
   ~AudioOutput();
@@ -32,23 +32,17 @@ class AudioOutput {
   bool Write(const uint8_t* data, size_t size);
   int Pending() const { return m_pending; }
   void Stop();
-  bool Running() const { return m_running; }
-  const std::string& Error() const { return m_error; }
+  bool Running() const { return m_stream.Running(); }
+  const std::string& Error() const { return m_stream.Error(); }
 
  private:
   static void writeCallback(pa_stream* s, size_t bytes, void* self);
-  static void stateCallback(pa_stream* s, void* self);
   void pumpLocked();  // loop locked
 
-  std::unique_ptr<PulseContext> m_context;
-  pa_stream* m_stream = nullptr;
-  FailureHandler m_onFailure;
+  PulseStream m_stream;
   std::deque<std::vector<uint8_t>> m_queue;  // loop locked
   size_t m_headUsed = 0;                     // bytes of the first block already written
   std::atomic<int> m_pending{0};
-  std::atomic<bool> m_running{false};
-  bool m_failedReported = false;
-  std::string m_error;
 };
 
 }  // namespace audio

@@ -4,13 +4,12 @@
 // Packets are handed on on the source's own thread.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/PulseContext.h"
+#include "audio/PulseStream.h"
 
 namespace audio {
 
@@ -24,7 +23,7 @@ class LoopbackSource {
  public:
   // `samples` is null for a silent packet; `frames` samples per channel.
   using PacketHandler = std::function<void(const float* samples, size_t frames, bool silent)>;
-  using FailureHandler = std::function<void(const std::string& why)>;
+  using FailureHandler = PulseStream::FailureHandler;
 
   enum class StartResult {
     kStarted,
@@ -41,24 +40,18 @@ class LoopbackSource {
   // `sink` is the server's name of a sink ("" the default one).
   StartResult Start(const std::string& sink, PacketHandler onPacket, FailureHandler onFailure = {});
   void Stop();
-  bool Running() const { return m_running; }
+  bool Running() const { return m_stream.Running(); }
   // The format of the packets, valid after a good start.
   const PacketFormat& Format() const { return m_format; }
-  const std::string& Error() const { return m_error; }
+  const std::string& Error() const { return m_stream.Error(); }
 
  private:
   static void readCallback(pa_stream* s, size_t bytes, void* self);
-  static void stateCallback(pa_stream* s, void* self);
 
-  std::unique_ptr<PulseContext> m_context;
-  pa_stream* m_stream = nullptr;
+  PulseStream m_stream;
   PacketHandler m_onPacket;
-  FailureHandler m_onFailure;
   PacketFormat m_format;
   std::vector<float> m_aligned;  // loop thread only: a packet copied to whole frames
-  std::atomic<bool> m_running{false};
-  bool m_failedReported = false;
-  std::string m_error;
 };
 
 }  // namespace audio

@@ -6,6 +6,9 @@
 #include <random>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -37,6 +40,25 @@ std::string readFile(const std::filesystem::path& p) {
 void writeFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo) {
+  if (args.empty()) return -1;
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string path = output.string();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, 1);
+    if (errorsToo) ::dup2(fd, 2);
+  }
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
 }
 
 }  // namespace testsupport

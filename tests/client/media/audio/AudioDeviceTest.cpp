@@ -67,17 +67,7 @@ class Recorder : public CWaveIn {
   std::vector<std::vector<int16_t>> blocks;
 };
 
-class AudioDeviceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    // CI starts the server (scripts/test): there a missing one fails.
-    if (!ServerAvailable(&why)) {
-      if (std::getenv("CI")) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-  }
-};
+class AudioDeviceTest : public PulseTest {};
 
 }  // namespace
 
