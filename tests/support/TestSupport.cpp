@@ -61,4 +61,17 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   ::_exit(127);
 }
 
+double processCpuSeconds(pid_t pid) {
+  // Each thread's schedstat starts with its run time in nanoseconds.
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double sum = 0;
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (in >> ns) sum += double(ns) / 1e9;
+  }
+  return sum;
+}
+
 }  // namespace testsupport

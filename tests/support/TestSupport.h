@@ -43,4 +43,8 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // exits with 127.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo = true);
 
+// The CPU seconds a process has used so far: the run times of all its
+// threads.
+double processCpuSeconds(pid_t pid);
+
 }  // namespace testsupport

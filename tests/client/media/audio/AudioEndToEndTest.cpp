@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "PulseTestBed.h"
 #include "audio/AudioInput.h"
@@ -34,32 +33,6 @@ pid_t StartMember(const std::vector<std::string>& args, const std::filesystem::p
   all.insert(all.end(), args.begin(), args.end());
   return testsupport::spawn(all, output);
 }
-
-// What a source records, from the moment of Start, as one sample stream.
-class Tape {
- public:
-  bool Start(const std::string& source) {
-    return m_in.Start(source, [this](const uint8_t* b, size_t n) {
-      std::lock_guard lock(m_lock);
-      const auto* s = reinterpret_cast<const int16_t*>(b);
-      m_samples.insert(m_samples.end(), s, s + n / 2);
-    });
-  }
-  size_t Size() {
-    std::lock_guard lock(m_lock);
-    return m_samples.size();
-  }
-  Samples Take() {
-    m_in.Stop();
-    std::lock_guard lock(m_lock);
-    return m_samples;
-  }
-
- private:
-  audio::AudioInput m_in;
-  std::mutex m_lock;
-  Samples m_samples;
-};
 
 // The lag (in samples) at which `recorded` best matches `clean`, searched
 // coarsely on a 4:1 decimation and then to the sample; the correlation there.

@@ -76,7 +76,7 @@ bool PulseTestBed::Unload(int module) {
 }
 
 std::string PulseTestBed::NullSink(const std::string& tag, int rate, int channels) {
-  const std::string name = tag + "_" + m_prefix + "_" + std::to_string(++m_count);
+  const std::string name = UniqueName(tag);
   std::ostringstream a;
   a << "module-null-sink sink_name=" << name << " rate=" << rate << " channels=" << channels
     << " sink_properties=device.description=" << name;
@@ -84,7 +84,7 @@ std::string PulseTestBed::NullSink(const std::string& tag, int rate, int channel
 }
 
 std::string PulseTestBed::Microphone(const std::string& sink, const std::string& tag) {
-  const std::string name = tag + "_" + m_prefix + "_" + std::to_string(++m_count);
+  const std::string name = UniqueName(tag);
   std::ostringstream a;
   a << "module-remap-source master=" << sink << ".monitor source_name=" << name
     << " source_properties=device.description=" << name;
@@ -117,6 +117,25 @@ int PulseTestBed::Loopback(const std::string& source, const std::string& sink, i
   return status == 0 ? module : -1;
 }
 
+bool Tape::Start(const std::string& source) {
+  return m_in.Start(source, [this](const uint8_t* b, size_t n) {
+    std::lock_guard lock(m_lock);
+    const auto* s = reinterpret_cast<const int16_t*>(b);
+    m_samples.insert(m_samples.end(), s, s + n / 2);
+  });
+}
+
+size_t Tape::Size() {
+  std::lock_guard lock(m_lock);
+  return m_samples.size();
+}
+
+std::vector<int16_t> Tape::Take() {
+  m_in.Stop();
+  std::lock_guard lock(m_lock);
+  return m_samples;
+}
+
 EmptyServer::~EmptyServer() {
   if (m_pid > 0) {
     ::kill(m_pid, SIGTERM);
@@ -142,7 +161,8 @@ bool EmptyServer::Start(std::string* why) {
     ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_dir / "home").c_str(), 1);
     ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--log-target=stderr", "--log-level=error", "-F", (m_dir / "default.pa").c_str(), nullptr);
+             "--log-target=stderr", "--log-level=error", "--enable-memfd=no", "-F",
+             (m_dir / "default.pa").c_str(), nullptr);
     ::_exit(127);
   }
   m_address = "unix:" + socket.string();

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "audio/AudioInput.h"
 
 namespace audiotest {
 
@@ -42,6 +46,13 @@ class PulseTestBed {
   // rate, so the delay it starts with stays (a loopback that adjusts itself
   // moves it by tens of milliseconds at a time).
   int Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain);
+  // Any module of the server with `arguments` ("module-... key=value ..."),
+  // unloaded with the bed; its index or -1.
+  int Load(const std::string& arguments) { return load(arguments); }
+  // A name no other bed or test uses: "<tag>_<unique>".
+  std::string UniqueName(const std::string& tag) {
+    return tag + "_" + m_prefix + "_" + std::to_string(++m_count);
+  }
   // The index of the last module loaded.
   int LastModule() const { return m_modules.empty() ? -1 : m_modules.back(); }
   bool Unload(int module);
@@ -65,6 +76,21 @@ class EmptyServer {
   pid_t m_pid = -1;
   std::filesystem::path m_dir;
   std::string m_address;
+};
+
+// What a source records from the moment of Start, as one stream of 16 kHz
+// mono samples.
+class Tape {
+ public:
+  bool Start(const std::string& source);
+  size_t Size();
+  // Stops the recording; everything recorded.
+  std::vector<int16_t> Take();
+
+ private:
+  audio::AudioInput m_in;
+  std::mutex m_lock;
+  std::vector<int16_t> m_samples;  // guarded by m_lock
 };
 
 // Runs `command` through the shell; its standard output.
