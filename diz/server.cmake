@@ -8,12 +8,14 @@ add_library(diz_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Votes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Rooms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conference/CMainFrame_Version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/RoomDates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SessionGrants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conference/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/relay/MessageAssembler.cpp)
 target_include_directories(diz_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(diz_core PUBLIC common_records common_xmldocs common_util platform_sys Corelay Threads::Threads)
+target_link_libraries(diz_core PUBLIC common_records common_xmldocs common_util common_update platform_sys Corelay
+                      Threads::Threads)
 
 if(TARGET diz_database)
   add_library(diz_store STATIC ${CMAKE_CURRENT_LIST_DIR}/conference/CServerDatabaseStore.cpp

@@ -68,6 +68,7 @@ constexpr uint32_t kTimer = 0x0113;                            // WM_TIMER
 
 // Login dialog, waiting dialog, splash, whiteboard.
 constexpr uint32_t kLoginShowText = 1010;
+constexpr uint32_t kLoginNewVersion = 2009;         // posted by the version check: ask for the update
 constexpr uint32_t kWaitingAdmitted = kUser + 258;  // 1282
 constexpr uint32_t kWaitingRefused = kUser + 259;   // 1283
 constexpr uint32_t kSplashStep = kUser + 320;       // 1344

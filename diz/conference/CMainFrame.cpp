@@ -152,6 +152,7 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
   OpenDatabase();
   m_hStopEvent.ResetEvent();
   m_acceptThread = std::thread([this] { acceptThread(); });
+  startVersionThreads();
   return true;
 }
 
@@ -167,10 +168,8 @@ void CMainFrame::Shutdown() {
   std::lock_guard lock(m_shutdownLock);
   if (m_shutDown) return;
   m_shutDown = true;
-  if (m_acceptThread.joinable()) {
-    m_hStopEvent.Set();
-    m_acceptThread.join();
-  }
+  stopVersionThreads();
+  StopThreads();
   // Every receive thread ends before the state it uses goes.
   if (m_listeners) {
     m_listeners->Stop();

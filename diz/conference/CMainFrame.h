@@ -34,6 +34,7 @@
 #include "sys/Event.h"
 
 class CMainFrame;
+class UpdateCheck;
 // The one frame of the process; set by the constructor, cleared by the
 // destructor.
 extern CMainFrame* g_mainFrame;
@@ -57,6 +58,8 @@ class CMainFrame {
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
     bool echoLog = true;                   // log entries also go to standard output
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
+    std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
+    std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
   };
 
   // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
@@ -198,6 +201,20 @@ class CMainFrame {
   void OnToggleBootRun();
   bool BootRun() const { return m_bootRun; }
 
+  // --- Version check (CMainFrame_Version.cpp); started by StartServer.
+  // The version thread's check: a verified list that offers a newer
+  // version calls the hook, ISOPEN "7" or the withdrawn DELVERSION stops
+  // the service (StopThreads). The start-up wait ends with it or after
+  // 2500 ms, and only delays the "ready" line of the log.
+  void CheckVersion();
+  // Set before StartServer by the window: the question, the close and the
+  // start of Update. Without one a newer version is only logged.
+  void SetNewVersionHook(std::function<void()> hook) { m_newVersionHook = std::move(hook); }
+  // Ends the accept thread (and with it new connections); existing
+  // connections stay. Safe more than once and from any thread.
+  void StopThreads();
+  bool StartReady() { return m_startReady.IsSet(); }
+
   CLogFile& Log() { return m_log; }
   const CIniFile& Ini() const { return *m_ini; }
 
@@ -224,6 +241,8 @@ class CMainFrame {
   };
 
   void acceptThread();
+  void startVersionThreads();
+  void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
   void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
   // Name registered for `connection`, or nullptr. Caller holds the session lock.
@@ -299,4 +318,18 @@ class CMainFrame {
   std::thread m_acceptThread;
   std::mutex m_shutdownLock;
   bool m_shutDown = false;
+  std::mutex m_acceptLock;  // whoever ends the accept thread holds it
+
+  // Version check: the fields below are the version thread's; the stop
+  // flag and the running check are guarded by m_versionLock.
+  std::thread m_versionThread;
+  std::thread m_startDelayThread;
+  sys::Event m_startReady;
+  std::function<void()> m_newVersionHook;
+  std::string m_updateSection;   // the product's section of the list
+  std::string m_currentVersion;  // the installed version
+  std::string m_remoteVersion;   // VERSION of the verified list
+  std::mutex m_versionLock;
+  bool m_versionStopping = false;
+  UpdateCheck* m_runningCheck = nullptr;
 };

@@ -57,13 +57,15 @@ Record Answer(ControlType type, uint8_t p41) {
   return Image(p);
 }
 
-ScriptedDiz::ScriptedDiz() : m_net(std::make_unique<CZqNetwork_U>()) {
+ScriptedDiz::ScriptedDiz(const std::string& address, uint16_t port)
+    : m_net(std::make_unique<CZqNetwork_U>()) {
   sockaddr_in local{};
-  CZqNetwork::IPPort2Addr("127.0.0.1", 0, &local);
-  m_net->Init(&local);
-  sockaddr_in bound{};
-  m_net->LocalAddr(&bound);
-  m_port = ntohs(bound.sin_port);
+  CZqNetwork::IPPort2Addr(address.c_str(), port, &local);
+  if (m_net->Init(&local)) {
+    sockaddr_in bound{};
+    m_net->LocalAddr(&bound);
+    m_port = ntohs(bound.sin_port);
+  }
   m_net->Listen(1);
   m_thread = std::thread([this] { Run(); });
 }
@@ -80,9 +82,48 @@ void ScriptedDiz::SetScript(std::vector<Record> replies) {
 }
 
 bool ScriptedDiz::Send(const Record& r) {
+  CZqNetwork_U_Socket* s;
+  {
+    std::lock_guard guard(m_lock);
+    s = m_socket;
+    if (!s) return false;
+    s->AddRef();
+  }
+  const bool ok = s->Send(reinterpret_cast<const char*>(r.data()), static_cast<uint32_t>(r.size()), 1) != 0;
+  s->Release();
+  return ok;
+}
+
+bool ScriptedDiz::WaitAccepted(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_lock);
+  return m_cond.wait_for(lock, timeout, [&] { return m_accepted.load() >= count; });
+}
+
+bool ScriptedDiz::Connected() const {
   std::lock_guard guard(m_lock);
-  return m_socket &&
-         m_socket->Send(reinterpret_cast<const char*>(r.data()), static_cast<uint32_t>(r.size()), 1);
+  return m_socket && m_socket->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+}
+
+void ScriptedDiz::SetListening(bool on) { m_net->Listen(on ? 1 : 0); }
+
+void ScriptedDiz::CloseConnection() {
+  std::lock_guard guard(m_lock);
+  if (m_socket) m_net->Close(m_socket);
+  m_socket = nullptr;
+}
+
+std::optional<sockaddr_in> ScriptedDiz::PeerAddress() const {
+  std::lock_guard guard(m_lock);
+  if (!m_socket) return std::nullopt;
+  return m_socket->RemoteAddr();
+}
+
+std::vector<Record> ScriptedDiz::Drain() {
+  std::lock_guard guard(m_lock);
+  std::vector<Record> out(std::make_move_iterator(m_received.begin()),
+                          std::make_move_iterator(m_received.end()));
+  m_received.clear();
+  return out;
 }
 
 std::optional<Record> ScriptedDiz::WaitReceived(const std::function<bool(const Record&)>& match,
@@ -102,7 +143,7 @@ std::optional<Record> ScriptedDiz::WaitReceived(const std::function<bool(const R
 }
 
 void ScriptedDiz::Run() {
-  RecordAssembler assembler(1'000'000, 1);
+  RecordAssembler assembler(4'000'000, 1);
   CZqNetwork_U_Stuff batch;
   while (!m_stop.WaitFor(std::chrono::milliseconds(2))) {
     uint32_t n = 0;
@@ -112,16 +153,27 @@ void ScriptedDiz::Run() {
         m_net->Close(accepted[i]);
         continue;
       }
-      std::lock_guard guard(m_lock);
-      if (m_socket) m_net->Close(m_socket);
-      m_socket = accepted[i];
+      {
+        std::lock_guard guard(m_lock);
+        if (m_socket) m_net->Close(m_socket);
+        m_socket = accepted[i];
+        ++m_accepted;
+      }
+      m_cond.notify_all();
     }
     CZqNetwork_U_Socket* s;
     {
       std::lock_guard guard(m_lock);
       s = m_socket;
+      if (s) s->AddRef();  // a close on another thread cannot free it under Recv
     }
-    if (!s || !s->Recv(&batch, 0)) continue;
+    struct Ref {
+      CZqNetwork_U_Socket* s;
+      ~Ref() {
+        if (s) s->Release();
+      }
+    } ref{s};
+    if (!s || !m_reading.load() || !s->Recv(&batch, 0)) continue;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count; ++i) {

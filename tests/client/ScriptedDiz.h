@@ -1,7 +1,9 @@
-// A scripted server for the client's login phase on the real transport: it
-// listens on a loopback port of its own, accepts the client's connection,
-// keeps every record the client sends, and answers the login request with
-// the records a test gives it (or closes the connection at once).
+// A scripted server port on the real transport, for the client's login
+// phase and for each channel of the client core: it listens on a loopback
+// port (its own, or one the test names), accepts the client's connection
+// (a newer one replaces it), keeps every record the client sends, answers
+// a login request with the records a test gives it, and can close the
+// connection or stop reading from it.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +15,11 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <string>
 
 #include "common/ProtocolRecords.h"
 #include "sys/Event.h"
@@ -39,15 +46,36 @@ Record Answer(ControlType type, uint8_t p41);
 
 class ScriptedDiz {
  public:
-  ScriptedDiz();
+  // On `address`, port `port` (0: one the system chooses). Bound() is
+  // false when the port could not be had.
+  explicit ScriptedDiz(const std::string& address = "127.0.0.1", uint16_t port = 0);
   ~ScriptedDiz();
+  bool Bound() const { return m_port != 0; }
   uint16_t Port() const { return m_port; }
 
   // Sent in order once a login request arrives.
   void SetScript(std::vector<Record> replies);
   // Closes every connection as soon as it is accepted.
   void SetCloseAtOnce(bool on) { m_closeAtOnce = on; }
+  // Sends on the current connection (waiting while its window is full).
   bool Send(const Record& r);
+  // Connections accepted so far.
+  size_t Accepted() const { return m_accepted.load(); }
+  // Waits until `count` connections were accepted.
+  bool WaitAccepted(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+  // The current connection is established.
+  bool Connected() const;
+  // While off, connect requests go unanswered (the client keeps trying).
+  void SetListening(bool on);
+  // Closes the current connection (the client sees it closed at once).
+  void CloseConnection();
+  // While off, nothing is read from the connection: its receive window
+  // fills and the client's sends stall.
+  void SetReading(bool on) { m_reading = on; }
+  // The client's address as this port sees it.
+  std::optional<sockaddr_in> PeerAddress() const;
+  // Every record received so far, taken out.
+  std::vector<Record> Drain();
   // The first record of the client that `match` accepts (taken out).
   std::optional<Record> WaitReceived(const std::function<bool(const Record&)>& match,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
@@ -58,9 +86,11 @@ class ScriptedDiz {
   std::unique_ptr<CZqNetwork_U> m_net;
   uint16_t m_port = 0;
   bool m_closeAtOnce = false;
+  std::atomic<size_t> m_accepted{0};
+  std::atomic<bool> m_reading{true};
   sys::Event m_stop{sys::Event::Reset::Manual};
-  std::mutex m_lock;
-  std::condition_variable m_cond;
+  mutable std::mutex m_lock;
+  mutable std::condition_variable m_cond;
   std::vector<Record> m_script;
   std::deque<Record> m_received;
   CZqNetwork_U_Socket* m_socket = nullptr;

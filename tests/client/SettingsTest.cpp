@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "common/Base64.h"
 #include "client/shell/CClientSettings.h"
+#include "common/Base64.h"
 #include "common/IniFile.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -11,7 +12,7 @@
 #include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 #include "transport/http/CZqNetwork_H.h"
 #include "transport/http/CZqNetwork_H_Node.h"
@@ -131,7 +132,14 @@ const ReplyCase kReplies[] = {
      200,
      "all of it",
      ""},
-    {"StatusLineWithoutCodeGivesZero", {"HTTP/1.1\r\n\r\nbody"}, false, 0, Node::STATE_DONE, 0, "body", ""},
+    {"StatusLineWithoutCodeFails",
+     {"HTTP/1.1\r\n\r\nbody"},
+     false,
+     0,
+     Node::STATE_FAILED,
+     0,
+     "",
+     "bad response"},
     {"EmptyBody",
      {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"},
      true,
@@ -153,7 +161,7 @@ const ReplyCase kReplies[] = {
      false,
      0,
      Node::STATE_FAILED,
-     0,
+     200,  // the status line was whole
      "",
      "header"},
     {"ServerClosesWithoutAReply", {}, false, 0, Node::STATE_FAILED, 0, "", "header"},
@@ -210,7 +218,7 @@ const ReplyCase kReplies[] = {
      true,
      0,
      Node::STATE_FAILED,
-     0,
+     200,
      "",
      "header too long"},
     {"BadContentLength",
@@ -266,19 +274,96 @@ TEST_F(HttpClient, StalledServerOrConnectHitsItsTimeOut) {
   deaf.FillBacklog();
   struct Case {
     HttpTestServer* server;
-    uint32_t connectMs, totalMs;
+    uint32_t connectMs, totalMs, idleMs;
     const char* error;
   };
-  for (const Case& c : {Case{&slow, 5000, 300, "time-out"}, Case{&deaf, 300, 20000, "connect time-out"}}) {
+  for (const Case& c : {Case{&slow, 5000, 300, 0, "time-out"}, Case{&deaf, 300, 20000, 0, "connect time-out"},
+                        Case{&slow, 5000, 0, 300, "idle time-out"}}) {
     SCOPED_TRACE(c.error);
     Node node(&m_client);
     ASSERT_TRUE(node.SetUrl(c.server->Url("/")));
     node.SetTimeouts(c.connectMs, c.totalMs);
+    node.SetIdleTimeout(c.idleMs);
     const auto start = std::chrono::steady_clock::now();
     m_client.Request(&node);
     EXPECT_EQ(Finish(node), Node::STATE_FAILED);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
     EXPECT_EQ(node.Error(), c.error);
+  }
+}
+
+TEST_F(HttpClient, SinkTakesTheBodyAsItArrivesWhileProgressIsReadable) {
+  // The server sends half the body, then waits until the test has seen it
+  // arrive before it sends the rest.
+  const std::string body = Repeat('x', 40000) + Repeat('y', 40000);
+  std::atomic<bool> seenHalf{false};
+  HttpTestServer server([&](Connection& c) {
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    c.Send(body.substr(0, 40000));
+    testsupport::waitUntil([&] { return seenHalf.load(); }, 10s);
+    c.Send(body.substr(40000));
+    c.WaitForClose();
+  });
+  ASSERT_TRUE(server.Ok());
+  Node node(&m_client);
+  ASSERT_TRUE(node.SetUrl(server.Url("/big.bin")));
+  std::string sunk;
+  std::atomic<uint32_t> codeAtFirstByte{0};
+  node.SetBodySink([&](const char* d, size_t n) {
+    if (sunk.empty()) codeAtFirstByte = node.Code();
+    sunk.append(d, n);
+    return true;
+  });
+  m_client.Request(&node);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return node.Received() == 40000; }, 10s)) << node.Received();
+  EXPECT_EQ(node.Announced(), int64_t(body.size()));
+  EXPECT_FALSE(node.WaitFor(1ms));  // still running
+  seenHalf = true;
+  EXPECT_TRUE(node.WaitFor(10s));
+  EXPECT_EQ(node.State(), Node::STATE_DONE) << node.Error();
+  EXPECT_EQ(node.Received(), body.size());
+  EXPECT_EQ(codeAtFirstByte.load(), 200u);
+  EXPECT_EQ(sunk, body);
+  EXPECT_EQ(node.Response()->size(), 0u);  // nothing went to memory
+}
+
+TEST_F(HttpClient, BodyPastTheListedSizeOrRefusedBySinkFailsAtOnce) {
+  // Each server keeps its connection open: the failure must come from the
+  // bytes themselves, not from the close or a time-out.
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool refuse;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"NoLength", "HTTP/1.1 200 OK\r\n\r\n" + Repeat('a', 101), false, "body too long"},
+      {"Announced", "HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n", false, "body too long"},
+      {"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n", false, "body too long"},
+      {"Refused", "HTTP/1.1 200 OK\r\n\r\nabc", true, "body refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server([&](Connection& conn) {
+      conn.Send(c.reply);
+      conn.WaitForClose();
+    });
+    ASSERT_TRUE(server.Ok());
+    Node node(&m_client);
+    ASSERT_TRUE(node.SetUrl(server.Url("/")));
+    node.SetMaxBody(100);
+    node.SetTimeouts(5000, 60000);
+    uint64_t sunk = 0;
+    node.SetBodySink([&](const char*, size_t n) {
+      sunk += n;
+      return !c.refuse;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    m_client.Request(&node);
+    EXPECT_EQ(Finish(node), Node::STATE_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(node.Error(), c.error);
+    EXPECT_LE(sunk, 100u);
   }
 }
 

@@ -4,7 +4,6 @@ tandora_test(NAME HttpTest
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HttpClientTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpParsingTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HttpTestServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResolveTest.cpp
   LIBS wirelay_http test_support
   LABELS http

@@ -52,7 +52,9 @@ void CZqNetwork_H::Request(CZqNetwork_H_Node* node) {
   job.path = node->m_path.empty() ? "/" : node->m_path;
   job.connectTimeoutMs = node->m_connectTimeoutMs;
   job.timeoutMs = node->m_timeoutMs;
+  job.idleTimeoutMs = node->m_idleTimeoutMs;
   job.maxBodyBytes = node->m_maxBodyBytes;
+  job.sink = node->m_sink;
   // Host and path go into the request as they are: nothing in them may
   // start a new line or header.
   if (job.host.empty() || !HttpUrl::IsSafeText(job.host) || !HttpUrl::IsSafeText(job.path)) {

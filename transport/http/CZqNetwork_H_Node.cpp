@@ -19,13 +19,21 @@ CZqNetwork_H_Node::STATE CZqNetwork_H_Node::State() {
   return static_cast<STATE>(s);
 }
 
-void CZqNetwork_H_Node::SetState(STATE state) { m_exchange->m_state.store(state); }
+void CZqNetwork_H_Node::SetState(STATE state) { m_exchange->SetState(state); }
+
+bool CZqNetwork_H_Node::WaitFor(std::chrono::milliseconds timeout) {
+  return m_exchange->WaitWhileRunning(timeout);
+}
 
 uint32_t CZqNetwork_H_Node::Code() const { return m_exchange->m_code.load(); }
 
 boost::asio::streambuf* CZqNetwork_H_Node::Response() { return &m_exchange->m_response; }
 
 std::string CZqNetwork_H_Node::Error() const { return m_exchange->Error(); }
+
+uint64_t CZqNetwork_H_Node::Received() const { return m_exchange->m_received.load(); }
+
+int64_t CZqNetwork_H_Node::Announced() const { return m_exchange->m_announced.load(); }
 
 void CZqNetwork_H_Node::Cancel() {
   if (m_exchange->m_state.load() != STATE_RUNNING) return;

@@ -2,13 +2,19 @@
 // (and port) and path, calls CZqNetwork_H::Request, and polls State until it
 // reads STATE_DONE or STATE_FAILED; then Code and Response hold the answer.
 // A request fails when it takes longer than its time-outs, when the body
-// grows past its limit, or when the server closes before the length it
-// announced. Bodies sent in chunks are decoded.
+// grows past its limit (at the byte that passes it, or at once when the
+// announced length does), when the response is malformed, or when the
+// server closes before the length it announced. Bodies sent in chunks are
+// decoded. A download can go to a sink as it arrives instead of memory,
+// and its progress can be read while it runs.
 #pragma once
 
 #include <boost/asio/streambuf.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +39,9 @@ class CZqNetwork_H_Node {
   // STATE_IDLE, so a final state is reported once.
   STATE State();
   void SetState(STATE state);
+  // Any thread: waits until the request is not running (the final state
+  // stays for State to report); false when `timeout` passed first.
+  bool WaitFor(std::chrono::milliseconds timeout);
   // Status code of the response (0 when the status line had none).
   uint32_t Code() const;
   // The response body. Read it only while the node is not running. A new
@@ -42,6 +51,11 @@ class CZqNetwork_H_Node {
   void Cancel();
   // Why the last request failed; empty when it did not.
   std::string Error() const;
+  // Any thread, also while running: body bytes received by the current (or
+  // last) request, and the length its server announced (-1 when it
+  // announced none: chunks, a body up to the close, or no header yet).
+  uint64_t Received() const;
+  int64_t Announced() const;
 
   // What the request asks for; set before Request, not while running.
   void SetHost(const std::string& host) { m_host = host; }
@@ -57,7 +71,14 @@ class CZqNetwork_H_Node {
     m_connectTimeoutMs = connectMs;
     m_timeoutMs = totalMs;
   }
+  // Fails a request that receives nothing for this long (0: no limit).
+  void SetIdleTimeout(uint32_t ms) { m_idleTimeoutMs = ms; }
   void SetMaxBody(uint64_t bytes) { m_maxBodyBytes = bytes; }
+  // Receives the body on the client's I/O thread as it arrives, in place of
+  // Response(); Code() is set before its first call. Returning false fails
+  // the request at once ("body refused"). An empty sink: Response().
+  using BodySink = std::function<bool(const char* data, size_t size)>;
+  void SetBodySink(BodySink sink) { m_sink = std::move(sink); }
   const std::string& Host() const { return m_host; }
   const std::string& Path() const { return m_path; }
   uint16_t Port() const { return m_port; }
@@ -71,5 +92,7 @@ class CZqNetwork_H_Node {
   uint16_t m_port = 0;
   uint32_t m_connectTimeoutMs = kDefaultConnectTimeoutMs;
   uint32_t m_timeoutMs = kDefaultTimeoutMs;
+  uint32_t m_idleTimeoutMs = 0;
   uint64_t m_maxBodyBytes = kDefaultMaxBodyBytes;
+  BodySink m_sink;
 };

@@ -1,4 +1,5 @@
-// A scripted HTTP server on 127.0.0.1 for the client's tests. It accepts
+// A scripted HTTP server on 127.0.0.1 for the tests of HTTP clients (the
+// transport's client, the version checks and the updater). It accepts
 // connections on a port of its own (or a given one), reads each request up
 // to its empty line and hands the connection to the test's script, which
 // writes what it likes and returns; the connection is then closed.
@@ -21,6 +22,8 @@ class Connection {
   bool Send(const std::string& bytes);
   // Waits until the peer closes its side or the server stops.
   void WaitForClose();
+  // The same for at most `ms`; true when the peer closed or the server stopped.
+  bool WaitForClose(int ms);
   const std::string& Request() const { return m_request; }
   bool ReadRequest();
 

@@ -1,4 +1,4 @@
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,15 +29,19 @@ bool Connection::Send(const std::string& bytes) {
   return true;
 }
 
-void Connection::WaitForClose() {
+void Connection::WaitForClose() { WaitForClose(-1); }
+
+bool Connection::WaitForClose(int ms) {
   char buf[4096];
   for (;;) {
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno == EINTR) continue;
-    if (fds[1].revents) return;
+    const int rc = ::poll(fds, 2, ms);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc == 0) return false;
+    if (fds[1].revents) return true;
     if (fds[0].revents) {
       const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-      if (n <= 0) return;
+      if (n <= 0) return true;
     }
   }
 }

@@ -1,0 +1,212 @@
+// The client's media object for one video stream: the encoder of what this
+// PC sends (camera or screen, libx264), three software decoders and VA-API
+// hardware decoding for what it receives, two bounded packet queues with a
+// decode thread each, the packet pool, the renderer of its window, the
+// camera graph with its frame grabber, and the brightening filter.
+//
+// Threads: the owner's thread makes, opens and destroys it; the video send
+// thread (or the screen capture thread) encodes; receive threads push
+// packets; the engine's decode threads decode and draw. See
+// docs/client-threads.md for the locks.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/FfmpegHandles.h"
+#include "client/media/video/CCaptureGraph.h"
+#include "client/media/video/CDirectDraw.h"
+#include "client/media/video/CPacketPool.h"
+#include "client/media/video/EncoderSettings.h"
+
+class MediaHost;
+
+// The owner's loss counters of a video stream (any thread may add).
+struct VideoLossCounters {
+  std::atomic<int> lostTotal{0};
+  std::atomic<int> queueFull{0};
+  std::atomic<int> lostInterval{0};
+};
+
+class CMediaEngine {
+ public:
+  static constexpr int kMaxPayload = 500000;  // payloads this size or larger are never decoded
+  static constexpr size_t kQueueLimit = 10;   // a packet is accepted while this many or fewer wait
+  static constexpr int kFailuresBeforeFallback = 5;
+
+  // The hardware-decoding form (camera engine, remote video windows).
+  explicit CMediaEngine(MediaHost* host);
+  // The software-decoding form; the text is not used.
+  CMediaEngine(MediaHost* host, const std::string& noHardware);
+  ~CMediaEngine();
+  CMediaEngine(const CMediaEngine&) = delete;
+  CMediaEngine& operator=(const CMediaEngine&) = delete;
+
+  // --- Encoding (the owner opens; the send or capture thread encodes).
+  // Opens the camera graph and the camera encoder. The size may be changed
+  // by probing. False when the camera or the encoder cannot be opened (a
+  // message says why).
+  bool OpenCamera(int deviceNumber, int* width, int* height, const std::string& codecName, int bitRate,
+                  int frameRate, int quantiserOffset, bool vbr, bool probe, bool mjpeg, bool mirror);
+  // The camera encoder alone, for pictures of the caller's own.
+  bool OpenCameraEncoder(int width, int height, const std::string& codecName, int bitRate, int frameRate,
+                         int quantiserOffset, bool vbr);
+  bool OpenScreenEncoder(int width, int height, const std::string& codecName, int bitRate, int frameRate,
+                         int quantiserMode);
+  // Encodes one BGR24 picture of the encoder's size into `out`: the packet's
+  // size, 0 when nothing came out or the packet did not fit `capacity`
+  // (then it is dropped and counted).
+  int EncodeCameraFrame(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame, bool brighten);
+  int EncodeScreenFrame(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame);
+  // The grabber's latest camera picture, copied; null when there is none.
+  const uint8_t* GetCameraFrame(int* size);
+
+  // --- Receiving (receive threads).
+  void PushVideoPacket(const uint8_t* data, int size, VideoLossCounters* counters, const std::string& sender,
+                       int tag, int sequence, char keyFrame);
+  // 1 queued (or dropped by a full queue), 0 refused by the sequence rules.
+  int PushScreenPacket(const uint8_t* data, int size, int tag, int sequence, char keyFrame);
+
+  // --- Pictures.
+  // The local picture (BGR24) scaled to the window and drawn.
+  void DrawRgbFrame(const uint8_t* bgr, int width, int height);
+  // Turns a BGR24 picture of the encoder's size upside down.
+  void FlipImage(uint8_t* bgr);
+  // The last screen picture (BGRX) with its size, for the screen viewer.
+  std::vector<uint8_t> CopyDisplayBuffer(int* width, int* height) const;
+
+  CDirectDraw& Renderer() { return m_renderer; }
+  CCaptureGraph& CaptureGraph() { return m_graph; }
+  CFrameGrabber& Grabber() { return m_graph.Grabber(); }
+
+  // --- Owner flags and labels (the engine reads only the caption flag).
+  std::atomic<uint8_t> m_captionFlag{0};
+  std::atomic<uint8_t> m_acceptingPackets{1};
+  std::string m_streamName;
+  std::string m_memberName;
+
+  // --- State.
+  bool IsHardwareActive() const { return m_hardwareActive.load(); }
+  int CodecKind() const { return m_codecKind.load(); }
+  int EncoderWidth() const { return m_encoderWidth; }
+  int EncoderHeight() const { return m_encoderHeight; }
+  uint64_t OversizeDrops() const { return m_oversizeDrops.load(); }
+  uint64_t DecodeErrors() const { return m_decodeErrors.load(); }
+  size_t VideoQueueLength();
+
+  // --- Test seams.
+  // Counts decode failures as if hardware decoding were active (the
+  // decoders stay software), so the fallback can be driven without a device.
+  void MarkHardwareActiveForTesting();
+  // While held, the decode threads take no packets (queues fill up).
+  void HoldDecodingForTesting(bool hold);
+  static void ResetHardwareDrawnForTesting();
+
+ private:
+  struct Queue {
+    std::mutex lock;  // the packets and the sequence state
+    std::condition_variable cond;
+    std::deque<CPacketPool::Packet> packets;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    int last = 0;
+    bool waitingForKey = false;
+  };
+  struct Decoder {
+    const AVCodec* codec = nullptr;
+    ff::CodecContext context;
+  };
+
+  void construct(bool hardwareForm);
+  void decodeThread(Queue& queue, bool screen);
+  void startScreenDecodeThread();
+  void stopQueue(Queue& queue);
+  // Sequence rules shared by both queues: true when the packet goes on.
+  bool admit(Queue& queue, int sequence, char keyFrame, VideoLossCounters* counters, const char* lossText);
+
+  bool openEncoder(const AVCodec* codec, int width, int height, int bitRate, int frameRate, int gop);
+  int encode(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame, bool brighten);
+  bool buildBrighteningGraph();
+
+  void initHardwareDecoding();
+  bool openDecoders(bool hardware);
+  ff::CodecContext makeDecoderContext(const AVCodec* codec, bool hardware);
+  void selectDecoder(int kind);
+  void fallBackToSoftwareDecoding();
+  static AVPixelFormat getHardwareFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
+  int decodeVideoPacket(const MediaPacket& packet);
+  int decodeScreenPacket(const MediaPacket& packet);
+  // Sends the packet and takes at most one picture: the result (<0 error),
+  // *got when a picture came out.
+  int decodeInto(AVCodecContext* ctx, AVPacket* pkt, const MediaPacket& packet, AVFrame* frame, bool* got);
+  int decodeFailed(int result);
+  // Scales (or converts) the picture to BGRX at tw x th into the display
+  // buffer; false when it cannot.
+  bool toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws, int (&made)[5]);
+  void drawHardwarePicture(AVFrame* frame, const std::string& sender);
+
+  MediaHost* m_host;
+  CDirectDraw m_renderer;
+  CCaptureGraph m_graph;
+  CPacketPool m_pool;
+
+  // Encoding (owner opens, one encoding thread uses).
+  std::atomic<int> m_codecKind{0};
+  int m_bitRate = 0, m_frameRate = 0;
+  int m_encoderWidth = 0, m_encoderHeight = 0;
+  bool m_screenEncoder = false;
+  bool m_vbr = false;
+  int m_quantiserOffset = 0;
+  std::optional<int> m_screenQuantiser;
+  ff::CodecContext m_encoder;
+  ff::Frame m_encoderFrame;
+  ff::Packet m_encoderPacket;
+  ff::Sws m_bgrToYuv;
+  std::vector<uint8_t> m_yuv;
+  int64_t m_pts = 0;
+  ff::FilterGraph m_brightenGraph;
+  AVFilterContext* m_brightenSource = nullptr;
+  AVFilterContext* m_brightenSink = nullptr;
+  bool m_brightenReady = false;
+  int m_brightenWidth = 0;
+  ff::Frame m_filtered;
+  std::atomic<uint64_t> m_oversizeDrops{0};
+  std::vector<uint8_t> m_previewBuffer;  // send thread (DrawRgbFrame)
+
+  // Decoding (decode threads).
+  Decoder m_decoders[3];
+  int m_currentDecoder = -1;
+  bool m_decoderSelected = false;
+  ff::Frame m_decodeFrame;
+  ff::Frame m_transferFrame;
+  ff::Packet m_decodePacket;
+  // The screen decode thread's own H.264 decoder, so the two threads share
+  // no codec state even when one engine is given both kinds of packets.
+  ff::CodecContext m_screenDecoder;
+  ff::Frame m_screenFrame;
+  ff::Packet m_screenPacket;
+  ff::Buffer m_hardwareDevice;
+  std::atomic<bool> m_hardwareActive{false};
+  int m_failures = 0;
+  std::atomic<uint64_t> m_decodeErrors{0};
+  ff::Sws m_videoSws, m_screenSws, m_hardwareSws;
+  int m_videoSwsMade[5] = {}, m_screenSwsMade[5] = {}, m_hardwareSwsMade[5] = {};
+  std::vector<uint8_t> m_hardwareBuffer;
+  mutable std::mutex m_displayLock;  // the display buffer and its size
+  std::vector<uint8_t> m_display;
+  int m_displayWidth = 0, m_displayHeight = 0;
+
+  Queue m_video, m_screen;
+  std::mutex m_screenStart;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_hold{false};
+  std::stop_source m_stopSource;
+};

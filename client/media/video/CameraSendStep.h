@@ -1,0 +1,35 @@
+// One frame of the video send thread, the boundary between the camera
+// engine and the channel that sends: the latest camera picture, copied,
+// the banner painted on the copy when it is shown, encoded, and shown in
+// the local preview windows. The caller sends what comes out (behind the
+// 40-byte media header, see VideoRecord.h) and paces the loop.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CMediaEngine;
+class BannerSnapshot;
+
+struct EncodedFrame {
+  int size = 0;  // 0: nothing to send for this frame
+  bool keyFrame = false;
+  int width = 0;
+  int height = 0;
+};
+
+class CameraSendStep {
+ public:
+  CameraSendStep(CMediaEngine& camera, const BannerSnapshot* banner);
+
+  // Encodes the next camera picture into `out` (capacity bytes).
+  EncodedFrame Next(uint8_t* out, int capacity, bool brighten, std::span<CMediaEngine* const> previews = {});
+  // The picture the last Next encoded (after the banner).
+  const std::vector<uint8_t>& Picture() const { return m_picture; }
+
+ private:
+  CMediaEngine& m_camera;
+  const BannerSnapshot* m_banner;
+  std::vector<uint8_t> m_picture;  // the thread's private copy
+};

@@ -1,0 +1,102 @@
+#include "client/probe/ProbeConsole.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/ControlTypes.h"
+#include "common/ProtocolRecords.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace {
+
+std::mutex g_outputLock;
+
+// A text from the wire as UTF-8 on one line: control characters show as '?'.
+std::string Printable(const char* gbk, size_t width) {
+  std::string s = CZqKernel_String::Ansi2UTF8(std::string(gbk, ::strnlen(gbk, width)));
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return s;
+}
+
+std::string NameAt(const uint8_t* message, size_t size, size_t offset) {
+  if (size < offset + 1) return {};
+  return Printable(reinterpret_cast<const char*>(message + offset), std::min<size_t>(30, size - offset));
+}
+
+}  // namespace
+
+std::string DescribeMedia(const uint8_t* message, size_t size) {
+  if (size < 2) return "short " + std::to_string(size);
+  std::string line =
+      std::to_string(message[0]) + " " + std::to_string(message[1]) + " " + std::to_string(size);
+  if (size >= 38) line += " " + NameAt(message, size, 8);
+  return line;
+}
+
+ProbeConsole::ProbeConsole(std::function<void(int32_t)> onUserNumber, std::function<void()> onRefused)
+    : m_onUserNumber(std::move(onUserNumber)), m_onRefused(std::move(onRefused)) {}
+
+void ProbeConsole::Line(const std::string& text) {
+  std::lock_guard guard(g_outputLock);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void ProbeConsole::SetStatusPaneText(int paneId, const std::string& text) {
+  Line("pane " + std::to_string(paneId) + " " + text);
+}
+void ProbeConsole::ScreenChannelStatus(const std::string& text) { Line("screen " + text); }
+void ProbeConsole::AppendSystemMessage(const std::string& text) { Line("system " + text); }
+void ProbeConsole::ShowNotice(const std::string& text) { Line("notice " + text); }
+void ProbeConsole::ShowMessage(const std::string& text, const std::string& caption) {
+  Line("message " + caption + " " + text);
+}
+void ProbeConsole::StartupStepDone(int step) { Line("step " + std::to_string(step)); }
+void ProbeConsole::Ask(const std::string& question, std::function<void(bool)> answer) {
+  Line("ask " + question + (acceptFiles ? " -> yes" : " -> no"));
+  answer(acceptFiles);
+}
+void ProbeConsole::ChooseFolder(std::function<void(std::string)> answer) {
+  Line("folder " + saveFolder);
+  answer(saveFolder);
+}
+void ProbeConsole::ScreenShareCaption(const std::string& text, bool own, bool stopped) {
+  Line(std::string("caption ") + (own ? "own " : "") + (stopped ? "stopped" : text));
+}
+void ProbeConsole::RegistrationRefused(const std::string& reason) {
+  Line("refused " + reason);
+  if (m_onRefused) m_onRefused();
+}
+
+void ProbeConsole::OnControlPacket(const uint8_t* record, size_t size) {
+  const uint8_t type = record[1];
+  const char* name = ControlTypeName(type);
+  std::string line =
+      "control " + std::to_string(type) + " " + (name ? name : "?") + " " + std::to_string(size);
+  ControlTextPacket p;
+  if (type >= static_cast<uint8_t>(ControlType::ControlRegister) &&
+      type <= static_cast<uint8_t>(ControlType::UserLoggedOut) && Parse(record, size, p)) {
+    // The texts of 104 to 108: a user's name or number.
+    line += " " + Printable(p.text, sizeof p.text);
+    if (static_cast<ControlType>(type) == ControlType::AssignUserId && m_onUserNumber)
+      m_onUserNumber(std::atoi(p.text));
+  } else {
+    line += " " + NameAt(record, size, 8) + "|" + NameAt(record, size, 44);
+  }
+  Line(line);
+}
+
+void ProbeConsole::HandleVideoMessage(const uint8_t* message, size_t size) {
+  Line("video " + DescribeMedia(message, size));
+}
+
+void ProbeConsole::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
+  const char* channel = from == FileChannel::Screen ? "screen" : from == FileChannel::File ? "file" : "peer";
+  Line(std::string("file ") + channel + " " + DescribeMedia(message, size));
+}
+
+void ProbeConsole::OnAudioRecord(int32_t senderUserId, const uint8_t*, size_t size, int32_t) {
+  Line("audio " + std::to_string(senderUserId) + " " + std::to_string(size));
+}

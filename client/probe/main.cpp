@@ -1,0 +1,320 @@
+// tandora-probe: a console client for tests and benchmarks. It logs in to
+// a DIZ, asks admission to a room (waiting for the chairman's approval
+// where the room wants it), runs a real conference core and prints one
+// line per window effect and per received record. Commands on standard
+// input: "subscribe|unsubscribe audio|video|screen|share NAME", "quit".
+// It ends on SIGTERM, SIGINT, "quit" or the end of its input with exit
+// code 0; a refused login, admission or registration ends it with a
+// non-zero code and the reason on standard error.
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "client/probe/ProbeConsole.h"
+#include "client/protocol/ConferenceCore.h"
+#include "client/protocol/ControlRegistration.h"
+#include "client/protocol/LoginPhase.h"
+#include "common/LogFile.h"
+#include "ui/MessageWindow.h"
+#include "ui/PlainLoop.h"
+
+namespace {
+
+constexpr int kExitUsage = 1, kExitLogin = 2, kExitAdmission = 3, kExitRegistration = 4;
+constexpr uint32_t kProbeQuit = wm::kApp + 0x300;
+constexpr uint32_t kProbeCommand = wm::kApp + 0x301;
+
+struct Options {
+  std::string server = "127.0.0.1";
+  uint16_t port = 7210;
+  std::string user, password;
+  int room = 1;
+  std::string roomPassword;
+  bool chairman = false;
+  std::string slave;  // the media through this slave DIZ
+  bool testVideo = false;
+  int bitrate = 200'000;
+  int fps = 25;
+  bool acceptFiles = false;
+  std::string saveFolder = ".";
+  std::string logFile;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tandora-probe --user NAME --password PW [--server ADDR] [--port N] [--room ID]\n"
+               "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
+               "         [--fps N] [--accept-files] [--save-folder DIR] [--log FILE]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](int& out) {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end || n < 0 || n > 1'000'000'000) return false;
+      out = static_cast<int>(n);
+      return true;
+    };
+    int port = 0;
+    if (a == "--server" ? value(o.server)
+        : a == "--port"
+            ? (number(port) && port > 0 && port < 65536 ? (o.port = static_cast<uint16_t>(port), true)
+                                                        : false)
+        : a == "--user"          ? value(o.user)
+        : a == "--password"      ? value(o.password)
+        : a == "--room"          ? number(o.room)
+        : a == "--room-password" ? value(o.roomPassword)
+        : a == "--chairman"      ? (o.chairman = true)
+        : a == "--slave"         ? value(o.slave)
+        : a == "--test-video"    ? (o.testVideo = true)
+        : a == "--bitrate"       ? number(o.bitrate)
+        : a == "--fps"           ? number(o.fps) && o.fps > 0
+        : a == "--accept-files"  ? (o.acceptFiles = true)
+        : a == "--save-folder"   ? value(o.saveFolder)
+        : a == "--log"           ? value(o.logFile)
+                                 : false)
+      continue;
+    std::fprintf(stderr, "tandora-probe: bad argument %s\n", a.c_str());
+    return false;
+  }
+  return !o.user.empty();
+}
+
+// The login phase's events, waited for by the main thread.
+class LoginWaiter : public LoginEvents {
+ public:
+  void OnLoginText(const std::string& text) override {
+    set([&] { m_failure = text; });
+  }
+  void OnRoomListComplete() override {
+    set([&] { m_listed = true; });
+  }
+  void OnAdmissionAnswer(AdmissionCode code) override {
+    set([&] { m_admission = code; });
+  }
+  void OnWaitingRoomAnswer(bool admitted) override {
+    set([&] { m_approved = admitted; });
+  }
+
+  // Waits until `ready` (under the lock) or a failure; false on failure or
+  // at the deadline.
+  template <class F>
+  bool Wait(F ready, std::chrono::seconds timeout) {
+    std::unique_lock guard(m_lock);
+    return m_cond.wait_for(guard, timeout, [&] { return ready() || m_failure; }) && !m_failure;
+  }
+  std::optional<std::string> m_failure;
+  bool m_listed = false;
+  std::optional<AdmissionCode> m_admission;
+  std::optional<bool> m_approved;
+
+ private:
+  template <class F>
+  void set(F f) {
+    {
+      std::lock_guard guard(m_lock);
+      f();
+    }
+    m_cond.notify_all();
+  }
+  std::mutex m_lock;
+  std::condition_variable m_cond;
+};
+
+// Logs in and is admitted to the room; the session token, or the exit code
+// of the failure with its reason printed.
+std::variant<std::string, int> LoginAndAdmit(const Options& o) {
+  LoginWaiter waiter;
+  LoginPhase login(&waiter);
+  LoginCredentials credentials{o.user, o.password, o.chairman ? 1 : 0, o.roomPassword, false};
+  if (!login.Open({o.server, o.port, o.room}, credentials)) {
+    std::fprintf(stderr, "tandora-probe: no transport endpoint\n");
+    return kExitLogin;
+  }
+  if (!waiter.Wait([&] { return waiter.m_listed; }, std::chrono::seconds(15))) {
+    std::fprintf(stderr, "tandora-probe: login failed: %s\n", waiter.m_failure.value_or("no answer").c_str());
+    return kExitLogin;
+  }
+  ProbeConsole::Line("login " + o.user + " token " + std::to_string(login.SessionToken().size()) + " chars");
+  login.RequestAdmission(o.room, o.roomPassword);
+  if (!waiter.Wait([&] { return waiter.m_admission.has_value(); }, std::chrono::seconds(15))) {
+    std::fprintf(stderr, "tandora-probe: no admission answer\n");
+    return kExitAdmission;
+  }
+  if (*waiter.m_admission == AdmissionCode::NeedsApproval) {
+    ProbeConsole::Line("waiting for the chairman's approval");
+    login.SendWaitingRoomRequest(o.room);
+    if (!waiter.Wait([&] { return waiter.m_approved.has_value(); }, std::chrono::hours(24)) ||
+        !*waiter.m_approved) {
+      std::fprintf(stderr, "tandora-probe: admission refused: 主席拒绝了您的入会申请\n");
+      return kExitAdmission;
+    }
+  } else if (*waiter.m_admission != AdmissionCode::Admitted) {
+    std::fprintf(stderr, "tandora-probe: admission refused: %s\n",
+                 LoginPhase::AdmissionText(*waiter.m_admission));
+    return kExitAdmission;
+  }
+  std::string token = login.SessionToken();
+  login.Stop(std::chrono::seconds(5));  // the login connection closes once the room is chosen
+  return token;
+}
+
+// One command line on the window thread.
+void RunCommand(ConferenceCore& core, const std::string& line, ui::PlainLoop& loop) {
+  std::istringstream in(line);
+  std::string verb, medium, name;
+  in >> verb >> medium;
+  std::getline(in >> std::ws, name);
+  if (verb == "quit") {
+    core.Shutdown();
+    loop.Quit();
+    return;
+  }
+  const bool on = verb == "subscribe";
+  if ((!on && verb != "unsubscribe") || name.empty()) {
+    ProbeConsole::Line("command? " + line);
+    return;
+  }
+  MeetingState& s = core.State();
+  const std::string own = s.UserName();
+  bool sent = false;
+  if (medium == "audio") {
+    on ? s.AddSubscription(Subscription::Audio, name) : s.RemoveSubscription(Subscription::Audio, name);
+    sent = on ? core.SendAudioSubscribe(name, own) : core.SendAudioUnsubscribe(name);
+  } else if (medium == "video") {
+    on ? s.AddSubscription(Subscription::Video, name) : s.RemoveSubscription(Subscription::Video, name);
+    sent = on ? core.SendVideoSubscribe(name) : core.SendVideoUnsubscribe(name);
+  } else if (medium == "screen") {
+    on ? s.AddSubscription(Subscription::Screen, name) : s.RemoveSubscription(Subscription::Screen, name);
+    sent = on ? core.WatchUserScreen(name, own) : core.StopWatchingScreen(name);
+  } else if (medium == "share") {
+    on ? s.AddSubscription(Subscription::Share, name) : s.RemoveSubscription(Subscription::Share, name);
+    sent = on ? core.SendShareSubscribe(name) : core.SendShareUnsubscribe(name);
+  } else {
+    ProbeConsole::Line("command? " + line);
+    return;
+  }
+  ProbeConsole::Line(std::string(sent ? "sent " : "not sent ") + line);
+}
+
+// Waits for a signal, the end of the input or a wake-up, and reads command
+// lines meanwhile; every command and the end go to the window thread.
+void WatchInput(int signals, int wake, ui::MessageWindow& window) {
+  std::string pending;
+  pollfd fds[3] = {{signals, POLLIN, 0}, {wake, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  bool input = true;
+  for (;;) {
+    if (::poll(fds, input ? 3 : 2, -1) < 0) continue;
+    if (fds[0].revents || fds[1].revents) break;
+    if (fds[2].revents) {
+      char buffer[4096];
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) break;  // end of input
+      pending.append(buffer, static_cast<size_t>(n));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        window.Post(kProbeCommand, 0, 0, pending.substr(0, end));
+      if (pending.size() > 65536) pending.clear();
+    }
+  }
+  window.Post(kProbeQuit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    Usage();
+    return kExitUsage;
+  }
+  // Every thread started from here on leaves these signals to the watcher.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  const int signals = ::signalfd(-1, &set, SFD_CLOEXEC);
+  const int wake = ::eventfd(0, EFD_CLOEXEC);
+
+  const auto admitted = LoginAndAdmit(o);
+  if (const int* code = std::get_if<int>(&admitted)) return *code;
+
+  CLogFile log;
+  log.SetEcho(false);
+  if (!o.logFile.empty()) log.SetFileName(o.logFile);
+  ui::MessageWindow window;
+  ui::PlainLoop loop(window);
+  int exitCode = 0;
+  ConferenceCore* corePointer = nullptr;
+  ProbeConsole console([&](int32_t number) { corePointer->State().SetOwnUserId(number); },
+                       [&] {
+                         std::fprintf(stderr, "tandora-probe: registration refused: %s\n",
+                                      ControlRegistration::kRefusedText);
+                         exitCode = kExitRegistration;
+                         window.Post(kProbeQuit);
+                       });
+  console.acceptFiles = o.acceptFiles;
+  console.saveFolder = o.saveFolder;
+  {
+    ConferenceCore core(window, console, log);
+    corePointer = &core;
+    core.SetHandlers(&console);
+    core.SetAudioReceiver(&console);
+    core.State().SetChairmanFlag(o.chairman);
+    window.On(kProbeQuit, [&](ui::Message&) {
+      core.Shutdown();
+      loop.Quit();
+      return intptr_t{0};
+    });
+    window.On(kProbeCommand, [&](ui::Message& m) {
+      if (auto* line = m.Payload<std::string>()) RunCommand(core, *line, loop);
+      return intptr_t{0};
+    });
+    window.OnTimer([&](uint32_t id) { core.OnTimer(id); });
+
+    ConferenceSettings settings;
+    settings.serverAddress = o.server;
+    settings.connectAddress = o.slave.empty() ? o.server : o.slave;
+    settings.controlPort = o.port;
+    settings.userName = o.user;
+    settings.sessionToken = std::get<std::string>(admitted);
+    settings.room = o.room;
+    settings.testVideo = o.testVideo;
+    settings.videoBitrate = o.bitrate;
+    settings.videoFps = o.fps;
+    // This thread is the window thread: the connect runs before its loop.
+    core.ConnectToDiz(settings);
+
+    std::thread watcher(WatchInput, signals, wake, std::ref(window));
+    loop.Run();
+    const uint64_t one = 1;
+    if (::write(wake, &one, sizeof one) < 0) std::perror("tandora-probe: wake");
+    watcher.join();
+    core.Shutdown();
+  }
+  ProbeConsole::Line("ended");
+  return exitCode;
+}

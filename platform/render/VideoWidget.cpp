@@ -1,0 +1,108 @@
+#include "render/VideoWidget.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+#include <cstring>
+#include <mutex>
+
+namespace render {
+
+class VideoWidget::Mailbox : public VideoSurface {
+ public:
+  explicit Mailbox(VideoWidget* widget) : m_widget(widget) {}
+
+  bool IsAlive() const override {
+    std::lock_guard g(m_lock);
+    return m_widget != nullptr;
+  }
+  Size GetSize() const override {
+    std::lock_guard g(m_lock);
+    return m_size;
+  }
+  std::string GetTitle() const override {
+    std::lock_guard g(m_lock);
+    return m_title;
+  }
+  void Recreate(int, int) override {}
+  bool Present(const uint8_t* bgrx, int width, int height) override {
+    if (!bgrx || width <= 0 || height <= 0) return false;
+    QImage copy(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(copy.scanLine(y), bgrx + size_t(y) * width * 4, size_t(width) * 4);
+    std::lock_guard g(m_lock);
+    if (!m_widget) return false;
+    m_latest = std::move(copy);
+    if (!m_updatePending) {
+      // Posted while the lock is held: the widget's destructor takes the
+      // lock before the object goes, and an object's destruction drops the
+      // events posted to it.
+      m_updatePending = true;
+      QMetaObject::invokeMethod(
+          m_widget, [w = m_widget] { w->update(); }, Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+  // Window thread.
+  QImage Take() {
+    std::lock_guard g(m_lock);
+    m_updatePending = false;
+    return m_latest;
+  }
+  void SetSize(Size s) {
+    std::lock_guard g(m_lock);
+    m_size = s;
+  }
+  void SetTitle(std::string t) {
+    std::lock_guard g(m_lock);
+    m_title = std::move(t);
+  }
+  void Detach() {
+    std::lock_guard g(m_lock);
+    m_widget = nullptr;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  VideoWidget* m_widget;
+  Size m_size;
+  std::string m_title;
+  QImage m_latest;
+  bool m_updatePending = false;
+};
+
+VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent), m_state(std::make_shared<Mailbox>(this)) {
+  m_surface = m_state;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_state->SetSize({width(), height()});
+}
+
+VideoWidget::~VideoWidget() { m_state->Detach(); }
+
+int VideoWidget::PaintedFrames() const { return m_painted; }
+
+void VideoWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QImage picture = m_state->Take();
+  if (picture.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(rect(), picture);
+  ++m_painted;
+}
+
+void VideoWidget::resizeEvent(QResizeEvent* event) {
+  m_state->SetSize({width(), height()});
+  QWidget::resizeEvent(event);
+}
+
+void VideoWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowTitleChange) m_state->SetTitle(windowTitle().toStdString());
+  QWidget::changeEvent(event);
+}
+
+}  // namespace render

@@ -1,0 +1,230 @@
+#include "client/CoreHarness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+
+#include "kernel/CZqKernel_String.h"
+
+namespace coretest {
+
+namespace {
+
+constexpr uint32_t kTestTask = ConferenceCore::kCoreTask + 1;
+
+}  // namespace
+
+// --- Lines --------------------------------------------------------------------
+
+void Lines::Add(std::string line) {
+  {
+    std::lock_guard g(m_lock);
+    m_lines.push_back(std::move(line));
+  }
+  m_cond.notify_all();
+}
+
+std::vector<std::string> Lines::All() const {
+  std::lock_guard g(m_lock);
+  return m_lines;
+}
+
+bool Lines::Has(const std::string& line) const {
+  std::lock_guard g(m_lock);
+  return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+}
+
+size_t Lines::CountPrefix(const std::string& prefix) const {
+  std::lock_guard g(m_lock);
+  return std::count_if(m_lines.begin(), m_lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+bool Lines::Wait(const std::string& line, std::chrono::milliseconds timeout) const {
+  std::unique_lock g(m_lock);
+  return m_cond.wait_for(g, timeout,
+                         [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
+}
+
+bool Lines::WaitPrefix(const std::string& prefix, std::chrono::milliseconds timeout) const {
+  std::unique_lock g(m_lock);
+  return m_cond.wait_for(g, timeout, [&] {
+    return std::any_of(m_lines.begin(), m_lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  });
+}
+
+// --- ScriptedEffects ----------------------------------------------------------
+
+void ScriptedEffects::SetStatusPaneText(int paneId, const std::string& text) {
+  lines.Add("pane " + std::to_string(paneId) + " " + text);
+}
+void ScriptedEffects::ScreenChannelStatus(const std::string& text) { lines.Add("screen " + text); }
+void ScriptedEffects::AppendSystemMessage(const std::string& text) { lines.Add("system " + text); }
+void ScriptedEffects::ShowNotice(const std::string& text) { lines.Add("notice " + text); }
+void ScriptedEffects::ShowMessage(const std::string& text, const std::string& caption) {
+  lines.Add("message " + caption + " " + text);
+}
+void ScriptedEffects::StartupStepDone(int step) { lines.Add("step " + std::to_string(step)); }
+void ScriptedEffects::Ask(const std::string& question, std::function<void(bool)> answerWith) {
+  lines.Add("ask " + question);
+  if (answer)
+    answerWith(*answer);
+  else
+    m_unanswered.push_back(std::move(answerWith));
+}
+void ScriptedEffects::ChooseFolder(std::function<void(std::string)> answerWith) {
+  lines.Add("folder");
+  answerWith(folder);
+}
+void ScriptedEffects::ScreenShareCaption(const std::string& text, bool own, bool stopped) {
+  lines.Add(std::string("caption ") + (own ? "own " : "") + (stopped ? "stopped" : text));
+}
+void ScriptedEffects::RegistrationRefused(const std::string& reason) { lines.Add("refused " + reason); }
+
+// --- Queue and recorders ------------------------------------------------------
+
+void Queue::Push(Delivered d) {
+  {
+    std::lock_guard g(m_lock);
+    m_items.push_back(std::move(d));
+  }
+  m_cond.notify_all();
+}
+
+std::optional<Delivered> Queue::Wait(const std::function<bool(const Delivered&)>& match,
+                                     std::chrono::milliseconds timeout) {
+  std::unique_lock g(m_lock);
+  std::optional<Delivered> found;
+  m_cond.wait_for(g, timeout, [&] {
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+      if (match(*it)) {
+        found = std::move(*it);
+        m_items.erase(it);
+        return true;
+      }
+    return false;
+  });
+  return found;
+}
+
+std::vector<Delivered> Queue::Drain() {
+  std::lock_guard g(m_lock);
+  std::vector<Delivered> out(std::make_move_iterator(m_items.begin()),
+                             std::make_move_iterator(m_items.end()));
+  m_items.clear();
+  return out;
+}
+
+size_t Queue::Size() const {
+  std::lock_guard g(m_lock);
+  return m_items.size();
+}
+
+void RecordingHandlers::OnControlPacket(const uint8_t* record, size_t size) {
+  control.Push({Blob(record, record + size), FileChannel::File});
+}
+void RecordingHandlers::HandleVideoMessage(const uint8_t* message, size_t size) {
+  video.Push({Blob(message, message + size), FileChannel::File});
+}
+void RecordingHandlers::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
+  file.Push({Blob(message, message + size), from});
+}
+
+void RecordingAudio::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t) {
+  Blob b(4 + size);
+  std::memcpy(b.data(), &senderUserId, 4);
+  std::memcpy(b.data() + 4, frame, size);
+  records.Push({std::move(b), FileChannel::File});
+}
+
+bool FakeCamera::CopyNewestFrame(CameraFrame& frame) {
+  ++copies;
+  frame.width = 640;
+  frame.height = 480;
+  frame.data.assign(16, 0x5A);
+  return true;
+}
+
+int FakeCamera::Encode(const CameraFrame&, uint8_t* out, size_t capacity, bool& keyFrame) {
+  const size_t n = m_encoded.load();
+  if (n > capacity) return static_cast<int>(n);  // the sender finds it too large
+  const uint64_t number = ++encodes;
+  std::memset(out, static_cast<int>(number & 0xFF), n);
+  keyFrame = number == 1;
+  return static_cast<int>(n);
+}
+
+// --- CoreHarness --------------------------------------------------------------
+
+CoreHarness::CoreHarness() {
+  log.SetEcho(getenv("CORE_LOG") != nullptr);
+  m_window.On(kTestTask, [](ui::Message& m) {
+    if (auto* task = m.Payload<std::function<void()>>()) (*task)();
+    return intptr_t{0};
+  });
+  m_core = std::make_unique<ConferenceCore>(m_window, effects, log);
+  m_core->SetHandlers(&handlers);
+  m_core->SetAudioReceiver(&audio);
+  m_core->SetCameraSource(&camera);
+  m_window.OnTimer([this](uint32_t id) {
+    if (passTimers.empty() || std::find(passTimers.begin(), passTimers.end(), id) != passTimers.end()) {
+      m_core->OnTimer(id);
+      ticks.Add("tick " + std::to_string(id));
+    }
+  });
+  m_thread = std::thread([this] { m_loop.Run(); });
+}
+
+CoreHarness::~CoreHarness() {
+  OnWindow([this] { m_core.reset(); });
+  m_loop.Quit();
+  m_thread.join();
+}
+
+void CoreHarness::OnWindow(const std::function<void()>& task) { m_window.Send(kTestTask, 0, 0, task); }
+
+void CoreHarness::Connect(const ConferenceSettings& settings) {
+  OnWindow([&] { m_core->ConnectToDiz(settings); });
+}
+
+// --- ScriptedPorts ------------------------------------------------------------
+
+ScriptedPorts::ScriptedPorts(const std::string& addr, const ScriptedPorts* like)
+    : address(addr),
+      control(addr, like ? like->control.Port() : 0),
+      audio(addr, like ? like->audio.Port() : 0),
+      video(addr, like ? like->video.Port() : 0),
+      file(addr, like ? like->file.Port() : 0) {}
+
+ConferenceSettings ScriptedPorts::Settings(const std::string& user, const ScriptedPorts* media) const {
+  ConferenceSettings s;
+  s.serverAddress = address;
+  s.connectAddress = media ? media->address : address;
+  s.controlPort = control.Port();
+  s.audioPort = audio.Port();
+  s.videoPort = video.Port();
+  s.filePort = file.Port();
+  s.userName = user;
+  s.sessionToken = kToken;
+  s.room = 3;
+  s.videoCodec = "H264";
+  s.videoFps = 25;
+  return s;
+}
+
+std::string NameAt(const Blob& r, size_t offset) {
+  if (r.size() < offset) return {};
+  const char* p = reinterpret_cast<const char*>(r.data() + offset);
+  return CZqKernel_String::Ansi2UTF8(std::string(p, ::strnlen(p, std::min<size_t>(30, r.size() - offset))));
+}
+
+bool IsMedia(const Blob& r, uint8_t op, MediaKind kind) {
+  return r.size() >= 40 && r[0] == op && r[1] == static_cast<uint8_t>(kind);
+}
+
+bool IsControl(const Blob& r, ControlType type) {
+  return r.size() >= 76 && r[1] == static_cast<uint8_t>(type);
+}
+
+}  // namespace coretest
