@@ -276,11 +276,21 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
   AudioPacket head;
   std::span<const uint8_t> packet;
   if (!ParseAudio(message, length, head, packet)) return;  // too short or too long
+  decode(head.userId, packet.data(), packet.size());
+}
+
+void AudioEngine::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t) {
+  m_audioReceivedBytes += size + sizeof(AudioPacket);
+  if (!m_speakerOn || !frame || size == 0 || size > kMaxAudioFrame) return;
+  decode(senderUserId, frame, size);
+}
+
+void AudioEngine::decode(int32_t senderUserId, const uint8_t* frame, size_t size) {
   int16_t pcm[1024] = {};
-  const std::string key = std::to_string(head.userId);
+  const std::string key = std::to_string(senderUserId);
   std::lock_guard lock(m_audioStreamLock);
   CPcmBuffer& buffer = streamLocked(key);
-  buffer.DecodeOpus(packet.data(), static_cast<int>(packet.size()), pcm);
+  buffer.DecodeOpus(frame, static_cast<int>(size), pcm);
   // A refused packet plays as 60 ms of silence.
   buffer.Write(pcm, kFrameBytes);
   buffer.m_lastPacketTime = m_clock.Now();

@@ -10,8 +10,10 @@
 // AudioCoreLink (send an encoded block, the send-queue count, the local
 // engine's gate and recordings, user names), and the main window's
 // ui::MessageWindow, to which it only posts (levels, speaking text, system
-// messages): it never waits on the window. Received audio records come in
-// through HandleAudioMessage on the core's audio receive thread.
+// messages): it never waits on the window. Received audio comes in on the
+// core's audio receive thread: as the core's AudioReceiver (OnAudioRecord,
+// the record already parsed by the core), or as whole records
+// (HandleAudioMessage). CoreAudioLink.h joins the engine to ConferenceCore.
 #pragma once
 
 #include <atomic>
@@ -31,6 +33,7 @@
 #include "client/media/audio/CPcmBuffer.h"
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/audio/CWaveOut.h"
+#include "client/protocol/AudioReceiver.h"
 #include "sys/WorkerThread.h"
 
 class CClientSettings;
@@ -60,7 +63,7 @@ struct AudioSettings {
   static int ValidBufferSize(int n) { return n >= 1 ? n : 6; }
 };
 
-class AudioEngine {
+class AudioEngine : public AudioReceiver {
  public:
   static constexpr const char* kMicKey = "mic";
   static constexpr const char* kScreenKey = "screen";
@@ -80,7 +83,7 @@ class AudioEngine {
   // buffers.
   AudioEngine(AudioCoreLink& link, ui::MessageWindow* window, AudioSettings settings,
               CClientSettings* settingsFile = nullptr, TickClock& clock = TickClock::System());
-  ~AudioEngine();
+  ~AudioEngine() override;
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
@@ -98,6 +101,9 @@ class AudioEngine {
   // --- The core.
   // One record of the audio connection (the core's audio receive thread).
   void HandleAudioMessage(const uint8_t* message, size_t length);
+  // One sender's encoded block, parsed by the core: decoded into the
+  // sender's buffer (a refused block plays as 60 ms of silence).
+  void OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t codingMode) override;
   // The number the server assigned (-1 before); the own voice's key.
   void SetOwnUserId(int id);
   int OwnUserId() const { return m_ownUserId; }
@@ -183,6 +189,7 @@ class AudioEngine {
   void startInput(bool microphoneRight);
   void trackSpeakers();
   CPcmBuffer& streamLocked(const std::string& key);  // m_audioStreamLock held
+  void decode(int32_t senderUserId, const uint8_t* frame, size_t size);
 
   AudioCoreLink& m_link;
   ui::MessageWindow* m_window;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opus/opus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -394,6 +395,34 @@ TEST_F(EngineTest, ReceivedRecords) {
   receive(8);
   EXPECT_EQ(fill("8"), -1);
   EXPECT_EQ(engine.ReceivedBytes(), before + sizeof(AudioPacket) + 20);
+  // Blocks the core parsed: decoded into the sender's buffer; an empty or
+  // oversized block, or one while the speakers are off, is not.
+  engine.SetSpeakerOn(true);
+  OpusEncoder* enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, nullptr);
+  ASSERT_NE(enc, nullptr);
+  int16_t tone[960];
+  for (int i = 0; i < 960; ++i) tone[i] = int16_t(8000 * std::sin(i * 0.3));
+  uint8_t packet[1000];
+  const int n = opus_encode(enc, tone, 960, packet, sizeof packet);
+  opus_encoder_destroy(enc);
+  ASSERT_GT(n, 0);
+  struct Block {
+    int sender;
+    size_t size;
+    bool speakers;
+    int fill;  // bytes in the sender's buffer after it, -1: no buffer
+  };
+  const std::vector<uint8_t> large(1001, 0);
+  for (const Block b : {Block{21, size_t(n), true, 1920}, Block{22, 0, true, -1}, Block{23, 1001, true, -1},
+                        Block{24, size_t(n), false, -1}}) {
+    engine.SetSpeakerOn(b.speakers);
+    engine.OnAudioRecord(b.sender, b.size > 1000 ? large.data() : packet, b.size, 0);
+    EXPECT_EQ(fill(std::to_string(b.sender)), b.fill) << "sender " << b.sender;
+  }
+  engine.SetSpeakerOn(true);
+  int16_t decoded[960] = {};
+  engine.WithStream("21", [&](CPcmBuffer* buffer) { buffer->Read(decoded, 1920); });
+  EXPECT_TRUE(std::any_of(decoded, decoded + 960, [](int16_t v) { return v != 0; }));
   // Microphone off: for the own name (47), or at once (68).
   engine.SetOwnUserName("me");
   MediaHeader off(0, MediaKind::MicrophoneOffNamed);
