@@ -187,16 +187,16 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
   for (Run& r : runs) {
     SCOPED_TRACE(r.aec ? "with cancellation" : "without cancellation");
     ASSERT_NO_FATAL_FAILURE(startMembers(r.aec));
-    // A's speakers stand beside its microphone: what A plays, A's
-    // microphone hears about 60 ms later (as through a sound card's buffers
-    // and the air) and 6 dB lower. Loaded once A plays, so that the delay it
-    // starts with is the one it keeps.
-    const int leakModule = bed.Loopback(aOut + ".monitor", aMicSink, 60, 0.5);
-    ASSERT_GE(leakModule, 0);
     Tape tape, aEar, aMicTape;  // B's speakers, A's speakers, A's microphone
     ASSERT_TRUE(tape.Start(bOut + ".monitor"));
     ASSERT_TRUE(aEar.Start(aOut + ".monitor"));
     ASSERT_TRUE(aMicTape.Start(aMic));
+    // A's speakers stand beside its microphone: what A plays, A's
+    // microphone hears about 60 ms later (as through a sound card's buffers
+    // and the air) and 6 dB lower. Loaded once A plays and the speakers'
+    // recording runs, so that the delay it starts with is short and stays.
+    const int leakModule = bed.Loopback(aOut + ".monitor", aMicSink, 60, 0.5);
+    ASSERT_GE(leakModule, 0);
     audio::AudioOutput bMouth, aMouth;
     ASSERT_TRUE(bMouth.Start(bMicSink));
     ASSERT_TRUE(aMouth.Start(aMicSink));
