@@ -210,11 +210,13 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= end; }, 20s));
     const Samples heard = tape.Take(), ear = aEar.Take(), mic = aMicTape.Take();
     // The echo path is there before it is judged: while only B talks, A's
-    // microphone hears what A's speakers play (the tapes started together).
+    // microphone hears what A's speakers play (the tapes started together),
+    // within a second (a loopback that starts while the server is held up
+    // keeps a longer delay).
     const size_t from = start + 16000;
     ASSERT_GT(mic.size(), aStartsAt);
     const Samples played(ear.begin() + std::ptrdiff_t(from), ear.begin() + std::ptrdiff_t(aStartsAt));
-    const auto [leakAt, leak] = Align(played, mic, from, from + 8000);
+    const auto [leakAt, leak] = Align(played, mic, from, from + 16000);
     r.leak = leak;
     EXPECT_GT(echotest::EnergyDb(mic, from, aStartsAt), -40.0);
     // The last two seconds of B's second round: only B talks, and the
