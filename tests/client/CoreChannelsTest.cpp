@@ -103,7 +103,11 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
       EXPECT_EQ(other.control.Accepted(), 0u);
     }
     EXPECT_EQ(master.control.Accepted(), 1u);
-    EXPECT_EQ(media.audio.Accepted() + media.video.Accepted() + media.file.Accepted(), 3u);
+    // The audio and video connections need not be accepted yet when the
+    // file channel's hellos came (a loaded machine).
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return media.audio.Accepted() + media.video.Accepted() + media.file.Accepted() == 3u; }, 5s))
+        << media.audio.Accepted() + media.video.Accepted() + media.file.Accepted();
     EXPECT_EQ(master.file.Accepted(), 1u);
 
     // The control channel stays down past its 2 s tick. Once it is back,
