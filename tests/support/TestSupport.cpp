@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -59,6 +60,15 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   }
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+bool enterOwnNetworkNamespace() {
+  static int state = 0;  // 0 not tried, 1 inside, 2 failed
+  if (state == 0) {
+    state = 2;
+    if (::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0) state = 1;
+  }
+  return state == 1;
 }
 
 double processCpuSeconds(pid_t pid) {

@@ -43,6 +43,11 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // exits with 127.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo = true);
 
+// Moves this process into a network namespace of its own with its
+// loopback up (once; needs root), so that the fixed ports it binds meet no
+// other test's. False when that is not possible.
+bool enterOwnNetworkNamespace();
+
 // The CPU seconds a process has used so far: the run times of all its
 // threads.
 double processCpuSeconds(pid_t pid);

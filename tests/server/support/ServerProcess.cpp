@@ -19,14 +19,7 @@
 
 namespace testclient {
 
-bool EnterOwnNetworkNamespace() {
-  static int state = 0;  // 0 not tried, 1 inside, 2 failed
-  if (state == 0) {
-    state = 2;
-    if (::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0) state = 1;
-  }
-  return state == 1;
-}
+bool EnterOwnNetworkNamespace() { return testsupport::enterOwnNetworkNamespace(); }
 
 bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& adminPassword,
                       const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms,
