@@ -105,7 +105,9 @@ class AudioEndToEndTest : public PulseTest {
     ASSERT_TRUE(server.WaitListening()) << server.Output();
     aMicSink = bed.NullSink("amic");
     aMic = bed.Microphone(aMicSink, "amicsrc");
-    aOut = bed.NullSink("aout");
+    // A's speakers stand beside its microphone: what A plays, A's
+    // microphone hears 6 dB lower, after the playback's own delay.
+    aOut = bed.LeakingSpeakers(aMicSink, "aout", 0.5);
     bMicSink = bed.NullSink("bmic");
     bMic = bed.Microphone(bMicSink, "bmicsrc");
     bOut = bed.NullSink("bout");
@@ -191,12 +193,6 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     ASSERT_TRUE(tape.Start(bOut + ".monitor"));
     ASSERT_TRUE(aEar.Start(aOut + ".monitor"));
     ASSERT_TRUE(aMicTape.Start(aMic));
-    // A's speakers stand beside its microphone: what A plays, A's
-    // microphone hears about 60 ms later (as through a sound card's buffers
-    // and the air) and 6 dB lower. Loaded once A plays and the speakers'
-    // recording runs, so that the delay it starts with is short and stays.
-    const int leakModule = bed.Loopback(aOut + ".monitor", aMicSink, 60, 0.5);
-    ASSERT_GE(leakModule, 0);
     audio::AudioOutput bMouth, aMouth;
     ASSERT_TRUE(bMouth.Start(bMicSink));
     ASSERT_TRUE(aMouth.Start(aMicSink));
@@ -227,7 +223,6 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
                 r.aec ? "with cancellation" : "without cancellation", r.returned,
                 double(leakAt - from) / 16.0, r.leak, r.kept);
     stopMembers();
-    bed.Unload(leakModule);
   }
   for (const Run& r : runs) EXPECT_GT(r.leak, 0.6) << (r.aec ? "with" : "without") << " cancellation";
   // Without the canceller B's voice comes back; with it, 15 dB lower at least.

@@ -91,13 +91,14 @@ std::string PulseTestBed::Microphone(const std::string& sink, const std::string&
   return load(a.str()) < 0 ? std::string() : name;
 }
 
-int PulseTestBed::Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain) {
-  std::ostringstream a;
-  a << "module-loopback source=" << source << " sink=" << sink << " latency_msec=" << latencyMs
-    << " adjust_time=0 source_dont_move=true sink_dont_move=true";
-  const int module = load(a.str());
-  if (module < 0) return -1;
-  // The loopback's playback stream carries the module as its owner.
+std::string PulseTestBed::LeakingSpeakers(const std::string& microphoneSink, const std::string& tag,
+                                          double gain) {
+  const std::string name = UniqueName(tag);
+  const int module = load("module-remap-sink master=" + microphoneSink + " sink_name=" + name +
+                          " sink_properties=device.description=" + name);
+  if (module < 0) return {};
+  // The speakers' stream into the microphone's sink carries the module as
+  // its owner; its volume is the leak's gain.
   const std::string marker = "Owner Module: " + std::to_string(module) + "\n";
   std::string input;
   testsupport::waitUntil(
@@ -109,12 +110,12 @@ int PulseTestBed::Loopback(const std::string& source, const std::string& sink, i
         return !input.empty();
       },
       std::chrono::milliseconds(2000), std::chrono::milliseconds(20));
-  if (input.empty()) return -1;
+  if (input.empty()) return {};
   char volume[32];
   std::snprintf(volume, sizeof volume, "%.3f", gain);
   int status = 0;
   Run("pactl set-sink-input-volume " + input + " " + volume, &status);
-  return status == 0 ? module : -1;
+  return status == 0 ? name : std::string();
 }
 
 bool Tape::Start(const std::string& source) {

@@ -41,11 +41,12 @@ class PulseTestBed {
   // A source over `sink`'s monitor that lists as a microphone (monitors do
   // not); what is played into `sink` is what it records.
   std::string Microphone(const std::string& sink, const std::string& tag);
-  // A loopback from `source` into `sink` with `latencyMs`, its volume
-  // scaled by `gain` (0..1); the module's index or -1. It never steers its
-  // rate, so the delay it starts with stays (a loopback that adjusts itself
-  // moves it by tens of milliseconds at a time).
-  int Loopback(const std::string& source, const std::string& sink, int latencyMs, double gain);
+  // Speakers beside the microphone of `microphoneSink`: a sink whose sound
+  // goes on into `microphoneSink` scaled by `gain` (0..1), in the server's
+  // own rendering, with no buffer or clock in between that could move the
+  // delay or hold it up (a loopback does both, the more so on a loaded
+  // machine). The speakers' name, or "" on failure.
+  std::string LeakingSpeakers(const std::string& microphoneSink, const std::string& tag, double gain);
   // Any module of the server with `arguments` ("module-... key=value ..."),
   // unloaded with the bed; its index or -1.
   int Load(const std::string& arguments) { return load(arguments); }
