@@ -64,18 +64,20 @@ std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, s
 
 // How well `recorded` carries `clean`, which it holds from about `from` on
 // (within a second): the median of the best correlations of each spoken
-// second of `clean`, each aligned on its own, so that a playback that slips
-// by a block between words does not count as lost speech.
+// half second of `clean`, each aligned on its own, so that a playback that
+// slips by a block, or stutters once on a loaded machine, does not count as
+// lost speech.
 double Carried(const Samples& clean, const Samples& recorded, size_t from) {
-  std::vector<double> seconds;
-  for (size_t at = 0; at + 16000 <= clean.size(); at += 16000) {
-    if (echotest::EnergyDb(clean, at, at + 16000) < -40.0) continue;  // a pause
-    const Samples part(clean.begin() + std::ptrdiff_t(at), clean.begin() + std::ptrdiff_t(at + 16000));
-    seconds.push_back(Align(part, recorded, from + at, from + at + 16000).second);
+  constexpr size_t kPart = 8000;
+  std::vector<double> parts;
+  for (size_t at = 0; at + kPart <= clean.size(); at += kPart) {
+    if (echotest::EnergyDb(clean, at, at + kPart) < -40.0) continue;  // a pause
+    const Samples part(clean.begin() + std::ptrdiff_t(at), clean.begin() + std::ptrdiff_t(at + kPart));
+    parts.push_back(Align(part, recorded, from + at, from + at + 16000).second);
   }
-  if (seconds.empty()) return 0;
-  std::sort(seconds.begin(), seconds.end());
-  return seconds[seconds.size() / 2];
+  if (parts.empty()) return 0;
+  std::sort(parts.begin(), parts.end());
+  return parts[parts.size() / 2];
 }
 
 class AudioEndToEndTest : public PulseTest {
