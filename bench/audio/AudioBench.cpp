@@ -1,7 +1,8 @@
 // The client's audio against a plain pipeline of the same 60 ms blocks.
 //
-// Client: two members with the client's audio engine (tests' member
-// program) and a real DIZ in a network namespace of this run's own; tone
+// Client: two members, each a tandora-probe with the client's audio engine
+// on its conference core, and a real DIZ in a network namespace of this
+// run's own; tone
 // bursts go into the sender's microphone and are found again at the
 // receiver's speakers: capture -> echo processing -> opus -> DIZ -> decode,
 // mix and paced playback. Plain: libpulse capture -> libopus with the same
@@ -36,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioMember.h"
 #include "PulseTestBed.h"
 #include "audio/AudioOutput.h"
 #include "common/ControlTypes.h"
@@ -351,19 +353,21 @@ const int kStreamCounts[] = {1, 4, 9};
 Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Samples& voice,
                    const std::vector<std::vector<uint8_t>>& speech, int bursts, double seconds) {
   Pipeline p;
-  const std::string member = AUDIO_MEMBER_PATH;
-  pid_t a = testsupport::spawn({member, "alice", "a1", "1", "-", d.aMic, d.aOut}, dir / "alice.txt");
+  audiotest::AudioMember a;
+  a.Start(
+      PROBE_PATH,
+      {"--user", "alice", "--password", "a1", "--room", "1", "--microphone", d.aMic, "--speakers", d.aOut},
+      dir / "alice.txt");
   for (int n : kStreamCounts) {
-    // A receiver of its own for each count: rx1, rx4, rx9.
-    const std::string name = "rx" + std::to_string(n), output = (dir / (name + ".txt")).string();
-    std::string peers = "alice";
-    for (int i = 1; i < n; ++i) peers += ",r" + std::to_string(i);
-    // Like the plain receiver, it only listens.
-    pid_t b = testsupport::spawn({member, name, "x", "1", peers, d.bMic, d.bOut, "--listen-only"}, output);
-    if (!WaitReady(dir / "alice.txt") || !WaitReady(output)) {
-      std::fprintf(stderr, "a member did not start:\n%s%s", testsupport::readFile(dir / "alice.txt").c_str(),
-                   testsupport::readFile(output).c_str());
-      StopProcess(b);
+    // A receiver of its own for each count: rx1, rx4, rx9. Like the plain
+    // receiver, it only listens.
+    const std::string name = "rx" + std::to_string(n);
+    audiotest::AudioMember b;
+    b.Start(PROBE_PATH,
+            {"--user", name, "--password", "x", "--room", "1", "--speakers", d.bOut, "--listen-only"},
+            dir / (name + ".txt"));
+    if (!a.WaitReady(20s) || !b.WaitReady(20s)) {
+      std::fprintf(stderr, "a member did not start:\n%s%s", a.Out().c_str(), b.Out().c_str());
       break;
     }
     // The streams beyond the first: members that replay speech.
@@ -391,23 +395,27 @@ Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Sam
         link->Send(r.data(), r.size());
       }));
     }
-    std::this_thread::sleep_for(1500ms);  // subscriptions settle (a benchmark, not a test)
+    std::vector<std::string> peers = {"alice"};
+    for (int i = 1; i < n; ++i) peers.push_back("r" + std::to_string(i));
+    if (!b.SubscribeUntilHeard(peers, 15s)) {
+      std::fprintf(stderr, "%s did not hear its %d streams:\n%s", name.c_str(), n, b.Out().c_str());
+      break;
+    }
+    std::this_thread::sleep_for(1500ms);  // the buffers fill (a benchmark, not a test)
     if (n == 1) {
       p.delays = MeasureDelays(d, bursts, voice);
       MouthLoop mouth(d, voice);
       std::this_thread::sleep_for(500ms);
-      const double share = CpuShare(b, seconds);
-      p.senderCpu = CpuShare(a, seconds);
+      const double share = CpuShare(b.Pid(), seconds);
+      p.senderCpu = CpuShare(a.Pid(), seconds);
       p.receiverCpuPerStream[n] = share;
     } else {
       MouthLoop mouth(d, voice);
       std::this_thread::sleep_for(500ms);
-      p.receiverCpuPerStream[n] = CpuShare(b, seconds) / n;
+      p.receiverCpuPerStream[n] = CpuShare(b.Pid(), seconds) / n;
     }
     replays.clear();
-    StopProcess(b);
   }
-  StopProcess(a);
   return p;
 }
 

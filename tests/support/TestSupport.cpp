@@ -43,7 +43,10 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo) {
+namespace {
+
+pid_t spawnChild(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo,
+                 int inputFd) {
   if (args.empty()) return -1;
   // Everything the child needs is made before the fork.
   std::vector<std::string> copy = args;
@@ -53,6 +56,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   const std::string path = output.string();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  if (inputFd >= 0) ::dup2(inputFd, 0);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd >= 0) {
     ::dup2(fd, 1);
@@ -60,6 +64,26 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& o
   }
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+}  // namespace
+
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo) {
+  return spawnChild(args, output, errorsToo, -1);
+}
+
+pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem::path& output, int* input) {
+  int fds[2];
+  *input = -1;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawnChild(args, output, true, fds[0]);
+  ::close(fds[0]);
+  if (pid < 0) {
+    ::close(fds[1]);
+    return -1;
+  }
+  *input = fds[1];
+  return pid;
 }
 
 bool enterOwnNetworkNamespace() {

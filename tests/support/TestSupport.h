@@ -42,6 +42,9 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // id, or -1 when no process could be made; a program that cannot be run
 // exits with 127.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo = true);
+// The same with the child's standard input a pipe: `*input` is its write
+// end (closed in later children; closing it ends the child's input).
+pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem::path& output, int* input);
 
 // Moves this process into a network namespace of its own with its
 // loopback up (once; needs root), so that the fixed ports it binds meet no

@@ -1,19 +1,18 @@
 // Speech end to end: a real DIZ in this test's network namespace and two
-// members in processes of their own with the client's audio engine. Speech
+// members, each a tandora-probe with the client's audio engine on its
+// conference core (the echo processor is process-wide: one member per
+// process). Speech
 // played into A's microphone goes capture -> echo processing -> opus -> DIZ
 // -> B's decode, mix and playback, and is recorded from B's speakers'
 // monitor. With B's voice leaking from A's speakers into A's microphone (a
 // delayed, attenuated loopback), A's echo canceller keeps B from hearing
 // itself; without it, B does.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "AudioMember.h"
 #include "PulseTestBed.h"
 #include "audio/AudioInput.h"
 #include "audio/AudioOutput.h"
@@ -27,12 +26,6 @@ using namespace std::chrono_literals;
 using echotest::Samples;
 
 namespace {
-
-pid_t StartMember(const std::vector<std::string>& args, const std::filesystem::path& output) {
-  std::vector<std::string> all = {AUDIO_MEMBER_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  return testsupport::spawn(all, output);
-}
 
 // The lag (in samples) at which `recorded` best matches `clean`, searched
 // coarsely on a 4:1 decimation and then to the sample; the correlation there.
@@ -118,33 +111,27 @@ class AudioEndToEndTest : public PulseTest {
   void TearDown() override { stopMembers(); }
 
   void startMembers(bool aec) {
-    bPid = StartMember({"bob", "b1", "1", "alice", bMic, bOut}, dir / "bob.txt");
-    aPid = StartMember(aec ? std::vector<std::string>{"alice", "a1", "1", "bob", aMic, aOut}
-                           : std::vector<std::string>{"alice", "a1", "1", "bob", aMic, aOut, "--no-aec"},
-                       dir / "alice.txt");
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-          return testsupport::readFile(dir / "alice.txt").find("ready") != std::string::npos &&
-                 testsupport::readFile(dir / "bob.txt").find("ready") != std::string::npos;
-        },
-        20s))
-        << testsupport::readFile(dir / "alice.txt") << testsupport::readFile(dir / "bob.txt");
-    EXPECT_NE(testsupport::readFile(dir / "alice.txt").find("echobox"), std::string::npos);
+    auto args = [](const char* name, const char* password, const std::string& mic,
+                   const std::string& speakers, bool cancel) {
+      std::vector<std::string> a = {"--user", name,           "--password", password,     "--room",
+                                    "1",      "--microphone", mic,          "--speakers", speakers};
+      if (!cancel) a.push_back("--no-echo-cancel");
+      return a;
+    };
+    bob.Start(PROBE_PATH, args("bob", "b1", bMic, bOut, true), dir / "bob.txt");
+    alice.Start(PROBE_PATH, args("alice", "a1", aMic, aOut, aec), dir / "alice.txt");
+    ASSERT_TRUE(alice.WaitReady(20s) && bob.WaitReady(20s)) << alice.Out() << bob.Out();
+    EXPECT_TRUE(alice.Printed("audio ready echobox")) << alice.Out();
+    ASSERT_TRUE(alice.SubscribeUntilHeard({"bob"}, 10s) && bob.SubscribeUntilHeard({"alice"}, 10s))
+        << alice.Out() << bob.Out();
   }
   void stopMembers() {
-    for (pid_t* p : {&aPid, &bPid})
-      if (*p > 0) {
-        ::kill(*p, SIGTERM);
-        if (!testsupport::waitUntil([&] { return ::waitpid(*p, nullptr, WNOHANG) == *p; }, 5s)) {
-          ::kill(*p, SIGKILL);
-          ::waitpid(*p, nullptr, 0);
-        }
-        *p = -1;
-      }
+    alice.Stop();
+    bob.Stop();
   }
-  // Plays `s` into `sink` and waits until it has been played.
-  static void play(audio::AudioOutput& out, const Samples& s) {
-    out.Write(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
+  // Queues `s` for playing on `out`; false when the stream took none.
+  static bool play(audio::AudioOutput& out, const Samples& s) {
+    return out.Write(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 2);
   }
 
   testsupport::TempDir dir;
@@ -152,7 +139,7 @@ class AudioEndToEndTest : public PulseTest {
   PulseTestBed bed;
   Samples aSpeech, bSpeech;
   std::string aMicSink, aMic, aOut, bMicSink, bMic, bOut;
-  pid_t aPid = -1, bPid = -1;
+  AudioMember alice, bob;
 };
 
 }  // namespace
@@ -166,7 +153,7 @@ TEST_F(AudioEndToEndTest, SpeechReachesTheOtherMemberThroughTheServer) {
   // Let both sides subscribe and the canceller settle on silence.
   ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= 16000; }, 5s));
   const size_t playedAt = tape.Size();
-  play(mouth, aSpeech);
+  ASSERT_TRUE(play(mouth, aSpeech));
   const size_t end = playedAt + aSpeech.size() + 16000;
   ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= end; }, 20s));
   const Samples heard = tape.Take();
@@ -200,30 +187,33 @@ TEST_F(AudioEndToEndTest, CancellerKeepsTheOtherMemberFromHearingItsOwnVoice) {
     ASSERT_TRUE(aMouth.Start(aMicSink));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= 16000; }, 5s));
     const size_t start = tape.Size();
-    for (int i = 0; i < 3; ++i) play(bMouth, bSpeech);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(play(bMouth, bSpeech));
     const size_t aStartsAt = start + 2 * bSpeech.size();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= aStartsAt; }, 20s));
-    play(aMouth, aSpeech);
+    ASSERT_TRUE(play(aMouth, aSpeech));
     const size_t end = start + 3 * bSpeech.size() + 16000;
     ASSERT_TRUE(testsupport::waitUntil([&] { return tape.Size() >= end; }, 20s));
     const Samples heard = tape.Take(), ear = aEar.Take(), mic = aMicTape.Take();
     // The echo path is there before it is judged: while only B talks, A's
-    // microphone hears what A's speakers play (the tapes started together),
-    // within a second (a loopback that starts while the server is held up
-    // keeps a longer delay).
+    // microphone hears what A's speakers play. The leak itself has no delay,
+    // but the two tapes are two streams that each start when the server
+    // gets to them: the match is looked for a second either way.
     const size_t from = start + 16000;
     ASSERT_GT(mic.size(), aStartsAt);
+    ASSERT_GT(ear.size(), aStartsAt);
     const Samples played(ear.begin() + std::ptrdiff_t(from), ear.begin() + std::ptrdiff_t(aStartsAt));
-    const auto [leakAt, leak] = Align(played, mic, from, from + 16000);
+    const auto [leakAt, leak] = Align(played, mic, from - 16000, from + 16000);
     r.leak = leak;
     EXPECT_GT(echotest::EnergyDb(mic, from, aStartsAt), -40.0);
     // The last two seconds of B's second round: only B talks, and the
     // canceller has had five seconds of it.
     r.returned = echotest::EnergyDb(heard, aStartsAt - 2 * 16000, aStartsAt);
     r.kept = Carried(aSpeech, heard, aStartsAt);
-    std::printf("%s: B hears itself at %.1f dB; the leak %.0f ms later, correlation %.2f; A's speech %.2f\n",
-                r.aec ? "with cancellation" : "without cancellation", r.returned,
-                double(leakAt - from) / 16.0, r.leak, r.kept);
+    std::printf(
+        "%s: B hears itself at %.1f dB; the leak at %+.0f ms between the tapes, correlation %.2f; A's speech "
+        "%.2f\n",
+        r.aec ? "with cancellation" : "without cancellation", r.returned,
+        (double(leakAt) - double(from)) / 16.0, r.leak, r.kept);
     stopMembers();
   }
   for (const Run& r : runs) EXPECT_GT(r.leak, 0.6) << (r.aec ? "with" : "without") << " cancellation";
