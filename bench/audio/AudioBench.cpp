@@ -40,11 +40,11 @@
 #include "AudioMember.h"
 #include "PulseTestBed.h"
 #include "audio/AudioOutput.h"
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
-#include "relay/RelayClients.h"
-#include "server/support/ServerProcess.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "support/EchoSignals.h"
+#include "support/RelayClients.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;

@@ -7,8 +7,8 @@
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/WindowMessages.h"
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "ui/MessageWindow.h"
 
 AudioSettings AudioSettings::From(const CClientSettings& s) {

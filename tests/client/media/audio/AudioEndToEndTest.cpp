@@ -16,8 +16,8 @@
 #include "PulseTestBed.h"
 #include "audio/AudioInput.h"
 #include "audio/AudioOutput.h"
-#include "server/support/ServerProcess.h"
 #include "support/EchoSignals.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace testclient;

@@ -18,7 +18,7 @@
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/audio/PcmResampler.h"
 #include "client/shell/WindowMessages.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "ui/MessageWindow.h"
 
 using namespace audiotest;
