@@ -29,6 +29,10 @@ void AudioMember::Start(const std::string& probe, const std::vector<std::string>
   // A member that ended does not end its caller when it is written to.
   ::signal(SIGPIPE, SIG_IGN);
   m_output = output;
+  // The child truncates its output only once it runs: an earlier member's
+  // lines in the same file must not be read as this one's.
+  std::error_code ignored;
+  std::filesystem::remove(output, ignored);
   std::vector<std::string> all = {probe};
   all.insert(all.end(), args.begin(), args.end());
   m_pid = testsupport::spawnWithInput(all, output, &m_input);
