@@ -33,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +252,7 @@ struct Pipeline {
   std::vector<double> delays;  // ms, sorted
   double senderCpu = 0;        // share of one core
   std::map<int, double> receiverCpuPerStream;
+  double idleCpu = 0;  // a member without audio: the conference core's own share
 };
 
 void StopProcess(pid_t& pid) {
@@ -353,12 +355,24 @@ const int kStreamCounts[] = {1, 4, 9};
 Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Samples& voice,
                    const std::vector<std::vector<uint8_t>>& speech, int bursts, double seconds) {
   Pipeline p;
-  audiotest::AudioMember a;
-  a.Start(
-      PROBE_PATH,
-      {"--user", "alice", "--password", "a1", "--room", "1", "--microphone", d.aMic, "--speakers", d.aOut},
-      dir / "alice.txt");
+  {
+    // The conference core's own cost (its channels' threads), without audio.
+    audiotest::AudioMember idle;
+    idle.Start(PROBE_PATH, {"--user", "idle", "--password", "x", "--room", "1"}, dir / "idle.txt");
+    if (testsupport::waitUntil([&] { return idle.Printed("step 1"); }, 20s)) {
+      std::this_thread::sleep_for(1s);
+      p.idleCpu = CpuShare(idle.Pid(), seconds);
+    }
+  }
   for (int n : kStreamCounts) {
+    // A sender of its own for each count: the server tells a sender whose
+    // last listener left to turn its microphone off, and nothing here turns
+    // it on again.
+    audiotest::AudioMember a;
+    a.Start(
+        PROBE_PATH,
+        {"--user", "alice", "--password", "a1", "--room", "1", "--microphone", d.aMic, "--speakers", d.aOut},
+        dir / "alice.txt");
     // A receiver of its own for each count: rx1, rx4, rx9. Like the plain
     // receiver, it only listens.
     const std::string name = "rx" + std::to_string(n);
@@ -397,8 +411,13 @@ Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Sam
     }
     std::vector<std::string> peers = {"alice"};
     for (int i = 1; i < n; ++i) peers.push_back("r" + std::to_string(i));
+    // Beyond the first count the sender talks from here on (the first
+    // measures its delays with bursts of its own first).
+    std::optional<MouthLoop> talking;
+    if (n > 1) talking.emplace(d, voice);
     if (!b.SubscribeUntilHeard(peers, 15s)) {
-      std::fprintf(stderr, "%s did not hear its %d streams:\n%s", name.c_str(), n, b.Out().c_str());
+      std::fprintf(stderr, "%s did not hear its %d streams:\n%s\nthe sender:\n%s", name.c_str(), n,
+                   b.Out().c_str(), a.Out().c_str());
       break;
     }
     std::this_thread::sleep_for(1500ms);  // the buffers fill (a benchmark, not a test)
@@ -410,7 +429,6 @@ Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Sam
       p.senderCpu = CpuShare(a.Pid(), seconds);
       p.receiverCpuPerStream[n] = share;
     } else {
-      MouthLoop mouth(d, voice);
       std::this_thread::sleep_for(500ms);
       p.receiverCpuPerStream[n] = CpuShare(b.Pid(), seconds) / n;
     }
@@ -519,6 +537,7 @@ int Bench(int bursts, double seconds) {
   std::vector<TestUser> users = {{"alice", "a1"}};
   for (int n : kStreamCounts) users.push_back({"rx" + std::to_string(n), "x"});
   for (int i = 1; i < 9; ++i) users.push_back({"r" + std::to_string(i), "r"});
+  users.push_back({"idle", "x"});
   std::string error;
   if (!MakeTestDatabase(dir.path(), "adminpw", users, rooms, &error)) {
     std::fprintf(stderr, "audio_bench: %s\n", error.c_str());
@@ -561,6 +580,20 @@ int Bench(int bursts, double seconds) {
     const double q = plain.receiverCpuPerStream.count(n) ? plain.receiverCpuPerStream.at(n) : NAN;
     std::printf("  receiver of %d stream%s        %7.2f %7.2f %7.2f\n", n, n == 1 ? " " : "s", 100 * c,
                 100 * q, ratio(c, q));
+  }
+  // The client's members are whole conference clients: their channels'
+  // threads cost the same without audio.
+  const double idle = client.idleCpu;
+  std::printf("\nthe conference core alone (a member without audio): %.2f%% of one core\n", 100 * idle);
+  std::printf("CPU per stream net of it, %% of one core    client   plain   ratio\n");
+  std::printf("  sender                                  %7.2f %7.2f %7.2f\n",
+              100 * (client.senderCpu - idle), 100 * plain.senderCpu,
+              ratio(client.senderCpu - idle, plain.senderCpu));
+  for (int n : kStreamCounts) {
+    if (!client.receiverCpuPerStream.count(n) || !plain.receiverCpuPerStream.count(n)) continue;
+    const double c = (client.receiverCpuPerStream.at(n) * n - idle) / n, q = plain.receiverCpuPerStream.at(n);
+    std::printf("  receiver of %d stream%s                  %7.2f %7.2f %7.2f\n", n, n == 1 ? " " : "s",
+                100 * c, 100 * q, ratio(c, q));
   }
   std::printf(
       "\nlibopus alone, per 60 ms frame: encode %.1f us (%.2f%% of a core), decode %.1f us (%.2f%%)\n",
