@@ -252,7 +252,9 @@ struct Pipeline {
   std::vector<double> delays;  // ms, sorted
   double senderCpu = 0;        // share of one core
   std::map<int, double> receiverCpuPerStream;
-  double idleCpu = 0;  // a member without audio: the conference core's own share
+  // A member without audio beside, in the same window: the conference
+  // core's own share, by stream count.
+  std::map<int, double> idleCpu;
 };
 
 void StopProcess(pid_t& pid) {
@@ -327,13 +329,20 @@ std::vector<double> MeasureDelays(const Devices& d, int count, const Samples& sp
 }
 
 // CPU share of one core of `pid` over `seconds`.
-double CpuShare(pid_t pid, double seconds) {
-  const double c0 = testsupport::processCpuSeconds(pid);
+// CPU shares of one core of several processes over the same `seconds`.
+std::vector<double> CpuShares(const std::vector<pid_t>& pids, double seconds) {
+  std::vector<double> c0;
+  for (pid_t pid : pids) c0.push_back(testsupport::processCpuSeconds(pid));
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return (testsupport::processCpuSeconds(pid) - c0) / wall;
+  std::vector<double> out;
+  for (size_t i = 0; i < pids.size(); ++i)
+    out.push_back((testsupport::processCpuSeconds(pids[i]) - c0[i]) / wall);
+  return out;
 }
+
+double CpuShare(pid_t pid, double seconds) { return CpuShares({pid}, seconds)[0]; }
 
 // Keeps the sender's microphone busy with bursts while CPU is measured.
 class MouthLoop {
@@ -355,15 +364,12 @@ const int kStreamCounts[] = {1, 4, 9};
 Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Samples& voice,
                    const std::vector<std::vector<uint8_t>>& speech, int bursts, double seconds) {
   Pipeline p;
-  {
-    // The conference core's own cost (its channels' threads), without audio.
-    audiotest::AudioMember idle;
-    idle.Start(PROBE_PATH, {"--user", "idle", "--password", "x", "--room", "1"}, dir / "idle.txt");
-    if (testsupport::waitUntil([&] { return idle.Printed("step 1"); }, 20s)) {
-      std::this_thread::sleep_for(1s);
-      p.idleCpu = CpuShare(idle.Pid(), seconds);
-    }
-  }
+  // The conference core's own cost (its channels' threads), without audio,
+  // measured beside each figure.
+  audiotest::AudioMember idle;
+  idle.Start(PROBE_PATH, {"--user", "idle", "--password", "x", "--room", "1"}, dir / "idle.txt");
+  if (!testsupport::waitUntil([&] { return idle.Printed("step 1"); }, 20s))
+    std::fprintf(stderr, "the member without audio did not start:\n%s", idle.Out().c_str());
   for (int n : kStreamCounts) {
     // A sender of its own for each count: the server tells a sender whose
     // last listener left to turn its microphone off, and nothing here turns
@@ -425,12 +431,15 @@ Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Sam
       p.delays = MeasureDelays(d, bursts, voice);
       MouthLoop mouth(d, voice);
       std::this_thread::sleep_for(500ms);
-      const double share = CpuShare(b.Pid(), seconds);
-      p.senderCpu = CpuShare(a.Pid(), seconds);
-      p.receiverCpuPerStream[n] = share;
+      const std::vector<double> shares = CpuShares({b.Pid(), a.Pid(), idle.Pid()}, seconds);
+      p.receiverCpuPerStream[n] = shares[0];
+      p.senderCpu = shares[1];
+      p.idleCpu[n] = shares[2];
     } else {
       std::this_thread::sleep_for(500ms);
-      p.receiverCpuPerStream[n] = CpuShare(b.Pid(), seconds) / n;
+      const std::vector<double> shares = CpuShares({b.Pid(), idle.Pid()}, seconds);
+      p.receiverCpuPerStream[n] = shares[0] / n;
+      p.idleCpu[n] = shares[1];
     }
     replays.clear();
   }
@@ -583,15 +592,17 @@ int Bench(int bursts, double seconds) {
   }
   // The client's members are whole conference clients: their channels'
   // threads cost the same without audio.
-  const double idle = client.idleCpu;
-  std::printf("\nthe conference core alone (a member without audio): %.2f%% of one core\n", 100 * idle);
+  auto idleAt = [&](int n) { return client.idleCpu.count(n) ? client.idleCpu.at(n) : NAN; };
+  std::printf("\nthe conference core alone (a member without audio, beside each figure): %.2f%% .. %.2f%%\n",
+              100 * idleAt(1), 100 * idleAt(9));
   std::printf("CPU per stream net of it, %% of one core    client   plain   ratio\n");
-  std::printf("  sender                                  %7.2f %7.2f %7.2f\n",
-              100 * (client.senderCpu - idle), 100 * plain.senderCpu,
-              ratio(client.senderCpu - idle, plain.senderCpu));
+  const double sender = client.senderCpu - idleAt(1);
+  std::printf("  sender                                  %7.2f %7.2f %7.2f\n", 100 * sender,
+              100 * plain.senderCpu, ratio(sender, plain.senderCpu));
   for (int n : kStreamCounts) {
     if (!client.receiverCpuPerStream.count(n) || !plain.receiverCpuPerStream.count(n)) continue;
-    const double c = (client.receiverCpuPerStream.at(n) * n - idle) / n, q = plain.receiverCpuPerStream.at(n);
+    const double c = (client.receiverCpuPerStream.at(n) * n - idleAt(n)) / n,
+                 q = plain.receiverCpuPerStream.at(n);
     std::printf("  receiver of %d stream%s                  %7.2f %7.2f %7.2f\n", n, n == 1 ? " " : "s",
                 100 * c, 100 * q, ratio(c, q));
   }
