@@ -25,6 +25,8 @@ void CVideoConferenceMainFrame::createMenus() {
   }
 
   SetCommandHandler(32844, [this] { OnRestoreFromTray(); });
+  SetCommandHandler(32894, [this] { OnRequestSpeak(); });
+  SetCommandHandler(32895, [this] { OnRequestChairman(); });
   SetCommandHandler(32843, [this] { OnClose(); });
   // CTRL+ALT+W: into the tray, then the region capture where it exists.
   SetCommandHandler(kHotKeyScreenCapture, [this] {
@@ -56,6 +58,7 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
     f.autoVideoSync = m_core->State().AutoVideoSync();
   }
   f.conferenceMode = m_conferenceMode;
+  f.maySpeak = m_isSpeaking;
   f.meetingLocked = m_meetingLocked;
   f.autoRun = m_settings.GetIsAutoRun() != 0;
   f.roomUsesWaitingRoom = m_login.roomAccessMode == "2" || m_login.roomAccessMode == "3";

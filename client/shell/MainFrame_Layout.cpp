@@ -54,9 +54,11 @@ void CVideoConferenceMainFrame::createWindow() {
   createStatusBar();
   createMenus();
   createPanes();
+  createChat();
   createTabs();
   registerHotKeys();
   registerMessages();
+  registerRequestMessages();
 }
 
 void CVideoConferenceMainFrame::loadSkin(int type) {
