@@ -41,7 +41,8 @@ std::string FaceOf(const CharFormat& format) {
 std::optional<CharFormat> CheckReceived(const CharFormat& in) {
   if (in.cbSize != sizeof(CharFormat)) return std::nullopt;
   CharFormat f = in;
-  f.dwMask &= ~(kMaskLink | kMaskProtected);
+  // Named as "no link, not protected": the line never takes those from
+  // the text before it.
   f.dwEffects &= ~(kLink | kProtected);
   const size_t length = ::strnlen(f.szFaceName, sizeof f.szFaceName);
   std::string face(f.szFaceName, length);

@@ -58,8 +58,8 @@ CharFormat LinkFormat();
 std::string FaceOf(const CharFormat& format);
 
 // A format from the wire, made safe to apply: nullopt when its size field
-// is not 60 (the line is then shown in the display's own format); link and
-// protected effects are dropped, a face without its terminator is cut to
+// is not 60 (the line is then shown in the display's own format); the link
+// and protected effects are cleared, a face without its terminator is cut to
 // the whole characters of 31 bytes and one that is not GBK is dropped, the
 // height is held to 6-72 points.
 std::optional<CharFormat> CheckReceived(const CharFormat& format);

@@ -90,6 +90,7 @@ struct Rect {
 };
 struct ChatLayout {
   Rect display, label, target, input, fileButton, systemMessages, font, clear, send;
+  bool operator==(const ChatLayout&) const = default;
 };
 ChatLayout ComputeChatLayout(int w, int h, int s);
 

@@ -76,7 +76,7 @@ class Delegate : public QStyledItemDelegate {
     const CQuickListItemInfo info = m_list->GetCellInfo(index.row(), index.column());
     const bool focus = m_list->hasFocus();
     const QPalette& pal = option.palette;
-    const bool navCell = m_list->currentIndex().row() == index.row() &&
+    const bool navCell = m_list->ColumnNavigation() && m_list->currentIndex().row() == index.row() &&
                          m_list->GetNavigationColumn() == index.column() && focus;
     const QColor normalBackground = Or(info.backgroundColour, pal.color(QPalette::Base));
     auto background = [&](bool partNoHighlight) {
@@ -103,6 +103,8 @@ class Delegate : public QStyledItemDelegate {
     if (info.italic) font.setItalic(true);
     painter->setFont(font);
     painter->setClipRect(option.rect);
+    // Under the parts, what the view may have painted for the row.
+    fill(option.rect, normalBackground);
 
     const QRect check = m_list->PartRect(index.row(), index.column(), CQuickList::Part::CheckBox);
     if (info.showCheckBox && !check.isEmpty()) {
@@ -160,7 +162,7 @@ class Delegate : public QStyledItemDelegate {
       painter->drawText(textArea, flags, elided(textArea));
     }
     painter->setClipRect(option.rect);
-    if (navCell && m_list->ColumnNavigation()) {
+    if (navCell) {
       QStyleOptionFocusRect focusRect;
       focusRect.rect = text;
       focusRect.palette = pal;
@@ -254,6 +256,7 @@ CQuickList::CQuickList(QWidget* parent) : QTableView(parent), m_model(new Model(
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(20);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setMinimumSectionSize(0);
   horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     emit HeaderRightClicked(horizontalHeader()->logicalIndexAt(pos), horizontalHeader()->mapToGlobal(pos));

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMetaType>
 #include <QPixmap>
 #include <QPointer>
 #include <QTableView>
@@ -87,6 +88,8 @@ struct CQuickListEdit {
   QString text;  // the cell's text; the owner may change it
   bool refuse = false;
 };
+
+Q_DECLARE_METATYPE(CQuickListClick)
 
 class CQuickList;
 

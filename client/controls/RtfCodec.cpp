@@ -122,7 +122,8 @@ struct Reader {
     }
     switch (state.dest) {
       case Dest::Text:
-        pending += c;
+        // Control characters are not text.
+        if (static_cast<unsigned char>(c) >= 0x20) pending += c;
         break;
       case Dest::FontTable:
         if (c == ';') {
@@ -207,8 +208,8 @@ struct Reader {
       addChar("”");
     } else if (name == "u") {
       flush();
-      const auto unit = static_cast<char16_t>(static_cast<int16_t>(std::clamp(value, -32768L, 65535L)));
-      addUnit(unit);
+      // A 16-bit unit, written signed by most writers; others are no text.
+      if (value >= -32768 && value <= 65535) addUnit(static_cast<char16_t>(static_cast<uint16_t>(value)));
       skipChars = state.uc;
     } else if (name == "uc") {
       state.uc = std::clamp(v, 0, 4);
