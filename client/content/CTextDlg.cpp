@@ -270,7 +270,8 @@ bool CTextDlg::UpdateSpeakingLine(const std::string& utf8) {
   }
   if (text == m_lastSpeaking && lastShows) return true;
   if (!m_lastSpeaking.isEmpty()) {
-    const QTextCursor found = doc->find("当前正在说话", doc->characterCount() - 1, QTextDocument::FindBackward);
+    const QTextCursor found =
+        doc->find("当前正在说话", doc->characterCount() - 1, QTextDocument::FindBackward);
     if (!found.isNull()) {
       const QTextBlock block = found.block();
       QTextCursor line(doc);
@@ -328,7 +329,8 @@ void CTextDlg::OnLinkClicked(const QString& href, int position) {
   const std::optional<chat::Prompt> prompt = m_host.TakePrompt(link->id);
   removeLinkAt(position);
   if (!prompt) return;
-  AppendToDisplay(chat::SystemLine(m_now(), chat::VerdictText(*prompt, link->answer)), chatformat::SystemFormat());
+  AppendToDisplay(chat::SystemLine(m_now(), chat::VerdictText(*prompt, link->answer)),
+                  chatformat::SystemFormat());
   if (prompt->kind == chat::PromptKind::Download) {
     m_fileOfferPending = false;
   } else if (m_queue.empty()) {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "client/content/ChatRules.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 class CRichEditCtrlEx;
 class ChatHost;

@@ -41,7 +41,8 @@ QTextCharFormat ToQt(const CharFormat& f) {
     if (!face.empty()) q.setFontFamilies(QStringList{QString::fromStdString(face)});
   }
   if ((f.dwMask & kMaskOffset) && f.yOffset != 0)
-    q.setVerticalAlignment(f.yOffset > 0 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript);
+    q.setVerticalAlignment(f.yOffset > 0 ? QTextCharFormat::AlignSuperScript
+                                         : QTextCharFormat::AlignSubScript);
   return q;
 }
 
@@ -62,12 +63,14 @@ CharFormat FromQt(const QTextCharFormat& q) {
   };
   if (named(kMaskBold, q.hasProperty(QTextFormat::FontWeight)))
     SetBit(f.dwEffects, kBold, q.fontWeight() >= QFont::Bold);
-  if (named(kMaskItalic, q.hasProperty(QTextFormat::FontItalic))) SetBit(f.dwEffects, kItalic, q.fontItalic());
+  if (named(kMaskItalic, q.hasProperty(QTextFormat::FontItalic)))
+    SetBit(f.dwEffects, kItalic, q.fontItalic());
   if (named(kMaskUnderline, q.hasProperty(QTextFormat::TextUnderlineStyle)))
     SetBit(f.dwEffects, kUnderline, q.fontUnderline());
   if (named(kMaskStrikeOut, q.hasProperty(QTextFormat::FontStrikeOut)))
     SetBit(f.dwEffects, kStrikeOut, q.fontStrikeOut());
-  if (named(kMaskSize, q.hasProperty(QTextFormat::FontPointSize)) && q.hasProperty(QTextFormat::FontPointSize))
+  if (named(kMaskSize, q.hasProperty(QTextFormat::FontPointSize)) &&
+      q.hasProperty(QTextFormat::FontPointSize))
     f.yHeight = static_cast<int32_t>(std::lround(q.fontPointSize() * 20));
   if (named(kMaskColour, q.hasProperty(QTextFormat::ForegroundBrush))) {
     if (q.hasProperty(QTextFormat::ForegroundBrush)) {

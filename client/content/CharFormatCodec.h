@@ -10,7 +10,7 @@
 
 #include <QTextCharFormat>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 namespace charformat {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 namespace chatformat {
 

@@ -93,8 +93,9 @@ const char* AnswerWord(Answer answer) {
 }
 
 std::string VerdictText(const Prompt& p, Answer answer) {
-  const std::string verdict =
-      answer == Answer::Agree ? "已同意" : answer == Answer::Receive ? "已开始接收" : "已拒绝";
+  const std::string verdict = answer == Answer::Agree     ? "已同意"
+                              : answer == Answer::Receive ? "已开始接收"
+                                                          : "已拒绝";
   switch (p.kind) {
     case PromptKind::Speak:
       return verdict + " " + p.subject + " 的发言申请";

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 namespace chat {
 

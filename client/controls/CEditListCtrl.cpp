@@ -100,7 +100,8 @@ void CEditListCtrl::mousePressEvent(QMouseEvent* event) {
   const QModelIndex hit = indexAt(event->position().toPoint());
   if (hit.isValid()) {
     QTableWidget::mousePressEvent(event);
-    if (m_cellSelected && hit.row() == m_selectedRow && hit.column() == m_selectedColumn && hit.column() != 0) {
+    if (m_cellSelected && hit.row() == m_selectedRow && hit.column() == m_selectedColumn &&
+        hit.column() != 0) {
       if (!item(hit.row(), hit.column())) setItem(hit.row(), hit.column(), new QTableWidgetItem);
       edit(hit);
     } else {

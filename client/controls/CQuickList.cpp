@@ -1,5 +1,6 @@
 #include "client/controls/CQuickList.h"
 
+#include <qdrawutil.h>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -10,7 +11,6 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <qdrawutil.h>
 
 // --- The model: rows and columns only; every cell comes from the owner.
 class CQuickList::Model : public QAbstractTableModel {
@@ -313,8 +313,8 @@ CQuickListItemInfo CQuickList::GetCellInfo(int item, int subItem) const {
   const size_t column = static_cast<size_t>(subItem);
   info.alignment = (column < m_alignments.size() ? m_alignments[column] : Qt::AlignLeft) | Qt::AlignVCenter;
   info.imageList = &m_images;
-  info.selected = IsItemSelected(item) && (subItem == 0 || m_fullRowSelect) &&
-                  (hasFocus() || m_showSelectionAlways);
+  info.selected =
+      IsItemSelected(item) && (subItem == 0 || m_fullRowSelect) && (hasFocus() || m_showSelectionAlways);
   if (m_provider) m_provider(info);
   if (info.tooltip.size() > 80) info.tooltip.truncate(80);
   return info;
@@ -418,10 +418,16 @@ void CQuickList::redrawPart(int first, int last, int column, Part part) {
   if (!area.isEmpty()) viewport()->update(area);
 }
 
-void CQuickList::RedrawCheckBoxes(int first, int last, int column) { redrawPart(first, last, column, Part::CheckBox); }
-void CQuickList::RedrawImages(int first, int last, int column) { redrawPart(first, last, column, Part::Image); }
+void CQuickList::RedrawCheckBoxes(int first, int last, int column) {
+  redrawPart(first, last, column, Part::CheckBox);
+}
+void CQuickList::RedrawImages(int first, int last, int column) {
+  redrawPart(first, last, column, Part::Image);
+}
 void CQuickList::RedrawText(int first, int last, int column) { redrawPart(first, last, column, Part::Text); }
-void CQuickList::RedrawSubItems(int first, int last, int column) { redrawPart(first, last, column, Part::Whole); }
+void CQuickList::RedrawSubItems(int first, int last, int column) {
+  redrawPart(first, last, column, Part::Whole);
+}
 
 void CQuickList::keyPressEvent(QKeyEvent* event) {
   if (m_columnNavigation) {
@@ -500,15 +506,16 @@ void CQuickList::paintEvent(QPaintEvent* event) {
   if (ItemCount() > 0 || m_emptyText.isEmpty()) return;
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::Text));
-  painter.drawText(viewport()->rect().adjusted(0, 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   m_emptyText);
+  painter.drawText(viewport()->rect().adjusted(0, 10, 0, 0),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
 }
 
 bool CQuickList::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    const QString tip = index.isValid() && !m_editor ? GetCellInfo(index.row(), index.column()).tooltip : QString();
+    const QString tip =
+        index.isValid() && !m_editor ? GetCellInfo(index.row(), index.column()).tooltip : QString();
     if (tip.isEmpty())
       QToolTip::hideText();
     else

@@ -36,32 +36,32 @@
 // leaves the cell unpainted.
 struct CQuickListItemInfo {
   QString text;
-  QString tooltip;            // empty: no tooltip; at most 80 characters are shown
-  bool noHighlight = false;   // normal colours even when the row is selected
-  bool editable = false;      // may be edited in place
+  QString tooltip;           // empty: no tooltip; at most 80 characters are shown
+  bool noHighlight = false;  // normal colours even when the row is selected
+  bool editable = false;     // may be edited in place
   bool bold = false;
   bool italic = false;
-  Qt::Alignment alignment;    // preset: the column's alignment, centred in height
-  bool elide = true;          // an ellipsis where the text does not fit
-  int imageIndex = -1;        // into the image list; -1 none
+  Qt::Alignment alignment;                          // preset: the column's alignment, centred in height
+  bool elide = true;                                // an ellipsis where the text does not fit
+  int imageIndex = -1;                              // into the image list; -1 none
   const std::vector<QPixmap>* imageList = nullptr;  // preset: the list's
-  bool imageNoHighlight = true;    // the image's background ignores the selection
+  bool imageNoHighlight = true;                     // the image's background ignores the selection
   bool centreImage = false;
   bool blendSelectedImage = true;  // a selected, highlighted image is blended with the highlight
   bool showCheckBox = false;       // the cell starts with a check box
   bool checked = false;
   bool centreCheckBox = false;
-  bool checkBoxNoHighlight = true;  // the check box's background ignores the selection
-  int progressMax = -1;             // > 0 draws a progress bar in the text area
-  int progressValue = 0;            // full when >= progressMax
-  QColor progressColour;            // default: highlight
-  QColor progressTextColour;        // default: highlighted text
-  bool progressEdge = true;         // a sunken edge around the bar
-  QColor textColour;                // default: text
-  QColor backgroundColour;          // default: base (window)
-  QColor hotTextColour;             // default: link
-  QColor selectedTextColour;        // default: highlighted text with focus, text without
-  QColor selectedBackground;        // with focus; default highlight
+  bool checkBoxNoHighlight = true;   // the check box's background ignores the selection
+  int progressMax = -1;              // > 0 draws a progress bar in the text area
+  int progressValue = 0;             // full when >= progressMax
+  QColor progressColour;             // default: highlight
+  QColor progressTextColour;         // default: highlighted text
+  bool progressEdge = true;          // a sunken edge around the bar
+  QColor textColour;                 // default: text
+  QColor backgroundColour;           // default: base (window)
+  QColor hotTextColour;              // default: link
+  QColor selectedTextColour;         // default: highlighted text with focus, text without
+  QColor selectedBackground;         // with focus; default highlight
   QColor selectedBackgroundNoFocus;  // default button face
   QColor currentTextColour;          // the navigation cell with focus; default highlighted text
   QColor currentBackground;          // the navigation cell with focus; default link
@@ -128,7 +128,8 @@ class CQuickList : public QTableView {
   ~CQuickList() override;
 
   // --- Contents.
-  int InsertColumn(int column, const QString& title, Qt::Alignment alignment = Qt::AlignLeft, int width = 100);
+  int InsertColumn(int column, const QString& title, Qt::Alignment alignment = Qt::AlignLeft,
+                   int width = 100);
   int ColumnCount() const;
   void SetItemCount(int count);
   int ItemCount() const;
@@ -138,18 +139,18 @@ class CQuickList : public QTableView {
   CQuickListItemInfo GetCellInfo(int item, int subItem) const;
 
   // --- Options (the presets in brackets).
-  void SetEditOnEnter(bool on) { m_editOnEnter = on; }         // on
-  void SetEditOnF2(bool on) { m_editOnF2 = on; }               // on
-  void SetEditOnDblclk(bool on) { m_editOnDblclk = on; }       // on
-  void SetEditOnWriteChar(bool on) { m_editOnWriteChar = on; }  // off
-  void SetEndEditOnLostFocus(bool on);                          // on
+  void SetEditOnEnter(bool on) { m_editOnEnter = on; }               // on
+  void SetEditOnF2(bool on) { m_editOnF2 = on; }                     // on
+  void SetEditOnDblclk(bool on) { m_editOnDblclk = on; }             // on
+  void SetEditOnWriteChar(bool on) { m_editOnWriteChar = on; }       // off
+  void SetEndEditOnLostFocus(bool on);                               // on
   void EnableColumnNavigation(bool on) { m_columnNavigation = on; }  // on
   bool ColumnNavigation() const { return m_columnNavigation; }
   // The column type-ahead compares: -1 the navigation column, -2 none.
   void SetKeyboardSearchColumn(int column) { m_searchColumn = column; }
   void SetEmptyMessage(const QString& text);
   QString GetEmptyMessage() const { return m_emptyText; }
-  void SetFullRowSelect(bool on) { m_fullRowSelect = on; }  // off
+  void SetFullRowSelect(bool on) { m_fullRowSelect = on; }              // off
   void SetShowSelectionAlways(bool on) { m_showSelectionAlways = on; }  // off
 
   // --- State.

@@ -217,7 +217,8 @@ void CRichEditCtrlEx::OnFont() {
   const QTextCharFormat start = SelectionCharFormat();
   QFont font = start.font();
   font.setPointSizeF(start.fontPointSize());
-  QColor colour = start.hasProperty(QTextFormat::ForegroundBrush) ? start.foreground().color() : QColor(Qt::black);
+  QColor colour =
+      start.hasProperty(QTextFormat::ForegroundBrush) ? start.foreground().color() : QColor(Qt::black);
   const bool chosen = m_fontChooser ? m_fontChooser(font, colour) : ChooseFontAndColour(this, font, colour);
   if (!chosen) return;
   QTextCharFormat change;
@@ -280,7 +281,7 @@ void CRichEditCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
 
 void CRichEditCtrlEx::mouseMoveEvent(QMouseEvent* event) {
   viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                         : Qt::PointingHandCursor);
+                                                                        : Qt::PointingHandCursor);
   QTextEdit::mouseMoveEvent(event);
 }
 

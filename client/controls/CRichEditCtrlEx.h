@@ -19,7 +19,15 @@ class CRichEditCtrlEx : public QTextEdit {
 
  public:
   // The context menu's command ids (also the actions' object names).
-  enum Command { kUndo = 101, kCut = 102, kCopy = 103, kPaste = 104, kClear = 105, kSelectAll = 106, kFont = 107 };
+  enum Command {
+    kUndo = 101,
+    kCut = 102,
+    kCopy = 103,
+    kPaste = 104,
+    kClear = 105,
+    kSelectAll = 106,
+    kFont = 107
+  };
   // Chooses a font and a colour starting from the given ones; false when
   // cancelled.
   using FontChooser = std::function<bool(QFont& font, QColor& colour)>;

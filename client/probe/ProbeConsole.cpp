@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {

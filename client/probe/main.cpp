@@ -27,7 +27,7 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 

@@ -81,7 +81,8 @@ size_t MeetingState::InsertMember(const std::string& name) {
 bool MeetingState::RemoveMember(const std::string& name) {
   std::lock_guard guard(m_lock);
   m_userNames.erase(name);
-  auto it = std::find_if(m_members.begin(), m_members.end(), [&](const UserListEntry& e) { return e.name == name; });
+  auto it = std::find_if(m_members.begin(), m_members.end(),
+                         [&](const UserListEntry& e) { return e.name == name; });
   if (it == m_members.end()) return false;
   m_members.erase(it);
   return true;

@@ -32,11 +32,11 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ThreadSlot.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/ProtocolRecords.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameRules.h"
 #include "client/shell/StartupControlHandler.h"
+#include "common/records/ProtocolRecords.h"
 
 class CChatHistory;
 class CClientSettings;

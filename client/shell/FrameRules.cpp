@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/shell/CClientSettings.h"
-#include "common/IniFile.h"
+#include "common/util/CIniFile.h"
 
 FrameMediaSettings ReadFrameMediaSettings(CClientSettings& s) {
   FrameMediaSettings m;
@@ -155,7 +155,8 @@ bool StartupSteps::Report(int step) {
   return true;
 }
 
-ScreenRect PositionPopupNotice(const ScreenRect& work, int width, int height, const std::vector<ScreenRect>& shown) {
+ScreenRect PositionPopupNotice(const ScreenRect& work, int width, int height,
+                               const std::vector<ScreenRect>& shown) {
   ScreenRect r{work.x + work.width - width, work.y + work.height - height, width, height};
   // Each move goes above the notice it met; at most one move per notice.
   for (size_t moves = 0; moves <= shown.size(); ++moves) {

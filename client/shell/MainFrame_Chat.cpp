@@ -10,11 +10,11 @@
 #include "client/content/CChatHistory.h"
 #include "client/content/CMoreMsgDlg.h"
 #include "client/content/CTextDlg.h"
-#include "client/content/CTextView.h"
 #include "client/content/ChatFormat.h"
+#include "client/shell/CTextView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
-#include "common/LogFile.h"
-#include "common/ProgramFolder.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "kernel/CZqKernel_String.h"
 #include "ui/MessageWindow.h"
 
@@ -42,7 +42,9 @@ void CVideoConferenceMainFrame::createChat() {
   });
 }
 
-CTextDlg* CVideoConferenceMainFrame::TextDialog() const { return m_textView ? m_textView->Dialog() : nullptr; }
+CTextDlg* CVideoConferenceMainFrame::TextDialog() const {
+  return m_textView ? m_textView->Dialog() : nullptr;
+}
 
 void CVideoConferenceMainFrame::openTextPane() {
   QDockWidget* dock = Pane(kTextPane);
@@ -123,10 +125,11 @@ bool CVideoConferenceMainFrame::SendInstantNoticeTo(const std::string& name) {
   InstantNoticePacket record = m_instantNotice;
   record.control = ControlPacket(ControlType::InstantNotice);
   SetNameUtf8(record.control.nameA, name);
-  const std::string text =
-      CZqKernel_String::TruncateAnsi(CZqKernel_String::UTF82AnsiLossy(m_instantNoticeText), kInstantNoticeTextBytes);
-  return m_core->SendRecord(ConferenceCore::Link::Control,
-                            WithPayload(record, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+  const std::string text = CZqKernel_String::TruncateAnsi(
+      CZqKernel_String::UTF82AnsiLossy(m_instantNoticeText), kInstantNoticeTextBytes);
+  return m_core->SendRecord(
+      ConferenceCore::Link::Control,
+      WithPayload(record, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
 
 void CVideoConferenceMainFrame::setChairman(bool on) {
@@ -177,7 +180,8 @@ void CVideoConferenceMainFrame::ShowUserLoggedOut(const std::string& name) {
     if (CTextDlg* dialog = TextDialog()) dialog->RemoveTarget(name);
     PostSystemMessage(name + " 已经退出");
   }
-  for (Subscription kind : {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
+  for (Subscription kind :
+       {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
     state.RemoveSubscription(kind, name);
   // Its video, and its screen in the screen view, close in their parts.
   if (m_memberHook) m_memberHook(name, false);
@@ -185,8 +189,8 @@ void CVideoConferenceMainFrame::ShowUserLoggedOut(const std::string& name) {
 }
 
 bool CVideoConferenceMainFrame::InstantNoticeShown() const {
-  return m_instantNoticeShownAt &&
-         std::chrono::steady_clock::now() - *m_instantNoticeShownAt < std::chrono::seconds(m_instantNotice.duration);
+  return m_instantNoticeShownAt && std::chrono::steady_clock::now() - *m_instantNoticeShownAt <
+                                       std::chrono::seconds(m_instantNotice.duration);
 }
 
 // --- ChatHost
@@ -218,7 +222,8 @@ std::optional<chat::Prompt> CVideoConferenceMainFrame::TakePrompt(int id) {
   chat::Prompt prompt = std::move(it->second);
   m_prompts.erase(it);
   // A request to speak counts only while its requester waits.
-  if (prompt.kind == chat::PromptKind::Speak && !removePendingSpeakRequest(prompt.subject)) return std::nullopt;
+  if (prompt.kind == chat::PromptKind::Speak && !removePendingSpeakRequest(prompt.subject))
+    return std::nullopt;
   return prompt;
 }
 

@@ -12,8 +12,8 @@
 #include "client/shell/CPopupNotice.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/NoticeSound.h"
-#include "common/LogFile.h"
-#include "common/ProgramFolder.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 
@@ -22,9 +22,9 @@ namespace {
 const std::string* TextOf(ui::Message& m) { return m.Payload<std::string>(); }
 
 // The ids whose handlers this part registers.
-constexpr uint32_t kRequestMessages[] = {wm::kShowNoticeText,     wm::kGrantSpeak,     wm::kGrantChairman,
+constexpr uint32_t kRequestMessages[] = {wm::kShowNoticeText,     wm::kGrantSpeak,        wm::kGrantChairman,
                                          wm::kSendPlaybackNotice, wm::kRequestStreamFrom, wm::kStreamingOffer,
-                                         wm::kUserLoggedIn,       wm::kUserLoggedOut,  wm::kAsrText,
+                                         wm::kUserLoggedIn,       wm::kUserLoggedOut,     wm::kAsrText,
                                          wm::kAsrSubtitle};
 
 const char* const kNoChairmanToSpeak =
@@ -39,14 +39,22 @@ void CVideoConferenceMainFrame::registerRequestMessages() {
       return result;
     });
   };
-  withText(wm::kShowNoticeText, [this](const std::string& t) { ShowNotice(t); }, 1);
-  withText(wm::kGrantSpeak, [this](const std::string& t) { OnGrantSpeak(t); }, 1);
-  withText(wm::kGrantChairman, [this](const std::string& t) { OnGrantChairman(t); }, 1);
-  withText(wm::kSendPlaybackNotice, [this](const std::string& t) { OnSendPlaybackNotice(t); }, 1);
-  withText(wm::kUserLoggedIn, [this](const std::string& t) { ShowUserLoggedIn(t); }, 1);
-  withText(wm::kUserLoggedOut, [this](const std::string& t) { ShowUserLoggedOut(t); }, 1);
-  withText(wm::kAsrText, [this](const std::string& t) { ShowRecognisedSpeech(t); }, 1);
-  withText(wm::kAsrSubtitle, [this](const std::string& t) { ShowSpeechNotice(t); }, 1);
+  withText(
+      wm::kShowNoticeText, [this](const std::string& t) { ShowNotice(t); }, 1);
+  withText(
+      wm::kGrantSpeak, [this](const std::string& t) { OnGrantSpeak(t); }, 1);
+  withText(
+      wm::kGrantChairman, [this](const std::string& t) { OnGrantChairman(t); }, 1);
+  withText(
+      wm::kSendPlaybackNotice, [this](const std::string& t) { OnSendPlaybackNotice(t); }, 1);
+  withText(
+      wm::kUserLoggedIn, [this](const std::string& t) { ShowUserLoggedIn(t); }, 1);
+  withText(
+      wm::kUserLoggedOut, [this](const std::string& t) { ShowUserLoggedOut(t); }, 1);
+  withText(
+      wm::kAsrText, [this](const std::string& t) { ShowRecognisedSpeech(t); }, 1);
+  withText(
+      wm::kAsrSubtitle, [this](const std::string& t) { ShowSpeechNotice(t); }, 1);
   m_window.On(wm::kRequestStreamFrom, [this](ui::Message& m) {
     if (const std::string* name = TextOf(m)) OnRequestStreamFrom(*name, m.lParam != 0);
     return intptr_t{1};
@@ -124,13 +132,13 @@ void CVideoConferenceMainFrame::ScreenShareStarted(const std::string& status) {
 
 // --- Requests of other members
 
-void CVideoConferenceMainFrame::ShowRequestInChat(chat::PromptKind kind, const std::string& subject, bool music,
-                                                  const std::string& text) {
+void CVideoConferenceMainFrame::ShowRequestInChat(chat::PromptKind kind, const std::string& subject,
+                                                  bool music, const std::string& text) {
   openTextPane();
   CTextDlg* dialog = TextDialog();
   if (!dialog) return;
-  chat::Prompt prompt{m_nextPromptId++, kind, subject, text.empty() ? chat::PromptText(kind, subject, music) : text,
-                      music};
+  chat::Prompt prompt{m_nextPromptId++, kind, subject,
+                      text.empty() ? chat::PromptText(kind, subject, music) : text, music};
   m_prompts[prompt.id] = prompt;
   if (kind == chat::PromptKind::Download) {
     dialog->SetFileOfferPending(true);
@@ -170,11 +178,12 @@ void CVideoConferenceMainFrame::SignInNotice(const std::string&, const std::stri
     openRequestDialog(CDoModelDlg::kSignIn, "会议签到通知", "请问您是否参加当前会议的签到?", chairman);
 }
 
-void CVideoConferenceMainFrame::openRequestDialog(int kind, const std::string& caption, const std::string& text,
-                                                  const std::string& requester) {
+void CVideoConferenceMainFrame::openRequestDialog(int kind, const std::string& caption,
+                                                  const std::string& text, const std::string& requester) {
   auto* box = new CDoModelDlg(
       static_cast<CDoModelDlg::Kind>(kind), requester,
-      [this](CDoModelDlg::Kind k, const std::string& who, bool yes) { answerRequestDialog(k, who, yes); }, this);
+      [this](CDoModelDlg::Kind k, const std::string& who, bool yes) { answerRequestDialog(k, who, yes); },
+      this);
   box->SetText(caption, text);
   box->show();
   box->adjustSize();
@@ -216,7 +225,9 @@ bool CVideoConferenceMainFrame::removePendingSpeakRequest(const std::string& nam
 
 // --- Answers
 
-void CVideoConferenceMainFrame::OnGrantSpeak(const std::string& requester) { m_core->SendSpeakReply(requester); }
+void CVideoConferenceMainFrame::OnGrantSpeak(const std::string& requester) {
+  m_core->SendSpeakReply(requester);
+}
 
 void CVideoConferenceMainFrame::OnGrantChairman(const std::string& requester) {
   // The DIZ hands the role over only on a reply that says so (byte 41 = 1).

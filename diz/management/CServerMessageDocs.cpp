@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/Base64.h"
-#include "common/XmlRecordReader.h"
+#include "common/util/Base64.h"
+#include "common/xmldocs/XmlRecordReader.h"
 
 void CServerManagerDoc::AddSignMessage(std::string_view signID, std::string_view roomID,
                                        std::string_view signTime, std::string_view number,
@@ -66,7 +66,6 @@ void CNoteDoc::ParseNoteNode(std::string_view text, NoteFields& out) {
   while (reader.next("NoteNode"))
     reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
 }
-
 
 std::string NoteBase64Encode(std::string_view bytes) { return base64::Encode(bytes); }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/CConferenceManagerDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
 
 struct SignMessageRecord {
   std::string signTime, number, roomID, content, userNames;

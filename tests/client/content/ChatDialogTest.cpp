@@ -55,9 +55,14 @@ TEST(CharFormatCodec, WireFormatsComeBackByteForByte) {
       Make(kMaskAll, kBold, 280, Rgb(255, 0, 0), "宋体"),
       Make(kMaskAll, kItalic | kUnderline | kStrikeOut, 180, Rgb(0, 0, 255), "Arial"),
       Make(kMaskAll, kAutoColour, 200, 0, "宋体"),
-      partial, garbage, raised, lowered,
+      partial,
+      garbage,
+      raised,
+      lowered,
       Make(0, 0, 0, 0, ""),
-      SystemFormat(), NormalFormat(), LinkFormat(),
+      SystemFormat(),
+      NormalFormat(),
+      LinkFormat(),
   };
   for (const CharFormat& f : cases) {
     SCOPED_TRACE(FaceOf(f) + " " + std::to_string(f.yHeight));
@@ -242,7 +247,8 @@ TEST_F(DialogFixture, TooLongInputsAndTargetsSendNothingAndKeepTheInput) {
 }
 
 TEST_F(DialogFixture, ReceivedTextStaysTextAndOnlyWebAddressesOpen) {
-  dialog->AppendToDisplay("bob  10:00:00\r\n<a href=\"file:///etc/passwd\">click</a> <b>x</b>\r\n", NormalFormat());
+  dialog->AppendToDisplay("bob  10:00:00\r\n<a href=\"file:///etc/passwd\">click</a> <b>x</b>\r\n",
+                          NormalFormat());
   EXPECT_TRUE(Shown().contains("<a href=\"file:///etc/passwd\">click</a> <b>x</b>"));
   EXPECT_TRUE(Links().empty()) << "markup is never parsed";
   dialog->AppendToDisplay("see http://example.com/a?b=1, www.example.org and file:///etc/passwd\r\n",
@@ -335,7 +341,8 @@ TEST_F(DialogFixture, AnsweringShowsTheNextQueuedQuestion) {
 }
 
 TEST_F(DialogFixture, TheWaitingQuestionMovesBelowLaterLines) {
-  const chat::Prompt p{1, chat::PromptKind::Chairman, "bob", chat::PromptText(chat::PromptKind::Chairman, "bob")};
+  const chat::Prompt p{1, chat::PromptKind::Chairman, "bob",
+                       chat::PromptText(chat::PromptKind::Chairman, "bob")};
   host.prompts[1] = p;
   dialog->SetPromptShown(true);
   dialog->AppendQuestion(p);

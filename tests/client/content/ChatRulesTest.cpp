@@ -84,12 +84,13 @@ TEST(ChatSend, LimitsCountGbkBytes) {
       {std::string(9863, 'a') + "中", "全部", chat::SendCheck::TextTooLong},
       {"hi", std::string(29, 'b'), chat::SendCheck::Ok},
       {"hi", std::string(30, 'b'), chat::SendCheck::TargetTooLong},
-      {"hi", "会议室会议室会议室会议室会议", chat::SendCheck::Ok},    // 28 bytes
+      {"hi", "会议室会议室会议室会议室会议", chat::SendCheck::Ok},               // 28 bytes
       {"hi", "会议室会议室会议室会议室会议室", chat::SendCheck::TargetTooLong},  // 30 bytes
       {"", "全部", chat::SendCheck::Empty},
       {"hi", "", chat::SendCheck::NoTarget},
   };
-  for (const Case& c : cases) EXPECT_EQ(chat::CheckSend(c.text, c.target), c.result) << c.text.size() << " " << c.target;
+  for (const Case& c : cases)
+    EXPECT_EQ(chat::CheckSend(c.text, c.target), c.result) << c.text.size() << " " << c.target;
   EXPECT_FALSE(chat::RefusalText(chat::SendCheck::TextTooLong).empty());
   EXPECT_FALSE(chat::RefusalText(chat::SendCheck::TargetTooLong).empty());
   EXPECT_TRUE(chat::RefusalText(chat::SendCheck::Empty).empty());
@@ -130,9 +131,12 @@ TEST(ChatTexts, QuestionsVerdictsAndLinks) {
       {PromptKind::Chairman, false,
        "用户bob 请求主席权限，您同意后主席权限将赋予对方，您将失去主席权限，是否同意？", Answer::Agree,
        "已同意 bob 的主席权限申请"},
-      {PromptKind::SignIn, false, "用户bob 发起会议签到，是否参加？", Answer::Agree, "已参加 bob 发起的会议签到"},
-      {PromptKind::SignIn, false, "用户bob 发起会议签到，是否参加？", Answer::Disagree, "已拒绝 bob 发起的会议签到"},
-      {PromptKind::Stream, false, "用户bob 正在播放流媒体，是否播放？", Answer::Agree, "已同意播放 bob 的流媒体"},
+      {PromptKind::SignIn, false, "用户bob 发起会议签到，是否参加？", Answer::Agree,
+       "已参加 bob 发起的会议签到"},
+      {PromptKind::SignIn, false, "用户bob 发起会议签到，是否参加？", Answer::Disagree,
+       "已拒绝 bob 发起的会议签到"},
+      {PromptKind::Stream, false, "用户bob 正在播放流媒体，是否播放？", Answer::Agree,
+       "已同意播放 bob 的流媒体"},
       {PromptKind::Stream, true, "用户bob 正在播放会议背景音乐，是否播放？", Answer::Disagree,
        "已拒绝播放 bob 的流媒体"},
       {PromptKind::Download, false, "文件bob 需要下载", Answer::Receive, "已开始接收文件 bob"},
@@ -237,7 +241,8 @@ TEST_F(HistoryFixture, DeletesTheOlderOfTwoEqualTextsThenAll) {
     ++now;  // the same date
   }
   history.DeleteMessage(date + "same\r\n");
-  EXPECT_EQ(history.Messages(), (std::vector<std::string>{date + "one\r\n", date + "two\r\n", date + "same\r\n"}));
+  EXPECT_EQ(history.Messages(),
+            (std::vector<std::string>{date + "one\r\n", date + "two\r\n", date + "same\r\n"}));
   history.DeleteMessage(date + "missing\r\n");
   EXPECT_EQ(history.Messages().size(), 3u);
   history.DeleteAllMessages();
@@ -257,7 +262,8 @@ TEST_F(HistoryFixture, ADamagedFileIsLeftAlone) {
   EXPECT_TRUE(history.Messages().empty());
   EXPECT_EQ(testsupport::readFile(path), damaged);
   // A missing TXT reads as empty; nothing else is stored.
-  testsupport::writeFile(path, "<chatMessage><ITEM><USER NAME=\"alice\"><MESSAGE/></USER></ITEM></chatMessage>");
+  testsupport::writeFile(path,
+                         "<chatMessage><ITEM><USER NAME=\"alice\"><MESSAGE/></USER></ITEM></chatMessage>");
   EXPECT_EQ(history.Messages(), std::vector<std::string>{""});
 }
 
@@ -299,7 +305,8 @@ TEST(PopupNotices, StackUpwardsFromTheCorner) {
   const ScreenRect first{1591, 966, 329, 74};
   EXPECT_EQ(PositionPopupNotice(work, 329, 74, {}), first);
   EXPECT_EQ(PositionPopupNotice(work, 329, 74, {first}), (ScreenRect{1591, 892, 329, 74}));
-  EXPECT_EQ(PositionPopupNotice(work, 329, 74, {first, {1591, 892, 329, 74}}), (ScreenRect{1591, 818, 329, 74}));
+  EXPECT_EQ(PositionPopupNotice(work, 329, 74, {first, {1591, 892, 329, 74}}),
+            (ScreenRect{1591, 818, 329, 74}));
   // A gap where one has closed is used again.
   EXPECT_EQ(PositionPopupNotice(work, 329, 74, {{1591, 892, 329, 74}}), first);
   // A work area full of notices: the new one stays at its top.

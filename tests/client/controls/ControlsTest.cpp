@@ -50,9 +50,10 @@ bool Enabled(QMenu* menu, int id) {
 TEST(RichEdit, RtfOutAndBackKeepsTheContent) {
   App();
   CRichEditCtrlEx edit;
-  const std::string rtfIn = rtf::Write({{{{"红色粗体", {"宋体", 28, true, 0x0000FF, true, false, false, false}},
-                                          {" plain", {"Arial", 20, false, 0, false, false, false, false}}},
-                                         {{"second line", {"宋体", 20, false, 0, false, true, true, false}}}}});
+  const std::string rtfIn =
+      rtf::Write({{{{"红色粗体", {"宋体", 28, true, 0x0000FF, true, false, false, false}},
+                    {" plain", {"Arial", 20, false, 0, false, false, false, false}}},
+                   {{"second line", {"宋体", 20, false, 0, false, true, true, false}}}}});
   edit.SetRtf(rtfIn);
   EXPECT_EQ(edit.toPlainText(), "红色粗体 plain\nsecond line");
   const QTextCharFormat first = edit.document()->begin().begin().fragment().charFormat();
@@ -78,7 +79,8 @@ TEST(RichEdit, TheMenuFollowsTheSelectionAndTheUndoStack) {
   std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
   QStringList texts;
   for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(texts, (QStringList{"撤销", "-", "&T剪切", "&C复制", "&P粘贴", "&C清除", "-", "&A全选", "-", "&F字体"}));
+  EXPECT_EQ(texts,
+            (QStringList{"撤销", "-", "&T剪切", "&C复制", "&P粘贴", "&C清除", "-", "&A全选", "-", "&F字体"}));
   for (int id : {101, 102, 103, 105}) EXPECT_FALSE(Enabled(menu.get(), id)) << id;
   EXPECT_TRUE(Enabled(menu.get(), 106));
   EXPECT_TRUE(Enabled(menu.get(), 107));
@@ -180,7 +182,9 @@ struct QuickListFixture : ::testing::Test {
     list->show();
     QApplication::processEvents();
   }
-  QPoint Centre(int row, int column) const { return list->visualRect(list->model()->index(row, column)).center(); }
+  QPoint Centre(int row, int column) const {
+    return list->visualRect(list->model()->index(row, column)).center();
+  }
   // A pixel of the cell right of its text, away from any frame.
   QColor Pixel(int row, int column) {
     const QRect r = list->visualRect(list->model()->index(row, column));
@@ -272,7 +276,8 @@ TEST_F(QuickListFixture, EditingStartsEndsAndRefuses) {
   EXPECT_FALSE(list->EditSubItem(0, 2));
   extra = [](CQuickListItemInfo& i) { i.editable = i.item != 3; };
   EXPECT_FALSE(list->EditSubItem(3, 0));
-  QObject::connect(list.get(), &CQuickList::BeginLabelEdit, [](CQuickListEdit& e) { e.refuse = e.item == 2; });
+  QObject::connect(list.get(), &CQuickList::BeginLabelEdit,
+                   [](CQuickListEdit& e) { e.refuse = e.item == 2; });
   EXPECT_FALSE(list->EditSubItem(2, 0));
   EXPECT_FALSE(list->Editor());
 }
@@ -309,7 +314,8 @@ TEST_F(QuickListFixture, ProgressSearchTooltipsAndTheEmptyText) {
   QApplication::processEvents();
   const QRect bar = list->visualRect(list->model()->index(0, 2));
   const QImage image = list->viewport()->grab().toImage();
-  EXPECT_EQ(image.pixelColor(bar.right() - 4, bar.center().y()), QColor(0, 200, 0)) << "above the maximum: full";
+  EXPECT_EQ(image.pixelColor(bar.right() - 4, bar.center().y()), QColor(0, 200, 0))
+      << "above the maximum: full";
   const QRect empty = list->visualRect(list->model()->index(1, 2));
   EXPECT_NE(image.pixelColor(empty.right() - 4, empty.center().y()), QColor(0, 200, 0));
   EXPECT_EQ(list->GetCellInfo(0, 0).tooltip.size(), 80);
@@ -330,7 +336,8 @@ TEST_F(QuickListFixture, ProgressSearchTooltipsAndTheEmptyText) {
   const QImage blank = list->viewport()->grab().toImage();
   bool inked = false;
   for (int x = 0; x < blank.width() && !inked; ++x)
-    for (int y = 10; y < 40 && !inked; ++y) inked = blank.pixelColor(x, y) == list->palette().color(QPalette::Text);
+    for (int y = 10; y < 40 && !inked; ++y)
+      inked = blank.pixelColor(x, y) == list->palette().color(QPalette::Text);
   EXPECT_TRUE(inked) << "the empty text is drawn";
 }
 
@@ -348,7 +355,8 @@ TEST(MultiLineListBox, ItemsWrapAsMeasuredAndSelectionHighlights) {
   box.InsertItem(three, QColor(255, 200, 200), 0);
   EXPECT_EQ(box.item(0)->text(), three) << "inserted at its index";
   const int height = box.MeasureItem(0);
-  EXPECT_EQ(height, fm.boundingRect(QRect(0, 0, box.viewport()->width(), 10000), Qt::TextWordWrap, three).height());
+  EXPECT_EQ(height,
+            fm.boundingRect(QRect(0, 0, box.viewport()->width(), 10000), Qt::TextWordWrap, three).height());
   EXPECT_GE(height, 3 * fm.height());
   QApplication::processEvents();
   EXPECT_EQ(box.visualItemRect(box.item(0)).height(), height);
@@ -375,7 +383,9 @@ TEST(EditListCtrl, ASecondClickOnTheChosenCellEditsIt) {
   }
   list.show();
   QApplication::processEvents();
-  auto centre = [&](int row, int column) { return list.visualRect(list.model()->index(row, column)).center(); };
+  auto centre = [&](int row, int column) {
+    return list.visualRect(list.model()->index(row, column)).center();
+  };
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre(1, 1));
   EXPECT_EQ(list.SelectedRow(), 1);
   EXPECT_EQ(list.SelectedColumn(), 1);

@@ -7,8 +7,8 @@
 
 namespace {
 
-rtf::Format F(const std::string& face, int halfPoints, bool bold = false, bool italic = false, bool underline = false,
-              bool strike = false, std::optional<uint32_t> colour = {}) {
+rtf::Format F(const std::string& face, int halfPoints, bool bold = false, bool italic = false,
+              bool underline = false, bool strike = false, std::optional<uint32_t> colour = {}) {
   rtf::Format f;
   f.face = face;
   f.halfPoints = halfPoints;
@@ -50,18 +50,22 @@ TEST(Rtf, DocumentsComeBackAsTheyWere) {
 TEST(Rtf, ReadsWhatOtherWritersPutAroundTheSubset) {
   const std::string text =
       "{\\rtf1\\ansi\\ansicpg936\\deff0\\nouicompat\\deflang1033\\deflangfe2052"
-      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 Arial{\\*\\panose 020b0604};}}\r\n"
+      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 Arial{\\*\\panose "
+      "020b0604};}}\r\n"
       "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
       "{\\stylesheet{\\s0 Normal;}}{\\info{\\author someone}}{\\*\\generator Riched20 10.0.19041}"
       "\\viewkind4\\uc1\\pard\\sa200\\sl276\\slmult1\\f0\\fs24\\lang2052 \\'d6\\'d0\\expndtw10 \\b\\cf1 bold"
       "\\b0\\cf0 {\\i it}\\par\r\n"
-      "\\f1\\fs20\\cf2\\ul u\\ulnone\\strike s\\strike0\\~\\u20320?\\uc2\\u22909\\'ba\\'c3{\\*\\unknown skipped}"
+      "\\f1\\fs20\\cf2\\ul u\\ulnone\\strike s\\strike0\\~\\u20320?\\uc2\\u22909\\'ba\\'c3{\\*\\unknown "
+      "skipped}"
       "{\\pict\\pngblip 89504e47}\\tab end\\par\r\n}";
   rtf::Document doc;
   ASSERT_TRUE(rtf::Read(text, doc));
   const rtf::Format song = F("宋体", 24);
   const rtf::Document expected{{
-      {{"中", song}, {"bold", F("宋体", 24, true, false, false, false, 0x0000FF)}, {"it", F("宋体", 24, false, true)}},
+      {{"中", song},
+       {"bold", F("宋体", 24, true, false, false, false, 0x0000FF)},
+       {"it", F("宋体", 24, false, true)}},
       {{"u", F("Arial", 20, false, false, true, false, 0xFF0000)},
        {"s", F("Arial", 20, false, false, false, true, 0xFF0000)},
        {"\u00A0你好\tend", F("Arial", 20, false, false, false, false, 0xFF0000)}},
@@ -84,7 +88,9 @@ TEST(Rtf, InputThatIsNotRtfOrBuiltToHurt) {
       {"{\\rtf1 unbalanced", "unbalanced"},
       {"{\\rtf1 a}}}} after", "a"},
       {"{\\rtf1 \\fs99999999999999999 big}", "big"},
-      {"{\\rtf1 \\u-4?\\u99999999999?x}", "\xEF\xBF\xBC" "x"},
+      {"{\\rtf1 \\u-4?\\u99999999999?x}",
+       "\xEF\xBF\xBC"
+       "x"},
       {"{\\rtf1 \\'zz\\'4}", "zz"},
       {"{\\rtf1 \\cf9999 \\f77 x\\}", "x}"},
       {"{\\rtf1 trailing\\", "trailing"},

@@ -12,9 +12,9 @@
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
-#include "common/IniFile.h"
-#include "common/LogFile.h"
-#include "common/ProgramFolder.h"
+#include "common/util/CIniFile.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"
