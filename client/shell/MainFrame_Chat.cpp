@@ -163,8 +163,9 @@ void CVideoConferenceMainFrame::ShowUserLoggedIn(const std::string& name) {
     if (m_memberHook) m_memberHook(name, true);
     if (chairman) {
       if (m_conferenceMode == 1) {
-        m_core->SendViewSyncTo(m_layoutModel, name);
-        m_core->SendViewSyncTo(m_activeLayout, name);
+        // The model only once one was chosen; the split code as shown.
+        if (const std::optional<int> model = m_layoutSync.LayoutModel()) m_core->SendViewSyncTo(*model, name);
+        m_core->SendViewSyncTo(m_layoutSync.ActiveLayout().value_or(0), name);
       } else {
         m_core->SendViewSyncTo(ConferenceCore::kAllPanesCode, name);
       }

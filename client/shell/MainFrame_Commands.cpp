@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 
 void CVideoConferenceMainFrame::createMenus() {
@@ -59,6 +60,8 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
   }
   f.conferenceMode = m_conferenceMode;
   f.maySpeak = m_isSpeaking;
+  f.dualMonitor = m_dualScreen;
+  f.ptzToolbarShown = m_localView && m_localView->IsPtzBarShown();
   f.meetingLocked = m_meetingLocked;
   f.autoRun = m_settings.GetIsAutoRun() != 0;
   f.roomUsesWaitingRoom = m_login.roomAccessMode == "2" || m_login.roomAccessMode == "3";

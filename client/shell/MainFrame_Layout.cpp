@@ -15,6 +15,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
 #include "common/util/AtomicFile.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
@@ -56,6 +57,7 @@ void CVideoConferenceMainFrame::createWindow() {
   createPanes();
   createChat();
   createTabs();
+  createVideoViews();
   registerHotKeys();
   registerMessages();
   registerRequestMessages();
@@ -140,7 +142,7 @@ void CVideoConferenceMainFrame::createTabs() {
   m_tabs->setMovable(false);
   m_tabs->setDocumentMode(true);
   for (const TabInfo& t : kTabs) {
-    auto* view = new QWidget;
+    QWidget* view = &t == &kTabs[0] ? new CVideoConferenceVideoView : new QWidget;
     view->setObjectName(t.name);
     m_tabs->addTab(view, QString::fromUtf8(t.title));
   }
@@ -152,7 +154,6 @@ void CVideoConferenceMainFrame::CreateViewsAndRestoreLayout() {
   if (ini.ReadInt("Client", "smallVideoClosed", 0) == 1) RunCommand(32814);
   if (ini.ReadInt("Client", "textClosed", 0) == 1) RunCommand(32819);
   m_tabs->setCurrentIndex(static_cast<int>(TabFromKey(ini.ReadInt("Client", "activeTab", 0))));
-  m_activeLayout = 2;  // nine videos once the views exist
   restoreWindowState();
 }
 

@@ -1,6 +1,6 @@
-// The main window's fixture for the tests on Qt's offscreen platform: the
-// application, a pump of Qt's events with a deadline, and a frame on a
-// program folder of its own with a scripted prompter.
+// The main window on Qt's offscreen platform in this process: the
+// application, an event pump with a deadline, and a fixture that makes a
+// window over a settings file of its own.
 #pragma once
 
 #include <gtest/gtest.h>
