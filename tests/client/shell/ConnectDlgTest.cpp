@@ -171,7 +171,7 @@ TEST_F(ConnectDlgTest, FieldsAreCheckedAndStoredWithRoleAndPassword) {
     EXPECT_EQ(host.sent[0].role, role);
     EXPECT_EQ(host.chairman, role == 1);
     EXPECT_EQ(IniValue("chaircontrol"), std::to_string(role));
-    EXPECT_EQ(IniValue("username"), c.name);
+    EXPECT_EQ(settings->GetUserName(), c.name);
     EXPECT_EQ(settings->GetIsSavePW(), c.save ? 1 : 0);
     EXPECT_EQ(settings->GetPassword(), c.save ? c.password : "");
   }
