@@ -227,7 +227,9 @@ bool AppConnectHost::ResendLogin(const LoginCredentials& credentials) {
   return m_app.Login().ResendLoginRequest(credentials);
 }
 void AppConnectHost::SetChairman(bool chairman) { m_app.SetLoginAsChairman(chairman); }
-void AppConnectHost::StartUpdater() {
-  const QString path = QCoreApplication::applicationDirPath() + "/Update";
-  QProcess::startDetached(path, {}, QCoreApplication::applicationDirPath());
+bool StartUpdaterIn(const std::string& folder) {
+  const QString dir = QString::fromStdString(folder);
+  return QProcess::startDetached(dir + "/Update", {}, dir);
 }
+
+void AppConnectHost::StartUpdater() { StartUpdaterIn(QCoreApplication::applicationDirPath().toStdString()); }

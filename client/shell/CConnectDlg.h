@@ -101,6 +101,10 @@ class CConnectDlg : public QDialog, public LoginEvents {
 class CVideoConferenceApp;
 class VersionCheck;
 
+// Starts `folder`/Update detached, by its absolute path and without a
+// shell, in that folder; false when it could not be started.
+bool StartUpdaterIn(const std::string& folder);
+
 // The application's side: its login phase, settings and prompter, the
 // version check of the program (null: none), and Update started by its
 // absolute path beside the executable, without a shell.

@@ -253,4 +253,17 @@ TEST_F(ConnectDlgTest, UpdateQuestionYesCancelsAndStartsTheUpdater) {
   EXPECT_FALSE(dlg->isVisible());
 }
 
+TEST_F(ConnectDlgTest, TheUpdaterStartsByItsPathInItsFolder) {
+  // A stub updater that notes the folder it runs in.
+  const std::filesystem::path stub = dir / "Update";
+  testsupport::writeFile(stub, "#!/bin/sh\npwd > started.txt\n");
+  std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(StartUpdaterIn(dir.path().string()));
+  ASSERT_TRUE(
+      testsupport::waitUntil([&] { return testsupport::readFile(dir / "started.txt").size() > 1; }, 5000ms));
+  EXPECT_EQ(testsupport::readFile(dir / "started.txt"),
+            std::filesystem::canonical(dir.path()).string() + "\n");
+  EXPECT_FALSE(StartUpdaterIn((dir / "missing").string()));
+}
+
 }  // namespace
