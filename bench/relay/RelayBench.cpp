@@ -30,6 +30,7 @@
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "support/ProtocolClient.h"
+#include "support/RelayClients.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -45,20 +46,6 @@ int64_t nowNs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// CPU seconds of a process so far: the run times of its threads
-// (nanoseconds in schedstat).
-double cpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double sum = 0;
-  std::error_code ec;
-  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream in(t.path() / "schedstat");
-    unsigned long long ns = 0;
-    if (in >> ns) sum += double(ns) / 1e9;
-  }
-  return sum;
 }
 
 std::vector<uint8_t> videoRecord(const std::string& name, int32_t seq) {
@@ -179,7 +166,7 @@ Result runForwarder(size_t n, double seconds) {
   });
   int out = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in dst = loopback(9000);
-  const double cpu0 = cpuSeconds(fw);
+  const double cpu0 = testsupport::processCpuSeconds(fw);
   const auto t0 = std::chrono::steady_clock::now();
   const int total = int(seconds * kRate);
   for (int i = 0; i < total; ++i) {
@@ -190,7 +177,7 @@ Result runForwarder(size_t n, double seconds) {
   }
   std::this_thread::sleep_for(300ms);
   res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  res.cpu = cpuSeconds(fw) - cpu0;
+  res.cpu = testsupport::processCpuSeconds(fw) - cpu0;
   stop = true;
   reader.join();
   kill(fw, SIGKILL);
@@ -248,7 +235,9 @@ int main(int argc, char** argv) {
   if (!sender.control || !sender.control->WaitType(ControlType::AssignUserId)) return 1;
   ProtocolClient senderVideo;
   if (!senderVideo.Connect("127.0.0.1", 7204)) return 1;
-  senderVideo.SendRecord(hello("sender", MediaOp::Hello));
+  // Hellos carry the session token after their 40-byte head.
+  const auto senderHello = relaytest::HelloRecord(MediaKind::Video, "sender", sender.login.token);
+  senderVideo.Send(senderHello.data(), senderHello.size());
 
   std::vector<std::unique_ptr<Subscriber>> subs;
   std::atomic<bool> stop{false};
@@ -266,7 +255,8 @@ int main(int argc, char** argv) {
       }
       s->video = std::make_unique<ProtocolClient>();
       if (!s->video->Connect("127.0.0.1", 7204)) return 1;
-      s->video->SendRecord(hello(name, MediaOp::Hello));
+      const auto own = relaytest::HelloRecord(MediaKind::Video, name, s->member.login.token);
+      s->video->Send(own.data(), own.size());
       s->video->SendRecord(hello("sender", MediaOp::Subscribe));
       s->reader = std::thread(readLoop, s.get(), &stop);
       subs.push_back(std::move(s));
@@ -283,7 +273,7 @@ int main(int argc, char** argv) {
       s->latency.clear();
     }
     Result diz;
-    const double cpu0 = cpuSeconds(server.Pid());
+    const double cpu0 = testsupport::processCpuSeconds(server.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     const int total = int(seconds * kRate);
     for (int i = 0; i < total; ++i) {
@@ -294,7 +284,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(500ms);
     diz.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    diz.cpu = cpuSeconds(server.Pid()) - cpu0;
+    diz.cpu = testsupport::processCpuSeconds(server.Pid()) - cpu0;
     for (auto& s : subs) {
       s->counting = false;
       std::lock_guard l(s->lock);

@@ -95,6 +95,10 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
     h.Connect(master.Settings("张三", slave ? &other : nullptr));
     ASSERT_TRUE(h.effects.lines.Wait("step 1"));
     ASSERT_TRUE(h.effects.lines.Wait("system 屏幕信道已经连接"));
+    // The audio and video channels connect beside the screen channel, each
+    // port counting its connection on its own thread.
+    EXPECT_TRUE(media.audio.WaitAccepted(1));
+    EXPECT_TRUE(media.video.WaitAccepted(1));
     ExpectHello(media.file.WaitReceived(Any()), MediaKind::Share);
     ExpectHello(media.file.WaitReceived(Any()), MediaKind::Screen);
     if (slave) {
@@ -102,9 +106,15 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
       EXPECT_EQ(master.audio.Accepted() + master.video.Accepted(), 0u);
       EXPECT_EQ(other.control.Accepted(), 0u);
     }
-    EXPECT_EQ(master.control.Accepted(), 1u);
-    EXPECT_EQ(media.audio.Accepted() + media.video.Accepted() + media.file.Accepted(), 3u);
-    EXPECT_EQ(master.file.Accepted(), 1u);
+    // The ports count their connections on their own threads: on a loaded
+    // machine the counts may follow the file channel's hellos.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return master.control.Accepted() == 1u; }, 5s))
+        << master.control.Accepted();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return media.audio.Accepted() + media.video.Accepted() + media.file.Accepted() == 3u; }, 5s))
+        << media.audio.Accepted() + media.video.Accepted() + media.file.Accepted();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return master.file.Accepted() == 1u; }, 5s))
+        << master.file.Accepted();
 
     // The control channel stays down past its 2 s tick. Once it is back,
     // the registration is followed by the SlaveDiz record (with a slave
