@@ -51,8 +51,11 @@ inline int32_t SeqOf(const Record& r) {
 
 // A hello: the 40-byte head naming the user, then the session token.
 inline std::vector<uint8_t> HelloRecord(MediaKind kind, const std::string& name, const std::string& token) {
-  std::vector<uint8_t> r = MediaRecord(MediaOp::Hello, kind, name);
-  r.insert(r.end(), token.begin(), token.end());
+  MediaHeader h(MediaOp::Hello, kind);
+  SetName(h.nameA, name);
+  std::vector<uint8_t> r(sizeof h + token.size());
+  std::memcpy(r.data(), &h, sizeof h);
+  if (!token.empty()) std::memcpy(r.data() + sizeof h, token.data(), token.size());
   return r;
 }
 
