@@ -26,6 +26,13 @@ std::string FormatNowTime() {
   return text;
 }
 
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name[0] == '.' || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  return true;
+}
+
 std::string ChooseLocalIPv4(const std::vector<InterfaceAddress>& interfaces) {
   for (const InterfaceAddress& a : interfaces) {
     if (!a.up || a.loopback) continue;
