@@ -107,7 +107,7 @@ void MeetingDispatcher::OnControlPacket(const uint8_t* record, size_t size) {
     case ControlType::WaitingListQuery:
       return onWaitingListQuery(p);
     case ControlType::ResetRemoteVideos:
-      return onResetRemoteVideos();
+      return onResetRemoteVideos(p);
     case ControlType::AdminCancelsChairman:
       return onAdminCancelsChairman();
     case ControlType::ChairmanReply:

@@ -164,7 +164,7 @@ class MeetingDispatcher : public ChannelHandlers {
   void onSilenceDetection(const Packet& p);
   void onMeetingParameters(const uint8_t* record, size_t size);
   void onCloseAllSwitched();
-  void onResetRemoteVideos();
+  void onResetRemoteVideos(const Packet& p);
   void onViewSync(const Packet& p);
   void onVideoWindowControl(const Packet& p);
   void onSignIn(const Packet& p);

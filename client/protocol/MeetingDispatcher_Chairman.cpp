@@ -292,7 +292,9 @@ void MeetingDispatcher::CloseAllSwitched() {
                 }));
 }
 
-void MeetingDispatcher::onResetRemoteVideos() {
+void MeetingDispatcher::onResetRemoteVideos(const Packet& p) {
+  // The chairman's (its name at 44) only.
+  if (!isChairmanName(GetNameUtf8(p.nameB))) return;
   CloseAllRemoteVideos();
   m_state.SetChairmanFlag(false);
   m_effects.ResetRemoteVideoTitles();

@@ -359,3 +359,38 @@ void MeetingState::ChangeBatch(const std::function<void(DownloadBatch&)>& change
   std::lock_guard guard(m_downloadLock);
   change(m_batch);
 }
+
+// --- Description --------------------------------------------------------------
+
+std::string MeetingState::Describe() const {
+  std::string out = "own=" + std::to_string(OwnUserId()) + " chairman=" + std::to_string(IsChairman()) +
+                    " mode=" + std::to_string(ConferenceMode()) +
+                    " speaking=" + std::to_string(IsSpeaking()) + " members=";
+  const auto members = Members();
+  for (size_t i = 0; i < members.size(); ++i) {
+    const UserListEntry& e = members[i];
+    out += (i ? "," : "") + e.name + ":";
+    for (uint8_t b : e.state) out += static_cast<char>('0' + (b % 10));
+    if (auto id = UserId(e.name)) out += "#" + std::to_string(*id);
+  }
+  const char* kinds[] = {"audio", "video", "screen", "share"};
+  for (int k = 0; k < 4; ++k) {
+    out += std::string(" ") + kinds[k] + "=";
+    const auto list = Subscriptions(static_cast<Subscription>(k));
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + list[i];
+  }
+  out += " windows=";
+  bool first = true;
+  for (int slot = 0; slot < kMaxVideoWindows; ++slot)
+    if (auto w = VideoWindow(slot)) {
+      out += (first ? "" : ",") + std::to_string(slot) + ":" + w->user + (w->enabled ? "" : "(off)");
+      first = false;
+    }
+  out += " waiting=";
+  const auto waiting = WaitingList();
+  for (size_t i = 0; i < waiting.size(); ++i) out += (i ? "," : "") + waiting[i].name;
+  out += " mic=" + std::to_string(MicrophoneOn()) + " camera=" + std::to_string(CameraOn()) +
+         " documents=" + std::to_string(DocumentSharingAllowed()) +
+         " screenShared=" + std::to_string(OwnScreenShared()) + " voice=" + std::to_string(VoiceDetection());
+  return out;
+}

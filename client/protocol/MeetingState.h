@@ -307,6 +307,11 @@ class MeetingState {
   void SetDownloadFolder(std::string folder);
   void ChangeBatch(const std::function<void(DownloadBatch&)>& change);
 
+  // One line of the meeting as this client sees it, for the console probe
+  // and tests: the members in order with their state bytes and numbers,
+  // role, mode, floor, subscriptions, video windows, waiting list.
+  std::string Describe() const;
+
  private:
   mutable std::mutex m_lock;  // guards the texts and lists below
   std::vector<std::string>& listOf(Subscription kind);
