@@ -235,8 +235,10 @@ class ConferenceCore {
   // (the chunks wait for the screen connection's queue) unless one is under
   // way. False when none is kept.
   bool ResendSharedImage();
-  // The peer-to-peer save folder the user chose.
+  // The peer-to-peer save folder the user chose (asked when an offer is
+  // accepted; a dialog may set it before).
   std::string PeerSaveFolder() const;
+  void SetPeerSaveFolder(std::string folder);
 
  private:
   enum class Receiver { Audio, Video, Screen, File, Peer };

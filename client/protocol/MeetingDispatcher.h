@@ -191,7 +191,8 @@ class MeetingDispatcher : public ChannelHandlers {
   void handleDownload(const FileDownloadPacket& head, const std::string& name, std::span<const uint8_t> data);
   // A download could not be written: the user is asked for another
   // folder; meanwhile its records are counted.
-  void downloadFailed(const std::string& name, const std::string& folder, uint64_t total, uint64_t counted);
+  void downloadFailed(const std::string& name, const std::string& folder, uint64_t total, uint64_t counted,
+                      bool sized);
   std::optional<FileDownloadPacket> takeRetryLocked();
   // The batch's next file, when `name` is its current one.
   void batchMovesOn(const std::string& name);
@@ -240,6 +241,7 @@ class MeetingDispatcher : public ChannelHandlers {
   struct DownloadFailure {
     std::string name, folder;  // the folder chosen since; empty until then
     uint64_t total = 0, counted = 0;
+    bool sized = false;  // a data record told the total
   } m_failure;
 
   MeetingMedia& media() { return *(m_media ? m_media : m_noMedia.get()); }

@@ -15,6 +15,7 @@
 #include "client/protocol/TransferFiles.h"
 #include "common/LogFile.h"
 #include "common/ProtocolRecords.h"
+#include "common/UtilityFunctions.h"
 
 namespace {
 
@@ -328,6 +329,9 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
   {
     std::unique_lock guard(m_failureLock);
     if (!name.empty() && name == m_failure.name) {
+      if (head.file.state != FileState::DownloadData) return;
+      m_failure.total = head.file.fileSize;
+      m_failure.sized = true;
       m_failure.counted += data.size();
       if (auto again = takeRetryLocked()) {
         guard.unlock();
@@ -337,15 +341,24 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
     }
   }
   if (name.empty() || name != batch.current) return;
+  if (!IsPlainFileName(CZqKernel_String::UTF82Ansi(name))) {
+    // A name that would leave the folder is never written.
+    m_log.Write("拒绝下载的文件名");
+    onWindow(
+        guarded([this, name] { m_effects.AppendSystemMessage("文件下载失败：" + name + "  文件名无效"); }));
+    batchMovesOn(name);
+    return;
+  }
   const std::string path = TransferFiles::PathIn(batch.folder, name);
   if (head.file.state == FileState::DownloadStart) {
-    if (path.empty() || !m_files->Start(path)) downloadFailed(name, batch.folder, head.file.fileSize, 0);
+    // The start names no size: the data records tell it.
+    if (path.empty() || !m_files->Start(path)) downloadFailed(name, batch.folder, 0, 0, false);
     return;
   }
   if (head.file.state != FileState::DownloadData) return;
   const auto length = path.empty() ? std::nullopt : m_files->Append(path, data);
   if (!length) {
-    downloadFailed(name, batch.folder, head.file.fileSize, data.size());
+    downloadFailed(name, batch.folder, head.file.fileSize, data.size(), true);
     return;
   }
   if (*length >= head.file.fileSize) {
@@ -365,10 +378,10 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
 }
 
 void MeetingDispatcher::downloadFailed(const std::string& name, const std::string& folder, uint64_t total,
-                                       uint64_t counted) {
+                                       uint64_t counted, bool sized) {
   {
     std::lock_guard guard(m_failureLock);
-    m_failure = {name, {}, total, counted};
+    m_failure = {name, {}, total, counted, sized};
   }
   const std::string path = TransferFiles::PathIn(folder, name);
   onWindow(guarded([this, name, folder, path] {
@@ -396,7 +409,8 @@ void MeetingDispatcher::downloadFailed(const std::string& name, const std::strin
 std::optional<FileDownloadPacket> MeetingDispatcher::takeRetryLocked() {
   // Once every record of the failed file has come and another folder was
   // chosen, the file is asked for again.
-  if (m_failure.counted < m_failure.total || m_failure.folder.empty()) return std::nullopt;
+  if (!m_failure.sized || m_failure.counted < m_failure.total || m_failure.folder.empty())
+    return std::nullopt;
   FileDownloadPacket request(FileOp::Download);
   SetNameUtf8(request.file.fileName, m_failure.name);
   SetNameUtf8(request.file.roomName, m_state.RoomName());
