@@ -138,6 +138,9 @@ class MeetingDispatcher : public ChannelHandlers {
   void RequestScreenShare();
   void StopLocalScreenShare();
   bool SendWaitingListQuery();
+  // The list emptied and asked for again (the waiting-room dialog's
+  // refresh); a server with nobody waiting answers nothing.
+  bool RefreshWaitingList();
   // The answers to waiting users, in order; then the list is asked again.
   void AnswerWaiting(const std::vector<std::string>& names, bool admit);
   void QueueDownload(const std::string& name);

@@ -354,13 +354,17 @@ bool MeetingDispatcher::SendWaitingListQuery() {
   return m_core.SendControl(ControlType::WaitingListQuery, {.room = true, .nameA = ownName(), .p41 = 1});
 }
 
+bool MeetingDispatcher::RefreshWaitingList() {
+  m_state.ClearWaiting();
+  changed(WindowEffects::Change::WaitingList);
+  return SendWaitingListQuery();
+}
+
 void MeetingDispatcher::AnswerWaiting(const std::vector<std::string>& names, bool admit) {
   for (const std::string& name : names)
     m_core.SendControl(ControlType::WaitingRoomAnswer,
                        {.nameA = name, .p41 = static_cast<uint8_t>(admit ? 1 : 0)});
-  m_state.ClearWaiting();
-  changed(WindowEffects::Change::WaitingList);
-  SendWaitingListQuery();
+  RefreshWaitingList();
 }
 
 // --- Remote desktop -----------------------------------------------------------
