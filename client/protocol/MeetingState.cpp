@@ -16,34 +16,25 @@ T Locked(std::mutex& lock, const T& value) {
   return value;
 }
 
+template <class T>
+void Store(std::mutex& lock, T& field, T value) {
+  std::lock_guard guard(lock);
+  field = std::move(value);
+}
+
 }  // namespace
 
 std::string MeetingState::UserName() const { return Locked(m_lock, m_userName); }
-void MeetingState::SetUserName(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_userName = std::move(name);
-}
+void MeetingState::SetUserName(std::string name) { Store(m_lock, m_userName, std::move(name)); }
 std::string MeetingState::RoomName() const { return Locked(m_lock, m_roomName); }
-void MeetingState::SetRoomName(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_roomName = std::move(name);
-}
+void MeetingState::SetRoomName(std::string name) { Store(m_lock, m_roomName, std::move(name)); }
 std::string MeetingState::RoomCreator() const { return Locked(m_lock, m_roomCreator); }
-void MeetingState::SetRoomCreator(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_roomCreator = std::move(name);
-}
+void MeetingState::SetRoomCreator(std::string name) { Store(m_lock, m_roomCreator, std::move(name)); }
 MeetingFlags MeetingState::Flags() const { return Locked(m_lock, m_flags); }
-void MeetingState::SetFlags(const MeetingFlags& flags) {
-  std::lock_guard guard(m_lock);
-  m_flags = flags;
-}
+void MeetingState::SetFlags(const MeetingFlags& flags) { Store(m_lock, m_flags, flags); }
 
 std::array<bool, 4> MeetingState::SpeakMedia() const { return Locked(m_lock, m_speakMedia); }
-void MeetingState::SetSpeakMedia(std::array<bool, 4> media) {
-  std::lock_guard guard(m_lock);
-  m_speakMedia = media;
-}
+void MeetingState::SetSpeakMedia(std::array<bool, 4> media) { Store(m_lock, m_speakMedia, std::move(media)); }
 
 bool MeetingState::AddPendingSpeakRequest(const std::string& name) {
   std::lock_guard guard(m_lock);
@@ -66,19 +57,14 @@ std::vector<std::string> MeetingState::PendingSpeakRequests() const {
 
 std::string MeetingState::DesktopController() const { return Locked(m_lock, m_desktopController); }
 void MeetingState::SetDesktopController(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_desktopController = std::move(name);
+  Store(m_lock, m_desktopController, std::move(name));
 }
 std::string MeetingState::WatchedScreenUser() const { return Locked(m_lock, m_watchedScreenUser); }
 void MeetingState::SetWatchedScreenUser(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_watchedScreenUser = std::move(name);
+  Store(m_lock, m_watchedScreenUser, std::move(name));
 }
 std::string MeetingState::ControlledUser() const { return Locked(m_lock, m_controlledUser); }
-void MeetingState::SetControlledUser(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_controlledUser = std::move(name);
-}
+void MeetingState::SetControlledUser(std::string name) { Store(m_lock, m_controlledUser, std::move(name)); }
 
 // --- Video windows ------------------------------------------------------------
 
@@ -305,10 +291,7 @@ void MeetingState::UpdateLists(const std::function<void(AdminLists&)>& change) {
 
 InstantNotice MeetingState::LastNotice() const { return Locked(m_lock, m_notice); }
 
-void MeetingState::SetLastNotice(InstantNotice notice) {
-  std::lock_guard guard(m_lock);
-  m_notice = std::move(notice);
-}
+void MeetingState::SetLastNotice(InstantNotice notice) { Store(m_lock, m_notice, std::move(notice)); }
 
 std::vector<SharedFileEntry> MeetingState::SharedFiles() const { return Locked(m_lock, m_sharedFiles); }
 
