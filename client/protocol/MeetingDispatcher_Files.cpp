@@ -157,6 +157,10 @@ void MeetingDispatcher::handlePageImage(const uint8_t* message, size_t size) {
   MediaHeader h;
   std::memcpy(&h, message, sizeof h);
   const std::string sender = GetName(h.nameA);
+  // The relay passes the sender's name as sent: a buffer only for a member
+  // of the room, so no one can make this client hold images under names
+  // of its own choosing.
+  if (!m_state.FindMember(CZqKernel_String::Ansi2UTF8(sender))) return;
   const bool picture = h.kind == static_cast<uint8_t>(MediaKind::Picture);
   std::vector<uint8_t> image;
   bool clear = false, complete = false;

@@ -243,6 +243,9 @@ TEST_F(Files, ADeclinedOtherFolderReportsAndMovesOn) {
 TEST_F(Files, PageImagesPerSenderWithTheirBound) {
   auto chunk = [](const std::string& sender, uint8_t last, size_t bytes,
                   MediaKind kind = MediaKind::Picture) { return Media(kind, last, sender, 76 + bytes); };
+  for (const char* member : {"a", "b", "c"}) AddMember(member);
+  // Chunks under a name that is not a member's are not kept.
+  FeedFile(chunk("x", 1, 10));
   // Two senders' chunks interleave and are assembled apart.
   FeedFile(chunk("a", 0, 10'000));
   FeedFile(chunk("b", 0, 300, MediaKind::DocumentPage));
