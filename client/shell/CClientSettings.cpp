@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "common/Base64.h"
 #include "common/AtomicFile.h"
+#include "common/Base64.h"
 #include "common/ProgramFolder.h"
 #include "common/TextBytes.h"
 #include "kernel/CZqKernel_String.h"

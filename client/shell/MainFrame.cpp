@@ -1,0 +1,102 @@
+// The main window's construction: the members from the settings and the
+// login, the core (filled before any of its threads starts), then the
+// window itself.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "client/shell/CClientSettings.h"
+#include "client/shell/CVideoConferenceMainFrame.h"
+#include "common/IniFile.h"
+#include "common/LogFile.h"
+#include "ui/GlobalHotKey.h"
+#include "ui/KeepAwake.h"
+#include "ui/MessageWindow.h"
+#include "ui/Prompter.h"
+
+CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, Display display)
+    : m_window(parts.window),
+      m_settings(parts.settings),
+      m_log(parts.log),
+      m_prompter(parts.prompter),
+      m_display(display),
+      m_login(std::move(login)) {
+  setObjectName("128");
+  // The question switches; the settings file of the program folder, never
+  // the current directory's.
+  m_asks = ReadAskFlags(CIniFile(m_settings.GetPath()));
+  m_log.Write("正在打开Tandora主界面");
+
+  m_userName = m_settings.GetUserName();
+  m_media = ReadFrameMediaSettings(m_settings);
+  m_isChairman = m_settings.GetChairControl();
+  m_roomNumber = m_settings.GetGroup();
+  m_roomName = m_login.roomName;
+  m_settings.SetRoomName(m_roomName);
+  m_p2pVideo = m_login.p2pVideo;
+  m_p2pAudio = m_login.p2pAudio;
+  m_meetingLocked = m_login.meetingLocked;
+
+  ensureTrueColour();
+
+  // The core with everything it needs before its threads start. Its
+  // dispatcher takes every record (the user number completes start-up step
+  // 6); handlers the program gives replace it, and the start-up then takes
+  // the number itself.
+  m_core = std::make_unique<ConferenceCore>(m_window, *this, m_log);
+  if (parts.handlers) {
+    m_startupHandler = std::make_unique<StartupControlHandler>(parts.handlers, [this](int32_t number) {
+      m_core->State().SetOwnUserId(number);
+      StartupStepDone(6);
+    });
+    m_core->SetHandlers(m_startupHandler.get());
+  }
+  MeetingState& state = m_core->State();
+  state.SetUserName(m_userName);
+  state.SetRoom(m_roomNumber);
+  state.SetChairmanFlag(m_isChairman != 0);
+  state.SetAutoVideoSync(true);
+  if (m_p2pVideo) state.SetCameraOn(true);
+  if (m_p2pAudio) state.SetMicrophoneOn(true);
+  state.SetVideoDeviceOk(m_videoDeviceOk);
+  state.SetAudioDeviceOk(m_audioDeviceOk);
+  m_signIn = SignInCountdown{0, 60};
+
+  createWindow();
+}
+
+void CVideoConferenceMainFrame::OnStartDevices() {
+  // The devices open with the audio and camera parts; the meeting starts in
+  // free mode.
+  m_conferenceMode = 0;
+  SetStatusPaneText(161, ModePaneText(m_conferenceMode));
+}
+
+void CVideoConferenceMainFrame::ConnectToDiz() {
+  ConferenceSettings s = ConferenceSettingsFrom(m_settings, m_login.sessionToken);
+  s.roomName = m_roomName;
+  s.roomCreator = m_login.roomCreator;
+  s.p2pVideo = m_p2pVideo;
+  m_core->ConnectToDiz(s);
+}
+
+CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
+  // The core stops its threads first; its queued messages then find no one.
+  StopAllThreads();
+  unregisterMessages();
+  m_trayIcon.RemoveIcon();
+  m_core.reset();
+}
+
+void CVideoConferenceMainFrame::ensureTrueColour() {
+  int depth = 24;
+  if (m_display.depth)
+    depth = *m_display.depth;
+  else if (QScreen* screen = QGuiApplication::primaryScreen())
+    depth = screen->depth();
+  // The display's mode is the desktop's business: the user is told, nothing
+  // is switched.
+  if (depth >= 24) return;
+  m_trueColourWarned = true;
+  m_log.Write("屏幕颜色深度: %d", depth);
+  m_prompter.Inform("提示", "Tandora只支持32位的屏幕颜色");
+}

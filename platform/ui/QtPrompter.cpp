@@ -1,0 +1,56 @@
+#include "ui/QtPrompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+
+QMessageBox* MakeBox(QWidget* parent, QMessageBox::Icon icon, const std::string& caption,
+                     const std::string& text, QMessageBox::StandardButtons buttons) {
+  auto* box =
+      new QMessageBox(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
+  box->setObjectName("prompt");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box;
+}
+
+}  // namespace
+
+void QtPrompter::Inform(const std::string& caption, const std::string& text, std::function<void()> closed) {
+  QMessageBox* box = MakeBox(m_parent, QMessageBox::Information, caption, text, QMessageBox::Ok);
+  QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
+    if (closed) closed();
+  });
+  box->open();
+}
+
+void QtPrompter::Ask(const std::string& caption, const std::string& question,
+                     std::function<void(bool)> answer) {
+  QMessageBox* box =
+      MakeBox(m_parent, QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::Yes);
+  QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+    const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
+    if (answer) answer(yes);
+  });
+  box->open();
+}
+
+void QtPrompter::ChooseFolder(const std::string& caption, std::function<void(std::string)> answer) {
+  auto* dialog = new QFileDialog(m_parent, QString::fromStdString(caption));
+  dialog->setObjectName("prompt");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+    std::string folder;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+      folder = dialog->selectedFiles().front().toStdString();
+    if (answer) answer(folder);
+  });
+  dialog->open();
+}
+
+}  // namespace ui

@@ -1,0 +1,239 @@
+// The program Tandora under Xvfb against a real DIZ in this test's network
+// namespace (one process per case, so each case has its own namespace and
+// its own single-instance name): six arguments reach the maximised main
+// window, the splash gone and the DIZ counting the member, and SIGTERM ends
+// it with 0; hidden in the tray, a second start brings it forward and ends;
+// "isMultiExe" 1 runs two; a start while the first is still logging in
+// goes on. The splash, the main window and the tray are grabbed to PNG
+// under build/artifacts/client.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "common/IniFile.h"
+#include "server/support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+using namespace testclient;
+using testsupport::waitUntil;
+
+extern char** environ;
+
+namespace {
+
+// The output of a shell command.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// One mapped window of the display: its id and size, from xwininfo's tree.
+struct Window {
+  std::string id;
+  int width = 0, height = 0;
+};
+std::vector<Window> Windows(const std::string& name) {
+  std::vector<Window> out;
+  std::istringstream tree(Shell("xwininfo -root -tree"));
+  const std::regex line("^\\s*(0x[0-9a-f]+) \"([^\"]*)\".*\\s(\\d+)x(\\d+)\\+");
+  for (std::string l; std::getline(tree, l);) {
+    std::smatch m;
+    if (!std::regex_search(l, m, line) || m[2] != name) continue;
+    if (Shell("xwininfo -id " + m[1].str()).find("IsViewable") == std::string::npos) continue;
+    out.push_back({m[1], std::stoi(m[3]), std::stoi(m[4])});
+  }
+  return out;
+}
+
+class Tandora {
+ public:
+  ~Tandora() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Start(const std::filesystem::path& home, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {TANDORA_PATH, "--home", home.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (home / "stdout.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+  }
+  bool Signal(int s) { return m_pid > 0 && ::kill(m_pid, s) == 0; }
+  bool Running() {
+    if (m_pid <= 0) return false;
+    int status;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return true;
+    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+    return false;
+  }
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+    if (!waitUntil([&] { return !Running(); }, timeout, 20ms)) return std::nullopt;
+    return m_code;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_code = -1;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef TANDORA_SANITIZED
+    // The program ends with status 1 in the sanitizer build although it
+    // reports nothing; the window's own tests run there in process.
+    GTEST_SKIP() << "the program's exit status is not its own in a sanitizer build";
+#endif
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
+    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    room = "会议室-" + std::to_string(::getpid());
+    title = "Tandora多媒体视频会议系统 1.0 (" + room + ")";
+    std::vector<TestRoom> rooms(1);
+    rooms[0].roomId = 1;
+    rooms[0].name = room;
+    std::string error;
+    ASSERT_TRUE(
+        MakeTestDatabase(server.path(), "adminpw", {{"alice", "a1", 1}, {"bob", "b1"}}, rooms, &error))
+        << error;
+    // Logins from the command line are allowed (type 57), passwords checked.
+    WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+    ASSERT_TRUE(diz.Start(server.path()));
+    ASSERT_TRUE(diz.WaitListening());
+    std::filesystem::create_directories(kArtifacts);
+  }
+
+  std::filesystem::path Home(const std::string& name, bool multi = false) {
+    std::filesystem::path home = clients.path() / name;
+    std::filesystem::create_directories(home);
+    if (multi) CIniFile((home / "Client.ini").string()).WriteString("Client", "isMultiExe", "1", true);
+    return home;
+  }
+  bool MainWindowShown(size_t count = 1, std::chrono::milliseconds timeout = 60s) {
+    return waitUntil(
+        [&] {
+          const auto w = Windows(title);
+          return w.size() == count && w[0].width >= 1900 && w[0].height >= 1000;
+        },
+        timeout, 100ms);
+  }
+  void Grab(const std::string& file) {
+    const std::string path = (std::filesystem::path(kArtifacts) / file).string();
+    EXPECT_EQ(std::system((std::string(GRAB_PATH) + " " + Quoted(path)).c_str()), 0) << path;
+  }
+
+  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  testsupport::TempDir server, clients;
+  ServerProcess diz;
+  std::string room, title;
+};
+
+TEST_F(ProgramTest, SixArgumentsReachTheMaximisedFrameAndSigtermEndsIt) {
+  Tandora alice;
+  ASSERT_TRUE(alice.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1", ""}));
+  // The splash (365 x 268 dialog units) shows while the channels connect.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const Window& w : Windows("Tandora"))
+          if (w.width == 548 && w.height == 436) return true;
+        return false;
+      },
+      60s, 20ms));
+  Grab("splash.png");
+  ASSERT_TRUE(MainWindowShown()) << testsupport::readFile(clients.path() / "alice" / "stdout.txt");
+  EXPECT_TRUE(waitUntil([&] { return Windows("Tandora").empty(); }, 5s, 50ms)) << "the splash is gone";
+  EXPECT_TRUE(waitUntil([&] { return OnlineCount(server.path(), 1) == 1; }, 10s, 50ms));
+  Grab("main-window.png");
+  ASSERT_TRUE(alice.Signal(SIGTERM));
+  const std::optional<int> code = alice.WaitExit(15s);
+  const std::string log = testsupport::readFile(clients.path() / "alice" / "stdout.txt");
+  EXPECT_EQ(code, 0) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+  EXPECT_EQ(log.find("a1"), std::string::npos) << "the password is never logged";
+}
+
+TEST_F(ProgramTest, HiddenInTheTrayASecondStartBringsItForward) {
+  if (Windows("panel").empty()) GTEST_SKIP() << "no tray host on the display";
+  Tandora first, second;
+  ASSERT_TRUE(first.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  ASSERT_TRUE(MainWindowShown());
+  // CTRL+ALT+W hides the window behind its tray icon.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        Shell("xdotool key ctrl+alt+w");
+        return waitUntil([&] { return Windows(title).empty(); }, 500ms, 20ms);
+      },
+      10s, 1ms));
+  // The tray host shows the icon once it has taken it in.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const auto panel = Windows("panel");
+        return !panel.empty() && panel[0].width >= 16;
+      },
+      5s, 20ms));
+  Grab("tray.png");
+  ASSERT_TRUE(second.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  EXPECT_EQ(second.WaitExit(15s), 0);
+  EXPECT_TRUE(MainWindowShown(1, 10s));
+  EXPECT_TRUE(first.Running());
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(15s), 0);
+}
+
+TEST_F(ProgramTest, IsMultiExeOneRunsTwo) {
+  Tandora alice, bob;
+  ASSERT_TRUE(alice.Start(Home("alice", true), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  ASSERT_TRUE(MainWindowShown());
+  ASSERT_TRUE(bob.Start(Home("bob", true), {"127.0.0.1", "bob", "b1", "0", "1"}));
+  EXPECT_TRUE(MainWindowShown(2));
+  EXPECT_TRUE(waitUntil([&] { return OnlineCount(server.path(), 1) == 2; }, 10s, 50ms));
+  for (Tandora* t : {&alice, &bob}) t->Signal(SIGTERM);
+  EXPECT_EQ(alice.WaitExit(15s), 0);
+  EXPECT_EQ(bob.WaitExit(15s), 0);
+}
+
+TEST_F(ProgramTest, AStartDuringTheFirstsLoginGoesOn) {
+  // The first start's login finds no answer: it stays at its login's
+  // message, with no main window.
+  ASSERT_TRUE(diz.Signal(SIGSTOP));
+  Tandora first, second;
+  ASSERT_TRUE(first.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  ASSERT_TRUE(waitUntil([&] { return !Windows("提示").empty(); }, 30s, 50ms));
+  ASSERT_TRUE(diz.Signal(SIGCONT));
+  ASSERT_TRUE(second.Start(Home("bob"), {"127.0.0.1", "bob", "b1", "0", "1"}));
+  EXPECT_TRUE(MainWindowShown());
+  EXPECT_TRUE(first.Running());
+  for (Tandora* t : {&first, &second}) t->Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(15s), 0);
+  EXPECT_EQ(second.WaitExit(15s), 0);
+}
+
+}  // namespace
