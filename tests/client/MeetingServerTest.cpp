@@ -4,8 +4,8 @@
 // nothing in another room; the floor asked for and granted, the speaker
 // heard; the chairman role handed over, the new chairman's mode in the
 // room while the old one's chairman records are refused; a newcomer with
-// the mode; the waiting room of an approval room (admitted, refused, and
-// an empty list that nothing waits for), with console probes.
+// the mode; a second chairman's registration that gives way; the waiting room of an approval room (admitted,
+// refused, and an empty list that nothing waits for), with console probes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,7 +22,7 @@ using testsupport::waitUntil;
 namespace {
 
 const std::vector<TestUser> kUsers = {
-    {"alice", "a1", 1}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"},
+    {"alice", "a1", 1}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"}, {"frank", "f1", 1},
 };
 
 std::vector<TestRoom> Rooms() {
@@ -185,6 +185,34 @@ TEST_F(MeetingServerTest, TheChairmanHandsTheRoleOverAndTheOldOnesRecordsAreRefu
   EXPECT_TRUE(
       waitUntil([&] { return dave->core().State().ConferenceMode() == 1 && Chairs(*dave, "bob"); }, 10s))
       << dave->core().State().Describe();
+}
+
+// A registration in the chairman's role while the room has its chairman
+// gets no chairman right from the DIZ: the newcomer gives way in every
+// list, and no client goes on believing it is chairman.
+TEST_F(MeetingServerTest, ASecondChairmansRegistrationGivesWay) {
+  auto alice = Meet("alice", 1);
+  auto bob = Meet("bob");
+  auto frank = Meet("frank", 1);
+  CoreHarness* all[] = {alice.get(), bob.get(), frank.get()};
+  for (CoreHarness* h : all)
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          const MeetingState& s = h->core().State();
+          return s.MemberByte("alice", MemberByte::Role) == 1 &&
+                 s.MemberByte("frank", MemberByte::Role) == 0 && s.ChairmanName() == "alice";
+        },
+        10s))
+        << h->core().State().Describe();
+  EXPECT_TRUE(alice->core().State().IsChairman());
+  EXPECT_FALSE(frank->core().State().IsChairman());
+  EXPECT_TRUE(frank->effects.lines.Wait("notice 一个会议室里面只能由一位主席，已自动退出当前的主席权限"));
+  // The room's chairman records are still alice's alone.
+  frank->core().SendViewSync(4);
+  EXPECT_TRUE(WaitLogged("拒绝控制记录21: 用户frank"));
+  alice->core().SendViewSync(4);
+  EXPECT_TRUE(bob->effects.lines.Wait("command 32812"));
+  EXPECT_EQ(bob->effects.lines.CountPrefix("command 32812"), 1u);
 }
 
 TEST_F(MeetingServerTest, TheWaitingRoomOfAnApprovalRoom) {
