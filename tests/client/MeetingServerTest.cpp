@@ -4,8 +4,9 @@
 // nothing in another room; the floor asked for and granted, the speaker
 // heard; the chairman role handed over, the new chairman's mode in the
 // room while the old one's chairman records are refused; a newcomer with
-// the mode; a second chairman's registration that gives way; the waiting room of an approval room (admitted,
-// refused, and an empty list that nothing waits for), with console probes.
+// the mode; a second chairman's registration that gives way; the waiting
+// room of an approval room (admitted, refused, and an empty list that
+// nothing waits for), with console probes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
