@@ -109,11 +109,6 @@ class Tandora {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef TANDORA_SANITIZED
-    // The program ends with status 1 in the sanitizer build although it
-    // reports nothing; the window's own tests run there in process.
-    GTEST_SKIP() << "the program's exit status is not its own in a sanitizer build";
-#endif
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
     if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
     room = "会议室-" + std::to_string(::getpid());
