@@ -102,9 +102,10 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
       EXPECT_EQ(master.audio.Accepted() + master.video.Accepted(), 0u);
       EXPECT_EQ(other.control.Accepted(), 0u);
     }
-    // The port counts its connection on its own thread, maybe after the
+    // Each port counts its connection on its own thread, maybe after the
     // core's hellos went out on the others.
-    EXPECT_TRUE(master.control.WaitAccepted(1, 5s));
+    for (scripted::ScriptedDiz* port : {&master.control, &media.audio, &media.video})
+      EXPECT_TRUE(port->WaitAccepted(1, 5s));
     EXPECT_EQ(master.control.Accepted(), 1u);
     EXPECT_EQ(media.audio.Accepted() + media.video.Accepted() + media.file.Accepted(), 3u);
     EXPECT_EQ(master.file.Accepted(), 1u);
