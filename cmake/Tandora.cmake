@@ -1,10 +1,18 @@
 # Helpers shared by every area's CMakeLists.txt.
 
-# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...])
-# One GoogleTest executable registered with CTest, each test case a CTest test.
+# tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
+#              [WRAPPER program] [RESOURCE_LOCK name])
+# One GoogleTest executable registered with CTest, each test case a CTest
+# test found by listing the executable's cases, so every case runs, each in
+# a process of its own. WRAPPER runs the executable (listing and cases) when
+# it needs a session the test cannot set up itself. Cases that hold the same
+# RESOURCE_LOCK never run at once.
 function(tandora_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_WRAPPER)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)
@@ -18,9 +26,13 @@ function(tandora_test)
     TEST_LIST ${T_NAME}_TESTS
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
+  endif()
   file(WRITE ${script}
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${T_ENV}\")\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${T_ENV}\"${lock})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -15,13 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "common/IniFile.h"
-#include "common/ProgramFolder.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/CServerDatabase.h"
-#include "diz/conference/CServerDatabaseStore.h"
-#include "diz/conference/SingleInstance.h"
+#include "diz/conference/ServerSettings.h"
+#include "diz/database/CServerDatabase.h"
+#include "diz/management/CAdminRequests.h"
 #include "diz/relay/CServerSet.h"
+#include "diz/relay/MediaRelay.h"
+#include "diz/store/CServerDatabaseStore.h"
+#include "sys/SingleInstance.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ const char kUsage[] =
     "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n";
 
 int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDatabase& db) {
-  SingleInstance instance(home);
+  sys::SingleInstance instance(sys::SingleInstance::InFolder{home, "DIZ"});
   if (!instance.Acquire()) {
     std::fprintf(stderr, "DIZ: a server runs in %s; stop it before working on its database\n", home.c_str());
     return kAlreadyRunning;
@@ -94,6 +97,14 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
                                     : "compaction",
                ok ? "done" : "failed");
   return ok ? kOk : kError;
+}
+
+// The database's password key and initial administrator password from
+// DIZ.ini; false (with a line) when the key cannot be written.
+bool applySettings(CServerDatabase& database, const ServerSettings& settings) {
+  if (database.ApplySettings(settings.Ini())) return true;
+  std::fputs("DIZ: DIZ.ini cannot be written (the password key)\n", stderr);
+  return false;
 }
 
 }  // namespace
@@ -129,23 +140,29 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  CIniFile ini("DIZ.ini");
-  CMainFrame* frame = nullptr;
-  auto database = std::make_shared<CServerDatabase>(home, [&frame](const std::string& text) {
-    if (frame)
-      frame->Log().Write("%s", text);
-    else
-      std::fprintf(stderr, "%s\n", text.c_str());
-  });
-  if (!database->ApplySettings(ini)) {
-    std::fputs("DIZ: DIZ.ini cannot be written (the password key)\n", stderr);
-    return kError;
+  ServerSettings settings("DIZ.ini");
+  if (databaseCommand) {
+    // The texts of a database command go to the terminal.
+    CServerDatabase database(home,
+                             [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    if (!applySettings(database, settings)) return kError;
+    return runDatabaseCommand(c, home, database);
   }
-  if (databaseCommand) return runDatabaseCommand(c, home, *database);
 
-  SingleInstance instance(home);
+  // The log, which every part of the server shares, and the database, which
+  // the stores and the administration share.
+  CLogFile log;
+  log.SetEcho(true);
+  log.SetFileName("DIZ_log.txt");
+  auto database =
+      std::make_shared<CServerDatabase>(home, [&log](const std::string& text) { log.Write("%s", text); });
+  if (!applySettings(*database, settings)) return kError;
+
+  // One server per program folder (DIZ.lock); a second start tells the
+  // first over DIZ.sock.
+  sys::SingleInstance instance(sys::SingleInstance::InFolder{home, "DIZ"});
   if (!instance.Acquire()) {
-    instance.NotifyRunning("show");
+    instance.Ask("show");
     std::fprintf(stderr, "DIZ: a server already runs in %s; it was told of this start\n", home.c_str());
     return kAlreadyRunning;
   }
@@ -153,20 +170,34 @@ int main(int argc, char** argv) {
   // A first start (no database yet) checks passwords unless DIZ.ini says
   // otherwise: the administrator's new password would mean nothing if any
   // password were taken.
-  if (!std::filesystem::exists(database->DatabasePath()) && !ini.Lookup("DIZ", "PassWordValidate"))
-    ini.WriteString("DIZ", "PassWordValidate", "1", true);
+  if (!std::filesystem::exists(database->DatabasePath()) && !settings.Ini().Lookup("DIZ", "PassWordValidate"))
+    settings.SetPassWordValidate(true);
 
-  // The rooms' shared files live in the program folder, like everything the
-  // server writes, never in the directory it was started from.
+  // The conference core and what it is made of: the store over the
+  // database, the administration (whose password switch is the settings'),
+  // and the media relays' hooks. The rooms' shared files live in the
+  // program folder, like everything the server writes, never in the
+  // directory it was started from.
+  MediaRelay relay;
+  CMainFrame::Parts parts;
+  parts.store = std::make_unique<CServerDatabaseStore>(database);
+  parts.admin = std::make_unique<CAdminRequests>(
+      *database, [&log](const std::string& text) { log.WriteText(text); },
+      CAdminHandler::PasswordSwitch{[&settings] { return settings.PassWordValidate(); },
+                                    [&settings](bool on) { settings.SetPassWordValidate(on); }});
+  parts.media = relay.FrameHooks();
+  parts.shareSender = relay.ShareSender();
   CMainFrame::Options options;
   options.shareRoot = home;
-  CMainFrame server(std::make_unique<CServerDatabaseStore>(database), "DIZ.ini", "DIZ_log.txt",
-                    std::move(options));
-  frame = &server;
-  instance.Listen([&server](const std::string&) { server.Log().Write("DIZ已经在运行 (第二次启动)"); });
+  CMainFrame server(settings, log, std::move(parts), std::move(options));
+  instance.Listen([&log](const std::string&, std::stop_token) {
+    log.Write("DIZ已经在运行 (第二次启动)");
+    return std::string();
+  });
 
   uint16_t failedPort = 0;
-  if (!server.StartServer(std::make_unique<CServerSet>(&server), &failedPort)) {
+  // The four listeners over the transport, on the frame and the relays.
+  if (!server.StartServer(std::make_unique<CServerSet>(server, relay), &failedPort)) {
     std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
     instance.Stop();
     return kPortInUse;
@@ -184,9 +215,9 @@ int main(int argc, char** argv) {
 
   int signalNumber = 0;
   sigwait(&stopSignals, &signalNumber);
-  server.Log().Write("收到信号%d, DIZ服务器正在关闭", signalNumber);
+  log.Write("收到信号%d, DIZ服务器正在关闭", signalNumber);
   instance.Stop();
   server.Shutdown();
-  server.Log().Write("DIZ服务器已经关闭");
+  log.Write("DIZ服务器已经关闭");
   return kOk;
 }

@@ -100,15 +100,18 @@ __attribute__((noinline)) uint32_t CZqKernel_CallStack::Capture(uint32_t skip) {
 std::string CZqKernel_CallStack::Format() const {
   std::string out;
   if (!m_pStack) return out;
-  for (auto* p = m_pStack->First(); p; p = p->Next()) out += FormatLine(p->m_strFile, p->m_nLine, p->m_strSymbol);
+  for (auto* p = m_pStack->First(); p; p = p->Next())
+    out += FormatLine(p->m_strFile, p->m_nLine, p->m_strSymbol);
   return out;
 }
 
-std::string CZqKernel_CallStack::FormatLine(const std::string& file, uint32_t line, const std::string& symbol) {
+std::string CZqKernel_CallStack::FormatLine(const std::string& file, uint32_t line,
+                                            const std::string& symbol) {
   // The line prints as a signed number, so a frame without an address shows -1.
   int n = std::snprintf(nullptr, 0, "%s(%d) : %s\n", file.c_str(), static_cast<int>(line), symbol.c_str());
   std::string text(static_cast<size_t>(n), '\0');
-  std::snprintf(text.data(), text.size() + 1, "%s(%d) : %s\n", file.c_str(), static_cast<int>(line), symbol.c_str());
+  std::snprintf(text.data(), text.size() + 1, "%s(%d) : %s\n", file.c_str(), static_cast<int>(line),
+                symbol.c_str());
   return text;
 }
 

@@ -195,12 +195,18 @@ void fileNameFor(long long utc, SafeText& t) {
 
 const char* signalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "?";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "?";
   }
 }
 
@@ -229,8 +235,8 @@ uintptr_t contextPc(const ucontext_t* uc) {
 
 void writeRegisters(SafeWriter& w, const ucontext_t* uc) {
 #if defined(__x86_64__)
-  static const char* const kNames[NGREG] = {"r8",  "r9",  "r10", "r11", "r12", "r13",    "r14", "r15",
-                                            "rdi", "rsi", "rbp", "rbx", "rdx", "rax",    "rcx", "rsp",
+  static const char* const kNames[NGREG] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
+                                            "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
                                             "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
   for (int i = 0; i < NGREG; ++i) {
     w.str(kNames[i]);
@@ -361,7 +367,7 @@ void runSymbolizer(const char* dumpPath) {
 }
 
 void reraise(int sig) {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -445,7 +451,7 @@ CZqKernel_Dump::CZqKernel_Dump(const char* appName, CallBack callback) {
     Frames warm;
     _Unwind_Backtrace(collectFrame, &warm);
     PrepareThread();
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = onFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);

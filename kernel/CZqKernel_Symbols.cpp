@@ -31,7 +31,8 @@ std::string hex(uintptr_t v) {
 
 std::string demangle(const char* name) {
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                &std::free);
   return status == 0 && d ? std::string(d.get()) : std::string(name);
 }
 
@@ -84,7 +85,8 @@ bool CZqKernel_Symbols::Lookup(uintptr_t pc, bool returnAddress, Frame& out) con
   Dwarf_Addr addr = returnAddress && pc > 0 ? pc - 1 : pc;
   Dwfl_Module* mod = dwfl_addrmodule(m_session->dwfl.get(), addr);
   if (mod == nullptr) return false;
-  if (const char* module = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+  if (const char* module =
+          dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
     out.symbol += std::string(" in ") + module;
   GElf_Off offset = 0;
   GElf_Sym sym;

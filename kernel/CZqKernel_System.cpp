@@ -61,11 +61,20 @@ std::string xmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -119,7 +128,8 @@ bool keyValue(const std::string& text, const std::string& group, const std::stri
 }
 
 // Sets `key` in `group`, keeping every other line.
-std::string withKey(const std::string& text, const std::string& group, const std::string& key, const std::string& value) {
+std::string withKey(const std::string& text, const std::string& group, const std::string& key,
+                    const std::string& value) {
   std::vector<std::string> out;
   bool inGroup = false, done = false;
   for (const auto& l : lines(text)) {
@@ -148,10 +158,18 @@ std::string withKey(const std::string& text, const std::string& group, const std
 std::string packageText(const std::string& ext, const std::string& progId, const std::string& icon) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-         "  <mime-type type=\"" + mimeType(progId) + "\">\n"
-         "    <comment>" + xmlEscape(progId) + "</comment>\n"
-         "    <icon name=\"" + xmlEscape(icon) + "\"/>\n"
-         "    <glob pattern=\"*" + ext + "\"/>\n"
+         "  <mime-type type=\"" +
+         mimeType(progId) +
+         "\">\n"
+         "    <comment>" +
+         xmlEscape(progId) +
+         "</comment>\n"
+         "    <icon name=\"" +
+         xmlEscape(icon) +
+         "\"/>\n"
+         "    <glob pattern=\"*" +
+         ext +
+         "\"/>\n"
          "  </mime-type>\n"
          "</mime-info>\n";
 }
@@ -183,13 +201,17 @@ uint32_t CZqKernel_System::CPUs() {
   return n > 0 ? static_cast<uint32_t>(n) : 1;
 }
 
-int CZqKernel_System::CheckFileRelation(const char* ext, const char* progId, const char* icon, const char* command) {
+int CZqKernel_System::CheckFileRelation(const char* ext, const char* progId, const char* icon,
+                                        const char* command) {
   if (!ext || !progId || !icon || !command || !validProgId(progId)) return 0;
   Paths p = pathsFor(progId);
   std::string package, desktop, mimeapps, value;
-  if (!corelay::readWholeFile(p.package, package) || !corelay::readWholeFile(p.desktop, desktop) || !corelay::readWholeFile(p.mimeapps, mimeapps)) return 0;
+  if (!corelay::readWholeFile(p.package, package) || !corelay::readWholeFile(p.desktop, desktop) ||
+      !corelay::readWholeFile(p.mimeapps, mimeapps))
+    return 0;
   // The extension belongs to the program's type, and the type to its entry.
-  if (lower(package).find(lower("<glob pattern=\"*" + std::string(ext) + "\"/>")) == std::string::npos) return 0;
+  if (lower(package).find(lower("<glob pattern=\"*" + std::string(ext) + "\"/>")) == std::string::npos)
+    return 0;
   if (!keyValue(mimeapps, "Default Applications", mimeType(progId), value) ||
       !sameIgnoringCase(value, std::string(progId) + ".desktop"))
     return 0;
@@ -198,7 +220,8 @@ int CZqKernel_System::CheckFileRelation(const char* ext, const char* progId, con
   return 1;
 }
 
-bool CZqKernel_System::RegFileRelation(const char* ext, const char* progId, const char* icon, const char* command) {
+bool CZqKernel_System::RegFileRelation(const char* ext, const char* progId, const char* icon,
+                                       const char* command) {
   if (!ext || !progId || !icon || !command) return false;
   std::string e = ext, id = progId, ic = icon, cmd = command;
   if (!validExt(e) || !validProgId(id) || !validText(ic) || !validText(cmd)) return false;
@@ -209,7 +232,8 @@ bool CZqKernel_System::RegFileRelation(const char* ext, const char* progId, cons
   std::string mimeapps;
   corelay::readWholeFile(p.mimeapps, mimeapps);
   if (!corelay::replaceFile(p.package, packageText(e, id, ic)) || !corelay::replaceFile(p.desktop, desktop) ||
-      !corelay::replaceFile(p.mimeapps, withKey(mimeapps, "Default Applications", mimeType(id), id + ".desktop")))
+      !corelay::replaceFile(p.mimeapps,
+                            withKey(mimeapps, "Default Applications", mimeType(id), id + ".desktop")))
     return false;
   updateMimeDatabase(p.package.parent_path().parent_path());
   return true;

@@ -1,6 +1,6 @@
 #include "transport/CZqNetwork.h"
 
-#include "transport/http/CZqNetwork_Resolve.h"
+#include "transport/resolve/CZqNetwork_Resolve.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

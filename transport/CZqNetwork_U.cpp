@@ -326,7 +326,7 @@ void CZqNetwork_U::Thread_Process() {
 void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id) {
   if (m_nListen.load() == 0) return;
   const uint32_t state = IDType(id) == IDTYPE_AUTO ? CZqNetwork_U_Socket::STATE_ESTABLISHED
-                                                    : CZqNetwork_U_Socket::STATE_CONNECTING;
+                                                   : CZqNetwork_U_Socket::STATE_CONNECTING;
   (void)CZqKernel_Memory::Instance();
   auto* s = new (std::nothrow) CZqNetwork_U_Socket(this, from, id, state);
   if (s == nullptr) return;
@@ -340,7 +340,8 @@ void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, ui
 
 void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
                             std::vector<sockaddr_in>& ackTo, std::vector<CZqNetwork_U_Socket*>& ackBy,
-                            std::vector<CZqNetwork_U_Socket*>& owed, std::vector<CZqNetwork_U_Socket*>& opened) {
+                            std::vector<CZqNetwork_U_Socket*>& owed,
+                            std::vector<CZqNetwork_U_Socket*>& opened) {
   const uint32_t id = SwapID(dg->Word(0));
   const uint32_t type = dg->Type();
   if (type > CZqNetwork_U_Dg::TYPE_WINDOW) return;

@@ -111,7 +111,7 @@ class CZqNetwork_U {
   std::mutex m_WorkLock;
   std::condition_variable m_WorkCond;
   bool m_bQuitSend = false;
-  bool m_bSendSleeping = false;              // guarded by m_WorkLock
+  bool m_bSendSleeping = false;             // guarded by m_WorkLock
   std::atomic<bool> m_bWorkPending{false};  // the work list is not empty
   CZqKernel_List<CZqNetwork_U_OS_Notify> m_Work;
 

@@ -278,7 +278,8 @@ bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   // may let the sender overshoot the window a little, so twice the window
   // is allowed in; beyond that (or too far ahead) data is refused, and it is
   // then not acknowledged selectively, so that the sender sends it again.
-  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= 2ull * m_nWndLimit;
+  const bool fits =
+      static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= 2ull * m_nWndLimit;
   if (d < 0) {
     delete dg;  // a duplicate of what was delivered
     ackNow = true;

@@ -179,7 +179,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::atomic<uint32_t> m_nSilence{0};
   uint32_t m_nSinceAck = 0;
   uint32_t m_nLastSeen = 0;
-  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next ack names selectively
+  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next
+                            // ack names selectively
   uint32_t m_nSRTT = 0;
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/LogFile.h"
 #include "common/update/Sha256.h"
+#include "common/util/CLogFile.h"
 #include "transport/http/CZqNetwork_H_Node.h"
 #include "transport/http/HttpUrl.h"
 

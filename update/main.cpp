@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/LogFile.h"
-#include "common/ProgramFolder.h"
 #include "common/update/VersionFiles.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "update/CUpdateDlg.h"
 #include "update/UpdateEngine.h"
 

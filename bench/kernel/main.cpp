@@ -106,14 +106,16 @@ int main(int argc, char** argv) {
   if (each <= 0) return 2;
   double items = static_cast<double>(kProducers) * each;
   double a = doubleBuffer(each), b = lockedQueue(each);
-  std::printf("hand-off, %d producers: CZqKernel_Double %.1f M items/s, locked deque %.1f M items/s, ratio %.2f\n",
-              kProducers, items / a / 1e6, items / b / 1e6, b / a);
+  std::printf(
+      "hand-off, %d producers: CZqKernel_Double %.1f M items/s, locked deque %.1f M items/s, ratio %.2f\n",
+      kProducers, items / a / 1e6, items / b / 1e6, b / a);
 
   std::string utf8;
   while (utf8.size() < 1000) utf8 += "视频会议 conference 中文测试, ";
   int rounds = std::max(1000, each / 10);
   double c = corelayText(utf8, rounds), d = iconvPerCall(utf8, rounds);
-  std::printf("UTF-8 to GBK, %zu bytes: CZqKernel_String %.0f k/s, iconv opened per call %.0f k/s, ratio %.2f\n",
-              utf8.size(), rounds / c / 1e3, rounds / d / 1e3, d / c);
+  std::printf(
+      "UTF-8 to GBK, %zu bytes: CZqKernel_String %.0f k/s, iconv opened per call %.0f k/s, ratio %.2f\n",
+      utf8.size(), rounds / c / 1e3, rounds / d / 1e3, d / c);
   return 0;
 }

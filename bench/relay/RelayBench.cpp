@@ -27,10 +27,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
-#include "server/support/ProtocolClient.h"
-#include "server/support/ServerProcess.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
+#include "support/ProtocolClient.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace testclient;

@@ -38,7 +38,7 @@ RttResult summarise(std::vector<double>& samplesUs, std::size_t lost) {
   }
   std::sort(samplesUs.begin(), samplesUs.end());
   auto at = [&](double q) {
-    const auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(samplesUs.size()))) ;
+    const auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(samplesUs.size())));
     return samplesUs[std::min(samplesUs.size() - 1, i == 0 ? 0 : i - 1)];
   };
   r.p50Us = at(0.50);

@@ -61,8 +61,8 @@ inline double elapsedUs(Clock::time_point start) {
 
 std::unique_ptr<BenchPeer> makeTcpPeer();
 std::unique_ptr<BenchPeer> makeUdpPeer();
-std::unique_ptr<BenchPeer> makeEnetPeer();    // null when built without ENet
-std::unique_ptr<BenchPeer> makeUdtPeer();     // null when built without UDT
-std::unique_ptr<BenchPeer> makeWirelayPeer(); // null when built without Wirelay
+std::unique_ptr<BenchPeer> makeEnetPeer();     // null when built without ENet
+std::unique_ptr<BenchPeer> makeUdtPeer();      // null when built without UDT
+std::unique_ptr<BenchPeer> makeWirelayPeer();  // null when built without Wirelay
 
 }  // namespace bench

@@ -70,8 +70,10 @@ class UdpPeer : public BenchPeer {
       sockaddr_in from{};
       while (!stop) {
         socklen_t len = sizeof from;
-        const ssize_t k = ::recvfrom(server.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (k > 0) ::sendto(server.fd(), buf, static_cast<std::size_t>(k), 0, reinterpret_cast<sockaddr*>(&from), len);
+        const ssize_t k =
+            ::recvfrom(server.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (k > 0)
+          ::sendto(server.fd(), buf, static_cast<std::size_t>(k), 0, reinterpret_cast<sockaddr*>(&from), len);
       }
     });
     const sockaddr_in to = loopbackAddress(serverPort);

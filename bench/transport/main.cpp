@@ -26,7 +26,7 @@ struct Options {
 
 struct Figures {
   bool built = false;
-  double bulk = 0;  // bytes per second, median
+  double bulk = 0;          // bytes per second, median
   double p50 = 0, p99 = 0;  // microseconds, medians
   std::size_t lost = 0;
   std::string error;
@@ -60,7 +60,10 @@ Figures measure(const std::string& name, const Options& o) {
   std::vector<double> bulk, p50, p99;
   for (int i = 0; i < o.runs; ++i) {
     const bench::BulkResult b = peer->bulk(duration);
-    if (b.ok) bulk.push_back(b.bytesPerSecond); else f.error = b.error;
+    if (b.ok)
+      bulk.push_back(b.bytesPerSecond);
+    else
+      f.error = b.error;
     const bench::RttResult r = peer->roundTrip(duration);
     if (r.ok) {
       p50.push_back(r.p50Us);

@@ -30,7 +30,7 @@
 
 #include "VideoMember.h"
 #include "client/media/video/EncoderSettings.h"
-#include "server/support/ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingState.h"
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {

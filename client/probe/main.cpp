@@ -28,7 +28,7 @@
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
 #include "client/protocol/MeetingDispatcher.h"
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 

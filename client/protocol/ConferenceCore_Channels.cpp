@@ -9,8 +9,8 @@
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "transport/CZqNetwork.h"
 #include "ui/MessageWindow.h"
 

@@ -6,9 +6,9 @@
 // returned.
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
-#include "client/protocol/RecordAssembler.h"
 #include "client/protocol/StopWait.h"
-#include "common/LogFile.h"
+#include "common/records/RecordAssembler.h"
+#include "common/util/CLogFile.h"
 #include "transport/CZqNetwork_U_Socket.h"
 #include "ui/MessageWindow.h"
 

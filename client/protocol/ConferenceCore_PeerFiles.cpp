@@ -9,8 +9,8 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/StopWait.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "transport/CZqNetwork_U_Socket.h"
 
 void ConferenceCore::startPeerTransfer(bool offering, const FilePacket& packet) {

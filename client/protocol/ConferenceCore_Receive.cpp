@@ -7,9 +7,9 @@
 
 #include "client/protocol/AudioReceiver.h"
 #include "client/protocol/ConferenceCore.h"
-#include "client/protocol/RecordAssembler.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/records/RecordAssembler.h"
+#include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_FPSEx.h"
 #include "kernel/CZqKernel_String.h"
 #include "transport/CZqNetwork_U_Socket.h"

@@ -7,8 +7,8 @@
 // control channel's last reconnect tick.
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/StopWait.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "transport/CZqNetwork_U_Socket.h"
 #include "ui/MessageWindow.h"
 

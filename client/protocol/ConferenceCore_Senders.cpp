@@ -8,7 +8,7 @@
 
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "transport/CZqNetwork_U_Socket.h"
 
 namespace {

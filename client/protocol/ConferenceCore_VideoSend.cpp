@@ -9,8 +9,8 @@
 
 #include "client/protocol/CameraSource.h"
 #include "client/protocol/ConferenceCore.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_FPSEx.h"
 #include "transport/CZqNetwork_U_Socket.h"
 

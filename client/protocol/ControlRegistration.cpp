@@ -1,6 +1,6 @@
 #include "client/protocol/ControlRegistration.h"
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 
 ControlRegistration::ControlRegistration(std::string userName, std::string token)

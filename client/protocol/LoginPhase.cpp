@@ -4,8 +4,8 @@
 #include <mutex>
 #include <thread>
 
-#include "client/protocol/RecordAssembler.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/records/RecordAssembler.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Event.h"
 #include "transport/CZqNetwork.h"

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ControlTypes.h"
+#include "common/records/ControlTypes.h"
 
 // One room of the server's room list (texts UTF-8). Our server sends no
 // room password: `password` stays empty and `accessMode` tells whether the

@@ -9,8 +9,8 @@
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingMedia.h"
 #include "client/protocol/TransferFiles.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 
 MeetingDispatcher::MeetingDispatcher(ConferenceCore& core, ui::MessageWindow& window, WindowEffects& effects,

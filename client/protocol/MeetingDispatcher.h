@@ -44,7 +44,7 @@
 #include "client/protocol/ChannelHandlers.h"
 #include "client/protocol/MeetingState.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 class CLogFile;
 class ConferenceCore;

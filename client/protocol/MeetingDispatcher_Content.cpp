@@ -10,11 +10,11 @@
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingMedia.h"
-#include "common/CConfContentDoc.h"
-#include "common/CNoteDoc.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
-#include "common/UtilityFunctions.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
+#include "common/util/UtilityFunctions.h"
+#include "common/xmldocs/CConfContentDoc.h"
+#include "common/xmldocs/CNoteDoc.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingMedia.h"
 #include "client/protocol/TransferFiles.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
-#include "common/UtilityFunctions.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
+#include "common/util/UtilityFunctions.h"
 
 namespace {
 

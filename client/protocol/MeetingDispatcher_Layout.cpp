@@ -7,8 +7,8 @@
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingMedia.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/CConferenceManagerDoc.h"
-#include "common/CVoteDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CVoteDoc.h"
 
 enum class Subscription { Audio, Video, Screen, Share };
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "common/UtilityFunctions.h"
+#include "common/util/UtilityFunctions.h"
 
 std::string TransferFiles::PathIn(const std::string& folder, const std::string& name) {
   if (folder.empty() || !IsPlainFileName(name)) return {};

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "common/ProgramFolder.h"
+#include "common/util/ProgramFolder.h"
 
 namespace {
 constexpr AddressHistory::Names kServer{"histroyIP.xml", "histroyIPxml", "histroyIP", "IP"};

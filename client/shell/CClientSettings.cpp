@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstdio>
 
-#include "common/AtomicFile.h"
-#include "common/Base64.h"
-#include "common/ProgramFolder.h"
-#include "common/TextBytes.h"
+#include "common/util/AtomicFile.h"
+#include "common/util/Base64.h"
+#include "common/util/ProgramFolder.h"
+#include "common/util/TextBytes.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {

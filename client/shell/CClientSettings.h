@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/IniFile.h"
+#include "common/util/CIniFile.h"
 #include "secret/DataProtection.h"
 
 class CClientSettings {

@@ -6,11 +6,12 @@
 #include "client/shell/CSplashDlg.h"
 #include "client/shell/StartupDialogs.h"
 #include "client/shell/StartupRules.h"
-#include "common/IniFile.h"
-#include "common/LogFile.h"
+#include "common/util/CIniFile.h"
+#include "common/util/CLogFile.h"
+#include "sys/SingleInstance.h"
+#include "ui/ClaimInstance.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
-#include "ui/SingleInstance.h"
 
 // The login thread's events, each posted to the GUI thread, where the
 // start-up takes them and hands them on to the open dialog.
@@ -114,8 +115,9 @@ bool CVideoConferenceApp::InitInstance(const std::vector<std::string>& arguments
   // first one's window forward and ends when it shows.
   const std::string multi = CIniFile(m_settings.GetPath()).ReadString("Client", "isMultiExe", "0", 127);
   if (multi == "0") {
-    m_instance = std::make_unique<ui::SingleInstance>("Tandora.exe");
-    if (m_instance->Claim(m_window, wm::kRestoreFromTray) == ui::SingleInstance::Result::FirstCameForward) {
+    m_instance = std::make_unique<sys::SingleInstance>(sys::SingleInstance::ForUser{"Tandora.exe"});
+    if (ui::ClaimInstance(*m_instance, m_window, wm::kRestoreFromTray) ==
+        ui::InstanceClaim::FirstCameForward) {
       m_log.Write("Tandora已经运行");
       return false;
     }

@@ -29,8 +29,10 @@ class QWidget;
 namespace ui {
 class MessageWindow;
 class Prompter;
-class SingleInstance;
 }  // namespace ui
+namespace sys {
+class SingleInstance;
+}  // namespace sys
 
 class CVideoConferenceApp {
  public:
@@ -117,7 +119,7 @@ class CVideoConferenceApp {
   CVideoConferenceMainFrame::Display m_display;
   bool m_connect;
 
-  std::unique_ptr<ui::SingleInstance> m_instance;
+  std::unique_ptr<sys::SingleInstance> m_instance;
   std::unique_ptr<Events> m_events;
   std::unique_ptr<LoginPhase> m_login;
   LoginEvents* m_listener = nullptr;

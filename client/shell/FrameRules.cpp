@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/shell/CClientSettings.h"
-#include "common/IniFile.h"
+#include "common/util/CIniFile.h"
 
 FrameMediaSettings ReadFrameMediaSettings(CClientSettings& s) {
   FrameMediaSettings m;

@@ -7,8 +7,8 @@
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
-#include "common/IniFile.h"
-#include "common/LogFile.h"
+#include "common/util/CIniFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 

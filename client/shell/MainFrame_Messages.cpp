@@ -7,7 +7,7 @@
 
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 
 void StartupControlHandler::OnControlPacket(const uint8_t* record, size_t size) {
   ControlTextPacket p;

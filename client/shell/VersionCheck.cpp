@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "client/shell/WindowMessages.h"
-#include "common/AtomicFile.h"
-#include "common/LogFile.h"
-#include "common/ProgramFolder.h"
 #include "common/update/VersionFiles.h"
+#include "common/util/AtomicFile.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"
 
 VersionWait::VersionWait(std::chrono::milliseconds limit)

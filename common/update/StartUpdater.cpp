@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "common/ProgramFolder.h"
+#include "common/util/ProgramFolder.h"
 
 namespace update {
 

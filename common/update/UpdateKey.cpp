@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/AtomicFile.h"
+#include "common/util/AtomicFile.h"
 
 namespace {
 

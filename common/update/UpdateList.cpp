@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "common/IniFile.h"
 #include "common/update/Sha256.h"
+#include "common/util/CIniFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include "common/IniFile.h"
+#include "common/util/CIniFile.h"
 
 VersionFile VersionFiles::Read(const std::string& path, size_t maxBytes) {
   const CIniFile ini(path);

@@ -1,8 +1,9 @@
 // How the control dispatcher hands administration (72), room content (83,
 // 84) and notes (97, 98) to the server's administration: one object for
-// the server, made by a factory that the program registers before the
-// frame is built (the frame runs without one: type 72 then gets the failure
-// answers). The caller's identity is the session's, never the record's.
+// the server, made by the program and handed to the frame (a frame without
+// one drops those records). The caller's identity is the session's, never
+// the record's; the administration checks the caller's rights itself and
+// gives every refusal its answer.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/ControlTypes.h"
-
-class CMainFrame;
-class ServerStore;
+#include "common/records/ControlTypes.h"
 
 struct AdminSession {
   const void* connection = nullptr;  // the control connection: rights granted on it last while it is open
   std::string userName;              // GBK, the registered name
+  int64_t userId = 0;                // the user's account (0 when it has none)
+  bool chairmanAccount = false;      // the account's isChairMan
   int32_t roomId = 0;
   bool roomChairman = false;
   uint32_t address = 0;  // the peer's IPv4 address, host order
@@ -33,8 +33,3 @@ class AdminRequests {
   virtual bool IsAdministrator(const void* connection) = 0;
   virtual void ConnectionEnded(const void* connection) = 0;
 };
-
-using AdminRequestsFactory = std::unique_ptr<AdminRequests> (*)(ServerStore& store, CMainFrame& frame);
-// Registered once, at start-up.
-void RegisterAdminRequestsFactory(AdminRequestsFactory factory);
-AdminRequestsFactory GetAdminRequestsFactory();

@@ -1,43 +1,78 @@
 // The server: every piece of conference state and the logic on it, with no
-// window. It owns the settings (DIZ.ini), the log (DIZ_log.txt), the
-// database through a ServerStore, the listeners through a ListenerSet, the
-// accept thread, the login grants, the control sessions and the rooms.
+// window. The program (diz/main.cpp) makes its parts and hands them over:
+// the settings (DIZ.ini) and the log (DIZ_log.txt), which others share, and
+// the store over the database, the administration and the hooks of the
+// media relays, which the frame owns or calls. StartServer takes the
+// listeners and runs the accept thread; the frame holds the login grants,
+// the control sessions and the rooms.
 //
 // Receive threads of the control connections call OnControlPacket; the
 // control listener calls OnControlConnectionEnded from the accept thread.
-// Lock order: m_dbLock, then m_sessionLock, then m_mediaLock; never the
-// reverse. docs/diz-threads.md lists what each lock guards.
+// Locks (docs/diz-threads.md): m_sessionLock guards the session state; the
+// vote, throttle and shut-down locks are separate leaves; the database's
+// own lock is taken inside the store's steps, never with m_sessionLock
+// held. No lock is held while the frame calls the administration or a
+// media hook, and no send ever waits.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common/IniFile.h"
-#include "common/LogFile.h"
-#include "common/ProtocolRecords.h"
-#include "common/Registry.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
 #include "diz/conference/AdminRequests.h"
+#include "diz/conference/ControlTable.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
+#include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
 #include "diz/conference/SessionGrants.h"
 #include "sys/Event.h"
+#include "sys/Mutex.h"
+#include "sys/WorkerThread.h"
 
-class CMainFrame;
 class UpdateCheck;
-// The one frame of the process; set by the constructor, cleared by the
-// destructor.
-extern CMainFrame* g_mainFrame;
+
+// One control record on its way through the dispatcher: the connection, the
+// record as received, and a copy of it with at least the whole head, whose
+// sender field and room byte the dispatcher has set; the sender's session.
+struct ControlRecord {
+  // A copy of the record with at least the whole head (missing bytes zero).
+  ControlRecord(const PeerPtr& c, const uint8_t* m, size_t l, const ControlEntry& e)
+      : connection(c), message(m), length(l), entry(e), bytes(m, m + l) {
+    if (bytes.size() < sizeof(ControlPacket)) bytes.resize(sizeof(ControlPacket), 0);
+  }
+
+  const PeerPtr& connection;
+  const uint8_t* message;  // as received
+  size_t length;
+  const ControlEntry& entry;
+  std::vector<uint8_t> bytes;  // the record as forwarded
+  std::string name;            // the sender's registered name (GBK); empty in the login phase
+  std::string roomText;        // the sender's room
+  bool chairman = false;       // the sender holds the room's chairman right
+  NameField target = NameField::None;
+
+  ControlPacket& head() { return *reinterpret_cast<ControlPacket*>(bytes.data()); }
+  const ControlPacket& head() const { return *reinterpret_cast<const ControlPacket*>(bytes.data()); }
+  // The record as received as a struct image; bytes past its end read as zero.
+  template <class T>
+  T image() const {
+    T out;
+    std::memset(static_cast<void*>(&out), 0, sizeof out);
+    std::memcpy(static_cast<void*>(&out), message, length < sizeof out ? length : sizeof out);
+    return out;
+  }
+  const void* data() const { return bytes.data(); }
+  size_t size() const { return bytes.size(); }
+};
 
 class CMainFrame {
  public:
@@ -52,22 +87,39 @@ class CMainFrame {
   static constexpr uint64_t kThrottleWindowMs = 60'000;
   static constexpr size_t kThrottleTableSize = 4096;
 
+  // --- Hooks of the media relays (diz/relay). The login reply lists the
+  // slave servers (type 85 records) through sendSlaveOffers; a type-85
+  // choice goes to chooseSlave; the end of a control session to
+  // releaseSlaveChoice; a registration's user number to userNumber. Each is
+  // called with no lock of the frame held; an empty one is skipped.
+  struct MediaHooks {
+    std::function<void(const PeerPtr& connection)> sendSlaveOffers;
+    std::function<void(const std::string& user, const std::string& slave)> chooseSlave;
+    std::function<void(const std::string& user)> releaseSlaveChoice;
+    std::function<void(const std::string& user, int32_t number)> userNumber;
+  };
+  // Sends a record on the user's share connection; false when he has none.
+  using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;
+
+  // What the frame owns or calls, made by the program.
+  struct Parts {
+    std::unique_ptr<ServerStore> store;    // null: the server runs without a database
+    std::unique_ptr<AdminRequests> admin;  // null: administration, room content and notes are dropped
+    MediaHooks media;                      // empty without the media relays
+    ShareSender shareSender;               // empty without the media relays
+  };
+
   struct Options {
     SessionGrants::Clock monotonicMs;      // grants and the login throttle
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
-    bool echoLog = true;                   // log entries also go to standard output
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
     std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
     std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
   };
 
-  // `iniPath` and `logPath` name DIZ.ini and DIZ_log.txt (absolute, or in
-  // the program's folder). The store may be null: the server then runs
-  // without a database.
-  CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath);
-  CMainFrame(std::unique_ptr<ServerStore> store, const std::string& iniPath, const std::string& logPath,
-             Options options);
+  // The settings and the log outlive the frame.
+  CMainFrame(ServerSettings& settings, CLogFile& log, Parts parts, Options options = {});
   ~CMainFrame();
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -85,7 +137,8 @@ class CMainFrame {
   void CloseDatabase();
 
   // --- Entries of the listeners
-  // One whole record of a control connection (at least 12 bytes).
+  // One whole record of a control connection (at least 12 bytes): checked
+  // and routed by the control table.
   void OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length);
   // A control connection ended: its session and its login grant's hold end.
   void OnControlConnectionEnded(const PeerPtr& connection);
@@ -113,11 +166,8 @@ class CMainFrame {
   void OnRoomJoin(const std::string& roomText, const PeerPtr& connection);
   void OnControlRegister(const ControlTextPacket& record, const PeerPtr& connection);
   void RemoveUserControlInfo(const PeerPtr& connection);
-  // Both connections have a room and the room texts are equal. The caller
-  // holds the session lock.
-  bool IsSameRoom(const PeerConnection* a, const PeerConnection* b) const;
   // Sends to every registered connection in the reference's room (in name
-  // order) but the excluded one; collects under the session lock, sends
+  // order) but the excluded one; collects under the session lock, queues
   // after releasing it.
   void SendToRoom(const void* record, size_t length, const PeerConnection* reference,
                   const PeerConnection* excluded);
@@ -127,42 +177,31 @@ class CMainFrame {
   std::string GetRoomNameByID(const std::string& roomText);
   std::string GetUserRoomID(const std::string& userName);
   void SendRoomSettings(const std::string& roomText, const PeerPtr& connection);
-  // Type 76 from the chairman of a room: locks (byte 41 = 1) or unlocks it.
-  void OnLockMeeting(const PeerPtr& connection, const ControlPacket& record);
 
-  // --- Control dispatcher (CMainFrame_Dispatch.cpp)
-  // Every control type of a registered session that the login phase does
-  // not handle: the rights table decides, then the record is answered or
-  // forwarded within the sender's room.
-  void DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length);
-  // Type 58 of a registered session (CMainFrame_Votes.cpp); the record
-  // holds at least the whole head. Saving and deleting are the chairman's
-  // (the dispatcher checks it).
   // --- Room settings (CMainFrame_Rooms.cpp); the room is its id text.
   void SaveControlMode(const std::string& roomText, int value);
   void SaveSoundMode(const std::string& roomText, int value);
-  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode, int msgMode);
+  void SaveRoomSettings(const std::string& roomText, int controlMode, int recordMode, int soundMode,
+                        int msgMode);
 
   // --- Shared files of rooms (CMainFrame_Rooms.cpp). Names are GBK.
-  // Sends a record on the user's share connection; false when he has none.
-  // Set by the media relays before the server starts.
-  using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;
-  void SetShareSender(ShareSender sender);
   // A name from the wire that may name a file or folder: not empty, no
   // separator ('/', '\\', ':'), no "..", no leading dot.
   static bool IsPlainFileName(const std::string& name);
   void AddFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
   void DeleteFileShare(const std::string& roomText, const std::string& userName, const std::string& fileName);
-  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName, const std::string& roomText);
+  void SendFileDownloadNotice(const std::string& userName, const std::string& fileName,
+                              const std::string& roomText);
   // After a registration: every pending offer of the user's room again; an
   // offer whose file is gone from the room's folder is deleted.
   void ResendPendingFileNotices(const std::string& userName);
   // The list records of the share folder `folderText`, which must be the
   // room of `userName` (the file connection's user).
-  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection, const std::string& userName);
-
-  void OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record, const std::string& userName,
-                     const std::string& roomText);
+  void SendSharedFileList(const std::string& folderText, const PeerPtr& connection,
+                          const std::string& userName);
+  // The folder on disk of a room's share folder text (GBK), for the file
+  // operations of the media ports.
+  std::string ShareFolderPath(const std::string& folderGbk) const;
 
   // --- Rights kept by the server
   // The holder of the chairman right of a room ("" when none).
@@ -175,31 +214,11 @@ class CMainFrame {
   // logged. The media connection is then bound to that name.
   bool AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind);
 
-  // --- Hooks of the media relays (diz/relay): set before the server starts
-  // and cleared once it stopped; empty without the relays. The login reply
-  // lists the slave servers (type 85 records) through sendSlaveOffers; a
-  // type-85 choice goes to chooseSlave; the end of a control session to
-  // releaseSlaveChoice; a registration's user number to userNumber.
-  struct MediaHooks {
-    std::function<void(const PeerPtr& connection)> sendSlaveOffers;
-    std::function<void(const std::string& user, const std::string& slave)> chooseSlave;
-    std::function<void(const std::string& user)> releaseSlaveChoice;
-    std::function<void(const std::string& user, int32_t number)> userNumber;
-  };
-  MediaHooks m_mediaHooks;
-  // The folder on disk of a room's share folder text (GBK), for the file
-  // operations of the media ports.
-  std::string ShareFolderPath(const std::string& folderGbk) const { return shareFolderPath(folderGbk); }
-
-  // --- Settings (DIZ.ini, section "DIZ")
-  void ReadSettings();
-  bool PassWordValidate() const { return m_passWordValidate.load(); }
-  void SetPassWordValidate(bool on);
-  int WebLogin() const { return m_webLogin; }
+  // --- Settings
+  const ServerSettings& Settings() const { return m_settings; }
   // The start-with-the-session switch: the Run value "TandoraBootRun" (the
   // program's path) is written or deleted, then DIZ.ini BootRun follows.
   void OnToggleBootRun();
-  bool BootRun() const { return m_bootRun; }
 
   // --- Version check (CMainFrame_Version.cpp); started by StartServer.
   // The version thread's check: a verified list that offers a newer
@@ -216,13 +235,13 @@ class CMainFrame {
   bool StartReady() { return m_startReady.IsSet(); }
 
   CLogFile& Log() { return m_log; }
-  const CIniFile& Ini() const { return *m_ini; }
-
-  // The text as decimal number the way the server reads room texts: an
-  // optional sign and the leading digits, 0 when there are none.
-  static int32_t TextToInt(const std::string& text);
 
  private:
+  // The control table: one entry per control type the server takes, in the
+  // order the types are listed (CMainFrame_Dispatch.cpp).
+  static const ControlEntry kControlTable[];
+  static const ControlEntry* findEntry(ControlType type);
+
   struct LoginState {
     std::string name;  // GBK
     bool chairman = false;
@@ -240,96 +259,110 @@ class CMainFrame {
     std::string room;
   };
 
-  void acceptThread();
+  // --- Dispatch (CMainFrame_Dispatch.cpp)
+  void route(ControlRecord& record);
+  // Each writes the entry's log text when its LogWhen says so.
+  bool forwardToTarget(ControlRecord& record, NameField field);
+  bool forwardToRoomExcept(ControlRecord& record, NameField excluded);
+  void logEntry(const ControlRecord& record, bool forwarded);
+  // The handlers of the types with logic of their own.
+  void onLoginRecord(ControlRecord& record);
+  void onRoomListRequest(ControlRecord& record);
+  void onRoomJoinRecord(ControlRecord& record);
+  void onRegisterRecord(ControlRecord& record);
+  void onWaitingRoomJoin(ControlRecord& record);
+  void onChatText(ControlRecord& record);
+  void onUserNumber(ControlRecord& record);
+  void onMeetingParameters(ControlRecord& record);
+  void onChairmanVideoSync(ControlRecord& record);
+  void onChairmanReply(ControlRecord& record);
+  void onAdminCancelsChairman(ControlRecord& record);
+  void onChairmanRightEnded(ControlRecord& record);
+  void onLockMeeting(ControlRecord& record);
+  void onModeChange(ControlRecord& record);
+  void onSilenceDetection(ControlRecord& record);
+  void onViewSync(ControlRecord& record);
+  void onAdministration(ControlRecord& record);
+  void onSlaveChoice(ControlRecord& record);
+  void onWaitingListQuery(ControlRecord& record);
+  void onWaitingRoomAnswer(ControlRecord& record);
+  void onVoteControl(ControlRecord& record);  // CMainFrame_Votes.cpp
+
+  void acceptThread(sys::WorkerThread& self);
   void startVersionThreads();
   void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
   void refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason);
-  // Name registered for `connection`, or nullptr. Caller holds the session lock.
-  const std::string* registeredName(const PeerConnection* connection) const;
-  // The session of `name` when it is in room `roomText`, else null. Caller
-  // holds the session lock.
-  PeerPtr memberInRoom(const std::string& name, const std::string& roomText) const;
-  // Sends to the member of that name in the room (under the session lock);
-  // false when there is none.
-  bool forwardToMember(const std::string& name, const std::string& roomText, const void* record, size_t length);
-  // Sends to the sender's room but the member `excludedName`, who must be in
-  // it (false otherwise).
-  bool forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender, const std::string& roomText,
-                           const void* record, size_t length);
+  // Name registered for `connection`, or nullptr.
+  const std::string* registeredName(const PeerConnection* connection) const REQUIRES(m_sessionLock);
+  // Both connections have a room and the room texts are equal.
+  bool isSameRoom(const PeerConnection* a, const PeerConnection* b) const REQUIRES(m_sessionLock);
+  // The session of `name` when it is in room `roomText`, else null.
+  PeerPtr memberInRoom(const std::string& name, const std::string& roomText) const REQUIRES(m_sessionLock);
+  // The registered connections of the reference's room (in name order) but
+  // the excluded one.
+  std::vector<PeerPtr> roomMembers(const PeerConnection* reference, const PeerConnection* excluded) const
+      REQUIRES(m_sessionLock);
+  int roomUserCount(int32_t roomId) const REQUIRES(m_sessionLock);
+  void endChairmanRight(const std::string& roomText, const std::string& name);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
-  std::string shareFolderPath(const std::string& folderGbk) const;
-  void endChairmanRight(const std::string& roomText, const std::string& name);
-  // Types 101 (on a login connection), 102 and 103 (from the chairman).
-  void onWaitingRoomJoin(const PeerPtr& connection, const ControlPacket& record);
-  void onWaitingListQuery(const PeerPtr& connection, const std::string& roomText);
-  void onWaitingRoomAnswer(const std::string& roomText, const std::vector<uint8_t>& record);
-  void answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record);
   bool loginThrottled(uint32_t address);
   void noteLoginFailure(uint32_t address);
   std::string utf8(const std::string& gbk) const;
   std::string gbk(const std::string& utf8) const;
   bool dbOpen() const;
+  static int32_t TextToInt(const std::string& text) { return ServerSettings::TextToInt(text); }
 
-  // Settings.
-  std::unique_ptr<CIniFile> m_ini;
-  std::atomic<bool> m_passWordValidate{false};
-  bool m_isP2PVideo = false;
-  bool m_isP2PAudio = false;
-  bool m_autoUpdate = false;
-  bool m_isHideMainFrame = false;
-  bool m_bootRun = false;
-  int m_webLogin = 0;
-  bool m_isOpenTCP = false;
-
-  CLogFile m_log;
-  CRegistry m_registry;
+  ServerSettings& m_settings;
+  CLogFile& m_log;
   Options m_clocks;
 
-  // Database: every use holds m_dbLock.
-  std::recursive_mutex m_dbLock;
+  // The store serialises its own steps (the database's lock); the frame
+  // holds none of its own locks while it waits for one.
   std::unique_ptr<ServerStore> m_db;
-  // Administration, room content and notes; null without the library.
+  // Administration, room content and notes; null without them.
   std::unique_ptr<AdminRequests> m_admin;
+  const MediaHooks m_mediaHooks;
+  const ShareSender m_shareSender;
 
-  // Session state: m_sessionLock guards every field of this group.
-  mutable std::recursive_mutex m_sessionLock;
-  std::map<std::string, PeerPtr> m_controlByName;
-  std::map<const PeerConnection*, RoomEntry> m_roomByConnection;
-  std::map<std::string, std::string> m_numberByName;  // also changed under m_mediaLock
-  int32_t m_userCounter = 0;
-  std::map<const PeerConnection*, LoginState> m_loginByConnection;
-  std::map<std::string, std::string> m_chairmanByRoom;  // room text -> holder
-  std::set<std::string> m_lockedRooms;
-  std::vector<WaitingEntry> m_waitingList;
+  // Session state.
+  mutable sys::Mutex m_sessionLock;
+  std::map<std::string, PeerPtr> m_controlByName GUARDED_BY(m_sessionLock);
+  std::map<const PeerConnection*, RoomEntry> m_roomByConnection GUARDED_BY(m_sessionLock);
+  std::map<std::string, std::string> m_numberByName GUARDED_BY(m_sessionLock);
+  int32_t m_userCounter GUARDED_BY(m_sessionLock) = 0;
+  std::map<const PeerConnection*, LoginState> m_loginByConnection GUARDED_BY(m_sessionLock);
+  std::map<std::string, std::string> m_chairmanByRoom GUARDED_BY(m_sessionLock);  // room text -> holder
+  std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
+  std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
 
-  std::shared_mutex m_mediaLock;
+  // One vote operation at a time, so that its checks and its writes see
+  // the same votes.
+  sys::Mutex m_voteLock;
 
   SessionGrants m_grants;
-  ShareSender m_shareSender;
 
-  std::mutex m_throttleLock;
-  std::map<uint32_t, std::deque<uint64_t>> m_loginFailures;
+  sys::Mutex m_throttleLock;
+  std::map<uint32_t, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);
 
   // Start and stop.
   std::unique_ptr<ListenerSet> m_listeners;
-  sys::Event m_hStopEvent;
-  std::thread m_acceptThread;
-  std::mutex m_shutdownLock;
-  bool m_shutDown = false;
-  std::mutex m_acceptLock;  // whoever ends the accept thread holds it
+  sys::WorkerThread m_acceptThread;
+  sys::Mutex m_shutdownLock;
+  bool m_shutDown GUARDED_BY(m_shutdownLock) = false;
+  sys::Mutex m_acceptLock;  // whoever ends the accept thread holds it
 
   // Version check: the fields below are the version thread's; the stop
   // flag and the running check are guarded by m_versionLock.
-  std::thread m_versionThread;
-  std::thread m_startDelayThread;
+  sys::WorkerThread m_versionThread;
+  sys::WorkerThread m_startDelayThread;
   sys::Event m_startReady;
   std::function<void()> m_newVersionHook;
   std::string m_updateSection;   // the product's section of the list
   std::string m_currentVersion;  // the installed version
   std::string m_remoteVersion;   // VERSION of the verified list
-  std::mutex m_versionLock;
-  bool m_versionStopping = false;
-  UpdateCheck* m_runningCheck = nullptr;
+  sys::Mutex m_versionLock;
+  bool m_versionStopping GUARDED_BY(m_versionLock) = false;
+  UpdateCheck* m_runningCheck GUARDED_BY(m_versionLock) = nullptr;
 };

@@ -1,48 +1,357 @@
-// The control dispatcher for registered sessions: each record is checked
-// against the rights table (ControlRights.h), its sender field and room
-// byte are set from the session, and it is answered or forwarded to one
-// member, to the room or to nobody. Targets are only ever sessions in the
-// sender's own room.
+// The control dispatcher: every record of a control connection is looked up
+// in the control table (ControlTable.h), checked against the sender's right,
+// given the session's name in its sender field and the session's room in
+// byte 42, and routed by its entry: to one member, to the room or to a
+// handler. Targets are only ever sessions in the sender's own room.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/ControlRights.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {
 
 constexpr size_t kHead = sizeof(ControlPacket);
 
-ControlPacket* headOf(std::vector<uint8_t>& record) {
-  return reinterpret_cast<ControlPacket*>(record.data());
-}
+using T = ControlType;
+using enum SenderRight;
+using enum NameField;
+using enum Route;
+using enum LogWhen;
 
 std::string fieldText(const ControlPacket& p, NameField field) {
-  if (field == NameField::NameA) return GetName(p.nameA);
-  if (field == NameField::NameB) return GetName(p.nameB);
+  if (field == NameA) return GetName(p.nameA);
+  if (field == NameB) return GetName(p.nameB);
   return {};
 }
 
 void setField(ControlPacket& p, NameField field, const std::string& name) {
-  if (field == NameField::NameA) SetName(p.nameA, name);
-  if (field == NameField::NameB) SetName(p.nameB, name);
+  if (field == NameA) SetName(p.nameA, name);
+  if (field == NameB) SetName(p.nameB, name);
 }
 
 const char* rightText(SenderRight who) {
   switch (who) {
-    case SenderRight::Member:
+    case Anyone:
+    case Member:
       return "会议成员";
-    case SenderRight::Chairman:
+    case Chairman:
       return "主席";
-    case SenderRight::Administrator:
+    case Administrator:
       return "管理员";
   }
   return "";
 }
 
+// Where an entry's right or fields depend on the record's own bytes.
+struct Form {
+  SenderRight need;
+  NameField sender, target;
+  bool drop = false;
+};
+
+Form formOf(const ControlEntry& e, const ControlPacket& head) {
+  Form f{e.who, e.sender, e.target};
+  switch (e.type) {
+    case T::SignInNotice:
+      // The chairman starts a sign-in with an empty name B; a member's
+      // answer names its addressee there.
+      if (GetName(head.nameB).empty()) {
+        f.need = Chairman;
+        f.target = None;
+      } else {
+        f.sender = None;
+      }
+      break;
+    case T::RemoteControl:
+      // Phases 0 and 4 go from the requester (A) to the sharer (B), phases
+      // 1-3 back; there is no other phase.
+      if (head.p43 >= 1 && head.p43 <= 3) {
+        f.sender = NameB;
+        f.target = NameA;
+      }
+      f.drop = head.p43 > 4;
+      break;
+    case T::VoteControl:
+      // Saving, publishing, ending and deleting a vote are the chairman's;
+      // lists, ballots and results every member's.
+      if (head.p43 <= 2) f.need = Chairman;
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
 }  // namespace
+
+// Types whose client sender is reserved to the chairman (or an
+// administrator) are restricted; requests any member may make pass. The
+// order is the order in which the types are listed for the dispatcher.
+const ControlEntry CMainFrame::kControlTable[] = {
+    // The login phase: any connection.
+    {T::ControlRegister, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onRegisterRecord},
+    {T::RoomJoin, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onRoomJoinRecord},
+    {T::LoginRequest, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onLoginRecord},
+    {T::LoginNoCheck, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onLoginRecord},
+    {T::RoomList, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onRoomListRequest},
+    // A login whose admission waits for approval (the handler checks it).
+    {T::WaitingRoomJoin, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onWaitingRoomJoin},
+
+    // Registered sessions.
+    {T::ChatText, Member, NameA, NameB, Handler, {}, nullptr, Never, &CMainFrame::onChatText},
+    {T::OnlyOneChairman, Member, None, NameA, Handler, {}, nullptr, Never, &CMainFrame::onUserNumber},
+    {T::SlaveDiz, Member, NameA, None, Handler, {}, nullptr, Never, &CMainFrame::onSlaveChoice},
+    {T::WaitingListQuery, Chairman, None, None, Handler, {}, nullptr, Never, &CMainFrame::onWaitingListQuery},
+    {T::WaitingRoomAnswer,
+     Chairman,
+     None,
+     NameA,
+     Handler,
+     {},
+     nullptr,
+     Never,
+     &CMainFrame::onWaitingRoomAnswer},
+    {T::RemoteControl, Member, NameA, NameB, ToTarget},
+    {T::MeetingParametersMessage,
+     Chairman,
+     None,
+     None,
+     Handler,
+     {},
+     nullptr,
+     Never,
+     &CMainFrame::onMeetingParameters},
+    {T::ChairmanVideoSync,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     "主席同步消息",
+     Forwarded,
+     &CMainFrame::onChairmanVideoSync},
+    {T::VideoSlotSync, Member, NameA, None, RoomButNameA, {}, "视频ID的同步消息", Forwarded},
+    {T::UserStateUpdate, Member, None, NameB, ToTargetOrRoomButNameA},
+    {T::NewcomerState, Member, None, NameB, ToTarget, {}, "登录后发送给新的登陆者的消息", Always},
+    {T::MediaSendSwitch,
+     Member,
+     None,
+     NameB,
+     ToTarget,
+     {},
+     "通知客户端，对音视频的发送开关进行设置",
+     Forwarded},
+    {T::OwnVideoRequest, Member, None, NameB, ToTarget},
+    {T::ScreenShareRequest, Member, NameB, NameA, ToTarget, {}, "用户:%s请求屏幕共享", NotForwarded},
+    {T::ScreenShareReply, Chairman, None, NameB, ToTarget, {}, "用户:%s请求屏幕共享反馈", Forwarded},
+    {T::SpeakRequest, Member, NameB, NameA, ToTargetElseRoomButSender, {}, "用户:%s举手发言", NotForwarded},
+    {T::SpeakReply, Chairman, None, NameB, ToTarget, {}, "用户:%s举手发言反馈", Forwarded},
+    {T::ChairmanRequest, Member, NameB, None, RoomButNameB, {}, "用户:%s申请控制", Forwarded},
+    {T::AdminCancelsChairman,
+     Administrator,
+     None,
+     NameB,
+     Handler,
+     {},
+     nullptr,
+     Never,
+     &CMainFrame::onAdminCancelsChairman},
+    {T::ChairmanReply,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     "用户:%s申请控制反馈",
+     Forwarded,
+     &CMainFrame::onChairmanReply},
+    {T::LockMeeting, Chairman, None, None, Handler, {}, nullptr, Never, &CMainFrame::onLockMeeting},
+    {T::ModeChange,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     "用户:%s收到模式控制信息",
+     Forwarded,
+     &CMainFrame::onModeChange},
+    {T::SilenceDetection,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     nullptr,
+     Never,
+     &CMainFrame::onSilenceDetection},
+    {T::ResetRemoteVideos,
+     Chairman,
+     NameB,
+     None,
+     Handler,
+     {},
+     nullptr,
+     Never,
+     &CMainFrame::onChairmanRightEnded},
+    {T::CloseAllSwitched,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     "用户:%s的权限被主席删除",
+     Forwarded,
+     &CMainFrame::onChairmanRightEnded},
+    {T::ViewSync, Chairman, NameB, NameA, Handler, {}, "用户:%s视图同步", Forwarded, &CMainFrame::onViewSync},
+    {T::RemoteVideoSettingsRequest, Chairman, None, NameB, ToTarget},
+    {T::RemoteVideoSettingsReply, Member, None, NameA, ToTarget},
+    {T::RemoteVideoSettingsApply, Chairman, None, NameB, ToTarget},
+    {T::RemoteAudioSettingsRequest, Chairman, None, NameB, ToTarget},
+    {T::RemoteAudioSettingsReply, Member, None, NameA, ToTarget},
+    {T::RemoteAudioSettingsApply, Chairman, None, NameB, ToTarget},
+    {T::InstantNotice, Chairman, None, NameA, ToTargetElseRoom},
+    // The administration checks these itself (administrators, department
+    // managers, the room's chairman) and answers refusals.
+    {T::RoomContent, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onAdministration},
+    {T::RoomContentUpdate, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onAdministration},
+    {T::NoteRequest, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onAdministration},
+    {T::NoteSave, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onAdministration},
+    {T::RemoveUser, Chairman, None, NameB, ToTarget, {}, "用户:%s被主席删除", Forwarded},
+    {T::SignInNotice, Member, NameA, NameB, ToTargetOrRoomButNameA},
+    {T::PlaybackNotice, Member, None, NameA, ToTarget},
+    {T::SubtitleControl, Chairman, NameA, None, RoomButNameA, {}, "字幕控制", Always},
+    {T::PollingControl, Chairman, NameA, None, RoomButNameA},
+    {T::RemotePtzControl, Chairman, None, NameB, ToTarget, {}, "控制远程云台", Forwarded},
+    {T::AdminMessage, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onAdministration},
+    {T::VoteControl, Member, None, None, Handler, {}, nullptr, Never, &CMainFrame::onVoteControl},
+    {T::RemoteInput, Member, None, NameA, ToTarget},
+};
+
+const ControlEntry* CMainFrame::findEntry(ControlType type) {
+  for (const ControlEntry& e : kControlTable)
+    if (e.type == type) return &e;
+  return nullptr;
+}
+
+void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length) {
+  if (!connection || !message || length < 12) return;
+  // A refused registration closes its connection; what it still sends is not read.
+  if (connection->CloseRequested()) return;
+  const ControlEntry* entry = findEntry(static_cast<ControlType>(message[1]));
+  if (!entry) return;  // unknown, or a type only the server sends
+
+  // Shorter records read as zero past their end; the forwarded copy has at
+  // least the whole head.
+  ControlRecord record(connection, message, length, *entry);
+  if (entry->who == Anyone) {
+    (this->*entry->handler)(record);
+    return;
+  }
+
+  {
+    sys::MutexLock lock(m_sessionLock);
+    const std::string* found = registeredName(connection.get());
+    auto room = m_roomByConnection.find(connection.get());
+    if (!found || room == m_roomByConnection.end()) {
+      m_log.Write("丢弃控制记录%d: 未注册的连接 (%s)", static_cast<int>(entry->type), connection->Describe());
+      return;
+    }
+    record.name = *found;
+    record.roomText = room->second.room;
+    auto chair = m_chairmanByRoom.find(record.roomText);
+    record.chairman = chair != m_chairmanByRoom.end() && chair->second == record.name;
+  }
+  ControlPacket& head = record.head();
+  const Form form = formOf(*entry, head);
+  if (form.drop) return;
+  // Administrator sessions hold the administration's grant.
+  const bool allowed = form.need == Member || (form.need == Chairman && record.chairman) ||
+                       (form.need == Administrator && m_admin && m_admin->IsAdministrator(connection.get()));
+  if (!allowed) {
+    m_log.Write("拒绝控制记录%d: 用户%s 在会议室%s 不是%s", static_cast<int>(entry->type), utf8(record.name),
+                record.roomText, rightText(form.need));
+    return;
+  }
+  // The sender is the session's user, the room the session's room.
+  setField(head, form.sender, record.name);
+  head.room = static_cast<uint8_t>(TextToInt(record.roomText) & 0xFF);
+  record.target = form.target;
+  route(record);
+}
+
+void CMainFrame::route(ControlRecord& record) {
+  const ControlEntry& entry = record.entry;
+  const PeerConnection* sender = record.connection.get();
+  switch (entry.route) {
+    case ToTarget:
+      logEntry(record, forwardToTarget(record, record.target));
+      return;
+    case RoomButSender:
+      SendToRoom(record.data(), record.size(), sender, sender);
+      logEntry(record, true);
+      return;
+    case RoomButNameA:
+      logEntry(record, forwardToRoomExcept(record, NameA));
+      return;
+    case RoomButNameB:
+      logEntry(record, forwardToRoomExcept(record, NameB));
+      return;
+    case ToTargetElseRoom:
+    case ToTargetElseRoomButSender: {
+      const bool forwarded = forwardToTarget(record, record.target);
+      if (!forwarded)
+        SendToRoom(record.data(), record.size(), sender, entry.route == ToTargetElseRoom ? nullptr : sender);
+      logEntry(record, forwarded);
+      return;
+    }
+    case ToTargetOrRoomButNameA:
+      if (GetName(record.head().nameB).empty())
+        forwardToRoomExcept(record, NameA);
+      else
+        forwardToTarget(record, record.target);
+      return;
+    case Handler:
+      (this->*entry.handler)(record);
+      return;
+  }
+}
+
+bool CMainFrame::forwardToTarget(ControlRecord& record, NameField field) {
+  const std::string name = fieldText(record.head(), field);
+  sys::MutexLock lock(m_sessionLock);
+  PeerPtr target = memberInRoom(name, record.roomText);
+  if (!target) return false;
+  // Queued under the lock: records to one member keep their order.
+  target->Send(record.data(), record.size());
+  return true;
+}
+
+bool CMainFrame::forwardToRoomExcept(ControlRecord& record, NameField excluded) {
+  const std::string name = fieldText(record.head(), excluded);
+  std::vector<PeerPtr> targets;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    PeerPtr member = memberInRoom(name, record.roomText);
+    if (!member) return false;
+    targets = roomMembers(record.connection.get(), member.get());
+  }
+  for (const PeerPtr& target : targets) target->Send(record.data(), record.size());
+  return true;
+}
+
+void CMainFrame::logEntry(const ControlRecord& record, bool forwarded) {
+  const ControlEntry& e = record.entry;
+  const bool write = e.logWhen == Always || (e.logWhen == Forwarded && forwarded) ||
+                     (e.logWhen == NotForwarded && !forwarded);
+  if (write && e.log) m_log.Write(e.log, utf8(GetName(record.head().nameB)));
+}
 
 PeerPtr CMainFrame::memberInRoom(const std::string& name, const std::string& roomText) const {
   auto it = m_controlByName.find(name);
@@ -52,27 +361,8 @@ PeerPtr CMainFrame::memberInRoom(const std::string& name, const std::string& roo
   return it->second;
 }
 
-bool CMainFrame::forwardToMember(const std::string& name, const std::string& roomText, const void* record,
-                                 size_t length) {
-  std::lock_guard lock(m_sessionLock);
-  PeerPtr target = memberInRoom(name, roomText);
-  if (!target) return false;
-  // Sends to one member keep their order per target: made under the lock.
-  target->Send(record, length);
-  return true;
-}
-
-bool CMainFrame::forwardToRoomExcept(const std::string& excludedName, const PeerPtr& sender,
-                                     const std::string& roomText, const void* record, size_t length) {
-  std::lock_guard lock(m_sessionLock);
-  PeerPtr excluded = memberInRoom(excludedName, roomText);
-  if (!excluded) return false;
-  SendToRoom(record, length, sender.get(), excluded.get());
-  return true;
-}
-
 void CMainFrame::endChairmanRight(const std::string& roomText, const std::string& name) {
-  std::lock_guard lock(m_sessionLock);
+  sys::MutexLock lock(m_sessionLock);
   auto chair = m_chairmanByRoom.find(roomText);
   if (chair != m_chairmanByRoom.end() && chair->second == name) {
     m_chairmanByRoom.erase(chair);
@@ -80,279 +370,125 @@ void CMainFrame::endChairmanRight(const std::string& roomText, const std::string
   }
 }
 
-void CMainFrame::answerAdminFailure(const PeerPtr& connection, std::vector<uint8_t>& record) {
-  ControlPacket& head = *headOf(record);
-  switch (head.p43) {
-    case 8:  // password checks: byte 41 = 0
-    case 9:
-    case 19:
-      head.p41 = 0;
-      connection->Send(record.data(), record.size());
-      return;
-    case 20:  // department of a manager: none
-      head.value = 0;
-      connection->Send(record.data(), record.size());
-      return;
-    case 21:  // answered also when empty
-    case 23:
-    case 24: {
-      ControlPacket reply(ControlType::AdminMessage);
-      reply.p43 = head.p43;
-      connection->Send(&reply, sizeof reply);
-      return;
-    }
-    default:  // no answer, or none when the text is empty
-      return;
-  }
+// --- The handlers
+
+void CMainFrame::onChatText(ControlRecord& record) {
+  if (GetName(record.head().nameB) == CZqKernel_String::UTF82Ansi("全部"))
+    SendToRoom(record.data(), record.size(), record.connection.get(), record.connection.get());
+  else
+    forwardToTarget(record, NameB);
 }
 
-void CMainFrame::DispatchControl(const PeerPtr& connection, const uint8_t* message, size_t length) {
-  const auto type = static_cast<ControlType>(message[1]);
-  if (type == ControlType::WaitingRoomJoin) {
-    ControlPacket join;
-    std::memcpy(static_cast<void*>(&join), message, std::min(length, kHead));
-    onWaitingRoomJoin(connection, join);
-    return;
-  }
-  const ControlRight* entry = controlrights::Find(type);
-  if (!entry) return;  // unknown, or a type only the server sends
-
-  // Shorter records read as zero past their end; the forwarded copy has at
-  // least the whole head.
-  std::vector<uint8_t> record(message, message + length);
-  if (record.size() < kHead) record.resize(kHead, 0);
-  ControlPacket& head = *headOf(record);
-
-  std::string name, roomText;
-  bool chairman = false;
-  {
-    std::lock_guard lock(m_sessionLock);
-    const std::string* found = registeredName(connection.get());
-    auto room = m_roomByConnection.find(connection.get());
-    if (!found || room == m_roomByConnection.end()) {
-      m_log.Write("丢弃控制记录%d: 未注册的连接 (%s)", static_cast<int>(type), connection->Describe());
-      return;
-    }
-    name = *found;
-    roomText = room->second.room;
-    auto chair = m_chairmanByRoom.find(roomText);
-    chairman = chair != m_chairmanByRoom.end() && chair->second == name;
-  }
-  // Administrator sessions hold the administration handler's grant.
-  const bool administrator = m_admin && m_admin->IsAdministrator(connection.get());
-
-  SenderRight need = entry->who;
-  NameField senderField = entry->sender;
-  NameField targetField = entry->target;
-  if (type == ControlType::SignInNotice && GetName(head.nameB).empty()) {
-    need = SenderRight::Chairman;  // the start of a sign-in
-    targetField = NameField::None;
-  } else if (type == ControlType::SignInNotice) {
-    senderField = NameField::None;
-  }
-  if (type == ControlType::RemoteControl && head.p43 >= 1 && head.p43 <= 3) {
-    senderField = NameField::NameB;  // the sharer answers the requester
-    targetField = NameField::NameA;
-  }
-  if (type == ControlType::VoteControl && head.p43 <= 2) need = SenderRight::Chairman;
-  // The administration handler asks its own rights; without it type 72
-  // answers as a failure.
-  if (type == ControlType::AdminMessage && !m_admin) need = SenderRight::Administrator;
-
-  const bool allowed = need == SenderRight::Member || (need == SenderRight::Chairman && chairman) ||
-                       (need == SenderRight::Administrator && administrator);
-  if (!allowed) {
-    m_log.Write("拒绝控制记录%d: 用户%s 在会议室%s 不是%s", static_cast<int>(type), utf8(name), roomText,
-                rightText(need));
-    if (entry->refusal == Refusal::AnswerFailure) answerAdminFailure(connection, record);
-    return;
-  }
-
-  // The sender is the session's user, the room the session's room.
-  setField(head, senderField, name);
-  head.room = static_cast<uint8_t>(TextToInt(roomText) & 0xFF);
+void CMainFrame::onUserNumber(ControlRecord& record) {
+  ControlPacket& head = record.head();
   const std::string nameA = GetName(head.nameA);
-  const std::string nameB = GetName(head.nameB);
-  const std::string target = fieldText(head, targetField);
-  const void* data = record.data();
-  const size_t size = record.size();
-  auto toTarget = [&] { return forwardToMember(target, roomText, data, size); };
-  auto roomExcept = [&](const std::string& excluded) {
-    return forwardToRoomExcept(excluded, connection, roomText, data, size);
-  };
-  auto wholeRoom = [&] { SendToRoom(data, size, connection.get(), nullptr); };
-  auto roomButSender = [&] { SendToRoom(data, size, connection.get(), connection.get()); };
-  const std::string who = utf8(nameB);
+  std::string number;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    if (!memberInRoom(nameA, record.roomText)) return;
+    auto it = m_numberByName.find(nameA);
+    if (it == m_numberByName.end()) return;
+    number = it->second;
+  }
+  head.value = TextToInt(number);
+  record.connection->Send(record.data(), record.size());
+}
 
-  switch (type) {
-    case ControlType::ChatText:
-      if (nameB == CZqKernel_String::UTF82Ansi("全部"))
-        roomButSender();
-      else
-        toTarget();
-      return;
-    case ControlType::OnlyOneChairman: {
-      std::string number;
-      {
-        std::lock_guard lock(m_sessionLock);
-        if (!memberInRoom(nameA, roomText)) return;
-        auto it = m_numberByName.find(nameA);
-        if (it == m_numberByName.end()) return;
-        number = it->second;
-      }
-      head.value = TextToInt(number);
-      connection->Send(record.data(), record.size());
-      return;
-    }
-    case ControlType::RemoteControl:
-    case ControlType::RemoteInput:
-    case ControlType::RemoteVideoSettingsRequest:
-    case ControlType::RemoteVideoSettingsReply:
-    case ControlType::RemoteVideoSettingsApply:
-    case ControlType::RemoteAudioSettingsRequest:
-    case ControlType::RemoteAudioSettingsReply:
-    case ControlType::RemoteAudioSettingsApply:
-    case ControlType::PlaybackNotice:
-    case ControlType::OwnVideoRequest:
-      if (type == ControlType::RemoteControl && head.p43 > 4) return;  // no such phase
-      toTarget();
-      return;
-    case ControlType::MeetingParametersMessage: {
-      MeetingParameters values;
-      std::memset(static_cast<void*>(&values), 0, sizeof values);
-      if (record.size() > kHead)
-        std::memcpy(&values, record.data() + kHead, std::min(sizeof values, record.size() - kHead));
-      SaveRoomSettings(roomText, values.controlMode, values.recordMode, values.soundMode, values.msgMode);
-      roomButSender();
-      return;
-    }
-    case ControlType::ChairmanVideoSync:
-      if (forwardToMember(nameB, roomText, data, size)) {
-        roomExcept(nameB);
-        m_log.Write("主席同步消息");
-      }
-      return;
-    case ControlType::VideoSlotSync:
-      if (roomExcept(nameA)) m_log.Write("视频ID的同步消息");
-      return;
-    case ControlType::UserStateUpdate:
-    case ControlType::SignInNotice:
-      if (nameB.empty())
-        roomExcept(nameA);
-      else
-        toTarget();
-      return;
-    case ControlType::NewcomerState:
-      toTarget();
-      m_log.Write("登录后发送给新的登陆者的消息");
-      return;
-    case ControlType::MediaSendSwitch:
-      if (toTarget()) m_log.Write("通知客户端，对音视频的发送开关进行设置");
-      return;
-    case ControlType::ScreenShareRequest:
-      if (!forwardToMember(nameA, roomText, data, size)) m_log.Write("用户:%s请求屏幕共享", who);
-      return;
-    case ControlType::ScreenShareReply:
-      if (toTarget()) m_log.Write("用户:%s请求屏幕共享反馈", who);
-      return;
-    case ControlType::SpeakRequest:
-      if (!forwardToMember(nameA, roomText, data, size) && roomExcept(nameB))
-        m_log.Write("用户:%s举手发言", who);
-      return;
-    case ControlType::SpeakReply:
-      if (toTarget()) m_log.Write("用户:%s举手发言反馈", who);
-      return;
-    case ControlType::ChairmanRequest:
-      if (roomExcept(nameB)) m_log.Write("用户:%s申请控制", who);
-      return;
-    case ControlType::AdminCancelsChairman:
-      if (roomExcept(nameB)) endChairmanRight(roomText, nameB);
-      return;
-    case ControlType::ChairmanReply:
-      if (toTarget()) {
-        m_log.Write("用户:%s申请控制反馈", who);
-        if (head.p41 != 0 && nameB != name) {
-          std::lock_guard lock(m_sessionLock);
-          m_chairmanByRoom[roomText] = nameB;
-          m_log.Write("用户%s把会议室%s的主席权限交给%s", utf8(name), roomText, who);
-        }
-      }
-      return;
-    case ControlType::LockMeeting:
-      OnLockMeeting(connection, head);
-      return;
-    case ControlType::ModeChange:
-      if (head.p41 == 0 ? roomExcept(nameB) : toTarget()) {
-        m_log.Write("用户:%s收到模式控制信息", who);
-        SaveControlMode(roomText, head.p40);
-      }
-      return;
-    case ControlType::SilenceDetection:
-      if (roomExcept(nameB)) SaveSoundMode(roomText, head.p40);
-      return;
-    case ControlType::ResetRemoteVideos:
-    case ControlType::CloseAllSwitched:
-      if (roomExcept(nameB)) {
-        if (type == ControlType::CloseAllSwitched) m_log.Write("用户:%s的权限被主席删除", who);
-        endChairmanRight(roomText, nameB);
-      }
-      return;
-    case ControlType::ViewSync:
-      if (head.p43 == 123 ? forwardToMember(nameA, roomText, data, size) : roomExcept(nameB))
-        m_log.Write("用户:%s视图同步", who);
-      return;
-    case ControlType::InstantNotice:
-      if (!forwardToMember(nameA, roomText, data, size)) wholeRoom();
-      return;
-    case ControlType::RemoveUser:
-      if (toTarget()) m_log.Write("用户:%s被主席删除", who);
-      return;
-    case ControlType::SubtitleControl:
-      roomExcept(nameA);
-      m_log.Write("字幕控制");
-      return;
-    case ControlType::PollingControl:
-      roomExcept(nameA);
-      return;
-    case ControlType::RemotePtzControl:
-      if (toTarget()) m_log.Write("控制远程云台");
-      return;
-    case ControlType::AdminMessage:
-    case ControlType::RoomContent:
-    case ControlType::RoomContentUpdate:
-    case ControlType::NoteRequest:
-    case ControlType::NoteSave: {
-      if (!m_admin) {
-        if (type == ControlType::AdminMessage) answerAdminFailure(connection, record);
-        return;
-      }
-      AdminSession session{connection.get(), name, TextToInt(roomText), chairman, connection->RemoteIPv4()};
-      // The handler reads the record as received (its own length).
-      const std::string answer =
-          m_admin->Handle(type, session, std::string_view(reinterpret_cast<const char*>(message), length));
-      if (!answer.empty()) connection->Send(answer.data(), answer.size());
-      return;
-    }
-    case ControlType::SlaveDiz:
-      // The choice is the sender's own; no answer.
-      if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(name, nameB);
-      return;
-    case ControlType::WaitingListQuery:
-      onWaitingListQuery(connection, roomText);
-      return;
-    case ControlType::WaitingRoomAnswer:
-      onWaitingRoomAnswer(roomText, record);
-      return;
-    case ControlType::VoteControl:
-      OnVoteControl(connection, record, name, roomText);
-      return;
-    default:
-      return;
+void CMainFrame::onMeetingParameters(ControlRecord& record) {
+  MeetingParameters values;
+  std::memset(static_cast<void*>(&values), 0, sizeof values);
+  if (record.size() > kHead)
+    std::memcpy(&values, record.bytes.data() + kHead, std::min(sizeof values, record.size() - kHead));
+  SaveRoomSettings(record.roomText, values.controlMode, values.recordMode, values.soundMode, values.msgMode);
+  SendToRoom(record.data(), record.size(), record.connection.get(), record.connection.get());
+}
+
+void CMainFrame::onChairmanVideoSync(ControlRecord& record) {
+  // The target, then the rest of the room: every member receives it once.
+  if (!forwardToTarget(record, NameB)) return;
+  forwardToRoomExcept(record, NameB);
+  logEntry(record, true);
+}
+
+void CMainFrame::onChairmanReply(ControlRecord& record) {
+  const ControlPacket& head = record.head();
+  if (!forwardToTarget(record, NameB)) return;
+  logEntry(record, true);
+  const std::string successor = GetName(head.nameB);
+  if (head.p41 != 0 && successor != record.name) {
+    sys::MutexLock lock(m_sessionLock);
+    m_chairmanByRoom[record.roomText] = successor;
+    m_log.Write("用户%s把会议室%s的主席权限交给%s", utf8(record.name), record.roomText, utf8(successor));
   }
 }
 
-void CMainFrame::onWaitingRoomJoin(const PeerPtr& connection, const ControlPacket& record) {
-  std::lock_guard lock(m_sessionLock);
+void CMainFrame::onAdminCancelsChairman(ControlRecord& record) {
+  if (forwardToRoomExcept(record, NameB)) endChairmanRight(record.roomText, GetName(record.head().nameB));
+}
+
+void CMainFrame::onChairmanRightEnded(ControlRecord& record) {
+  if (!forwardToRoomExcept(record, NameB)) return;
+  logEntry(record, true);
+  endChairmanRight(record.roomText, GetName(record.head().nameB));
+}
+
+void CMainFrame::onLockMeeting(ControlRecord& record) {
+  // The room is always the sender's own room, whatever name the record carries.
+  const std::string roomName = GetRoomNameByID(record.roomText);
+  sys::MutexLock lock(m_sessionLock);
+  if (record.head().p41 != 0)
+    m_lockedRooms.insert(roomName);
+  else
+    m_lockedRooms.erase(roomName);
+}
+
+void CMainFrame::onModeChange(ControlRecord& record) {
+  const ControlPacket& head = record.head();
+  if (!(head.p41 == 0 ? forwardToRoomExcept(record, NameB) : forwardToTarget(record, NameB))) return;
+  logEntry(record, true);
+  SaveControlMode(record.roomText, head.p40);
+}
+
+void CMainFrame::onSilenceDetection(ControlRecord& record) {
+  if (forwardToRoomExcept(record, NameB)) SaveSoundMode(record.roomText, record.head().p40);
+}
+
+void CMainFrame::onViewSync(ControlRecord& record) {
+  const bool forwarded =
+      record.head().p43 == 123 ? forwardToTarget(record, NameA) : forwardToRoomExcept(record, NameB);
+  if (forwarded) logEntry(record, true);
+}
+
+void CMainFrame::onAdministration(ControlRecord& record) {
+  if (!m_admin) {
+    m_log.Write("丢弃控制记录%d: 服务器没有管理模块", static_cast<int>(record.entry.type));
+    return;
+  }
+  AdminSession session;
+  session.connection = record.connection.get();
+  session.userName = record.name;
+  if (auto account = dbOpen() ? m_db->ReadUser(record.name) : std::nullopt; account && account->found) {
+    session.userId = account->userId;
+    session.chairmanAccount = account->isChairMan;
+  }
+  session.roomId = TextToInt(record.roomText);
+  session.roomChairman = record.chairman;
+  session.address = record.connection->RemoteIPv4();
+  // The administration reads the record as received (its own length).
+  const std::string answer =
+      m_admin->Handle(record.entry.type, session,
+                      std::string_view(reinterpret_cast<const char*>(record.message), record.length));
+  if (!answer.empty()) record.connection->Send(answer.data(), answer.size());
+}
+
+void CMainFrame::onSlaveChoice(ControlRecord& record) {
+  // The choice is the sender's own; no answer.
+  if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(record.name, GetName(record.head().nameB));
+}
+
+void CMainFrame::onWaitingRoomJoin(ControlRecord& record) {
+  const PeerPtr& connection = record.connection;
+  sys::MutexLock lock(m_sessionLock);
   // Only a login whose admission waits for approval joins, under its own
   // name and for that room.
   auto login = m_loginByConnection.find(connection.get());
@@ -362,30 +498,31 @@ void CMainFrame::onWaitingRoomJoin(const PeerPtr& connection, const ControlPacke
   }
   const std::string& name = login->second.name;
   std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.name == name; });
-  if (record.p41 != 0) m_waitingList.push_back({name, login->second.approvalRoom, connection});
+  if (record.head().p41 != 0) m_waitingList.push_back({name, login->second.approvalRoom, connection});
 }
 
-void CMainFrame::onWaitingListQuery(const PeerPtr& connection, const std::string& roomText) {
-  std::lock_guard lock(m_sessionLock);
+void CMainFrame::onWaitingListQuery(ControlRecord& record) {
+  sys::MutexLock lock(m_sessionLock);
   if (m_waitingList.empty()) return;
-  const uint8_t roomByte = static_cast<uint8_t>(TextToInt(roomText) & 0xFF);
+  const uint8_t roomByte = static_cast<uint8_t>(TextToInt(record.roomText) & 0xFF);
   for (const WaitingEntry& e : m_waitingList) {
-    if (e.room != roomText) continue;
+    if (e.room != record.roomText) continue;
     ControlPacket p(ControlType::WaitingListQuery);
     p.p41 = 1;
     p.room = roomByte;
     SetName(p.nameA, e.name);
-    connection->Send(&p, sizeof p);
+    record.connection->Send(&p, sizeof p);
   }
   ControlPacket end(ControlType::WaitingListQuery);
   end.room = roomByte;
-  connection->Send(&end, sizeof end);
+  record.connection->Send(&end, sizeof end);
 }
 
-void CMainFrame::onWaitingRoomAnswer(const std::string& roomText, const std::vector<uint8_t>& record) {
-  const ControlPacket& head = *reinterpret_cast<const ControlPacket*>(record.data());
+void CMainFrame::onWaitingRoomAnswer(ControlRecord& record) {
+  const ControlPacket& head = record.head();
   const std::string name = GetName(head.nameA);
-  std::lock_guard lock(m_sessionLock);
+  const std::string& roomText = record.roomText;
+  sys::MutexLock lock(m_sessionLock);
   for (const WaitingEntry& e : m_waitingList) {
     if (e.name != name || e.room != roomText) continue;
     // An admitted login may now enter the room, as an admission would have let it.

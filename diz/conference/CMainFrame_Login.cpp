@@ -3,19 +3,9 @@
 #include <cstring>
 
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/RoomDates.h"
+#include "diz/rooms/RoomDates.h"
 
 namespace {
-
-// A record image of type T filled from the message; bytes past the end of
-// a shorter message read as zero.
-template <class T>
-T imageOf(const uint8_t* message, size_t length) {
-  T out;
-  std::memset(static_cast<void*>(&out), 0, sizeof out);
-  std::memcpy(static_cast<void*>(&out), message, length < sizeof out ? length : sizeof out);
-  return out;
-}
 
 // The server's login-phase records: every byte that is not set is zero.
 ControlPacketEx loginRecord(ControlType type) {
@@ -26,70 +16,49 @@ ControlPacketEx loginRecord(ControlType type) {
 
 }  // namespace
 
-void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length) {
-  if (!connection || !message || length < 12) return;
-  // A refused registration closes its connection; what it still sends is not read.
-  if (connection->CloseRequested()) return;
-  const auto type = static_cast<ControlType>(message[1]);
-  switch (type) {
-    case ControlType::ControlRegister: {
-      auto record = imageOf<ControlTextPacket>(message, length);
-      OnControlRegister(record, connection);
-      return;
-    }
-    case ControlType::RoomJoin: {
-      auto record = imageOf<ControlTextPacket>(message, length);
-      std::string roomText, password;
-      if (!ParseRoomJoin(record, roomText, password)) {
-        m_log.Write("丢弃会议室记录: 文本无结束符 (%s)", connection->Describe());
-        return;
-      }
-      bool loginConnection;
-      {
-        std::lock_guard lock(m_sessionLock);
-        loginConnection = m_loginByConnection.count(connection.get()) != 0;
-      }
-      if (loginConnection) {
-        OnAdmissionRequest(connection, roomText, password);
-        return;
-      }
-      // A registered session that moves to another room needs the admission
-      // to it, as a login would have; its 104 then finds it in the grant.
-      std::string name;
-      {
-        std::lock_guard lock(m_sessionLock);
-        const std::string* found = registeredName(connection.get());
-        auto room = m_roomByConnection.find(connection.get());
-        if (found && room != m_roomByConnection.end() && room->second.room != roomText) name = *found;
-      }
-      if (!name.empty())
-        OnRoomChangeRequest(connection, name, roomText, password);
-      else
-        OnRoomJoin(roomText, connection);
-      return;
-    }
-    case ControlType::LoginRequest:
-    case ControlType::LoginNoCheck: {
-      auto record = imageOf<ControlPacket>(message, length);
-      OnLogin(connection, record);
-      return;
-    }
-    case ControlType::RoomList: {
-      auto record = imageOf<ControlPacket>(message, length);
-      SendRoomList(connection, record);
-      return;
-    }
-    default:
-      DispatchControl(connection, message, length);
-      return;
+void CMainFrame::onLoginRecord(ControlRecord& record) {
+  const ControlPacket request = record.head();
+  OnLogin(record.connection, request);
+}
+
+void CMainFrame::onRoomListRequest(ControlRecord& record) {
+  const ControlPacket request = record.head();
+  SendRoomList(record.connection, request);
+}
+
+void CMainFrame::onRoomJoinRecord(ControlRecord& record) {
+  const PeerPtr& connection = record.connection;
+  const auto join = record.image<ControlTextPacket>();
+  std::string roomText, password;
+  if (!ParseRoomJoin(join, roomText, password)) {
+    m_log.Write("丢弃会议室记录: 文本无结束符 (%s)", connection->Describe());
+    return;
   }
+  // On a login connection: the admission. A registered session that moves
+  // to another room needs the admission to it, as a login would have; its
+  // 104 then finds it in the grant. Otherwise the connection joins.
+  bool loginConnection;
+  std::string name;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    loginConnection = m_loginByConnection.count(connection.get()) != 0;
+    const std::string* found = registeredName(connection.get());
+    auto room = m_roomByConnection.find(connection.get());
+    if (found && room != m_roomByConnection.end() && room->second.room != roomText) name = *found;
+  }
+  if (loginConnection)
+    OnAdmissionRequest(connection, roomText, password);
+  else if (!name.empty())
+    OnRoomChangeRequest(connection, name, roomText, password);
+  else
+    OnRoomJoin(roomText, connection);
 }
 
 void CMainFrame::SendClientUpdateUrl(const PeerPtr& connection) {
-  if (!m_autoUpdate) return;
+  if (!m_settings.AutoUpdate()) return;
   ControlPacketEx p = loginRecord(ControlType::UpdateAddress);
   p.autoUpdate = 1;
-  const std::string url = m_ini->ReadString("DIZ", "ClientUpdateUrl");
+  const std::string url = m_settings.ClientUpdateUrl();
   if (!url.empty() && url.size() < 100) std::memcpy(p.address, url.data(), url.size());
   connection->Send(&p, sizeof p);
 }
@@ -103,11 +72,12 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   const std::string from = connection->Describe();
 
   // 1. Which login records this server takes.
+  const int webLogin = m_settings.WebLogin();
   const bool typeAllowed = record.type == static_cast<uint8_t>(ControlType::LoginRequest)
-                               ? (m_webLogin == 0 || m_webLogin == 3)
-                               : (m_webLogin == 1 || m_webLogin == 3);
+                               ? (webLogin == 0 || webLogin == 3)
+                               : (webLogin == 1 || webLogin == 3);
   if (!typeAllowed) {
-    m_log.Write("拒绝登录: 用户%s 来自%s 登录类型%d不被WebLogin=%d允许", who, from, record.type, m_webLogin);
+    m_log.Write("拒绝登录: 用户%s 来自%s 登录类型%d不被WebLogin=%d允许", who, from, record.type, webLogin);
     SendLoginReply(LoginVerdict::WrongPassword, connection, record);
     return;
   }
@@ -116,7 +86,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
 
   // 2. A name with a control session cannot log in again.
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     if (m_controlByName.count(name)) {
       m_log.Write("拒绝登录: 用户%s 来自%s 已经登录", who, from);
       SendLoginReply(LoginVerdict::AlreadyLoggedIn, connection, record);
@@ -132,7 +102,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   }
 
   // 3. The password test and what the user's row says.
-  const bool check = m_passWordValidate;
+  const bool check = m_settings.PassWordValidate();
   bool accepted = false;
   StoreUser user;
   {
@@ -179,7 +149,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   const bool chairman = check && role == 1 && user.found && user.isChairMan;
   const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId);
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     m_loginByConnection[connection.get()] = LoginState{name, chairman, {}};
   }
   SendLoginReply(LoginVerdict::Accepted, connection, record, token);
@@ -189,9 +159,9 @@ void CMainFrame::SendLoginReply(uint8_t verdict, const PeerPtr& connection, Cont
                                 const std::string& token) {
   if (!connection) return;
   ControlPacketEx p = loginRecord(ControlType::LoginRequest);
-  p.control.p40 = m_passWordValidate ? 1 : 0;
-  p.isP2PVideo = m_isP2PVideo ? 1 : 0;
-  p.isP2PAudio = m_isP2PAudio ? 1 : 0;
+  p.control.p40 = m_settings.PassWordValidate() ? 1 : 0;
+  p.isP2PVideo = m_settings.IsP2PVideo() ? 1 : 0;
+  p.isP2PAudio = m_settings.IsP2PAudio() ? 1 : 0;
   p.verdict = verdict;
   if (verdict == LoginVerdict::Accepted) SetSessionToken(p, token);
   connection->Send(&p, sizeof p);
@@ -206,7 +176,6 @@ void CMainFrame::SendRoomList(const PeerPtr& connection, const ControlPacket& re
   ControlPacketEx end = loginRecord(ControlType::RoomList);
   end.control.p41 = 1;
 
-  std::lock_guard db(m_dbLock);
   if (!dbOpen()) {
     connection->Send(&end, sizeof end);
     return;
@@ -230,7 +199,7 @@ void CMainFrame::SendRoomList(const PeerPtr& connection, const ControlPacket& re
     entry.limitFile = room.limitFile;
     entry.networkType = room.type;
     {
-      std::lock_guard lock(m_sessionLock);
+      sys::MutexLock lock(m_sessionLock);
       entry.locked = m_lockedRooms.count(entry.roomName) != 0;
     }
     entry.attendNum = room.attendNum;
@@ -242,7 +211,6 @@ void CMainFrame::SendRoomList(const PeerPtr& connection, const ControlPacket& re
 
 void CMainFrame::AddLoginInfo(const std::string& userName, const std::string& roomName,
                               const std::string& type) {
-  std::lock_guard db(m_dbLock);
   if (!dbOpen()) return;
   m_db->AddLoginInfo(userName, roomName, type, m_clocks.nowText());
 }
@@ -253,16 +221,12 @@ AdmissionCode CMainFrame::DecideAdmission(const std::string& roomText, const std
   // Without a database there are no room rules to apply.
   if (!dbOpen()) return AdmissionCode::Admitted;
   const int32_t roomId = TextToInt(roomText);
-  StoreRoom room;
-  {
-    std::lock_guard db(m_dbLock);
-    auto rows = m_db->ReadRoom(roomId);
-    if (!rows || rows->empty()) {
-      *reason = "会议室不存在";
-      return AdmissionCode::WrongPassword;
-    }
-    room = rows->front();
+  auto rows = m_db->ReadRoom(roomId);
+  if (!rows || rows->empty()) {
+    *reason = "会议室不存在";
+    return AdmissionCode::WrongPassword;
   }
+  const StoreRoom room = rows->front();
   if (!roomdates::IsRoomTimeValid(room.beginTime, room.endTime, m_clocks.today())) {
     *reason = "不在会议室的有效日期内";
     return AdmissionCode::OutsideDates;
@@ -273,7 +237,7 @@ AdmissionCode CMainFrame::DecideAdmission(const std::string& roomText, const std
   }
   bool locked;
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     locked = m_lockedRooms.count(room.roomName) != 0;
   }
   if (locked && !chairman) {
@@ -297,7 +261,7 @@ void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string
                                     const std::string& password) {
   LoginState login;
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     auto it = m_loginByConnection.find(connection.get());
     if (it == m_loginByConnection.end()) return;
     login = it->second;
@@ -306,7 +270,7 @@ void CMainFrame::OnAdmissionRequest(const PeerPtr& connection, const std::string
   const AdmissionCode code = DecideAdmission(roomText, password, login.chairman, &reason);
   const std::string who = utf8(login.name);
   if (code == AdmissionCode::NeedsApproval) {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     auto it = m_loginByConnection.find(connection.get());
     if (it != m_loginByConnection.end()) it->second.approvalRoom = roomText;
   }

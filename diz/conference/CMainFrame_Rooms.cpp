@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/UtilityFunctions.h"
+#include "common/util/UtilityFunctions.h"
 #include "diz/conference/CMainFrame.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -19,7 +19,6 @@ bool CMainFrame::IsPlainFileName(const std::string& name) { return ::IsPlainFile
 
 void CMainFrame::saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                               const StoreRoomSettings& defaults) {
-  std::lock_guard db(m_dbLock);
   RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
   if (rooms) rooms->SaveRoomSettings(TextToInt(roomText), values, defaults);
 }
@@ -45,23 +44,19 @@ void CMainFrame::SaveRoomSettings(const std::string& roomText, int controlMode, 
 
 // --- Shared files
 
-void CMainFrame::SetShareSender(ShareSender sender) { m_shareSender = std::move(sender); }
-
-std::string CMainFrame::shareFolderPath(const std::string& folderGbk) const {
+std::string CMainFrame::ShareFolderPath(const std::string& folderGbk) const {
   return (fs::path(m_clocks.shareRoot.empty() ? "." : m_clocks.shareRoot) / utf8(folderGbk)).string();
 }
 
 void CMainFrame::AddFileShare(const std::string& roomText, const std::string& userName,
                               const std::string& fileName) {
   if (!IsPlainFileName(fileName)) return;
-  std::lock_guard db(m_dbLock);
   RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
   if (rooms) rooms->AddFileShare(TextToInt(roomText), utf8(userName), utf8(fileName));
 }
 
 void CMainFrame::DeleteFileShare(const std::string& roomText, const std::string& userName,
                                  const std::string& fileName) {
-  std::lock_guard db(m_dbLock);
   RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
   if (rooms) rooms->DeleteFileShare(TextToInt(roomText), utf8(userName), utf8(fileName));
 }
@@ -85,21 +80,18 @@ void CMainFrame::ResendPendingFileNotices(const std::string& userName) {
     return;
   }
   std::optional<std::vector<std::string>> pending;
-  {
-    std::lock_guard db(m_dbLock);
-    RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr;
-    if (rooms) pending = rooms->PendingFileShares(TextToInt(roomText), utf8(userName));
-  }
+  if (RoomStore* rooms = dbOpen() ? m_db->Rooms() : nullptr)
+    pending = rooms->PendingFileShares(TextToInt(roomText), utf8(userName));
   if (!pending) return;
   m_log.Write("补发检查:%s 房间%s 待补发文件%d个", utf8(userName), roomText,
               static_cast<int>(pending->size()));
   const std::string folder = GetRoomNameByID(roomText);
   std::error_code ec;
-  const bool folderExists = !folder.empty() && fs::exists(shareFolderPath(folder), ec);
+  const bool folderExists = !folder.empty() && fs::exists(ShareFolderPath(folder), ec);
   for (const std::string& nameUtf8 : *pending) {
     const std::string name = gbk(nameUtf8);
     const bool gone = folderExists && (!IsPlainFileName(name) ||
-                                       !fs::exists(fs::path(shareFolderPath(folder)) / nameUtf8, ec));
+                                       !fs::exists(fs::path(ShareFolderPath(folder)) / nameUtf8, ec));
     if (gone) {
       DeleteFileShare(roomText, userName, name);
       m_log.Write("文件已被删除,删除待下载记录:%s(%s)", utf8(userName), nameUtf8);
@@ -127,7 +119,7 @@ void CMainFrame::SendSharedFileList(const std::string& folderText, const PeerPtr
     send(end);
     return;
   }
-  const fs::path folder = shareFolderPath(folderText);
+  const fs::path folder = ShareFolderPath(folderText);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fs::create_directory(folder, ec);

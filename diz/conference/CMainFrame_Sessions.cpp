@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diz/conference/CMainFrame.h"
-#include "diz/conference/RoomDates.h"
+#include "diz/rooms/RoomDates.h"
 
 void CMainFrame::sendControlText(const PeerPtr& connection, ControlType type, const std::string& text) {
   ControlTextPacket p(type);
@@ -18,26 +18,32 @@ const std::string* CMainFrame::registeredName(const PeerConnection* connection) 
   return nullptr;
 }
 
-bool CMainFrame::IsSameRoom(const PeerConnection* a, const PeerConnection* b) const {
+bool CMainFrame::isSameRoom(const PeerConnection* a, const PeerConnection* b) const {
   auto ia = m_roomByConnection.find(a);
   auto ib = m_roomByConnection.find(b);
   return ia != m_roomByConnection.end() && ib != m_roomByConnection.end() &&
          ia->second.room == ib->second.room;
 }
 
+std::vector<PeerPtr> CMainFrame::roomMembers(const PeerConnection* reference,
+                                             const PeerConnection* excluded) const {
+  std::vector<PeerPtr> targets;
+  for (const auto& [name, conn] : m_controlByName)
+    if (conn.get() != excluded && isSameRoom(conn.get(), reference)) targets.push_back(conn);
+  return targets;
+}
+
 void CMainFrame::SendToRoom(const void* record, size_t length, const PeerConnection* reference,
                             const PeerConnection* excluded) {
   std::vector<PeerPtr> targets;
   {
-    std::lock_guard lock(m_sessionLock);
-    for (const auto& [name, conn] : m_controlByName)
-      if (conn.get() != excluded && IsSameRoom(conn.get(), reference)) targets.push_back(conn);
+    sys::MutexLock lock(m_sessionLock);
+    targets = roomMembers(reference, excluded);
   }
   for (const PeerPtr& target : targets) target->Send(record, length);
 }
 
-int CMainFrame::GetRoomUserCount(int32_t roomId) {
-  std::lock_guard lock(m_sessionLock);
+int CMainFrame::roomUserCount(int32_t roomId) const {
   int count = 0;
   for (const auto& [conn, entry] : m_roomByConnection)
     if (TextToInt(entry.room) == roomId) ++count;
@@ -45,14 +51,16 @@ int CMainFrame::GetRoomUserCount(int32_t roomId) {
   return count;
 }
 
+int CMainFrame::GetRoomUserCount(int32_t roomId) {
+  sys::MutexLock lock(m_sessionLock);
+  return roomUserCount(roomId);
+}
+
 void CMainFrame::UpdateOnlineCount(const std::string& roomText, int count) {
-  std::lock_guard db(m_dbLock);
-  if (!dbOpen()) return;
-  m_db->UpdateOnlineCount(TextToInt(roomText), count);
+  if (dbOpen()) m_db->UpdateOnlineCount(TextToInt(roomText), count);
 }
 
 bool CMainFrame::CanEnterRoom(int32_t roomId) {
-  std::lock_guard db(m_dbLock);
   if (!dbOpen()) return false;
   auto rows = m_db->ReadRoom(roomId);
   if (!rows) return false;
@@ -66,7 +74,6 @@ bool CMainFrame::CanEnterRoom(int32_t roomId) {
 }
 
 std::string CMainFrame::GetRoomNameByID(const std::string& roomText) {
-  std::lock_guard db(m_dbLock);
   if (!dbOpen()) return {};
   auto rows = m_db->ReadRoom(TextToInt(roomText));
   if (!rows || rows->empty()) return {};
@@ -74,7 +81,7 @@ std::string CMainFrame::GetRoomNameByID(const std::string& roomText) {
 }
 
 std::string CMainFrame::GetUserRoomID(const std::string& userName) {
-  std::lock_guard lock(m_sessionLock);
+  sys::MutexLock lock(m_sessionLock);
   auto it = m_controlByName.find(userName);
   if (it == m_controlByName.end()) return {};
   auto room = m_roomByConnection.find(it->second.get());
@@ -83,12 +90,8 @@ std::string CMainFrame::GetUserRoomID(const std::string& userName) {
 
 void CMainFrame::SendRoomSettings(const std::string& roomText, const PeerPtr& connection) {
   if (!connection) return;
-  std::vector<StoreRoomSettings> rows;
-  {
-    std::lock_guard db(m_dbLock);
-    if (!dbOpen()) return;
-    rows = m_db->ReadRoomSettings(TextToInt(roomText));
-  }
+  if (!dbOpen()) return;
+  const std::vector<StoreRoomSettings> rows = m_db->ReadRoomSettings(TextToInt(roomText));
   for (const StoreRoomSettings& row : rows) {
     MeetingParametersMessage p;
     p.parameters.room = 0;
@@ -103,16 +106,15 @@ void CMainFrame::SendRoomSettings(const std::string& roomText, const PeerPtr& co
 void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connection) {
   int onlineCount;
   {
-    std::lock_guard lock(m_sessionLock);
-    onlineCount = GetRoomUserCount(TextToInt(roomText)) + 1;
+    sys::MutexLock lock(m_sessionLock);
+    onlineCount = roomUserCount(TextToInt(roomText)) + 1;
     auto old = m_roomByConnection.find(connection.get());
     if (old != m_roomByConnection.end()) {
       if (const std::string* name = registeredName(connection.get())) {
         const std::string leaving = *name;
         ControlTextPacket bye(ControlType::UserLoggedOut);
         SetTerminatedText(bye.text, leaving);
-        for (const auto& [n, conn] : m_controlByName)
-          if (IsSameRoom(conn.get(), connection.get())) conn->Send(&bye, sizeof bye);
+        for (const PeerPtr& conn : roomMembers(connection.get(), nullptr)) conn->Send(&bye, sizeof bye);
         auto chair = m_chairmanByRoom.find(old->second.room);
         if (chair != m_chairmanByRoom.end() && chair->second == leaving) m_chairmanByRoom.erase(chair);
         m_grants.SessionEnded(leaving);
@@ -124,6 +126,10 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
   }
   UpdateOnlineCount(roomText, onlineCount);
   SendRoomSettings(roomText, connection);
+}
+
+void CMainFrame::onRegisterRecord(ControlRecord& record) {
+  OnControlRegister(record.image<ControlTextPacket>(), record.connection);
 }
 
 void CMainFrame::refuseRegistration(const PeerPtr& connection, const std::string& name, const char* reason) {
@@ -152,7 +158,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
   std::string roomText, number;
   bool hasRoom = false;
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     auto room = m_roomByConnection.find(connection.get());
     if (room != m_roomByConnection.end()) {
       hasRoom = true;
@@ -176,17 +182,14 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     m_grants.SessionStarted(name, roomText);
 
     for (const auto& [member, conn] : m_controlByName)
-      if (IsSameRoom(conn.get(), connection.get()))
+      if (isSameRoom(conn.get(), connection.get()))
         sendControlText(connection, ControlType::UserLoggedIn, member);
 
     number = std::to_string(++m_userCounter);
     sendControlText(connection, ControlType::AssignUserId, number);
-    {
-      std::unique_lock media(m_mediaLock);
-      m_numberByName[name] = number;
-    }
+    m_numberByName[name] = number;
     for (const auto& [member, conn] : m_controlByName)
-      if (member != name && IsSameRoom(conn.get(), connection.get()))
+      if (member != name && isSameRoom(conn.get(), connection.get()))
         sendControlText(conn, ControlType::UserLoggedIn, name);
 
     if (grant->chairman && m_chairmanByRoom.find(roomText) == m_chairmanByRoom.end())
@@ -203,7 +206,7 @@ void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
   RemoveUserControlInfo(connection);
   m_grants.LoginClosed(connection.get());
   if (m_admin) m_admin->ConnectionEnded(connection.get());
-  std::lock_guard lock(m_sessionLock);
+  sys::MutexLock lock(m_sessionLock);
   m_loginByConnection.erase(connection.get());
   std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.connection == connection; });
 }
@@ -215,19 +218,16 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   bool hadRoom = false;
   int onlineCount = 0;
   {
-    std::lock_guard lock(m_sessionLock);
+    sys::MutexLock lock(m_sessionLock);
     if (const std::string* found = registeredName(connection.get())) {
       name = *found;
       hadName = true;
       ControlTextPacket bye(ControlType::UserLoggedOut);
       SetTerminatedText(bye.text, name);
-      for (const auto& [member, conn] : m_controlByName)
-        if (IsSameRoom(conn.get(), connection.get())) conn->Send(&bye, sizeof bye);
+      for (const PeerPtr& conn : roomMembers(connection.get(), nullptr)) conn->Send(&bye, sizeof bye);
+      if (connection->Stalled()) m_log.Write("用户%s不再接收记录，会话结束", utf8(name));
       m_log.Write("%s用户控制信息已经删除", utf8(name));
-      {
-        std::unique_lock media(m_mediaLock);
-        m_numberByName.erase(name);
-      }
+      m_numberByName.erase(name);
       auto room = m_roomByConnection.find(connection.get());
       if (room != m_roomByConnection.end()) {
         auto chair = m_chairmanByRoom.find(room->second.room);
@@ -240,38 +240,11 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
     if (room != m_roomByConnection.end()) {
       hadRoom = true;
       roomText = room->second.room;
-      onlineCount = GetRoomUserCount(TextToInt(roomText)) - 1;
+      onlineCount = roomUserCount(TextToInt(roomText)) - 1;
       m_roomByConnection.erase(room);
     }
   }
   if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadRoom) UpdateOnlineCount(roomText, onlineCount);
-}
-
-void CMainFrame::OnLockMeeting(const PeerPtr& connection, const ControlPacket& record) {
-  std::string roomText, name;
-  {
-    std::lock_guard lock(m_sessionLock);
-    const std::string* found = registeredName(connection.get());
-    auto room = m_roomByConnection.find(connection.get());
-    if (!found || room == m_roomByConnection.end()) {
-      m_log.Write("丢弃锁定会议室请求: 未注册的连接 (%s)", connection->Describe());
-      return;
-    }
-    name = *found;
-    roomText = room->second.room;
-    auto chair = m_chairmanByRoom.find(roomText);
-    if (chair == m_chairmanByRoom.end() || chair->second != name) {
-      m_log.Write("丢弃锁定会议室请求: 用户%s不是会议室%s的主席", utf8(name), roomText);
-      return;
-    }
-  }
-  // The room is always the sender's own room, whatever name the record carries.
-  const std::string roomName = GetRoomNameByID(roomText);
-  std::lock_guard lock(m_sessionLock);
-  if (record.p41 != 0)
-    m_lockedRooms.insert(roomName);
-  else
-    m_lockedRooms.erase(roomName);
 }

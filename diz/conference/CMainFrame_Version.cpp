@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/AtomicFile.h"
-#include "common/ProgramFolder.h"
 #include "common/update/UpdateCheck.h"
 #include "common/update/VersionFiles.h"
+#include "common/util/AtomicFile.h"
+#include "common/util/ProgramFolder.h"
 #include "diz/conference/CMainFrame.h"
 #include "transport/http/CZqNetwork_H.h"
 
@@ -25,36 +25,33 @@ constexpr auto kStartDelay = std::chrono::milliseconds(2500);
 
 void CMainFrame::startVersionThreads() {
   {
-    std::lock_guard lock(m_versionLock);
+    sys::MutexLock lock(m_versionLock);
     m_versionStopping = false;
   }
   m_startReady.ResetEvent();
-  m_versionThread = std::thread([this] { CheckVersion(); });
-  m_startDelayThread = std::thread([this] {
+  m_versionThread.Start([this](sys::WorkerThread&) { CheckVersion(); });
+  m_startDelayThread.Start([this](sys::WorkerThread&) {
     m_startReady.WaitFor(kStartDelay);
     m_startReady.Set();
-    std::lock_guard lock(m_versionLock);
+    sys::MutexLock lock(m_versionLock);
     if (!m_versionStopping) m_log.Write("DIZ服务器已准备就绪");
   });
 }
 
 void CMainFrame::stopVersionThreads() {
   {
-    std::lock_guard lock(m_versionLock);
+    sys::MutexLock lock(m_versionLock);
     m_versionStopping = true;
     if (m_runningCheck) m_runningCheck->Cancel();
   }
   m_startReady.Set();
-  if (m_versionThread.joinable()) m_versionThread.join();
-  if (m_startDelayThread.joinable()) m_startDelayThread.join();
+  m_versionThread.Stop();
+  m_startDelayThread.Stop();
 }
 
 void CMainFrame::StopThreads() {
-  std::lock_guard lock(m_acceptLock);
-  if (m_acceptThread.joinable()) {
-    m_hStopEvent.Set();
-    m_acceptThread.join();
-  }
+  sys::MutexLock lock(m_acceptLock);
+  m_acceptThread.Stop();
   // The second channel, once the server has one, stops here too.
 }
 
@@ -78,14 +75,14 @@ void CMainFrame::CheckVersion() {
   if (!http.Init()) return;
   UpdateCheck check(http, key, UpdateCheck::Limits{});
   {
-    std::lock_guard lock(m_versionLock);
+    sys::MutexLock lock(m_versionLock);
     if (m_versionStopping) return;
     m_runningCheck = &check;
   }
   const UpdateCheck::Result result =
       check.Fetch(url, m_updateSection, m_currentVersion, VersionFiles::kCheckValueBytes);
   {
-    std::lock_guard lock(m_versionLock);
+    sys::MutexLock lock(m_versionLock);
     m_runningCheck = nullptr;
     if (m_versionStopping) return;
   }

@@ -43,18 +43,20 @@ std::string listDocument(const std::vector<VoteInfo>& votes) {
 
 }  // namespace
 
-void CMainFrame::OnVoteControl(const PeerPtr& connection, const std::vector<uint8_t>& record,
-                               const std::string& userName, const std::string& roomText) {
-  const ControlPacket& head = *reinterpret_cast<const ControlPacket*>(record.data());
+void CMainFrame::onVoteControl(ControlRecord& record) {
+  const PeerPtr& connection = record.connection;
+  const std::string& userName = record.name;
+  const std::string& roomText = record.roomText;
+  const ControlPacket& head = record.head();
   // The text from byte 76 up to its NUL (or the end of the record).
   std::string text;
   if (record.size() > sizeof(ControlPacket)) {
-    const char* begin = reinterpret_cast<const char*>(record.data()) + sizeof(ControlPacket);
+    const char* begin = reinterpret_cast<const char*>(record.bytes.data()) + sizeof(ControlPacket);
     text.assign(begin, ::strnlen(begin, record.size() - sizeof(ControlPacket)));
   }
   const std::string room = std::to_string(TextToInt(roomText));
 
-  std::lock_guard db(m_dbLock);
+  sys::MutexLock votesLock(m_voteLock);
   VoteStore* votes = dbOpen() ? m_db->Votes() : nullptr;
   if (!votes) {
     if (head.p43 == VoteCode::Ballot) sendVoteAnswer(connection, VoteCode::BallotFailed);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/CVoteDoc.h"
+#include "common/xmldocs/CVoteDoc.h"
 
 enum class PasswordCheck { Match, NoMatch, Failed };
 
@@ -72,13 +72,15 @@ class RoomStore {
     std::optional<std::string> controlMode, recordMode, soundMode, msgMode;
   };
   virtual ~RoomStore() = default;
-  virtual bool SaveRoomSettings(int32_t roomId, const Settings& values, const StoreRoomSettings& defaults) = 0;
+  virtual bool SaveRoomSettings(int32_t roomId, const Settings& values,
+                                const StoreRoomSettings& defaults) = 0;
   // One row per (room, user, file): an equal row is replaced.
   virtual bool AddFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) = 0;
   virtual void DeleteFileShare(int32_t roomId, const std::string& userName, const std::string& fileName) = 0;
   // The non-empty file names offered to the user in the room; nullopt when
   // the query fails.
-  virtual std::optional<std::vector<std::string>> PendingFileShares(int32_t roomId, const std::string& userName) = 0;
+  virtual std::optional<std::vector<std::string>> PendingFileShares(int32_t roomId,
+                                                                    const std::string& userName) = 0;
 };
 
 class ServerStore {

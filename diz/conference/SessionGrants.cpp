@@ -49,7 +49,7 @@ void SessionGrants::purge(uint64_t now) {
 
 std::string SessionGrants::Issue(const std::string& name, uint32_t address, const void* loginConnection,
                                  bool chairman, int32_t deptId) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   Grant g;
   g.name = name;
   g.token = NewToken();
@@ -70,7 +70,7 @@ std::string SessionGrants::Issue(const std::string& name, uint32_t address, cons
 }
 
 std::optional<SessionGrants::Grant> SessionGrants::FindLive(const std::string& name) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   purge(m_clock());
   auto it = m_grants.find(name);
   if (it == m_grants.end()) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<SessionGrants::Grant> SessionGrants::FindLive(const std::string& n
 }
 
 std::optional<SessionGrants::Grant> SessionGrants::FindByLogin(const void* loginConnection) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   purge(m_clock());
   for (auto& [name, g] : m_grants)
     if (g.loginConnection == loginConnection && g.loginOpen) return g;
@@ -100,19 +100,19 @@ bool SessionGrants::HasLiveGrant(const std::string& name, uint32_t address) {
 }
 
 void SessionGrants::SetAdmission(const void* loginConnection, const std::string& roomText) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   for (auto& [name, g] : m_grants)
     if (g.loginConnection == loginConnection && g.loginOpen) g.admittedRoom = roomText;
 }
 
 void SessionGrants::SetSessionAdmission(const std::string& name, const std::string& roomText) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   auto it = m_grants.find(name);
   if (it != m_grants.end()) it->second.admittedRoom = roomText;
 }
 
 void SessionGrants::LoginClosed(const void* loginConnection) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   uint64_t now = m_clock();
   for (auto& [name, g] : m_grants) {
     if (g.loginConnection == loginConnection && g.loginOpen) {
@@ -124,7 +124,7 @@ void SessionGrants::LoginClosed(const void* loginConnection) {
 }
 
 void SessionGrants::SessionStarted(const std::string& name, const std::string& roomText) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   auto it = m_grants.find(name);
   if (it == m_grants.end()) return;
   ++it->second.sessions;
@@ -133,7 +133,7 @@ void SessionGrants::SessionStarted(const std::string& name, const std::string& r
 }
 
 void SessionGrants::SessionEnded(const std::string& name) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   auto it = m_grants.find(name);
   if (it == m_grants.end() || it->second.sessions == 0) return;
   if (--it->second.sessions == 0) it->second.sessionEndedAt = m_clock();

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "sys/Mutex.h"
 
 class SessionGrants {
  public:
@@ -63,9 +64,9 @@ class SessionGrants {
 
  private:
   bool isLive(const Grant& g, uint64_t now) const;
-  void purge(uint64_t now);
+  void purge(uint64_t now) REQUIRES(m_lock);
 
   Clock m_clock;
-  std::mutex m_lock;
-  std::map<std::string, Grant> m_grants;  // by name
+  sys::Mutex m_lock;
+  std::map<std::string, Grant> m_grants GUARDED_BY(m_lock);  // by name
 };

@@ -3,23 +3,19 @@
 #include <mutex>
 #include <vector>
 
-#include "common/CConferenceManagerDoc.h"
-#include "common/CXmlMessageDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CXmlMessageDoc.h"
 #include "db/Value.h"
-#include "diz/conference/RoomDates.h"
-#include "diz/conference/StoredPassword.h"
+#include "diz/database/RowReaders.h"
+#include "diz/database/StoreTransaction.h"
+#include "diz/database/StoredPassword.h"
 #include "diz/management/CServerMessageDocs.h"
+#include "diz/rooms/RoomDates.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace {
 
-// A field as UTF-8 text: texts as stored, numbers as decimal text, dates
-// as "%Y-%m-%d %H:%M:%S", NULL as the empty text.
-std::string field(const CAdoRecordSet& rs, const char* name) {
-  AdoValue v;
-  if (!rs.GetFieldValue(name, v)) return {};
-  return v.isText() ? v.bytes : AdoVariantToString(v);
-}
+std::string field(const CAdoRecordSet& rs, const char* name) { return rows::Text(rs, name); }
 
 AdoValue text(std::string_view s) { return AdoValue::Text(std::string(s)); }
 AdoValue number(std::string_view s) { return AdoValue::I4(LeadingInteger(s)); }
@@ -60,6 +56,22 @@ bool firstOf(std::string_view xml, R& out, void (*parse)(std::string_view, std::
   return true;
 }
 
+using Access = CServerDatabase::Access;
+
+bool insertWithKey(CAdoConnection& db, const std::string& sql, const std::vector<AdoValue>& params,
+                   const char* key, long& id) {
+  const auto made = InsertWithKey(db, sql, params, key);
+  if (made) id = *made;
+  return made.has_value();
+}
+
+bool exists(CAdoConnection& db, const std::string& sql, const std::vector<AdoValue>& params, bool& found) {
+  CAdoRecordSet rs(&db);
+  if (!rs.Open(sql, params)) return false;
+  found = !rs.IsEOF();
+  return true;
+}
+
 // An answer document holding one element.
 template <class Add>
 std::string oneElement(Add add) {
@@ -89,29 +101,9 @@ bool CAdminDatabase::refuseFlag(const char* why) {
   return false;
 }
 
-bool CAdminDatabase::insertWithKey(const std::string& sql, const std::vector<AdoValue>& params,
-                                   const char* key, long& id) {
-  CAdoConnection& c = *m_database.m_db;
-  if (c.BeginTrans() < 0) return false;
-  CAdoRecordSet rs(&c);
-  const bool ok = c.Execute(sql, params) && rs.Open(std::string("select @@IDENTITY   AS ") + key, {}) &&
-                  !rs.IsEOF() && rs.GetFieldLong(key, id);
-  rs.Close();
-  if (ok && c.CommitTrans()) return true;
-  c.RollbackTrans();
-  return false;
-}
-
 bool CAdminDatabase::execute(const std::string& sql, const std::vector<AdoValue>& params) {
-  std::lock_guard lock(m_database.m_dbLock);
-  return m_database.m_db && m_database.m_db->Execute(sql, params) != nullptr;
-}
-
-bool CAdminDatabase::exists(const std::string& sql, const std::vector<AdoValue>& params, bool& found) {
-  CAdoRecordSet rs(m_database.m_db.get());
-  if (!rs.Open(sql, params)) return false;
-  found = !rs.IsEOF();
-  return true;
+  Access db(m_database);
+  return db && db->Execute(sql, params) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,10 +117,11 @@ std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scop
   AdoValue begin, end;
   if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
   const std::string pw = storedForm(r.roomPW);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   long id = 0;
   if (!insertWithKey(
+          *db,
           "INSERT INTO t_userroom (roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
           "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, onlineNum) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
@@ -152,11 +145,11 @@ std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& s
   AdoValue begin, end;
   if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
   const std::string pw = storedForm(r.roomPW);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   if (!scope.all()) {
     bool found = false;
-    if (!exists("SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+    if (!exists(*db, "SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
                 {AdoValue::I4(id), AdoValue::I4(scope.dept)}, found))
       return {};
     if (!found) return refuse("room of another department");
@@ -182,7 +175,7 @@ std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& s
   }
   sql += " WHERE roomID = ?";
   params.push_back(AdoValue::I4(id));
-  if (!m_database.m_db->Execute(sql, params)) return {};
+  if (!db->Execute(sql, params)) return {};
   r.roomID = idText(id);
   r.count = "100";
   r.roomPW.clear();
@@ -196,9 +189,9 @@ bool CAdminDatabase::DeleteRoom(std::string_view idText, const AdminScope& scope
 }
 
 std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, int64_t today) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   const std::string select = std::string("SELECT ") + kRoomColumns + " FROM t_userroom";
   const bool opened =
       scope.all() ? rs.Open(select + " ORDER BY roomID", {})
@@ -235,10 +228,11 @@ std::string CAdminDatabase::AddDept(std::string_view xml) {
   DeptRecord d;
   if (!firstOf(xml, d, &CConferenceManagerDoc::ParseDeptManagerMessages))
     return refuse("no department in the request");
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   long id = 0;
-  if (!insertWithKey("INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES (?, ?, ?)",
+  if (!insertWithKey(*db,
+                     "INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES (?, ?, ?)",
                      {text(d.deptName), text(d.deptManager), text(d.deptPhone)}, "dept_ID", id))
     return {};
   d.deptID = idText(id);
@@ -266,9 +260,9 @@ bool CAdminDatabase::DeleteDept(std::string_view idText) {
 }
 
 std::string CAdminDatabase::ListDepts(const AdminScope& scope) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   const char* select = "SELECT dept_ID, dept_name, dept_manager, dept_phone FROM t_departmentmanager";
   const bool opened = scope.all() ? rs.Open(std::string(select) + " ORDER BY dept_ID", {})
                                   : rs.Open(std::string(select) + " WHERE dept_ID = ? ORDER BY dept_ID",
@@ -295,20 +289,22 @@ std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scop
   if (!scope.all() && LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
   if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
   const std::string pw = storedForm(u.password);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   bool taken = true;
-  if (!exists("SELECT userID FROM t_usermanager WHERE username = ?", {text(u.userName)}, taken)) return {};
+  if (!exists(*db, "SELECT userID FROM t_usermanager WHERE username = ?", {text(u.userName)}, taken))
+    return {};
   if (taken) return refuse("user name taken");
   if (!scope.all()) {
     // A manager's new user must not inherit another department's manager right.
-    if (!exists("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
+    if (!exists(*db, "SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
                 {text(u.userName), AdoValue::I4(scope.dept)}, taken))
       return {};
     if (taken) return refuse("name of another department's manager");
   }
   long id = 0;
   if (!insertWithKey(
+          *db,
           "INSERT INTO t_usermanager (username, userpw, isChairMan, deptID, phone, roomID) "
           "VALUES (?, ?, ?, ?, ?, 0)",
           {text(u.userName), text(pw), chairmanFlag(u.isChairMan), number(u.deptID), text(u.phone)}, "userID",
@@ -332,11 +328,11 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
       return refuse("chairman flag above the manager's own");
   }
   const std::string pw = storedForm(u.password);
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   bool found = false;
   if (!scope.all()) {
-    CAdoRecordSet rs(m_database.m_db.get());
+    CAdoRecordSet rs(db.get());
     if (!rs.Open("SELECT username, isChairMan FROM t_usermanager WHERE userID = ? AND deptID = ?",
                  {AdoValue::I4(id), AdoValue::I4(scope.dept)}))
       return {};
@@ -346,13 +342,13 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
     if (!scope.mayGrantChairman && u.isChairMan == "1" && field(rs, "isChairMan") != "1")
       return refuse("chairman flag above the manager's own");
     if (!sameName) {
-      if (!exists("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
+      if (!exists(*db, "SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ? AND dept_ID <> ?",
                   {text(u.userName), AdoValue::I4(scope.dept)}, found))
         return {};
       if (found) return refuse("name of another department's manager");
     }
   }
-  if (!exists("SELECT userID FROM t_usermanager WHERE username = ? AND userID <> ?",
+  if (!exists(*db, "SELECT userID FROM t_usermanager WHERE username = ? AND userID <> ?",
               {text(u.userName), AdoValue::I4(id)}, found))
     return {};
   if (found) return refuse("user name taken");
@@ -365,7 +361,7 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
   }
   sql += " WHERE userID = ?";
   params.push_back(AdoValue::I4(id));
-  if (!m_database.m_db->Execute(sql, params)) return {};
+  if (!db->Execute(sql, params)) return {};
   u.userID = idText(id);
   u.password.clear();
   return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(u); });
@@ -380,9 +376,9 @@ bool CAdminDatabase::DeleteUser(std::string_view idText, const AdminScope& scope
 }
 
 std::string CAdminDatabase::listUsers(const std::string& where, const std::vector<AdoValue>& params) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   if (!rs.Open(std::string("SELECT ") + kUserColumns + " FROM t_usermanager" + where + " ORDER BY userID",
                params))
     return {};
@@ -418,24 +414,24 @@ std::string CAdminDatabase::ListUsersByRoom(int32_t room, const AdminScope& scop
 }
 
 bool CAdminDatabase::SetUserRoom(int32_t userId, int32_t roomId, const AdminScope& scope) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
+  Access db(m_database);
+  if (!db) return false;
   if (!scope.all()) {
     if (userId == kAdministratorId) return refuseFlag("the administrator row");
     bool found = false;
-    if (!exists("SELECT userID FROM t_usermanager WHERE userID = ? AND deptID = ?",
+    if (!exists(*db, "SELECT userID FROM t_usermanager WHERE userID = ? AND deptID = ?",
                 {AdoValue::I4(userId), AdoValue::I4(scope.dept)}, found))
       return false;
     if (!found) return refuseFlag("user of another department");
     if (roomId != 0 && roomId != -1) {
-      if (!exists("SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
+      if (!exists(*db, "SELECT roomID FROM t_userroom WHERE roomID = ? AND roomDeptID = ?",
                   {AdoValue::I4(roomId), AdoValue::I4(scope.dept)}, found))
         return false;
       if (!found) return refuseFlag("room of another department");
     }
   }
-  return m_database.m_db->Execute("UPDATE t_usermanager SET roomID = ? WHERE userID = ?",
-                                  {AdoValue::I4(roomId), AdoValue::I4(userId)}) != nullptr;
+  return db->Execute("UPDATE t_usermanager SET roomID = ? WHERE userID = ?",
+                     {AdoValue::I4(roomId), AdoValue::I4(userId)}) != nullptr;
 }
 
 bool CAdminDatabase::SetUserRoomByName(std::string_view roomIdText, std::string_view userName) {
@@ -444,9 +440,9 @@ bool CAdminDatabase::SetUserRoomByName(std::string_view roomIdText, std::string_
 }
 
 std::string CAdminDatabase::ListRoomUsers(std::string_view roomIdText) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT username FROM t_usermanager WHERE roomID = ?", {number(roomIdText)})) return {};
   CServerManagerDoc doc;
   doc.CreateRoot();
@@ -476,9 +472,9 @@ bool CAdminDatabase::ChangePassword(std::string_view xml, long userId) {
 }
 
 int32_t CAdminDatabase::FindDeptByManager(std::string_view userName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return 0;
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return 0;
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT dept_ID FROM t_departmentmanager WHERE dept_manager = ?", {text(userName)})) return 0;
   long dept = 0;
   for (; !rs.IsEOF(); rs.MoveNext()) rs.GetFieldLong("dept_ID", dept);
@@ -492,10 +488,11 @@ std::string CAdminDatabase::AddLoginRecord(std::string_view xml) {
   LoginInfoRecord l;
   if (!firstOf(xml, l, &CConferenceManagerDoc::ParseLoginInfos))
     return refuse("no log-in record in the request");
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   long id = 0;
-  if (!insertWithKey("INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
+  if (!insertWithKey(*db,
+                     "INSERT INTO t_login_info (username, roomname, type, logintime) VALUES (?, ?, ?, ?)",
                      {text(l.userName), text(l.roomName), text(l.type), text(l.loginTime)}, "loginID", id))
     return {};
   return oneElement([&](CConferenceManagerDoc& doc) {
@@ -522,9 +519,9 @@ bool CAdminDatabase::DeleteLoginRecord(std::string_view idText) {
 }
 
 std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   const char* select = "SELECT loginID, username, roomname, type, logintime FROM t_login_info";
   bool opened;
   if (search.empty()) {
@@ -557,10 +554,11 @@ std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
 std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view roomIdText) {
   SignMessageRecord s;
   if (!firstOf(xml, s, &CServerManagerDoc::ParseSignRecords)) return refuse("no sign-in in the request");
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
+  Access db(m_database);
+  if (!db) return {};
   long id = 0;
-  if (!insertWithKey("INSERT INTO t_signmanager (signTime, userNumber, roomID, content, userNames) "
+  if (!insertWithKey(*db,
+                     "INSERT INTO t_signmanager (signTime, userNumber, roomID, content, userNames) "
                      "VALUES (?, ?, ?, ?, ?)",
                      {text(s.signTime), text(s.number), text(roomIdText), text(s.content), text(s.userNames)},
                      "signID", id))
@@ -569,9 +567,9 @@ std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view
 }
 
 std::string CAdminDatabase::ListSignRecords(std::string_view roomIdText) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return {};
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return {};
+  CAdoRecordSet rs(db.get());
   if (!rs.Open("SELECT signID, signTime, userNumber, content, userNames FROM t_signmanager WHERE roomID = ? "
                "ORDER BY signID DESC",
                {text(roomIdText)}))
@@ -592,30 +590,23 @@ bool CAdminDatabase::DeleteSignRecords(std::string_view roomIdText) {
 
 bool CAdminDatabase::AddFileShare(std::string_view roomIdText, std::string_view userName,
                                   std::string_view fileName) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  CAdoConnection& c = *m_database.m_db;
+  Access db(m_database);
+  if (!db) return false;
+  CAdoConnection& c = *db;
   const std::vector<AdoValue> triple = {text(roomIdText), text(userName), text(fileName)};
-  if (c.BeginTrans() < 0) return false;
-  long id = 0;
-  CAdoRecordSet rs(&c);
-  const bool ok =
-      c.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", triple) &&
-      c.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", triple) &&
-      rs.Open("select @@IDENTITY   AS file_ID", {}) && !rs.IsEOF() && rs.GetFieldLong("file_ID", id);
-  rs.Close();
-  if (ok && c.CommitTrans()) return true;
-  c.RollbackTrans();
-  return false;
+  StoreTransaction tx(c);
+  return c.Execute("DELETE FROM t_fileshare WHERE roomID = ? AND userName = ? AND fileName = ?", triple) &&
+         c.Execute("INSERT INTO t_fileshare (roomID, userName, fileName) VALUES (?, ?, ?)", triple) &&
+         tx.Commit();
 }
 
 // ---------------------------------------------------------------------------
 // Room content
 
 bool CAdminDatabase::ReadRoomByName(ConfContentFields& f) {
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  CAdoRecordSet rs(m_database.m_db.get());
+  Access db(m_database);
+  if (!db) return false;
+  CAdoRecordSet rs(db.get());
   if (!rs.Open(
           "SELECT content, ispw, type, limitVideo, limitFile, beginTime, endTime, attendnum, roomDeptID, "
           "roomDeptShow FROM t_userroom WHERE roomname = ? ORDER BY roomID",
@@ -666,9 +657,9 @@ bool CAdminDatabase::UpdateRoomByName(const ConfContentFields& f, long roomId) {
 bool CAdminDatabase::LoadNote(std::string_view roomIdText, std::string_view userName, std::string& content) {
   std::string stored;
   {
-    std::lock_guard lock(m_database.m_dbLock);
-    if (!m_database.m_db) return false;
-    CAdoRecordSet rs(m_database.m_db.get());
+    Access db(m_database);
+    if (!db) return false;
+    CAdoRecordSet rs(db.get());
     if (!rs.Open("SELECT content FROM t_note WHERE roomID = ? AND userName = ?",
                  {text(roomIdText), text(userName)}))
       return false;
@@ -683,21 +674,18 @@ bool CAdminDatabase::SaveNote(std::string_view roomIdText, std::string_view user
                               std::string_view content) {
   const std::string encoded = NoteBase64Encode(CZqKernel_String::UTF82Ansi(content));
   if (encoded.empty() && !content.empty()) return refuseFlag("note without a code page 936 form");
-  std::lock_guard lock(m_database.m_dbLock);
-  if (!m_database.m_db) return false;
-  CAdoConnection& c = *m_database.m_db;
+  Access db(m_database);
+  if (!db) return false;
+  CAdoConnection& c = *db;
   bool found = false;
-  if (!exists("SELECT content FROM t_note WHERE roomID = ? AND userName = ?",
+  if (!exists(*db, "SELECT content FROM t_note WHERE roomID = ? AND userName = ?",
               {text(roomIdText), text(userName)}, found))
     return false;
   if (found)
     return c.Execute("UPDATE t_note SET content = ? WHERE roomID = ? AND userName = ?",
                      {text(encoded), text(roomIdText), text(userName)}) != nullptr;
-  if (c.BeginTrans() < 0) return false;
-  if (c.Execute("INSERT INTO t_note (roomID, userName, content) VALUES (?, ?, ?)",
-                {text(roomIdText), text(userName), text(encoded)}) &&
-      c.CommitTrans())
-    return true;
-  c.RollbackTrans();
-  return false;
+  StoreTransaction tx(c);
+  return c.Execute("INSERT INTO t_note (roomID, userName, content) VALUES (?, ?, ?)",
+                   {text(roomIdText), text(userName), text(encoded)}) &&
+         tx.Commit();
 }

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/CConfContentDoc.h"
-#include "diz/conference/CServerDatabase.h"
+#include "common/xmldocs/CConfContentDoc.h"
+#include "diz/database/CServerDatabase.h"
 
 struct AdminScope {
   static constexpr int32_t kAllDepartments = -1;
@@ -106,9 +106,8 @@ class CAdminDatabase {
  private:
   std::string refuse(const char* why);
   bool refuseFlag(const char* why);
-  bool insertWithKey(const std::string& sql, const std::vector<AdoValue>& params, const char* key, long& id);
+  // One statement under the database lock.
   bool execute(const std::string& sql, const std::vector<AdoValue>& params);
-  bool exists(const std::string& sql, const std::vector<AdoValue>& params, bool& found);
   std::string listUsers(const std::string& where, const std::vector<AdoValue>& params);
 
   CServerDatabase& m_database;

@@ -4,82 +4,29 @@
 #include <array>
 #include <cstring>
 
-#include "common/CConfContentDoc.h"
-#include "common/CXmlMessageDoc.h"
-#include "common/ProtocolRecords.h"
-#include "diz/conference/RoomDates.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/xmldocs/CConfContentDoc.h"
+#include "common/xmldocs/CXmlMessageDoc.h"
 #include "diz/management/CAdminDatabase.h"
 #include "diz/management/CServerMessageDocs.h"
+#include "diz/rooms/RoomDates.h"
 
 namespace {
 
 constexpr size_t kHeader = sizeof(ControlPacket);  // 76
-constexpr size_t kNameAt = 8, kNameBytes = 30, kTextAt = 44, kFlagAt = 41, kSubAt = 43, kValueAt = 4;
 constexpr size_t kMaxTrackedAddresses = 4096;
 constexpr auto kForgetFailuresAfter = std::chrono::minutes(15);
-
-// Who may ask what, and what a failure answers.
-enum class Need : uint8_t { Anyone, Manager, Super };
-enum class Answer : uint8_t { None, Document, DocumentAlways, EchoFlag, EchoValue };
-struct SubOperation {
-  Need need;
-  Answer answer;
-  bool ownName;  // the name field must be the caller's own user name
-};
-constexpr std::array<SubOperation, 28> kSubOperations = {{
-    {Need::Manager, Answer::Document, false},      // 0 add user
-    {Need::Manager, Answer::None, false},          // 1 delete user
-    {Need::Manager, Answer::Document, false},      // 2 update user
-    {Need::Manager, Answer::Document, false},      // 3 list users
-    {Need::Manager, Answer::Document, false},      // 4 add room
-    {Need::Manager, Answer::None, false},          // 5 delete room
-    {Need::Manager, Answer::Document, false},      // 6 update room
-    {Need::Manager, Answer::Document, false},      // 7 list rooms
-    {Need::Anyone, Answer::EchoFlag, false},       // 8 check the administrator password
-    {Need::Super, Answer::EchoFlag, false},        // 9 change the administrator password
-    {Need::Anyone, Answer::EchoFlag, false},       // 10 read the password switch
-    {Need::Super, Answer::None, false},            // 11 set the password switch
-    {Need::Super, Answer::Document, false},        // 12 add department
-    {Need::Super, Answer::None, false},            // 13 delete department
-    {Need::Super, Answer::Document, false},        // 14 update department
-    {Need::Manager, Answer::Document, false},      // 15 list departments
-    {Need::Manager, Answer::Document, false},      // 16 users of a department
-    {Need::Manager, Answer::Document, false},      // 17 users of a room
-    {Need::Manager, Answer::None, false},          // 18 bind a user to a room
-    {Need::Anyone, Answer::EchoFlag, true},        // 19 change one's own password
-    {Need::Anyone, Answer::EchoValue, true},       // 20 department one manages
-    {Need::Super, Answer::DocumentAlways, false},  // 21 add log-in record
-    {Need::Super, Answer::None, false},            // 22 delete log-in record
-    {Need::Super, Answer::DocumentAlways, false},  // 23 update log-in record
-    {Need::Super, Answer::DocumentAlways, false},  // 24 list log-in records
-    {Need::Anyone, Answer::None, false},           // 25 add sign-in (the session's room)
-    {Need::Anyone, Answer::Document, false},       // 26 sign-ins of the session's room
-    {Need::Anyone, Answer::None, false},           // 27 delete them (the room's chairman)
-}};
-
-bool hasRight(const AdminCaller& caller, Need need) {
-  switch (need) {
-    case Need::Anyone:
-      return true;
-    case Need::Manager:
-      return caller.right == AdminRight::SuperManager ||
-             (caller.right == AdminRight::DeptManager && caller.managedDept != 0);
-    case Need::Super:
-      return caller.right == AdminRight::SuperManager;
-  }
-  return false;
-}
 
 AdminScope scopeOf(const AdminCaller& caller) {
   if (caller.right == AdminRight::SuperManager) return AdminScope::Super();
   return AdminScope::Department(caller.managedDept, caller.chairmanAccount);
 }
 
-// A text field of the record up to its first zero within its bytes.
-std::string fieldText(std::string_view record, size_t at, size_t width) {
-  if (record.size() <= at) return {};
-  std::string_view f = record.substr(at, std::min(width, record.size() - at));
-  return std::string(f.substr(0, f.find('\0')));
+// The head of a record of at least 76 bytes.
+ControlPacket headOf(std::string_view record) {
+  ControlPacket head;
+  std::memcpy(static_cast<void*>(&head), record.data(), kHeader);
+  return head;
 }
 
 // The text from byte 76 to the end of the record or its first zero.
@@ -91,16 +38,21 @@ std::string_view payload(std::string_view record) {
 
 std::string utf8(std::string_view gbk) { return CZqKernel_String::Ansi2UTF8(gbk); }
 
-std::string echo(std::string_view record, bool flag) {
+// The record sent back with its head changed.
+std::string echo(std::string_view record, const ControlPacket& head) {
   std::string out(record);
-  out[kFlagAt] = flag ? 1 : 0;
+  std::memcpy(out.data(), &head, kHeader);
   return out;
 }
 
-std::string echoValue(std::string_view record, int32_t value) {
-  std::string out(record);
-  std::memcpy(out.data() + kValueAt, &value, sizeof value);
-  return out;
+std::string echoFlag(std::string_view record, ControlPacket head, bool flag) {
+  head.p41 = flag ? 1 : 0;
+  return echo(record, head);
+}
+
+std::string echoValue(std::string_view record, ControlPacket head, int32_t value) {
+  head.value = value;
+  return echo(record, head);
 }
 
 }  // namespace
@@ -139,7 +91,7 @@ std::string CAdminHandler::documentAnswer(uint8_t type, uint8_t sub, const std::
 }
 
 bool CAdminHandler::passwordCheckAllowed(const std::string& address) {
-  std::lock_guard lock(m_failuresLock);
+  sys::MutexLock lock(m_failuresLock);
   const auto now = m_clock();
   auto it = m_failures.find(address);
   if (it == m_failures.end()) return true;
@@ -155,7 +107,7 @@ bool CAdminHandler::passwordCheckAllowed(const std::string& address) {
 }
 
 void CAdminHandler::passwordCheckResult(const std::string& address, bool matched) {
-  std::lock_guard lock(m_failuresLock);
+  sys::MutexLock lock(m_failuresLock);
   if (matched) {
     m_failures.erase(address);
     return;
@@ -173,165 +125,220 @@ void CAdminHandler::passwordCheckResult(const std::string& address, bool matched
   f.last = now;
 }
 
+CAdminHandler::Request::Request(const AdminCaller& c, std::string_view rec, const ControlPacket& h,
+                                CAdminDatabase& d, AdminScope s)
+    : caller(c),
+      record(rec),
+      head(h),
+      text(payload(rec)),
+      name(GetName(h.nameA)),
+      db(d),
+      scope(s),
+      room(std::to_string(c.roomId)) {}
+
+// The sub-operations: who may ask, what a failure answers, and the handler.
+const CAdminHandler::SubOperation CAdminHandler::kSubOperations[] = {
+    {AdminOp::AddUser, Need::Manager, Answer::Document, false, &CAdminHandler::addUser},
+    {AdminOp::DeleteUser, Need::Manager, Answer::None, false, &CAdminHandler::deleteUser},
+    {AdminOp::UpdateUser, Need::Manager, Answer::Document, false, &CAdminHandler::updateUser},
+    {AdminOp::ListUsers, Need::Manager, Answer::Document, false, &CAdminHandler::listUsers},
+    {AdminOp::AddRoom, Need::Manager, Answer::Document, false, &CAdminHandler::addRoom},
+    {AdminOp::DeleteRoom, Need::Manager, Answer::None, false, &CAdminHandler::deleteRoom},
+    {AdminOp::UpdateRoom, Need::Manager, Answer::Document, false, &CAdminHandler::updateRoom},
+    {AdminOp::ListRooms, Need::Manager, Answer::Document, false, &CAdminHandler::listRooms},
+    {AdminOp::CheckAdminPassword, Need::Anyone, Answer::EchoFlag, false, &CAdminHandler::checkAdminPassword},
+    {AdminOp::ChangeAdminPassword, Need::Super, Answer::EchoFlag, false, &CAdminHandler::changeAdminPassword},
+    {AdminOp::ReadPasswordSwitch, Need::Anyone, Answer::EchoFlag, false, &CAdminHandler::readPasswordSwitch},
+    {AdminOp::SetPasswordSwitch, Need::Super, Answer::None, false, &CAdminHandler::setPasswordSwitch},
+    {AdminOp::AddDept, Need::Super, Answer::Document, false, &CAdminHandler::addDept},
+    {AdminOp::DeleteDept, Need::Super, Answer::None, false, &CAdminHandler::deleteDept},
+    {AdminOp::UpdateDept, Need::Super, Answer::Document, false, &CAdminHandler::updateDept},
+    {AdminOp::ListDepts, Need::Manager, Answer::Document, false, &CAdminHandler::listDepts},
+    {AdminOp::ListUsersByDept, Need::Manager, Answer::Document, false, &CAdminHandler::listUsersByDept},
+    {AdminOp::ListUsersByRoom, Need::Manager, Answer::Document, false, &CAdminHandler::listUsersByRoom},
+    {AdminOp::SetUserRoom, Need::Manager, Answer::None, false, &CAdminHandler::setUserRoom},
+    {AdminOp::ChangePassword, Need::Anyone, Answer::EchoFlag, true, &CAdminHandler::changePassword},
+    {AdminOp::FindDeptByManager, Need::Anyone, Answer::EchoValue, true, &CAdminHandler::findDeptByManager},
+    {AdminOp::AddLoginRecord, Need::Super, Answer::DocumentAlways, false, &CAdminHandler::addLoginRecord},
+    {AdminOp::DeleteLoginRecord, Need::Super, Answer::None, false, &CAdminHandler::deleteLoginRecord},
+    {AdminOp::UpdateLoginRecord, Need::Super, Answer::DocumentAlways, false,
+     &CAdminHandler::updateLoginRecord},
+    {AdminOp::ListLoginRecords, Need::Super, Answer::DocumentAlways, false, &CAdminHandler::listLoginRecords},
+    {AdminOp::AddSignRecord, Need::Anyone, Answer::None, false, &CAdminHandler::addSignRecord},
+    {AdminOp::ListSignRecords, Need::Anyone, Answer::Document, false, &CAdminHandler::listSignRecords},
+    {AdminOp::DeleteSignRecords, Need::Anyone, Answer::None, false, &CAdminHandler::deleteSignRecords},
+};
+
+const CAdminHandler::SubOperation* CAdminHandler::findSubOperation(uint8_t sub) {
+  for (const SubOperation& op : kSubOperations)
+    if (static_cast<uint8_t>(op.op) == sub) return &op;
+  return nullptr;
+}
+
+std::string CAdminHandler::failureAnswer(const SubOperation& op, const Request& r) const {
+  const uint8_t sub = static_cast<uint8_t>(op.op);
+  switch (op.answer) {
+    case Answer::DocumentAlways:
+      return documentAnswer(72, sub, {}, r.caller);
+    case Answer::EchoFlag:
+      return echoFlag(r.record, r.head, false);
+    case Answer::EchoValue:
+      return echoValue(r.record, r.head, 0);
+    case Answer::None:
+    case Answer::Document:
+      break;
+  }
+  return {};
+}
+
 AdminReply CAdminHandler::HandleAdmin(const AdminCaller& caller, std::string_view record) {
   AdminReply reply;
   if (record.size() < kHeader) return reply;
-  const uint8_t sub = static_cast<uint8_t>(record[kSubAt]);
-  if (sub >= kSubOperations.size()) return reply;
-  const SubOperation& op = kSubOperations[sub];
-
-  // The answer a failure gives, for refusals and failed operations alike.
-  const auto failure = [&]() -> std::string {
-    switch (op.answer) {
-      case Answer::DocumentAlways:
-        return documentAnswer(72, sub, {}, caller);
-      case Answer::EchoFlag:
-        return echo(record, false);
-      case Answer::EchoValue:
-        return echoValue(record, 0);
-      default:
-        return {};
-    }
-  };
-  const auto refused = [&](const std::string& why) {
-    log(caller, sub, why);
-    reply.record = failure();
-    return reply;
-  };
-  if (!hasRight(caller, op.need)) return refused("without the right");
-  const std::string name = fieldText(record, kNameAt, kNameBytes);
-  if (op.ownName && (caller.userName.empty() || utf8(name) != caller.userName))
-    return refused("for another user's name");
-
+  const ControlPacket head = headOf(record);
+  const uint8_t sub = head.p43;
+  const SubOperation* op = findSubOperation(sub);
+  if (!op) return reply;
   CAdminDatabase db(m_database);
-  const AdminScope scope = scopeOf(caller);
-  const std::string_view text = payload(record);
-  const std::string room = std::to_string(caller.roomId);
-  std::string document;
-  bool flag = false;
-  switch (sub) {
-    case 0:
-      document = db.AddUser(text, scope);
-      break;
-    case 1:
-      db.DeleteUser(text, scope);
-      break;
-    case 2:
-      document = db.UpdateUser(text, scope);
-      break;
-    case 3:
-      document = db.ListUsers(scope);
-      break;
-    case 4:
-      document = db.AddRoom(text, scope);
-      break;
-    case 5:
-      db.DeleteRoom(text, scope);
-      break;
-    case 6:
-      document = db.UpdateRoom(text, scope);
-      break;
-    case 7:
-      document = db.ListRooms(scope, record[kFlagAt] != 0, m_today());
-      break;
-    case 8:
-    case 9:
-    case 19: {
-      if (!passwordCheckAllowed(caller.address)) return refused("wrong passwords from this address, delayed");
-      bool checked = true;
-      if (sub == 8) {
-        flag = db.CheckAdminPassword(utf8(text));
-      } else {
-        flag = sub == 9 ? db.ChangeAdminPassword(text) : db.ChangePassword(text, caller.userId);
-        checked = flag || db.Refusal() == CAdminDatabase::kWrongOldPassword;
-      }
-      if (checked) passwordCheckResult(caller.address, flag);
-      if (!flag) {
-        log(caller, sub, sub == 8 ? "wrong administrator password" : "password not changed");
-      } else if (sub == 8) {
-        reply.grant = AdminGrant{AdminRight::SuperManager, 0};
-      }
-      break;
-    }
-    case 10:
-      flag = m_switch.read && m_switch.read();
-      break;
-    case 11:
-      if (m_switch.write) m_switch.write(record[kFlagAt] != 0);
-      break;
-    case 12:
-      document = db.AddDept(text);
-      break;
-    case 13:
-      db.DeleteDept(text);
-      break;
-    case 14:
-      document = db.UpdateDept(text);
-      break;
-    case 15:
-      document = db.ListDepts(scope);
-      break;
-    case 16:
-      document = db.ListUsersByDept(LeadingInteger(name), scope);
-      break;
-    case 17:
-      document = db.ListUsersByRoom(LeadingInteger(name), scope);
-      break;
-    case 18:
-      db.SetUserRoom(LeadingInteger(fieldText(record, kTextAt, kNameBytes)), LeadingInteger(name), scope);
-      break;
-    case 20: {
-      const int32_t dept = db.FindDeptByManager(caller.userName);
-      // The manager right never replaces the super administrator's.
-      if (dept != 0 && caller.right != AdminRight::SuperManager)
-        reply.grant = AdminGrant{AdminRight::DeptManager, dept};
-      reply.record = echoValue(record, dept);
-      return reply;
-    }
-    case 21:
-      document = db.AddLoginRecord(text);
-      break;
-    case 22:
-      db.DeleteLoginRecord(text);
-      break;
-    case 23:
-      document = db.UpdateLoginRecord(text);
-      break;
-    case 24:
-      document = db.ListLoginRecords(record.size() == kHeader + 1 ? std::string() : utf8(text));
-      break;
-    case 25:
-      if (caller.roomId <= 0) return refused("sign-in outside a room");
-      db.AddSignRecord(text, room);
-      break;
-    case 26:
-      if (caller.roomId <= 0) return refused("sign-ins outside a room");
-      document = db.ListSignRecords(room);
-      break;
-    case 27:
-      if (caller.roomId <= 0 || !caller.roomChairman) return refused("sign-ins deleted by a non-chairman");
-      db.DeleteSignRecords(room);
-      break;
-  }
-  if (!db.Refusal().empty() && op.answer != Answer::EchoFlag) log(caller, sub, db.Refusal());
+  Request r(caller, record, head, db, scopeOf(caller));
+  const bool allowed =
+      op->need == Need::Anyone || caller.right == AdminRight::SuperManager ||
+      (op->need == Need::Manager && caller.right == AdminRight::DeptManager && caller.managedDept != 0);
+  if (!allowed)
+    r.refusal = "without the right";
+  else if (op->ownName && (caller.userName.empty() || utf8(r.name) != caller.userName))
+    r.refusal = "for another user's name";
+  else
+    (this->*op->handler)(r);
 
-  switch (op.answer) {
+  if (r.refusal) {
+    log(caller, sub, *r.refusal);
+    reply.record = failureAnswer(*op, r);
+    return reply;
+  }
+  reply.grant = r.grant;
+  if (r.answer) {
+    reply.record = *r.answer;
+    return reply;
+  }
+  if (!db.Refusal().empty() && op->answer != Answer::EchoFlag) log(caller, sub, db.Refusal());
+  switch (op->answer) {
     case Answer::None:
+    case Answer::EchoValue:
       break;
     case Answer::Document:
-      if (!document.empty()) reply.record = documentAnswer(72, sub, document, caller);
+      if (!r.document.empty()) reply.record = documentAnswer(72, sub, r.document, caller);
       break;
     case Answer::DocumentAlways:
-      reply.record = documentAnswer(72, sub, document, caller);
+      reply.record = documentAnswer(72, sub, r.document, caller);
       if (reply.record.empty()) reply.record = documentAnswer(72, sub, {}, caller);
       break;
     case Answer::EchoFlag:
-      reply.record = echo(record, flag);
+      reply.record = echoFlag(record, head, r.flag);
       break;
-    case Answer::EchoValue:
-      break;  // only 20, answered above
   }
   return reply;
+}
+
+// --- The sub-operations
+
+void CAdminHandler::addUser(Request& r) { r.document = r.db.AddUser(r.text, r.scope); }
+void CAdminHandler::deleteUser(Request& r) { r.db.DeleteUser(r.text, r.scope); }
+void CAdminHandler::updateUser(Request& r) { r.document = r.db.UpdateUser(r.text, r.scope); }
+void CAdminHandler::listUsers(Request& r) { r.document = r.db.ListUsers(r.scope); }
+void CAdminHandler::addRoom(Request& r) { r.document = r.db.AddRoom(r.text, r.scope); }
+void CAdminHandler::deleteRoom(Request& r) { r.db.DeleteRoom(r.text, r.scope); }
+void CAdminHandler::updateRoom(Request& r) { r.document = r.db.UpdateRoom(r.text, r.scope); }
+void CAdminHandler::listRooms(Request& r) {
+  r.document = r.db.ListRooms(r.scope, r.head.p41 != 0, m_today());
+}
+
+bool CAdminHandler::passwordCheckAllowed(Request& r) {
+  if (passwordCheckAllowed(r.caller.address)) return true;
+  r.refusal = "wrong passwords from this address, delayed";
+  return false;
+}
+
+void CAdminHandler::passwordOutcome(Request& r, bool checked) {
+  const uint8_t sub = r.head.p43;
+  if (checked) passwordCheckResult(r.caller.address, r.flag);
+  if (!r.flag) log(r.caller, sub, sub == 8 ? "wrong administrator password" : "password not changed");
+}
+
+void CAdminHandler::checkAdminPassword(Request& r) {
+  if (!passwordCheckAllowed(r)) return;
+  r.flag = r.db.CheckAdminPassword(utf8(r.text));
+  passwordOutcome(r, true);
+  if (r.flag) r.grant = AdminGrant{AdminRight::SuperManager, 0};
+}
+
+void CAdminHandler::changeAdminPassword(Request& r) {
+  if (!passwordCheckAllowed(r)) return;
+  r.flag = r.db.ChangeAdminPassword(r.text);
+  passwordOutcome(r, r.flag || r.db.Refusal() == CAdminDatabase::kWrongOldPassword);
+}
+
+void CAdminHandler::changePassword(Request& r) {
+  if (!passwordCheckAllowed(r)) return;
+  r.flag = r.db.ChangePassword(r.text, r.caller.userId);
+  passwordOutcome(r, r.flag || r.db.Refusal() == CAdminDatabase::kWrongOldPassword);
+}
+
+void CAdminHandler::readPasswordSwitch(Request& r) { r.flag = m_switch.read && m_switch.read(); }
+
+void CAdminHandler::setPasswordSwitch(Request& r) {
+  if (m_switch.write) m_switch.write(r.head.p41 != 0);
+}
+
+void CAdminHandler::addDept(Request& r) { r.document = r.db.AddDept(r.text); }
+void CAdminHandler::deleteDept(Request& r) { r.db.DeleteDept(r.text); }
+void CAdminHandler::updateDept(Request& r) { r.document = r.db.UpdateDept(r.text); }
+void CAdminHandler::listDepts(Request& r) { r.document = r.db.ListDepts(r.scope); }
+void CAdminHandler::listUsersByDept(Request& r) {
+  r.document = r.db.ListUsersByDept(LeadingInteger(r.name), r.scope);
+}
+void CAdminHandler::listUsersByRoom(Request& r) {
+  r.document = r.db.ListUsersByRoom(LeadingInteger(r.name), r.scope);
+}
+
+void CAdminHandler::setUserRoom(Request& r) {
+  r.db.SetUserRoom(LeadingInteger(GetName(r.head.nameB)), LeadingInteger(r.name), r.scope);
+}
+
+void CAdminHandler::findDeptByManager(Request& r) {
+  const int32_t dept = r.db.FindDeptByManager(r.caller.userName);
+  // The manager right never replaces the super administrator's.
+  if (dept != 0 && r.caller.right != AdminRight::SuperManager)
+    r.grant = AdminGrant{AdminRight::DeptManager, dept};
+  r.answer = echoValue(r.record, r.head, dept);
+}
+
+void CAdminHandler::addLoginRecord(Request& r) { r.document = r.db.AddLoginRecord(r.text); }
+void CAdminHandler::deleteLoginRecord(Request& r) { r.db.DeleteLoginRecord(r.text); }
+void CAdminHandler::updateLoginRecord(Request& r) { r.document = r.db.UpdateLoginRecord(r.text); }
+
+void CAdminHandler::listLoginRecords(Request& r) {
+  r.document = r.db.ListLoginRecords(r.record.size() == kHeader + 1 ? std::string() : utf8(r.text));
+}
+
+void CAdminHandler::addSignRecord(Request& r) {
+  if (r.caller.roomId <= 0)
+    r.refusal = "sign-in outside a room";
+  else
+    r.db.AddSignRecord(r.text, r.room);
+}
+
+void CAdminHandler::listSignRecords(Request& r) {
+  if (r.caller.roomId <= 0)
+    r.refusal = "sign-ins outside a room";
+  else
+    r.document = r.db.ListSignRecords(r.room);
+}
+
+void CAdminHandler::deleteSignRecords(Request& r) {
+  if (r.caller.roomId <= 0 || !r.caller.roomChairman)
+    r.refusal = "sign-ins deleted by a non-chairman";
+  else
+    r.db.DeleteSignRecords(r.room);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,7 +347,7 @@ AdminReply CAdminHandler::HandleAdmin(const AdminCaller& caller, std::string_vie
 AdminReply CAdminHandler::HandleRoomContent(const AdminCaller& caller, std::string_view record) {
   AdminReply reply;
   if (record.size() < kHeader) return reply;
-  const std::string name = fieldText(record, kNameAt, kNameBytes);
+  const std::string name = GetName(headOf(record).nameA);
   if (caller.userName.empty() || utf8(name) != caller.userName) {
     log(caller, 83, "room content asked for another user's name");
     return reply;
@@ -375,7 +382,7 @@ void CAdminHandler::HandleRoomContentUpdate(const AdminCaller& caller, std::stri
 AdminReply CAdminHandler::HandleNoteRequest(const AdminCaller& caller, std::string_view record) {
   AdminReply reply;
   if (record.size() < kHeader) return reply;
-  const std::string name = fieldText(record, kNameAt, kNameBytes);
+  const std::string name = GetName(headOf(record).nameA);
   NoteFields note;
   CNoteDoc::ParseNoteNode(payload(record), note);
   if (caller.userName.empty() || utf8(name) != caller.userName || note.userName != caller.userName ||

@@ -40,9 +40,44 @@
 #include <string>
 #include <string_view>
 
-#include "diz/conference/CServerDatabase.h"
+#include "common/records/ProtocolRecords.h"
+#include "diz/database/CServerDatabase.h"
+#include "diz/management/CAdminDatabase.h"
+#include "sys/Mutex.h"
 
 enum class AdminRight : uint8_t { None, DeptManager, SuperManager };
+
+// The administration sub-operations: byte 43 of a type-72 record.
+enum class AdminOp : uint8_t {
+  AddUser = 0,
+  DeleteUser = 1,
+  UpdateUser = 2,
+  ListUsers = 3,
+  AddRoom = 4,
+  DeleteRoom = 5,
+  UpdateRoom = 6,
+  ListRooms = 7,  // byte 41 set: the rooms valid today
+  CheckAdminPassword = 8,
+  ChangeAdminPassword = 9,
+  ReadPasswordSwitch = 10,
+  SetPasswordSwitch = 11,  // byte 41
+  AddDept = 12,
+  DeleteDept = 13,
+  UpdateDept = 14,
+  ListDepts = 15,
+  ListUsersByDept = 16,  // name A: the department
+  ListUsersByRoom = 17,  // name A: the room
+  SetUserRoom = 18,      // name B: the user, name A: the room
+  ChangePassword = 19,   // one's own
+  FindDeptByManager = 20,
+  AddLoginRecord = 21,
+  DeleteLoginRecord = 22,
+  UpdateLoginRecord = 23,
+  ListLoginRecords = 24,  // a 77-byte record: every record
+  AddSignRecord = 25,
+  ListSignRecords = 26,
+  DeleteSignRecords = 27,
+};
 
 struct AdminCaller {
   std::string userName;  // UTF-8, the user the control connection registered under
@@ -98,6 +133,76 @@ class CAdminHandler {
   void SetToday(std::function<int64_t()> today) { m_today = std::move(today); }
 
  private:
+  // One type-72 request on its way through its sub-operation's handler: what
+  // it asks, and what the handler found.
+  struct Request {
+    Request(const AdminCaller& c, std::string_view rec, const ControlPacket& h, CAdminDatabase& d,
+            AdminScope s);
+
+    const AdminCaller& caller;
+    std::string_view record;
+    ControlPacket head;
+    std::string_view text;  // the document from byte 76
+    std::string name;       // name A (GBK)
+    CAdminDatabase& db;
+    AdminScope scope;
+    std::string room;  // the caller's room id as text
+    // Results.
+    std::string document;
+    bool flag = false;
+    std::optional<AdminGrant> grant;
+    std::optional<std::string> refusal;  // refused: the answer of a failure, and this in the log
+    std::optional<std::string> answer;   // an answer of its own (sub-operation 20)
+  };
+  // Who may ask what, and what a failure answers.
+  enum class Need : uint8_t { Anyone, Manager, Super };
+  enum class Answer : uint8_t { None, Document, DocumentAlways, EchoFlag, EchoValue };
+  struct SubOperation {
+    AdminOp op;
+    Need need;
+    Answer answer;
+    bool ownName;  // the name field must be the caller's own user name
+    void (CAdminHandler::*handler)(Request& request);
+  };
+  static const SubOperation kSubOperations[];
+  static const SubOperation* findSubOperation(uint8_t sub);
+  // The answer a failure of `op` gives, for refusals and failed operations alike.
+  std::string failureAnswer(const SubOperation& op, const Request& request) const;
+
+  // The handlers, one per sub-operation.
+  void addUser(Request& r);
+  void deleteUser(Request& r);
+  void updateUser(Request& r);
+  void listUsers(Request& r);
+  void addRoom(Request& r);
+  void deleteRoom(Request& r);
+  void updateRoom(Request& r);
+  void listRooms(Request& r);
+  void checkAdminPassword(Request& r);
+  void changeAdminPassword(Request& r);
+  void readPasswordSwitch(Request& r);
+  void setPasswordSwitch(Request& r);
+  void addDept(Request& r);
+  void deleteDept(Request& r);
+  void updateDept(Request& r);
+  void listDepts(Request& r);
+  void listUsersByDept(Request& r);
+  void listUsersByRoom(Request& r);
+  void setUserRoom(Request& r);
+  void changePassword(Request& r);
+  void findDeptByManager(Request& r);
+  void addLoginRecord(Request& r);
+  void deleteLoginRecord(Request& r);
+  void updateLoginRecord(Request& r);
+  void listLoginRecords(Request& r);
+  void addSignRecord(Request& r);
+  void listSignRecords(Request& r);
+  void deleteSignRecords(Request& r);
+  // The password steps of 8, 9 and 19: false (refused) while the caller's
+  // address waits out its delay; then the outcome is counted.
+  bool passwordCheckAllowed(Request& r);
+  void passwordOutcome(Request& r, bool checked);
+
   // Wrong administrator or user passwords per address: after kFreeFailures
   // failures a check waits out a doubling delay; checks asked earlier fail
   // without looking at the password.
@@ -117,6 +222,6 @@ class CAdminHandler {
   PasswordSwitch m_switch;
   Clock m_clock;
   std::function<int64_t()> m_today;
-  std::mutex m_failuresLock;
-  std::map<std::string, Failures> m_failures;
+  sys::Mutex m_failuresLock;
+  std::map<std::string, Failures> m_failures GUARDED_BY(m_failuresLock);
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/Base64.h"
-#include "common/XmlRecordReader.h"
+#include "common/util/Base64.h"
+#include "common/xmldocs/XmlRecordReader.h"
 
 void CServerManagerDoc::AddSignMessage(std::string_view signID, std::string_view roomID,
                                        std::string_view signTime, std::string_view number,

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/CConferenceManagerDoc.h"
-#include "common/CNoteDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CNoteDoc.h"
 
 struct UserEnterRoomRecord {
   std::string roomID, userName, type;

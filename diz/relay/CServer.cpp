@@ -31,6 +31,11 @@ void CServer::Accept() {
     bool ended = peer->Socket()->State() == CZqNetwork_U_Socket::STATE_CLOSED;
     if (!ended && peer->CloseRequested())
       ended = peer->Drained() || now - peer->CloseRequestedAt() >= kCloseDrainMs;
+    if (!ended && (peer->Stalled() || (m_isControl && peer->QueueAge() > kStalledMs))) {
+      peer->MarkStalled();
+      m_frame->Log().Write("连接%s不再接收记录，已关闭", peer->Describe());
+      ended = true;
+    }
     if (ended) {
       reap(it);
       break;

@@ -3,7 +3,8 @@
 // get a player each, and at most one ended connection is reaped per pass
 // (its connection is closed); once the reaped player's receive thread has
 // ended, its session ends and the player is freed. A connection whose registration was
-// refused is closed the same way once its refusal has gone out.
+// refused is closed the same way once its refusal has gone out, and so is a
+// connection that stalled: one whose peer no longer takes its records.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,10 @@ class CServer : public CZqNetwork_U {
   // A close asked for by the server waits at most this long for the queue
   // to drain.
   static constexpr uint32_t kCloseDrainMs = 3000;
+  // A control connection whose oldest waiting datagram has waited this long
+  // has stalled: its peer stopped reading (or froze), and its session ends
+  // rather than records piling up for it.
+  static constexpr uint32_t kStalledMs = 10'000;
 
   CServer(CMainFrame* frame, MediaRelay* relay, bool isControl);
   ~CServer() override;

@@ -1,10 +1,9 @@
-// The four listeners of the server over the transport.
+// The four listeners of the server over the transport, sharing the media
+// relays' state. The frame and the relays outlive it.
 #pragma once
 
 #include <memory>
 #include <vector>
-
-#include "common/ProtocolRecords.h"
 
 #include "diz/conference/ListenerSet.h"
 #include "diz/relay/CServer.h"
@@ -12,20 +11,14 @@
 
 class CServerSet : public ListenerSet {
  public:
-  explicit CServerSet(CMainFrame* frame);
+  CServerSet(CMainFrame& frame, MediaRelay& relay);
   ~CServerSet() override;
   bool Start(Listener which, uint16_t port) override;
   void AcceptPass() override;
   void Stop() override;
-  MediaRelay& Relay() { return m_relay; }
-  // One type-85 record per registered slave server, in name order: its
-  // user count at 4, its name at 8, its description at 234.
-  static std::vector<ControlPacketEx> SlaveOfferRecords(MediaRelay& relay);
 
  private:
   CServer& server(Listener which);
 
-  MediaRelay m_relay;  // before the listeners: they use it until they stop
   CServer m_videoServer, m_fileServer, m_audioServer, m_controlServer;
-  CMainFrame* m_frame;
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/records/RecordAssembler.h"
 #include "diz/conference/CMainFrame.h"
-#include "diz/relay/MessageAssembler.h"
 #include "kernel/CZqKernel_FPSEx.h"
 
 CServer_Player::CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isControl)
@@ -14,9 +14,9 @@ CServer_Player::CServer_Player(CMainFrame* frame, MediaRelay* relay, bool isCont
 CServer_Player::~CServer_Player() { Join(); }
 
 void CServer_Player::Join() {
-  if (m_recvThread.joinable()) m_recvThread.join();
+  m_recvThread.Stop();
   m_cancelDownload = true;
-  if (m_fileSendThread.joinable()) m_fileSendThread.join();
+  m_fileSendThread.Stop();
 }
 
 void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
@@ -24,7 +24,7 @@ void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
   m_peer = std::make_shared<WirelayConnection>(connection);
   m_connection = connection;
   m_stop = false;
-  m_recvThread = std::thread([this] { RecvThread(); });
+  m_recvThread.Start([this](sys::WorkerThread&) { RecvThread(); });
 }
 
 bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
@@ -38,7 +38,7 @@ bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
 }
 
 std::string CServer_Player::BoundName() const {
-  std::lock_guard lock(m_nameLock);
+  sys::MutexLock lock(m_nameLock);
   return m_boundName;
 }
 
@@ -46,7 +46,7 @@ void CServer_Player::RecvThread() {
   CZqKernel_FPSEx pacer;
   pacer.SetDelay(0.005);
   pacer.Delay();
-  MessageAssembler assembler;
+  RecordAssembler assembler(RecordAssembler::kServerMaxRecord, RecordAssembler::kServerMinRecord);
   CZqNetwork_U_Socket* socket = m_peer->Socket();
   while (m_connection.load() != nullptr) {
     if (socket->Recv(&m_batch, 1) == 0) {
@@ -69,7 +69,7 @@ void CServer_Player::RecvThread() {
   m_cancelDownload = true;
   m_batch.Free();
   {
-    std::unique_lock lock(m_subscriberLock);
+    sys::MutexLock lock(m_subscriberLock);
     m_videoSubscribers.clear();
     m_audioSubscribers.clear();
     m_shareSubscribers.clear();

@@ -10,12 +10,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/records/ControlTypes.h"
 #include "diz/relay/WirelayConnection.h"
+#include "sys/Mutex.h"
+#include "sys/WorkerThread.h"
 #include "transport/CZqNetwork_U_Stuff.h"
 
 class CMainFrame;
@@ -57,44 +58,48 @@ class CServer_Player {
   // The user a media connection's accepted hello named; empty before.
   std::string BoundName() const;
 
-  // --- Subscriber lists (each under m_subscriberLock).
-  void AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection);
+  // --- Subscriber lists (each under m_subscriberLock), one per medium a
+  // connection may publish.
+  enum class List : uint8_t { Video, Audio, Share, Screen, Movie };
+  void AddSubscriber(List list, const RelayPeer& connection);
   // Adds to the share list and tells the share publisher of `name` (37).
   void AddShareSubscriber(const std::string& name, const RelayPeer& connection);
   // Removes the first occurrence; the medium's notice goes to this player's
   // own connection when the list is then empty.
-  void RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection, uint8_t notice,
+  void RemoveSubscriber(List list, const PeerConnection* connection, MediaKind notice,
                         const std::string& name);
   // A subscriber's connection ended: out of every list, with the notices.
   void RemoveConnectionEverywhere(const PeerConnection* connection);
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
-  void SendNotice(uint8_t kind, const std::string& name, uint8_t op = 0xFF);
+  void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
   std::atomic<bool> m_stop{false};
-  std::shared_mutex m_subscriberLock;
-  std::vector<RelayPeer> m_videoSubscribers, m_audioSubscribers, m_shareSubscribers, m_screenSubscribers,
-      m_movieSubscribers;
+  sys::SharedMutex m_subscriberLock;
+  std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
+      m_audioSubscribers GUARDED_BY(m_subscriberLock), m_shareSubscribers GUARDED_BY(m_subscriberLock),
+      m_screenSubscribers GUARDED_BY(m_subscriberLock), m_movieSubscribers GUARDED_BY(m_subscriberLock);
 
   // Records relayed and records skipped for stale subscribers since start.
   std::atomic<uint64_t> m_relayed{0}, m_skipped{0};
 
  private:
   void RecvThread();
-  bool bind(const std::string& name, uint8_t kind);
+  bool bind(const std::string& name, MediaKind kind);
   void dispatchMedia(const uint8_t* message, size_t length);
-  void registerPublisher(uint8_t kind, const std::string& name);
-  void subscribe(uint8_t kind, const std::string& name);
-  void unsubscribe(uint8_t kind, const std::string& name);
+  void registerPublisher(MediaKind kind, const std::string& name);
+  void subscribe(MediaKind kind, const std::string& name);
+  void unsubscribe(MediaKind kind, const std::string& name);
   void movie(uint8_t op, const uint8_t* message, size_t length);
   void registerSlave(const uint8_t* message, size_t length);
   void sendSlaveNotice(const uint8_t* message, size_t length);
+  std::vector<RelayPeer>& listOf(List list) REQUIRES_SHARED(m_subscriberLock);
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
-  void relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length, uint32_t limitMs);
+  void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
-  // The connections of `map` (a publisher map) of users in this user's room,
-  // this connection excepted.
-  std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*>& map);
+  // The connections of one of the relays' maps (screen connections or share
+  // publishers) of users in this user's room, this connection excepted.
+  std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*> MediaRelay::*map);
 
   // File operations on the media ports.
   void fileOperation(const uint8_t* message, size_t length);
@@ -102,7 +107,7 @@ class CServer_Player {
   void peerToPeer(const uint8_t* message);
   void upload(const uint8_t* message, size_t length);
   void download(const uint8_t* message, size_t length);
-  void fileSendThread();
+  void fileSendThread(const sys::WorkerThread& self);
   // The file's path under the server's folder, or "" when the folder is not
   // the sender's room folder or either text is not a plain name.
   std::string filePath(const char* folder, const char* name) const;
@@ -114,14 +119,14 @@ class CServer_Player {
   std::atomic<CZqNetwork_U_Socket*> m_connection{nullptr};
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
-  std::thread m_recvThread;
+  sys::WorkerThread m_recvThread;
   std::atomic<bool> m_finished{false};
-  mutable std::mutex m_nameLock;
-  std::string m_boundName;          // guarded by m_nameLock
+  mutable sys::Mutex m_nameLock;
+  std::string m_boundName GUARDED_BY(m_nameLock);
   std::vector<RelayPeer> m_fanOut;  // receive thread only
 
   // The running download: written only while no file-send thread runs.
-  std::thread m_fileSendThread;
+  sys::WorkerThread m_fileSendThread;
   std::atomic<bool> m_fileSending{false};
   std::atomic<bool> m_cancelDownload{false};
   std::string m_downloadPath;

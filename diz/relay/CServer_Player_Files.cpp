@@ -17,8 +17,8 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"
@@ -111,7 +111,7 @@ void CServer_Player::peerToPeer(const uint8_t* message) {
   if (target.empty() || !sameRoom(target)) return;
   RelayPeer other;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     auto it = m_relay->m_videoPublishers.find(target);
     if (it != m_relay->m_videoPublishers.end()) other = it->second->Peer();
   }
@@ -177,7 +177,7 @@ void CServer_Player::download(const uint8_t* message, size_t length) {
     m_cancelDownload = true;
     return;
   }
-  if (m_fileSendThread.joinable()) m_fileSendThread.join();
+  m_fileSendThread.Stop();  // the last download has ended: its thread is joined
   const std::string path =
       filePath(reinterpret_cast<const char*>(message + 317), reinterpret_cast<const char*>(message + 1));
   if (path.empty()) return;
@@ -194,13 +194,13 @@ void CServer_Player::download(const uint8_t* message, size_t length) {
                              std::string(m_downloadName, ::strnlen(m_downloadName, 99)));
   m_cancelDownload = false;
   m_fileSending = true;
-  m_fileSendThread = std::thread([this] {
-    fileSendThread();
+  m_fileSendThread.Start([this](sys::WorkerThread& self) {
+    fileSendThread(self);
     m_fileSending = false;
   });
 }
 
-void CServer_Player::fileSendThread() {
+void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
   const int fd = ::open(m_downloadPath.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -232,10 +232,10 @@ void CServer_Player::fileSendThread() {
       if (r <= 0) break;
       got += static_cast<size_t>(r);
     }
-    if (got != n || m_cancelDownload || m_stop) break;
+    if (got != n || m_cancelDownload || m_stop || self.StopRequested()) break;
     // One chunk at a time: the queue drains before the next one, so the
     // connection stays usable for the player's other records.
-    while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && m_peer->IsOpen())
+    while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && !self.StopRequested() && m_peer->IsOpen())
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (m_cancelDownload || m_stop || !m_peer->IsOpen()) break;
     if (!m_peer->Send(buffer.data(), kDownloadHead + n)) break;

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kVideo = 1, kAudio = 4, kShare = 36, kScreen = 73, kMovie = 75;
+using K = MediaKind;
 
 std::string nameAt(const uint8_t* message, size_t length, size_t offset) {
   if (length < offset + 30) return {};
@@ -28,30 +28,30 @@ std::string nameAt(const uint8_t* message, size_t length, size_t offset) {
   return std::string(p, ::strnlen(p, 30));
 }
 
-const char* mediumWord(uint8_t kind) {
+const char* mediumWord(MediaKind kind) {
   switch (kind) {
-    case kVideo:
+    case K::Video:
       return "视频";
-    case kAudio:
+    case K::Audio:
       return "音频";
-    case kScreen:
+    case K::Screen:
       return "屏幕";
-    case kShare:
+    case K::Share:
       return "共享";
     default:
       return "电影";
   }
 }
 
-std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, uint8_t kind) {
+std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, MediaKind kind) {
   switch (kind) {
-    case kVideo:
+    case K::Video:
       return &relay.m_videoPublishers;
-    case kAudio:
+    case K::Audio:
       return &relay.m_audioPublishers;
-    case kScreen:
+    case K::Screen:
       return &relay.m_screenPublishers;
-    case kShare:
+    case K::Share:
       return &relay.m_sharePublishers;
     default:
       return nullptr;
@@ -80,13 +80,13 @@ bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint
 
 }  // namespace
 
-bool CServer_Player::bind(const std::string& name, uint8_t kind) {
+bool CServer_Player::bind(const std::string& name, MediaKind kind) {
   {
-    std::lock_guard lock(m_nameLock);
+    sys::MutexLock lock(m_nameLock);
     if (!m_boundName.empty()) return m_boundName == name;
   }
-  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, kind)) return false;
-  std::lock_guard lock(m_nameLock);
+  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, static_cast<uint8_t>(kind))) return false;
+  sys::MutexLock lock(m_nameLock);
   if (m_boundName.empty()) m_boundName = name;
   return m_boundName == name;
 }
@@ -100,7 +100,7 @@ bool CServer_Player::sameRoom(const std::string& other) const {
 
 void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   const uint8_t op = message[0];
-  const uint8_t kind = message[1];
+  const auto kind = static_cast<MediaKind>(message[1]);
   const std::string name = length >= 40 ? nameAt(message, length, 8) : std::string();
   const bool bound = !BoundName().empty();
   // File records carry the operation in byte 0 and the file name from byte
@@ -112,73 +112,69 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   }
 
   switch (kind) {
-    case kVideo:
-    case kAudio:
-    case kScreen:
-    case kShare:
+    case K::Video:
+    case K::Audio:
+    case K::Screen:
+    case K::Share:
       if (op == MediaOp::Hello) {
         if (bind(name, kind)) registerPublisher(kind, name);
         return;
       }
-      if (kind == kVideo && op == 5) {
+      if (kind == K::Video && op == MediaOp::SlaveRegister) {
         registerSlave(message, length);
         return;
       }
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
-      if (op == MediaOp::Data && kind != kShare) {
-        relay(kind == kVideo   ? m_videoSubscribers
-              : kind == kAudio ? m_audioSubscribers
-                               : m_screenSubscribers,
-              message, length, kind == kAudio ? kAudioStaleMs : kVideoStaleMs);
+      if (op == MediaOp::Data && kind != K::Share) {
+        relay(kind == K::Video   ? List::Video
+              : kind == K::Audio ? List::Audio
+                                 : List::Screen,
+              message, length, kind == K::Audio ? kAudioStaleMs : kVideoStaleMs);
         return;
       }
-      if ((kind == kVideo && (op == 6 || op == 7)) || (kind == kAudio && (op == 4 || op == 5)) ||
-          (kind == kScreen && (op == 4 || op == 5)) || (kind == kShare && (op == 9 || op == 10)))
-        return sendSlaveNotice(message, length);
-      if ((kind == kVideo && op == 4) || (kind == kAudio && op == 6)) return;
-      if (kind == kAudio && (op == 7 || op == 8)) {
-        if (op == 7 && !sameRoom(name)) return;
-        std::shared_lock media(m_relay->m_mediaLock);
+      if (IsSlaveNotice(kind, op)) return sendSlaveNotice(message, length);
+      if ((kind == K::Video && op == MediaOp::VideoIgnored) ||
+          (kind == K::Audio && op == MediaOp::AudioAfterUserId))
+        return;
+      // The reverse subscription: the named user's audio connection hears this one.
+      if (kind == K::Audio && (op == MediaOp::AudioStart || op == MediaOp::AudioStop)) {
+        if (op == MediaOp::AudioStart && !sameRoom(name)) return;
+        sys::ReaderLock media(m_relay->m_mediaLock);
         CServer_Player* other = find(m_relay->m_audioPublishers, name);
         if (!other) return;
-        if (op == 7)
-          AddSubscriber(m_audioSubscribers, other->m_peer);
+        if (op == MediaOp::AudioStart)
+          AddSubscriber(List::Audio, other->m_peer);
         else
-          RemoveSubscriber(m_audioSubscribers, other->m_peer.get(),
-                           static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), BoundName());
-        m_frame->Log().Write(std::string(op == 7 ? "切换" : "删除") + "%s音频",
+          RemoveSubscriber(List::Audio, other->m_peer.get(), K::MicrophoneOffNamed, BoundName());
+        m_frame->Log().Write(std::string(op == MediaOp::AudioStart ? "切换" : "删除") + "%s音频",
                              CZqKernel_String::Ansi2UTF8(name));
         return;
       }
       break;
-    case kMovie:
-      if (op >= 1 && op <= 9) {
+    case K::Movie:
+      if (op >= MediaOp::MovieWatch && op <= MediaOp::MovieAnnounce) {
         if (bound) movie(op, message, length);
         return;
       }
       break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 44:
-    case 69:
-      if (bound) relayShared(message, length);
-      return;
     default:
+      if (IsSharedDataKind(kind)) {
+        if (bound) relayShared(message, length);
+        return;
+      }
       break;
   }
   if (bound) fileOperation(message, length);
 }
 
-void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
+void CServer_Player::registerPublisher(MediaKind kind, const std::string& name) {
   std::vector<uint8_t> pending;
   {
-    std::unique_lock media(m_relay->m_mediaLock);
+    sys::MutexLock media(m_relay->m_mediaLock);
     (*publishers(*m_relay, kind))[name] = this;
-    if (kind == kScreen) {
+    if (kind == K::Screen) {
       m_relay->m_screenConnections[name] = this;
       auto it = m_relay->m_pendingPackets.find(name);
       if (it != m_relay->m_pendingPackets.end()) {
@@ -188,54 +184,50 @@ void CServer_Player::registerPublisher(uint8_t kind, const std::string& name) {
     }
   }
   if (!pending.empty()) m_peer->Send(pending.data(), pending.size());
-  if (kind != kAudio)
+  if (kind != K::Audio)
     m_frame->Log().Write(std::string("注册%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
-  if (kind == kShare) m_frame->ResendPendingFileNotices(name);
+  if (kind == K::Share) m_frame->ResendPendingFileNotices(name);
 }
 
-void CServer_Player::subscribe(uint8_t kind, const std::string& name) {
+void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
   if (!sameRoom(name)) {
     m_frame->Log().Write("拒绝订阅: 用户%s 订阅%s的%s 不在同一房间", CZqKernel_String::Ansi2UTF8(BoundName()),
                          CZqKernel_String::Ansi2UTF8(name), mediumWord(kind));
     return;
   }
-  std::shared_lock media(m_relay->m_mediaLock);
+  sys::ReaderLock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
-  if (kind == kVideo)
-    pub->AddSubscriber(pub->m_videoSubscribers, m_peer);
-  else if (kind == kAudio)
-    pub->AddSubscriber(pub->m_audioSubscribers, m_peer);
-  else if (kind == kScreen) {
-    if (pub != this) pub->AddSubscriber(pub->m_screenSubscribers, m_peer);
+  if (kind == K::Video)
+    pub->AddSubscriber(List::Video, m_peer);
+  else if (kind == K::Audio)
+    pub->AddSubscriber(List::Audio, m_peer);
+  else if (kind == K::Screen) {
+    if (pub != this) pub->AddSubscriber(List::Screen, m_peer);
   } else {
     pub->AddShareSubscriber(name, m_peer);
   }
   m_frame->Log().Write(std::string("切换%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
 }
 
-void CServer_Player::unsubscribe(uint8_t kind, const std::string& name) {
-  std::shared_lock media(m_relay->m_mediaLock);
+void CServer_Player::unsubscribe(MediaKind kind, const std::string& name) {
+  sys::ReaderLock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
   if (!pub) return;
   switch (kind) {
-    case kVideo:
-      pub->RemoveSubscriber(pub->m_videoSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::CameraOffNamed), name);
+    case K::Video:
+      pub->RemoveSubscriber(List::Video, m_peer.get(), K::CameraOffNamed, name);
       break;
-    case kAudio:
-      pub->RemoveSubscriber(pub->m_audioSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::MicrophoneOffNamed), name);
+    case K::Audio:
+      pub->RemoveSubscriber(List::Audio, m_peer.get(), K::MicrophoneOffNamed, name);
       break;
-    case kScreen:
+    case K::Screen:
       // The released-screen notice names nobody while no TCP channel runs.
-      pub->RemoveSubscriber(pub->m_screenSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::ScreenReleased), std::string());
-      SendNotice(kScreen, std::string(), MediaOp::Unsubscribe);
+      pub->RemoveSubscriber(List::Screen, m_peer.get(), K::ScreenReleased, std::string());
+      SendNotice(K::Screen, std::string(), MediaOp::Unsubscribe);
       break;
     default:
-      pub->RemoveSubscriber(pub->m_shareSubscribers, m_peer.get(),
-                            static_cast<uint8_t>(MediaKind::DocumentsNotAllowedNamed), name);
+      pub->RemoveSubscriber(List::Share, m_peer.get(), K::DocumentsNotAllowedNamed, name);
       break;
   }
   m_frame->Log().Write(std::string("删除%s") + mediumWord(kind), CZqKernel_String::Ansi2UTF8(name));
@@ -245,31 +237,32 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   const std::string sender = nameAt(message, length, 8);
   const std::string other = length >= 76 ? nameAt(message, length, 44) : std::string();
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
-  if (op == 3 || op == 4) return relay(m_movieSubscribers, message, length, kVideoStaleMs);
-  if (op == 5) {
-    for (const RelayPeer& c : roomMembersOf(m_relay->m_screenConnections))
+  if (op == MediaOp::MovieAudioData || op == MediaOp::MovieVideoData)
+    return relay(List::Movie, message, length, kVideoStaleMs);
+  if (op == MediaOp::MovieNotice) {
+    for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
       sendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
-  if (op == 8) {
+  if (op == MediaOp::MovieEnded) {
     if (sender != BoundName()) return;
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, sender)) {
-      std::unique_lock lock(pub->m_subscriberLock);
+      sys::MutexLock lock(pub->m_subscriberLock);
       pub->m_movieSubscribers.clear();
     }
     return;
   }
-  if ((op == 1 || op == 6) && !sameRoom(other)) return;
+  if ((op == MediaOp::MovieWatch || op == MediaOp::MovieInfoRequest) && !sameRoom(other)) return;
   RelayPeer target;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     CServer_Player* pub = find(m_relay->m_screenConnections, other);
     if (pub) {
       target = pub->m_peer;
-      if (op == 1 && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
-      if (op == 2) {
-        std::unique_lock lock(pub->m_subscriberLock);
+      if (op == MediaOp::MovieWatch && pub != this) pub->AddSubscriber(List::Movie, m_peer);
+      if (op == MediaOp::MovieUnwatch) {
+        sys::MutexLock lock(pub->m_subscriberLock);
         for (auto it = pub->m_movieSubscribers.begin(); it != pub->m_movieSubscribers.end(); ++it)
           if (it->get() == m_peer.get()) {
             pub->m_movieSubscribers.erase(it);
@@ -278,24 +271,24 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
       }
     }
   }
-  if (op == 1 || op == 2) {
+  if (op == MediaOp::MovieWatch || op == MediaOp::MovieUnwatch) {
     if (target)
-      m_frame->Log().Write(std::string(op == 1 ? "切换" : "删除") + "%s电影",
+      m_frame->Log().Write(std::string(op == MediaOp::MovieWatch ? "切换" : "删除") + "%s电影",
                            CZqKernel_String::Ansi2UTF8(other));
     return;
   }
   if (target) {
     sendBounded(target, message, length, kShareStaleMs, deadline);
-    if (op == 6) {
-      std::shared_lock media(m_relay->m_mediaLock);
+    if (op == MediaOp::MovieInfoRequest) {
+      sys::ReaderLock media(m_relay->m_mediaLock);
       CServer_Player* pub = find(m_relay->m_screenConnections, other);
-      if (pub && pub != this) pub->AddSubscriber(pub->m_movieSubscribers, m_peer);
+      if (pub && pub != this) pub->AddSubscriber(List::Movie, m_peer);
     }
     return;
   }
-  if (op != 9 || other.empty()) return;
+  if (op != MediaOp::MovieAnnounce || other.empty()) return;
   {
-    std::unique_lock media(m_relay->m_mediaLock);
+    sys::MutexLock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, other)) {
       target = pub->m_peer;
     } else {
@@ -307,11 +300,12 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
 }
 
-std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServer_Player*>& map) {
+std::vector<RelayPeer> CServer_Player::roomMembersOf(
+    std::map<std::string, CServer_Player*> MediaRelay::*map) {
   std::vector<std::pair<std::string, RelayPeer>> all;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
-    for (const auto& [name, p] : map)
+    sys::ReaderLock media(m_relay->m_mediaLock);
+    for (const auto& [name, p] : m_relay->*map)
       if (p != this && p->m_peer.get() != m_peer.get()) all.emplace_back(name, p->m_peer);
   }
   // The rooms are asked after the media lock is released (the session lock
@@ -322,10 +316,26 @@ std::vector<RelayPeer> CServer_Player::roomMembersOf(std::map<std::string, CServ
   return out;
 }
 
-void CServer_Player::relay(std::vector<RelayPeer>& list, const uint8_t* message, size_t length,
-                           uint32_t limitMs) {
+std::vector<RelayPeer>& CServer_Player::listOf(List list) {
+  switch (list) {
+    case List::Video:
+      return m_videoSubscribers;
+    case List::Audio:
+      return m_audioSubscribers;
+    case List::Share:
+      return m_shareSubscribers;
+    case List::Screen:
+      return m_screenSubscribers;
+    case List::Movie:
+      break;
+  }
+  return m_movieSubscribers;
+}
+
+void CServer_Player::relay(List which, const uint8_t* message, size_t length, uint32_t limitMs) {
   {
-    std::shared_lock lock(m_subscriberLock);
+    sys::ReaderLock lock(m_subscriberLock);
+    const std::vector<RelayPeer>& list = listOf(which);
     m_fanOut.assign(list.begin(), list.end());
   }
   uint64_t sent = 0, skipped = 0;
@@ -346,11 +356,12 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   int32_t value = 0;
   std::memcpy(&value, message + 4, sizeof value);
-  if (message[1] == 9 && value == 1)
-    for (const RelayPeer& c : roomMembersOf(m_relay->m_sharePublishers))
+  // A whiteboard record with value 1 goes to every share publisher of the room.
+  if (static_cast<MediaKind>(message[1]) == K::Whiteboard && value == 1)
+    for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_sharePublishers))
       sendBounded(c, message, length, kShareStaleMs, deadline);
   {
-    std::shared_lock lock(m_subscriberLock);
+    sys::ReaderLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() != m_peer.get()) m_fanOut.push_back(c);
   }
@@ -367,7 +378,7 @@ void CServer_Player::registerSlave(const uint8_t* message, size_t length) {
     const char* p = reinterpret_cast<const char*>(message + 234);
     text.assign(p, ::strnlen(p, std::min<size_t>(99, length - 234)));
   }
-  std::unique_lock media(m_relay->m_mediaLock);
+  sys::MutexLock media(m_relay->m_mediaLock);
   m_relay->m_slaveMcus[name] = MediaRelay::SlaveDizRecord{this, 0, text};
 }
 
@@ -378,7 +389,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
   static_assert(sizeof(ControlPacketEx) == 356);
   RelayPeer target;
   {
-    std::shared_lock media(m_relay->m_mediaLock);
+    sys::ReaderLock media(m_relay->m_mediaLock);
     auto s1 = m_relay->m_chosenSlave.find(first);
     if (s1 == m_relay->m_chosenSlave.end()) return;
     auto s2 = m_relay->m_chosenSlave.find(second);
@@ -387,7 +398,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
     if (slave == m_relay->m_slaveMcus.end() || !slave->second.player) return;
     notice[0] = message[0];
     notice[1] = message[1];
-    if (message[1] == kAudio && message[0] == 4) {
+    if (static_cast<MediaKind>(message[1]) == K::Audio && message[0] == 4) {  // the second user's number
       auto number = m_relay->m_numberByName.find(second);
       const int32_t n = number == m_relay->m_numberByName.end() ? 0 : number->second;
       std::memcpy(notice + 4, &n, sizeof n);
@@ -404,8 +415,9 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
   sendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
 }
 
-void CServer_Player::AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer& connection) {
-  std::unique_lock lock(m_subscriberLock);
+void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {
+  sys::MutexLock lock(m_subscriberLock);
+  std::vector<RelayPeer>& list = listOf(which);
   for (const RelayPeer& c : list)
     if (c.get() == connection.get()) return;
   list.push_back(connection);
@@ -413,19 +425,20 @@ void CServer_Player::AddSubscriber(std::vector<RelayPeer>& list, const RelayPeer
 
 void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer& connection) {
   {
-    std::unique_lock lock(m_subscriberLock);
+    sys::MutexLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() == connection.get()) return;
     m_shareSubscribers.push_back(connection);
   }
   // The caller holds the media lock and found this player as the share
   // publisher of `name`.
-  SendNotice(static_cast<uint8_t>(MediaKind::WholeWhiteboardRequest), name);
+  SendNotice(K::WholeWhiteboardRequest, name);
 }
 
-void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerConnection* connection,
-                                      uint8_t notice, const std::string& name) {
-  std::unique_lock lock(m_subscriberLock);
+void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connection, MediaKind notice,
+                                      const std::string& name) {
+  sys::MutexLock lock(m_subscriberLock);
+  std::vector<RelayPeer>& list = listOf(which);
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == connection) {
       list.erase(it);
@@ -436,7 +449,7 @@ void CServer_Player::RemoveSubscriber(std::vector<RelayPeer>& list, const PeerCo
 }
 
 void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
-  std::unique_lock lock(m_subscriberLock);
+  sys::MutexLock lock(m_subscriberLock);
   struct Entry {
     std::vector<RelayPeer>* list;
     MediaKind notice;
@@ -451,17 +464,17 @@ void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection
       if (it->get() != connection) continue;
       e.list->erase(it);
       if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection)
-        SendNotice(static_cast<uint8_t>(e.notice), std::string());
+        SendNotice(e.notice, std::string());
       break;
     }
   }
 }
 
-void CServer_Player::SendNotice(uint8_t kind, const std::string& name, uint8_t op) {
+void CServer_Player::SendNotice(MediaKind kind, const std::string& name, uint8_t op) {
   if (!m_peer) return;
   MediaHeader h;
   h.operation = op;
-  h.kind = kind;
+  h.kind = static_cast<uint8_t>(kind);
   SetName(h.nameA, name);
   m_peer->SendNoWait(&h, sizeof h);
 }

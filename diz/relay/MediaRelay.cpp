@@ -1,6 +1,10 @@
 #include "diz/relay/MediaRelay.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+
+#include "diz/relay/CServer_Player.h"
 
 namespace {
 template <class Map>
@@ -15,7 +19,7 @@ void eraseValue(Map& map, const CServer_Player* player) {
 }  // namespace
 
 void MediaRelay::ForgetPlayer(const CServer_Player* player) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   eraseValue(m_videoPublishers, player);
   eraseValue(m_audioPublishers, player);
   eraseValue(m_screenPublishers, player);
@@ -29,15 +33,58 @@ void MediaRelay::ForgetPlayer(const CServer_Player* player) {
   }
 }
 
+CMainFrame::MediaHooks MediaRelay::FrameHooks() {
+  CMainFrame::MediaHooks hooks;
+  hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
+    for (const ControlPacketEx& r : SlaveOfferRecords()) connection->Send(&r, sizeof r);
+  };
+  hooks.chooseSlave = [this](const std::string& user, const std::string& slave) { ChooseSlave(user, slave); };
+  hooks.releaseSlaveChoice = [this](const std::string& user) { ReleaseSlaveChoice(user); };
+  hooks.userNumber = [this](const std::string& user, int32_t number) { SetUserNumber(user, number); };
+  return hooks;
+}
+
+CMainFrame::ShareSender MediaRelay::ShareSender() {
+  return [this](const std::string& user, const void* record, size_t length) {
+    return SendToShareConnection(user, record, length);
+  };
+}
+
+bool MediaRelay::SendToShareConnection(const std::string& user, const void* record, size_t length) {
+  std::shared_ptr<WirelayConnection> target;
+  {
+    sys::ReaderLock media(m_mediaLock);
+    auto it = m_sharePublishers.find(user);
+    if (it != m_sharePublishers.end()) target = it->second->Peer();
+  }
+  return target && target->SendNoWait(record, length);
+}
+
+std::vector<ControlPacketEx> MediaRelay::SlaveOfferRecords() {
+  std::vector<ControlPacketEx> out;
+  for (const SlaveOffer& s : SlaveOffers()) {
+    ControlPacketEx r(ControlType::SlaveDiz);
+    r.control.value = s.userCount;
+    char name[30] = {};
+    std::memcpy(name, s.name.data(), std::min<size_t>(29, s.name.size()));
+    std::memcpy(r.control.nameA, name, sizeof name);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
+    std::memset(bytes + 234, 0, 100);
+    std::memcpy(bytes + 234, s.text.data(), std::min<size_t>(99, s.text.size()));
+    out.push_back(r);
+  }
+  return out;
+}
+
 std::vector<MediaRelay::SlaveOffer> MediaRelay::SlaveOffers() {
-  std::shared_lock lock(m_mediaLock);
+  sys::ReaderLock lock(m_mediaLock);
   std::vector<SlaveOffer> out;
   for (const auto& [name, record] : m_slaveMcus) out.push_back({name, record.userCount, record.text});
   return out;
 }
 
 bool MediaRelay::ChooseSlave(const std::string& user, const std::string& slave) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   auto it = m_slaveMcus.find(slave);
   if (it == m_slaveMcus.end()) return false;
   m_chosenSlave[user] = slave;
@@ -46,7 +93,7 @@ bool MediaRelay::ChooseSlave(const std::string& user, const std::string& slave) 
 }
 
 void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   auto choice = m_chosenSlave.find(user);
   if (choice == m_chosenSlave.end()) return;
   const std::string slave = choice->second;
@@ -60,6 +107,6 @@ void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
 }
 
 void MediaRelay::SetUserNumber(const std::string& user, int32_t number) {
-  std::unique_lock lock(m_mediaLock);
+  sys::MutexLock lock(m_mediaLock);
   m_numberByName[user] = number;
 }

@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <map>
-#include <shared_mutex>
 #include <string>
 #include <vector>
+
+#include "common/records/ProtocolRecords.h"
+#include "diz/conference/CMainFrame.h"
+#include "sys/Mutex.h"
 
 class CServer_Player;
 
@@ -39,8 +42,20 @@ class MediaRelay {
   // The player leaves every map (its connection ended).
   void ForgetPlayer(const CServer_Player* player);
 
+  // What the frame asks of the relays: the slave offers at login, the
+  // users' slave choices and their ends, the users' numbers, and the file
+  // offers sent on a user's share connection.
+  CMainFrame::MediaHooks FrameHooks();
+  CMainFrame::ShareSender ShareSender();
+  // Sends the record on the user's registered share connection (no wait);
+  // false when he has none.
+  bool SendToShareConnection(const std::string& user, const void* record, size_t length);
+
   // --- Slave servers, for the login listing and the users' choices.
   std::vector<SlaveOffer> SlaveOffers();
+  // One type-85 record per registered slave server, in name order: its
+  // user count at 4, its name at 8, its description at 234.
+  std::vector<ControlPacketEx> SlaveOfferRecords();
   // The user chose a registered slave (false when there is none of that
   // name); its user count goes up by one.
   bool ChooseSlave(const std::string& user, const std::string& slave);
@@ -48,11 +63,12 @@ class MediaRelay {
   void ReleaseSlaveChoice(const std::string& user);
   void SetUserNumber(const std::string& user, int32_t number);
 
-  std::shared_mutex m_mediaLock;
-  std::map<std::string, CServer_Player*> m_videoPublishers, m_audioPublishers, m_screenPublishers,
-      m_screenConnections, m_sharePublishers;
-  std::map<std::string, PendingPacket> m_pendingPackets;
-  std::map<std::string, SlaveDizRecord> m_slaveMcus;
-  std::map<std::string, std::string> m_chosenSlave;  // user -> slave name
-  std::map<std::string, int32_t> m_numberByName;
+  sys::SharedMutex m_mediaLock;
+  std::map<std::string, CServer_Player*> m_videoPublishers GUARDED_BY(m_mediaLock),
+      m_audioPublishers GUARDED_BY(m_mediaLock), m_screenPublishers GUARDED_BY(m_mediaLock),
+      m_screenConnections GUARDED_BY(m_mediaLock), m_sharePublishers GUARDED_BY(m_mediaLock);
+  std::map<std::string, PendingPacket> m_pendingPackets GUARDED_BY(m_mediaLock);
+  std::map<std::string, SlaveDizRecord> m_slaveMcus GUARDED_BY(m_mediaLock);
+  std::map<std::string, std::string> m_chosenSlave GUARDED_BY(m_mediaLock);  // user -> slave name
+  std::map<std::string, int32_t> m_numberByName GUARDED_BY(m_mediaLock);
 };

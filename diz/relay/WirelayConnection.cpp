@@ -16,8 +16,14 @@ WirelayConnection::WirelayConnection(CZqNetwork_U_Socket* socket) : m_socket(soc
 WirelayConnection::~WirelayConnection() { m_socket->Release(); }
 
 bool WirelayConnection::Send(const void* data, size_t size) {
-  if (size == 0 || size > UINT32_MAX) return false;
-  return m_socket->Send(static_cast<const char*>(data), static_cast<uint32_t>(size), 1) != 0;
+  if (size == 0 || size > UINT32_MAX || m_stalled) return false;
+  {
+    std::lock_guard lock(m_socket->m_SendLock);
+    if (m_socket->m_SendQueue.Count() + size / CZqNetwork_U_Dg::kMaxPayload >= kMaxWaitingDatagrams)
+      m_stalled = true;
+  }
+  if (m_stalled) return false;
+  return m_socket->Send(static_cast<const char*>(data), static_cast<uint32_t>(size), 0) != 0;
 }
 
 bool WirelayConnection::SendNoWait(const void* data, size_t size) {

@@ -1,7 +1,9 @@
 // A PeerConnection over one accepted transport connection. It holds a
 // reference of its own on the connection, so the conference state can keep
 // and send to it after the listener has reaped the connection (sends then
-// fail quietly).
+// fail quietly). Every send queues without waiting; the queue of datagrams
+// not yet transmitted is bounded (kMaxWaitingDatagrams): a record that would
+// go past it is refused and the connection marked stalled.
 #pragma once
 
 #include <atomic>
@@ -12,14 +14,22 @@
 
 class WirelayConnection : public PeerConnection {
  public:
+  // Datagrams (of at most 1 KB) that may wait to be transmitted; a room list
+  // or an administration answer of the largest kind takes far fewer.
+  static constexpr uint32_t kMaxWaitingDatagrams = 4096;
+
   explicit WirelayConnection(CZqNetwork_U_Socket* socket);
   ~WirelayConnection() override;
   WirelayConnection(const WirelayConnection&) = delete;
   WirelayConnection& operator=(const WirelayConnection&) = delete;
 
   bool Send(const void* data, size_t size) override;
-  // Queues without waiting for room in the connection's window.
+  // Queues without the bound: media data, whose relays skip a subscriber
+  // whose queue has waited too long instead.
   bool SendNoWait(const void* data, size_t size);
+  bool Stalled() const override { return m_stalled.load(); }
+  // Marks the connection stalled (the listener closes it).
+  void MarkStalled() { m_stalled = true; }
   // Milliseconds since the oldest datagram still waiting in the send queue
   // was queued; 0 when nothing waits.
   uint32_t QueueAge();
@@ -42,6 +52,7 @@ class WirelayConnection : public PeerConnection {
   CZqNetwork_U_Socket* m_socket;
   uint32_t m_address = 0;
   uint16_t m_port = 0;
+  std::atomic<bool> m_stalled{false};
   std::atomic<bool> m_closeRequested{false};
   std::atomic<uint32_t> m_closeRequestedAt{0};
 };

@@ -70,8 +70,11 @@ OpenResult CaptureSource::Open(const DeviceInfo& device, int width, int height, 
     const char* pixelFormat = mjpeg ? "mjpeg" : "yuyv422";
     if (!mjpeg)
       for (const auto& c : QueryCapabilities(device))
-        if (c.width == width && c.height == height && c.kind != PixelKind::Mjpeg && c.kind != PixelKind::Other) {
-          pixelFormat = c.kind == PixelKind::Bgr24 ? "bgr24" : c.kind == PixelKind::Rgb24 ? "rgb24" : "yuyv422";
+        if (c.width == width && c.height == height && c.kind != PixelKind::Mjpeg &&
+            c.kind != PixelKind::Other) {
+          pixelFormat = c.kind == PixelKind::Bgr24   ? "bgr24"
+                        : c.kind == PixelKind::Rgb24 ? "rgb24"
+                                                     : "yuyv422";
           break;
         }
     av_dict_set(&opts, "input_format", pixelFormat, 0);

@@ -506,6 +506,11 @@ std::vector<Error> Database::errors() const {
   return m_errors;
 }
 
+void Database::noteFailure(const std::string& description) {
+  std::lock_guard lock(m_mutex);
+  m_errors.assign(1, Error{description, "HY000", SQLITE_ERROR, "SQLite"});
+}
+
 void Database::clearErrors() {
   std::lock_guard lock(m_mutex);
   m_errors.clear();

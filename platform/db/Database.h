@@ -82,6 +82,9 @@ class Database {
   // Errors of the last failing call, oldest first.
   std::vector<Error> errors() const;
   void clearErrors();
+  // Records a failure met around a call (an exception its caller caught) as
+  // the last error.
+  void noteFailure(const std::string& description);
 
   static std::string libraryVersion();
   // True when the file opens read-only, passes the integrity check and holds

@@ -5,12 +5,14 @@ namespace sys {
 bool WorkerThread::Start(std::function<void(WorkerThread&)> body) {
   if (m_thread.joinable()) return false;
   m_stop.ResetEvent();
-  m_thread = std::thread([this, body = std::move(body)] { body(*this); });
+  m_source = std::stop_source();
+  m_thread = std::jthread([this, body = std::move(body)] { body(*this); });
   return true;
 }
 
 void WorkerThread::Stop() {
   if (!m_thread.joinable()) return;
+  m_source.request_stop();
   m_stop.Set();
   if (m_thread.get_id() == std::this_thread::get_id()) {
     m_thread.detach();  // a worker that stops itself cannot join itself

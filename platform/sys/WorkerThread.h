@@ -1,10 +1,14 @@
-// A worker thread with its manual-reset stop event: the body polls
-// StopRequested() between iterations; the owner calls Stop(), which sets the
-// event and joins. Destruction stops and joins too, so a worker never
-// outlives its owner.
+// The one way the programs own a worker thread: a std::jthread with its stop
+// token and, for bodies that wait between steps, a manual-reset stop event.
+// The body polls StopRequested(), waits with WaitStop(), or hands Token()
+// on; the owner calls Stop(), which requests the stop, sets the event and
+// joins. Destruction stops and joins too, so a worker never outlives its
+// owner.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 #include "sys/Event.h"
@@ -20,18 +24,21 @@ class WorkerThread {
 
   // Starts `body` on a new thread; false when one is already running.
   bool Start(std::function<void(WorkerThread&)> body);
-  // Sets the stop event and waits for the thread to end.
+  // Requests the stop, sets the stop event and waits for the thread to end.
   void Stop();
   bool Running() const { return m_thread.joinable(); }
 
-  bool StopRequested() { return m_stop.IsSet(); }
-  // Waits up to `timeout` for the stop event; true when stop was asked.
+  bool StopRequested() const { return m_source.stop_requested(); }
+  // Waits up to `timeout` for the stop; true when stop was asked.
   bool WaitStop(std::chrono::milliseconds timeout) { return m_stop.WaitFor(timeout); }
   Event& StopEvent() { return m_stop; }
+  // The stop token, for waits that take one (and stop callbacks).
+  std::stop_token Token() const { return m_source.get_token(); }
 
  private:
   Event m_stop{Event::Reset::Manual};
-  std::thread m_thread;
+  std::stop_source m_source;  // made before the thread starts, so the body reads it safely
+  std::jthread m_thread;
 };
 
 }  // namespace sys

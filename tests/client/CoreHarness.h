@@ -23,7 +23,7 @@
 #include "client/protocol/ChannelHandlers.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 

@@ -14,9 +14,9 @@
 
 #include "client/CoreHarness.h"
 #include "client/DizFixture.h"
-#include "relay/RelayClients.h"
-#include "server/support/ProtocolClient.h"
-#include "server/support/ServerProcess.h"
+#include "support/ProtocolClient.h"
+#include "support/RelayClients.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace coretest;

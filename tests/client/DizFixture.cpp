@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "kernel/CZqKernel_String.h"
-#include "server/support/ProtocolClient.h"
+#include "support/ProtocolClient.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/CoreHarness.h"
-#include "server/support/ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 namespace coretest {

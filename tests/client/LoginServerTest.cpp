@@ -6,8 +6,8 @@
 
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
-#include "server/support/ProtocolClient.h"
-#include "server/support/ServerProcess.h"
+#include "support/ProtocolClient.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace testclient;

@@ -13,7 +13,7 @@
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingMedia.h"
-#include "common/CConfContentDoc.h"
+#include "common/xmldocs/CConfContentDoc.h"
 
 namespace coretest {
 

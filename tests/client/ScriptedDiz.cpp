@@ -1,6 +1,6 @@
 #include "client/ScriptedDiz.h"
 
-#include "client/protocol/RecordAssembler.h"
+#include "common/records/RecordAssembler.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 

@@ -21,7 +21,7 @@
 #include <atomic>
 #include <string>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 #include "sys/Event.h"
 
 class CZqNetwork_U;

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "client/shell/CClientSettings.h"
-#include "common/Base64.h"
-#include "common/IniFile.h"
+#include "common/util/Base64.h"
+#include "common/util/CIniFile.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 

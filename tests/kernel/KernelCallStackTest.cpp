@@ -24,7 +24,8 @@ TEST(KernelCallStack, NamesTheCallerWithFileAndLine) {
   // "file(line) : symbol" lines, one per frame; the test body is the next caller.
   std::string text = stack.Format();
   std::string firstLine = text.substr(0, text.find('\n'));
-  EXPECT_EQ(firstLine + "\n", CZqKernel_CallStack::FormatLine(first->m_strFile, first->m_nLine, first->m_strSymbol));
+  EXPECT_EQ(firstLine + "\n",
+            CZqKernel_CallStack::FormatLine(first->m_strFile, first->m_nLine, first->m_strSymbol));
   EXPECT_NE(text.find("NamesTheCallerWithFileAndLine"), std::string::npos) << text;
 
   CZqKernel_CallStack moved(std::move(stack));
@@ -33,5 +34,6 @@ TEST(KernelCallStack, NamesTheCallerWithFileAndLine) {
   moved.Release();
   EXPECT_EQ(moved.Stack(), nullptr);
   EXPECT_EQ(moved.Format(), "");
-  EXPECT_EQ(CZqKernel_CallStack::FormatLine("no symbols", 0xffffffffu, "no symbols"), "no symbols(-1) : no symbols\n");
+  EXPECT_EQ(CZqKernel_CallStack::FormatLine("no symbols", 0xffffffffu, "no symbols"),
+            "no symbols(-1) : no symbols\n");
 }

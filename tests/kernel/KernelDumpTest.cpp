@@ -23,8 +23,13 @@ int runHelper(const fs::path& folder, const char* mode, const char* save, const 
               const fs::path& marker) {
   std::string helper = KERNEL_CRASH_HELPER;
   std::string f = folder.string(), m = marker.string();
-  char* argv[] = {helper.data(),  f.data(), const_cast<char*>(mode), const_cast<char*>(save),
-                  const_cast<char*>(symbolizer), m.data(), nullptr};
+  char* argv[] = {helper.data(),
+                  f.data(),
+                  const_cast<char*>(mode),
+                  const_cast<char*>(save),
+                  const_cast<char*>(symbolizer),
+                  m.data(),
+                  nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
   int status = -1;
@@ -141,7 +146,8 @@ TEST(KernelDump, DamagedOrForeignDumpFilesAreLeftAlone) {
     testsupport::writeFile(dir / c.name, c.content);
     CZqKernel_Dump::NameFrames((dir / c.name).string());
     std::string after = testsupport::readFile(dir / c.name);
-    EXPECT_TRUE(after == c.content || stackOf(after).empty() || after.find("[stack]") != std::string::npos) << c.name;
+    EXPECT_TRUE(after == c.content || stackOf(after).empty() || after.find("[stack]") != std::string::npos)
+        << c.name;
     EXPECT_FALSE(fs::exists((dir / c.name).string() + ".tmp")) << c.name;
   }
   EXPECT_FALSE(CZqKernel_Dump::NameFrames((dir / "missing.dmp").string()));

@@ -87,21 +87,37 @@ TEST(KernelString, CutsAtCharacterBoundaries) {
     std::string text;
     size_t max, fit;
   } cases[] = {
-      {true, "\xd6\xd0\xce\xc4", 0, 0},    {true, "\xd6\xd0\xce\xc4", 1, 0},
-      {true, "\xd6\xd0\xce\xc4", 3, 2},    {true, "\xd6\xd0\xce\xc4", 4, 4},
-      {true, "a\xd6\xd0" "b", 2, 1},       {true, "a\xd6\xd0" "b", 9, 4},
-      {true, "\xd6" "a\xce\xc4", 2, 2},    // a broken lead counts alone; "a" follows
-      {true, "\x80\xce\xc4", 2, 1},        // 0x80 is one byte in code page 936
-      {false, "\xe4\xb8\xad\xe6\x96\x87", 2, 0}, {false, "\xe4\xb8\xad\xe6\x96\x87", 5, 3},
-      {false, "\xe4\xb8\xad\xe6\x96\x87", 6, 6}, {false, "a\xc3\xa9", 2, 1},
-      {false, "\xf0\x9f\x98\x80z", 4, 4},  {false, "\xf0\x9f\x98\x80z", 3, 0},
-      {false, "\xff\xe4\xb8", 2, 2},       // invalid bytes count one each
+      {true, "\xd6\xd0\xce\xc4", 0, 0},
+      {true, "\xd6\xd0\xce\xc4", 1, 0},
+      {true, "\xd6\xd0\xce\xc4", 3, 2},
+      {true, "\xd6\xd0\xce\xc4", 4, 4},
+      {true,
+       "a\xd6\xd0"
+       "b",
+       2, 1},
+      {true,
+       "a\xd6\xd0"
+       "b",
+       9, 4},
+      {true,
+       "\xd6"
+       "a\xce\xc4",
+       2, 2},                        // a broken lead counts alone; "a" follows
+      {true, "\x80\xce\xc4", 2, 1},  // 0x80 is one byte in code page 936
+      {false, "\xe4\xb8\xad\xe6\x96\x87", 2, 0},
+      {false, "\xe4\xb8\xad\xe6\x96\x87", 5, 3},
+      {false, "\xe4\xb8\xad\xe6\x96\x87", 6, 6},
+      {false, "a\xc3\xa9", 2, 1},
+      {false, "\xf0\x9f\x98\x80z", 4, 4},
+      {false, "\xf0\x9f\x98\x80z", 3, 0},
+      {false, "\xff\xe4\xb8", 2, 2},  // invalid bytes count one each
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.gbk ? "gbk " : "utf8 ") << c.max);
     size_t fit = c.gbk ? S::AnsiFitLength(c.text, c.max) : S::UTF8FitLength(c.text, c.max);
     EXPECT_EQ(fit, c.fit);
-    EXPECT_EQ(c.gbk ? S::TruncateAnsi(c.text, c.max) : S::TruncateUTF8(c.text, c.max), c.text.substr(0, c.fit));
+    EXPECT_EQ(c.gbk ? S::TruncateAnsi(c.text, c.max) : S::TruncateUTF8(c.text, c.max),
+              c.text.substr(0, c.fit));
     // The terminated field form: a field of max + 1 bytes holds the same.
     char field[16];
     std::memset(field, 'x', sizeof field);
@@ -120,7 +136,7 @@ TEST(KernelString, StrCpyCopiesAtMostSizeMinusOne) {
     uint32_t size;
     const char* want;  // null: buffer untouched
   } cases[] = {{"abcdef", 4, "abc"}, {"abcdef", 7, "abcdef"}, {"abcdef", 10, "abcdef"},
-               {"abc", 1, ""},       {"abc", 0, nullptr},      {nullptr, 5, ""}};
+               {"abc", 1, ""},       {"abc", 0, nullptr},     {nullptr, 5, ""}};
   for (const auto& c : cases) {
     char buf[12];
     std::memset(buf, 'x', sizeof buf);

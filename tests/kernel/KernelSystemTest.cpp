@@ -12,8 +12,9 @@ TEST(KernelSystem, FileRelationIsWrittenAndCheckedExactly) {
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   std::filesystem::create_directories(dir / "config");
-  testsupport::writeFile(dir / "config" / "mimeapps.list",
-                         "[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\nx/y=z.desktop\n");
+  testsupport::writeFile(
+      dir / "config" / "mimeapps.list",
+      "[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\nx/y=z.desktop\n");
   const char* cmd = "/opt/tandora/Tandora \"%f\" C:\\path";
   EXPECT_EQ(CZqKernel_System::CheckFileRelation(".tdr", "Tandora.Record", "tandora", cmd), 0);
   ASSERT_TRUE(CZqKernel_System::RegFileRelation(".tdr", "Tandora.Record", "tandora", cmd));

@@ -12,8 +12,8 @@
 
 #include "client/shell/VersionCheck.h"
 #include "client/shell/WindowMessages.h"
-#include "common/LogFile.h"
 #include "common/update/StartUpdater.h"
+#include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"

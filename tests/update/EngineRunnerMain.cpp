@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "update/UpdateEngine.h"
 
 int main(int argc, char** argv) {

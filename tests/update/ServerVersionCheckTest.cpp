@@ -73,10 +73,13 @@ TEST_P(ServerVersionCheck, EndsInItsOutcome) {
   std::atomic<int> passes{0};
   std::atomic<int> hookCalls{0};
   CMainFrame::Options options;
-  options.echoLog = false;
   options.versionFolder = (dir / "bin").string();
   options.updateList = (dir / "update.txt").string();
-  CMainFrame frame(nullptr, (dir / "DIZ.ini").string(), (dir / "DIZ_log.txt").string(), options);
+  ServerSettings settings((dir / "DIZ.ini").string());
+  CLogFile logFile;
+  logFile.SetEcho(false);
+  logFile.SetFileName((dir / "DIZ_log.txt").string());
+  CMainFrame frame(settings, logFile, {}, options);
   frame.SetNewVersionHook([&] { ++hookCalls; });
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(frame.StartServer(std::make_unique<CountingListeners>(&passes)));

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 #include "update/UpdateEngine.h"

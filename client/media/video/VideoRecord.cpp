@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
 
 std::vector<uint8_t> MakeVideoRecord(const std::string& publisherUtf8, int32_t sequence, bool keyFrame,
                                      std::span<const uint8_t> payload, int captureWidth, int codecFlag) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/protocol/RecordAssembler.h"
-#include "common/Base64.h"
 #include "client/shell/LaunchUrl.h"
+#include "common/records/RecordAssembler.h"
+#include "common/util/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

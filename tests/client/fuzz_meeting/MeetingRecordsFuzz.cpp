@@ -9,7 +9,7 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/WindowEffects.h"
-#include "common/LogFile.h"
+#include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 
 namespace {

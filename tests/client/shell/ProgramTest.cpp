@@ -19,8 +19,8 @@
 #include <regex>
 #include <sstream>
 
-#include "common/IniFile.h"
-#include "server/support/ServerProcess.h"
+#include "common/util/CIniFile.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;

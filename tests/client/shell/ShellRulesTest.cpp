@@ -16,8 +16,8 @@
 #include "client/shell/FrameRules.h"
 #include "client/shell/StartupControlHandler.h"
 #include "client/shell/StartupRules.h"
-#include "common/IniFile.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CIniFile.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "TransportFixture.h"
-#include "sys/Tick.h"
 #include "support/TestSupport.h"
+#include "sys/Tick.h"
 
 using namespace wirelaytest;
 using namespace std::chrono_literals;
@@ -30,7 +30,9 @@ TEST(TransportConnect, PayloadsUpTo1008BytesReachThePeer) {
     uint32_t n = 99;
     const char* got = p.s->RData(n);
     ASSERT_EQ(n, len);
-    if (len) EXPECT_EQ(std::string(got, n), payload);
+    if (len) {
+      EXPECT_EQ(std::string(got, n), payload);
+    }
     // The server sees the client's own address; the ids differ in bit 30.
     sockaddr_in local{};
     ASSERT_TRUE(p.client->LocalAddr(&local));

@@ -32,7 +32,8 @@ void Assembler::Add(CZqNetwork_U_Stuff& batch, std::vector<Message>& out) {
   }
 }
 
-std::vector<Message> ReceiveMessages(CZqNetwork_U_Socket* s, size_t count, std::chrono::milliseconds deadline) {
+std::vector<Message> ReceiveMessages(CZqNetwork_U_Socket* s, size_t count,
+                                     std::chrono::milliseconds deadline) {
   std::vector<Message> out;
   Assembler a;
   CZqNetwork_U_Stuff batch;

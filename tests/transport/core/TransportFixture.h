@@ -36,7 +36,8 @@ class Assembler {
 };
 
 // Receives on `s` until `count` messages arrived or the deadline passed.
-std::vector<Message> ReceiveMessages(CZqNetwork_U_Socket* s, size_t count, std::chrono::milliseconds deadline);
+std::vector<Message> ReceiveMessages(CZqNetwork_U_Socket* s, size_t count,
+                                     std::chrono::milliseconds deadline);
 
 class Pair {
  public:

@@ -29,7 +29,8 @@ struct ScriptedPeer {
     std::string d;
     const auto end = std::chrono::steady_clock::now() + t;
     while (std::chrono::steady_clock::now() < end) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (!raw.Recv(d, std::max(left, 1ms))) return -1;
       if (d.size() > 16 && Word(d, 8) == 0x40000000u) return Word(d, 4);
     }
@@ -65,7 +66,8 @@ TEST(TransportReliability, FourthDuplicateAckResendsAtOnceAndTimerResendResetsTh
   // The answer to the connect: next expected 0, a full window.
   const std::string win = Words({peer.id, 0, 0x80000000u | 0xffffu, 0});
   peer.raw.SendTo(port, win.data(), win.size());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED; }, 2s));
+  ASSERT_TRUE(
+      testsupport::waitUntil([&] { return c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED; }, 2s));
 
   const std::string m(1008, 'd');
   for (int i = 0; i < 10; ++i) ASSERT_EQ(c->Send(m.data(), 1008, 0), 1);

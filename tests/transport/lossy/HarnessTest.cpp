@@ -94,10 +94,12 @@ TEST(UdpRelay, LosesDuplicatesAndReorders) {
   for (std::uint32_t i = 0; i < kCount; ++i) {
     ::sendto(client, &i, sizeof i, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (i % 20 == 19)
-      testsupport::waitUntil([&] {
-        const RelayCounts c = relay.counts(Direction::ToServer);
-        return c.forwarded + c.dropped > i;
-      }, std::chrono::seconds(5));
+      testsupport::waitUntil(
+          [&] {
+            const RelayCounts c = relay.counts(Direction::ToServer);
+            return c.forwarded + c.dropped > i;
+          },
+          std::chrono::seconds(5));
   }
   reader.join();
   ::close(client);

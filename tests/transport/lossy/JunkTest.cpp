@@ -21,7 +21,16 @@ constexpr std::uint32_t kDataWord = 0x40000000;
 constexpr std::uint32_t kAckWord = 0x60000000;
 constexpr std::uint32_t kWindowWord = 0x80000000;
 
-enum class Junk { Short, UnknownType, UnknownId, AckOutsideWindow, WindowOutsideWindow, StaleData, FarAheadData, Oversized };
+enum class Junk {
+  Short,
+  UnknownType,
+  UnknownId,
+  AckOutsideWindow,
+  WindowOutsideWindow,
+  StaleData,
+  FarAheadData,
+  Oversized
+};
 
 // Builds one burst of junk of `kind`, given the last data header seen
 // towards the server and the id the server uses towards the client.
@@ -38,7 +47,8 @@ std::vector<UdpRelay::Datagram> junkFor(Junk kind, const WireHeader& data, std::
       }
       break;
     case Junk::UnknownType:
-      for (std::uint32_t type = 5; type <= 7; ++type) out.push_back(makeDatagram({id, data.seq, type << 29, 0}, 40, 0xee));
+      for (std::uint32_t type = 5; type <= 7; ++type)
+        out.push_back(makeDatagram({id, data.seq, type << 29, 0}, 40, 0xee));
       break;
     case Junk::UnknownId:
       out.push_back(makeDatagram({0x9abcdef0u, data.seq + 1, kDataWord, 1}, 200, 0xdd));
@@ -70,7 +80,6 @@ struct JunkCase {
 };
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
-
 
 class JunkMidTransfer : public ::testing::TestWithParam<JunkCase> {};
 
@@ -130,7 +139,8 @@ TEST_P(JunkMidTransfer, ChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JunkMidTransfer,
-                         ::testing::Values(JunkCase{"Short", Junk::Short}, JunkCase{"UnknownType", Junk::UnknownType},
+                         ::testing::Values(JunkCase{"Short", Junk::Short},
+                                           JunkCase{"UnknownType", Junk::UnknownType},
                                            JunkCase{"UnknownId", Junk::UnknownId},
                                            JunkCase{"AckOutsideWindow", Junk::AckOutsideWindow},
                                            JunkCase{"WindowOutsideWindow", Junk::WindowOutsideWindow},

@@ -19,7 +19,6 @@ struct LossCase {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
-
 class LossyTransfer : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(LossyTransfer, ArrivesIntactAndInOrder) {

@@ -90,8 +90,7 @@ bool StreamChecker::add(const std::uint8_t* p, std::size_t n, bool last) {
   const std::size_t want = m_expect.nextSize();
   if (want == 0) return fail("more messages than were sent");
   const std::vector<std::uint8_t>& m = m_current;
-  if (m.size() != want)
-    return fail("length " + std::to_string(m.size()) + ", sent " + std::to_string(want));
+  if (m.size() != want) return fail("length " + std::to_string(m.size()) + ", sent " + std::to_string(want));
   if (get(&m[0]) != kMagic) return fail("bad magic");
   if (get(&m[4]) != m_index) return fail("out of order: carries index " + std::to_string(get(&m[4])));
   if (get(&m[8]) != want) return fail("length field does not match");

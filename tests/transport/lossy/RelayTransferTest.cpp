@@ -18,7 +18,6 @@ struct RelayCase {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
 
-
 Impairment make(double loss, double dup, double reorder, int delayMs) {
   Impairment i;
   i.lossPercent = loss;
@@ -58,9 +57,9 @@ TEST_P(RelayTransfer, ArrivesIntactAndInOrder) {
     EXPECT_GT(up.dropped + down.dropped, 0u);
   }
   std::printf("%s: %llu bytes, %.1f s; to server %llu sent %llu dup %llu reordered %llu lost\n", c.name,
-              static_cast<unsigned long long>(r.bytes), r.seconds, static_cast<unsigned long long>(up.forwarded),
-              static_cast<unsigned long long>(up.duplicated), static_cast<unsigned long long>(up.reordered),
-              static_cast<unsigned long long>(up.dropped));
+              static_cast<unsigned long long>(r.bytes), r.seconds,
+              static_cast<unsigned long long>(up.forwarded), static_cast<unsigned long long>(up.duplicated),
+              static_cast<unsigned long long>(up.reordered), static_cast<unsigned long long>(up.dropped));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,7 +33,8 @@ class OneWay {
       MessageStream stream(seed, totalBytes);
       std::vector<std::uint8_t> msg;
       while (!m_stop && stream.next(msg)) {
-        if (tx->Send(reinterpret_cast<const char*>(msg.data()), static_cast<std::uint32_t>(msg.size()), 1) == 0) {
+        if (tx->Send(reinterpret_cast<const char*>(msg.data()), static_cast<std::uint32_t>(msg.size()), 1) ==
+            0) {
           if (!m_stop) m_sendError = "Send returned 0 (connection closed)";
           return;
         }
@@ -87,8 +88,8 @@ class OneWay {
   std::thread m_receiver;
 };
 
-TransferResult run(WirelayPair& pair, std::vector<std::unique_ptr<OneWay>>& ways, std::chrono::seconds deadline,
-                   std::chrono::steady_clock::time_point start) {
+TransferResult run(WirelayPair& pair, std::vector<std::unique_ptr<OneWay>>& ways,
+                   std::chrono::seconds deadline, std::chrono::steady_clock::time_point start) {
   const bool finished = testsupport::waitUntil(
       [&] {
         for (auto& w : ways)

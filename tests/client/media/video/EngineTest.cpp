@@ -11,7 +11,7 @@
 #include "client/media/video/CMediaEngine.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/WindowMessages.h"
-#include "common/IniFile.h"
+#include "common/util/CIniFile.h"
 #include "render/MemorySurface.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"

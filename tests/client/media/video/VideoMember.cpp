@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "client/media/video/VideoRecord.h"
-#include "common/ControlTypes.h"
-#include "common/ProtocolRecords.h"
+#include "common/records/ControlTypes.h"
+#include "common/records/ProtocolRecords.h"
 
 using namespace std::chrono_literals;
 

@@ -19,7 +19,7 @@
 #include "client/media/video/CMediaEngine.h"
 #include "client/media/video/CameraSendStep.h"
 #include "render/MemorySurface.h"
-#include "server/support/ProtocolClient.h"
+#include "support/ProtocolClient.h"
 
 namespace videotest {
 

@@ -8,7 +8,7 @@
 
 #include "VideoMember.h"
 #include "client/media/video/VideoRecord.h"
-#include "server/support/ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 using namespace testclient;

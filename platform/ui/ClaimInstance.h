@@ -1,0 +1,27 @@
+// The client's rule for a second start, over the one single-instance class
+// (sys::SingleInstance, per user): the first start holds the name and runs
+// each later start's request as a message on its window thread (a Send
+// that its shut-down cancels), answering whether its main window is
+// visible now; a later start learns whether the first came forward.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "sys/SingleInstance.h"
+#include "ui/MessageWindow.h"
+
+namespace ui {
+
+enum class InstanceClaim {
+  First,             // this process holds the name now
+  FirstCameForward,  // another instance showed its window: this one should end
+  FirstStaysHidden,  // another instance runs but did not show a window (or did not answer)
+};
+
+// `window` outlives `instance`; its handler of `messageId` brings the
+// window forward and returns non-zero when it is visible.
+InstanceClaim ClaimInstance(sys::SingleInstance& instance, MessageWindow& window, uint32_t messageId,
+                            std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(2000));
+
+}  // namespace ui
