@@ -79,7 +79,8 @@ TEST_F(MeetingServerTest, MembersInOrderEveryNumberKnownChatAndDepartures) {
         << s.UserName() << ": " << s.Describe();
   }
   EXPECT_TRUE(waitUntil([&] { return Chairs(*bob, "alice") && Chairs(*carol, "alice"); }, 10s));
-  EXPECT_EQ(Names(dave->core().State()), "erin dave ");
+  EXPECT_TRUE(waitUntil([&] { return Names(dave->core().State()) == "erin dave "; }, 10s))
+      << Names(dave->core().State());
 
   OnWindow(*alice, [&] { alice->core().Dispatcher().SendChat("全部", "大家好", WriteChatFormat({})); });
   OnWindow(*bob, [&] { bob->core().Dispatcher().SendChat("carol", "悄悄话", WriteChatFormat({})); });
