@@ -225,8 +225,10 @@ void MeetingDispatcher::ShowUserLoggedIn(const std::string& name) {
 }
 
 void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {
-  if (m_state.RemoveMember(name)) m_effects.AppendSystemMessage(name + " 已经退出");
+  // The state is complete before the window hears of the departure.
+  const bool listed = m_state.RemoveMember(name);
   m_state.RemoveUserId(name);
+  if (listed) m_effects.AppendSystemMessage(name + " 已经退出");
   CloseUserVideo(name);
   for (Subscription kind :
        {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
