@@ -1,4 +1,5 @@
 #include "client/probe/ProbeConsole.h"
+#include "client/content/ChatFormat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,9 +99,8 @@ void ProbeConsole::ShowRequest(Request kind, const std::string& requester, const
                                                      : "sign-in";
   question(std::string("request ") + what + " " + requester + " " + text, std::move(answerWith));
 }
-void ProbeConsole::AppendChat(const ChatLine& line) {
-  const size_t text = line.line.find("\r\n");
-  Line("chat " + line.sender + ": " + (text == std::string::npos ? line.line : line.line.substr(text + 2)));
+void ProbeConsole::ShowChatText(const std::string& sender, const std::string& text, const CharFormat&) {
+  Line("chat " + sender + ": " + text);
 }
 void ProbeConsole::ForcedClose() {
   Line("forced close");

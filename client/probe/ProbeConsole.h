@@ -51,7 +51,7 @@ class ProbeConsole : public WindowEffects, public ChannelHandlers, public AudioR
   void RegistrationRefused(const std::string& reason) override;
   void ShowRequest(Request kind, const std::string& requester, const std::string& text,
                    std::function<void(bool)> answer) override;
-  void AppendChat(const ChatLine& line) override;
+  void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
   void ForcedClose() override;
   void RunWindowCommand(int command) override;
   void ApplyLayoutModel(int model) override;

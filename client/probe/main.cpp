@@ -23,6 +23,7 @@
 #include <thread>
 #include <variant>
 
+#include "client/content/ChatFormat.h"
 #include "client/probe/ProbeConsole.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
@@ -256,14 +257,14 @@ void RunCommand(ConferenceCore& core, ProbeConsole& console, const std::string& 
       return ProbeConsole::Line("command? " + line);
     done(Subscribe(core, medium, name, verb == "subscribe"));
   } else if (verb == "chat" && !rest.empty()) {
-    done(d.SendChat(MeetingDispatcher::kEverybody, rest, WriteChatFormat({})));
+    done(d.SendChat(MeetingDispatcher::kEverybody, rest, chatformat::NormalFormat()));
   } else if (verb == "chat-to") {
     std::istringstream words(rest);
     std::string target, text;
     words >> target;
     std::getline(words >> std::ws, text);
     if (text.empty()) return ProbeConsole::Line("command? " + line);
-    done(d.SendChat(target, text, WriteChatFormat({})));
+    done(d.SendChat(target, text, chatformat::NormalFormat()));
   } else if (verb == "speak") {
     d.RequestSpeak();
   } else if (verb == "chairman") {

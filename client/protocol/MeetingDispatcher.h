@@ -56,12 +56,6 @@ namespace ui {
 class MessageWindow;
 }
 
-// The chat format of a received line, checked (the 60-byte form only, the
-// height within 6 to 72 points, the face a terminated GBK text); and the
-// form this client sends.
-ChatFormat ReadChatFormat(const CharFormat& format);
-CharFormat WriteChatFormat(const ChatFormat& format);
-
 class MeetingDispatcher : public ChannelHandlers {
  public:
   // The one-shot timer that ends the program after the chairman removed

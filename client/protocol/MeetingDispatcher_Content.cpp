@@ -5,7 +5,9 @@
 // senders.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
+#include "client/content/ChatRules.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingDispatcher.h"
@@ -17,12 +19,6 @@
 #include "common/xmldocs/CNoteDoc.h"
 
 namespace {
-
-// The rich edit's format bits.
-constexpr uint32_t kMaskBold = 0x1, kMaskItalic = 0x2, kMaskUnderline = 0x4, kMaskStrikeOut = 0x8;
-constexpr uint32_t kMaskSize = 0x80000000, kMaskColour = 0x40000000, kMaskFace = 0x20000000;
-constexpr uint32_t kAutoColour = 0x40000000;
-constexpr int kMinHeightTwips = 120, kMaxHeightTwips = 1440;  // 6 to 72 points
 
 std::string Trimmed(std::string s) {
   const char* blanks = " \t\r\n";
@@ -44,41 +40,6 @@ bool ReplaceFirst(std::vector<Record>& list, const std::vector<Record>& reply, K
 
 }  // namespace
 
-ChatFormat ReadChatFormat(const CharFormat& f) {
-  ChatFormat out;
-  // Anything but the 60-byte form keeps the default look.
-  if (f.cbSize != sizeof(CharFormat)) return out;
-  out.bold = (f.dwMask & kMaskBold) && (f.dwEffects & kMaskBold);
-  out.italic = (f.dwMask & kMaskItalic) && (f.dwEffects & kMaskItalic);
-  out.underline = (f.dwMask & kMaskUnderline) && (f.dwEffects & kMaskUnderline);
-  out.strikeOut = (f.dwMask & kMaskStrikeOut) && (f.dwEffects & kMaskStrikeOut);
-  if (f.dwMask & kMaskSize)
-    out.heightTwips = std::clamp<int32_t>(f.yHeight, kMinHeightTwips, kMaxHeightTwips);
-  if ((f.dwMask & kMaskColour) && !(f.dwEffects & kAutoColour)) out.colour = f.crTextColor & 0x00FFFFFF;
-  if (f.dwMask & kMaskFace) {
-    const size_t n = ::strnlen(f.szFaceName, sizeof f.szFaceName);
-    std::string face =
-        n < sizeof f.szFaceName ? CZqKernel_String::Ansi2UTF8(std::string(f.szFaceName, n)) : "";
-    const bool printable = std::none_of(
-        face.begin(), face.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    if (!face.empty() && printable) out.face = std::move(face);
-  }
-  return out;
-}
-
-CharFormat WriteChatFormat(const ChatFormat& f) {
-  CharFormat c;
-  std::memset(&c, 0, sizeof c);
-  c.cbSize = sizeof c;
-  c.dwMask = kMaskBold | kMaskItalic | kMaskUnderline | kMaskStrikeOut | kMaskSize | kMaskColour | kMaskFace;
-  c.dwEffects = (f.bold ? kMaskBold : 0) | (f.italic ? kMaskItalic : 0) | (f.underline ? kMaskUnderline : 0) |
-                (f.strikeOut ? kMaskStrikeOut : 0);
-  c.yHeight = std::clamp(f.heightTwips, kMinHeightTwips, kMaxHeightTwips);
-  c.crTextColor = f.colour & 0x00FFFFFF;
-  SetTerminatedText(c.szFaceName, CZqKernel_String::UTF82Ansi(f.face));
-  return c;
-}
-
 // --- Chat ---------------------------------------------------------------------
 
 void MeetingDispatcher::onChat(const uint8_t* record, size_t size) {
@@ -86,9 +47,11 @@ void MeetingDispatcher::onChat(const uint8_t* record, size_t size) {
   std::string text;
   if (!ParseChat(record, size, head, text)) return;
   const std::string sender = GetNameUtf8(head.control.nameA);
-  const std::string line = sender + "  " + FormatNowTime() + "\r\n" + CZqKernel_String::Ansi2UTF8(text);
-  m_effects.ShowNotice(line);
-  m_effects.AppendChat({sender, line, ReadChatFormat(head.format)});
+  const std::string utf8 = CZqKernel_String::Ansi2UTF8(text);
+  // The notice here; the window shows the line in the sender's format once
+  // that passed its check.
+  m_effects.ShowNotice(chat::ChatLine(sender, std::time(nullptr), utf8));
+  m_effects.ShowChatText(sender, utf8, head.format);
 }
 
 bool MeetingDispatcher::SendChat(const std::string& target, const std::string& text,

@@ -67,7 +67,8 @@ struct MeetingFlags {
   int interactiveAnnotation = 0;  // hundreds digit
   int silenceDetection = 0;       // tens digit, as the chairman's records carry it
   bool recordingAllowed = false;
-  bool messageBoxes = false;
+  bool messageBoxes = false;   // ones digit of the message value: notices shown
+  bool streamConfirm = false;  // tens digit: a stream offer asks first
 };
 
 // One user in the waiting room of an approval room.

@@ -13,19 +13,7 @@
 
 #include "client/protocol/MeetingState.h"
 
-// A chat line for the chat area: the sender, the line as the chat shows it
-// (sender, time, text) and the sender's format, checked before use.
-struct ChatFormat {
-  bool bold = false, italic = false, underline = false, strikeOut = false;
-  int heightTwips = 200;      // 10 points
-  uint32_t colour = 0;        // 0x00BBGGRR
-  std::string face = "宋体";  // UTF-8
-  bool operator==(const ChatFormat&) const = default;
-};
-struct ChatLine {
-  std::string sender, line;
-  ChatFormat format;
-};
+struct CharFormat;
 
 class WindowEffects {
  public:
@@ -83,8 +71,12 @@ class WindowEffects {
                            std::function<void(bool yes)> answer) {
     Ask(text, std::move(answer));
   }
-  // A chat line for the chat area and its history.
-  virtual void AppendChat(const ChatLine& /*line*/) {}
+  // A chat line from `sender`: its notice, the chat area in `format` as it
+  // came from the wire (the window checks it before use), the history.
+  virtual void ShowChatText(const std::string& /*sender*/, const std::string& /*text*/,
+                            const CharFormat& /*format*/) {}
+  // A member offers the stream it plays (`music`: background music).
+  virtual void StreamingOffer(const std::string& /*offerer*/, bool /*music*/) {}
   // The room list's room `roomId` has `count` members now.
   virtual void RoomOnlineCount(int32_t /*roomId*/, int /*count*/) {}
   // The chairman removed this client: the program ends without asking.

@@ -1,4 +1,5 @@
 #include "client/CoreHarness.h"
+#include "client/content/ChatFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,12 +95,13 @@ void ScriptedEffects::ShowRequest(Request kind, const std::string& requester, co
   else
     m_unanswered.push_back(std::move(answerWith));
 }
-void ScriptedEffects::AppendChat(const ChatLine& line) {
-  const size_t text = line.line.find("\r\n");
-  lines.Add("chat " + line.sender + "|" +
-            (text == std::string::npos ? line.line : line.line.substr(text + 2)) + "|" +
-            (line.format.bold ? "bold," : "") + line.format.face + "," +
-            std::to_string(line.format.heightTwips) + "," + std::to_string(line.format.colour));
+void ScriptedEffects::ShowChatText(const std::string& sender, const std::string& text,
+                                   const CharFormat& format) {
+  // As the window shows it: the checked format, else the chat's own.
+  const CharFormat f = chatformat::CheckReceived(format).value_or(chatformat::NormalFormat());
+  const bool bold = (f.dwMask & chatformat::kMaskBold) && (f.dwEffects & chatformat::kMaskBold);
+  lines.Add("chat " + sender + "|" + text + "|" + (bold ? "bold," : "") + chatformat::FaceOf(f) + "," +
+            std::to_string(f.yHeight) + "," + std::to_string(f.crTextColor & 0x00FFFFFF));
 }
 void ScriptedEffects::RoomOnlineCount(int32_t roomId, int count) {
   lines.Add("room " + std::to_string(roomId) + " " + std::to_string(count));

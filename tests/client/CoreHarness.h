@@ -81,7 +81,7 @@ class ScriptedEffects : public WindowEffects {
   void MeetingChanged(Change what) override;
   void ShowRequest(Request kind, const std::string& requester, const std::string& text,
                    std::function<void(bool)> answerWith) override;
-  void AppendChat(const ChatLine& line) override;
+  void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
   void RoomOnlineCount(int32_t roomId, int count) override;
   void ForcedClose() override;
   void RunWindowCommand(int command) override;

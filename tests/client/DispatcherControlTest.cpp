@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "client/MeetingFixture.h"
+#include "client/content/ChatFormat.h"
 #include "support/TestSupport.h"
 
 using namespace coretest;
@@ -764,7 +765,9 @@ const std::vector<ControlCase>& Cases() {
        [] {
          ChatPacket c;
          SetName(c.control.nameA, "bob");
-         c.format = WriteChatFormat({true, false, false, false, 240, 0xFF, "黑体"});
+         c.format = chatformat::Make(
+             chatformat::kMaskBold | chatformat::kMaskSize | chatformat::kMaskColour | chatformat::kMaskFace,
+             chatformat::kMaskBold, 240, 0xFF, "黑体");
          return WithText(c, "hello");
        },
        kNone,

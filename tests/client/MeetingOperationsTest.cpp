@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/MeetingFixture.h"
+#include "client/content/ChatFormat.h"
 #include "support/TestSupport.h"
 
 using namespace coretest;
@@ -192,7 +193,12 @@ TEST_F(Ops, CloseAllSwitchedUnsubscribesEverythingThenTellsTheRoom) {
 }
 
 TEST_F(Ops, ChatAndNoticeRecords) {
-  OnWindow([&] { EXPECT_TRUE(Dispatcher().SendChat("", "你好", WriteChatFormat({true}))); });
+  OnWindow([&] {
+    EXPECT_TRUE(Dispatcher().SendChat(
+        "", "你好",
+        chatformat::Make(chatformat::kMaskBold | chatformat::kMaskSize | chatformat::kMaskFace,
+                         chatformat::kMaskBold, 200, 0, "宋体")));
+  });
   auto c = Sent(Port::Control);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].size(), 136u + 4u + 1u) << "head, GBK text and its zero";

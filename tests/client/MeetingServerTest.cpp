@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include "client/DizFixture.h"
+#include "client/content/ChatFormat.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -82,13 +83,14 @@ TEST_F(MeetingServerTest, MembersInOrderEveryNumberKnownChatAndDepartures) {
   EXPECT_TRUE(waitUntil([&] { return Names(dave->core().State()) == "erin dave "; }, 10s))
       << Names(dave->core().State());
 
-  OnWindow(*alice, [&] { alice->core().Dispatcher().SendChat("全部", "大家好", WriteChatFormat({})); });
-  OnWindow(*bob, [&] { bob->core().Dispatcher().SendChat("carol", "悄悄话", WriteChatFormat({})); });
+  OnWindow(*alice,
+           [&] { alice->core().Dispatcher().SendChat("全部", "大家好", chatformat::NormalFormat()); });
+  OnWindow(*bob, [&] { bob->core().Dispatcher().SendChat("carol", "悄悄话", chatformat::NormalFormat()); });
   for (CoreHarness* h : {bob.get(), carol.get()})
     EXPECT_TRUE(h->effects.lines.WaitPrefix("chat alice|大家好|")) << h->core().State().UserName();
   EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat bob|悄悄话|"));
   // What room 1 says reached room 2 before erin's line, if at all.
-  OnWindow(*erin, [&] { erin->core().Dispatcher().SendChat("dave", "二号", WriteChatFormat({})); });
+  OnWindow(*erin, [&] { erin->core().Dispatcher().SendChat("dave", "二号", chatformat::NormalFormat()); });
   ASSERT_TRUE(dave->effects.lines.WaitPrefix("chat erin|二号|"));
   EXPECT_EQ(dave->effects.lines.CountPrefix("chat "), 1u);
   EXPECT_EQ(alice->effects.lines.CountPrefix("chat "), 0u) << "no echo, and not bob's line to carol";
@@ -175,7 +177,7 @@ TEST_F(MeetingServerTest, TheChairmanHandsTheRoleOverAndTheOldOnesRecordsAreRefu
   EXPECT_TRUE(WaitLogged("拒绝控制记录19: 用户alice"));
   EXPECT_TRUE(WaitLogged("拒绝控制记录21: 用户alice"));
   // ... and hold no core up: both chairmen's next records arrive.
-  OnWindow(*alice, [&] { alice->core().Dispatcher().SendChat("carol", "还在", WriteChatFormat({})); });
+  OnWindow(*alice, [&] { alice->core().Dispatcher().SendChat("carol", "还在", chatformat::NormalFormat()); });
   bob->core().SendViewSync(4);
   EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat alice|还在|"));
   EXPECT_TRUE(carol->effects.lines.Wait("command 32812")) << "the layout of the chairman in carol's list";
