@@ -77,7 +77,11 @@ void ProbeConsole::ShowNotice(const std::string& text) { Line("notice " + text);
 void ProbeConsole::ShowMessage(const std::string& text, const std::string& caption) {
   Line("message " + caption + " " + text);
 }
-void ProbeConsole::StartupStepDone(int step) { Line("step " + std::to_string(step)); }
+void ProbeConsole::StartupStepDone(int step) {
+  Line("step " + std::to_string(step));
+  // Step 6: the own number is in the state.
+  if (step == 6 && onOwnUserId && state) onOwnUserId(state->OwnUserId());
+}
 void ProbeConsole::Ask(const std::string& text, std::function<void(bool)> answerWith) {
   question("ask " + text, std::move(answerWith));
 }

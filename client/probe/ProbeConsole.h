@@ -28,6 +28,8 @@ class ProbeConsole : public WindowEffects, public ChannelHandlers, public AudioR
   ProbeConsole(std::function<void()> onRefused, std::function<void()> onClose);
 
   Answer answer = Answer::No;
+  // Called with the own user number when the DIZ assigned it.
+  std::function<void(int32_t)> onOwnUserId;
   std::string saveFolder = ".";
   // The core's dispatcher and state (set once the core exists).
   MeetingDispatcher* dispatcher = nullptr;

@@ -3,9 +3,13 @@
 // where the room wants it), runs a real conference core and prints one
 // line per window effect and per received record, and the meeting state
 // after each control record. Commands on standard input (see Usage).
+// With --audio (or a --microphone or --speakers device) it runs the
+// client's audio engine on the sound server: its microphone goes out on the
+// audio connection, and what it receives is mixed and played (ProbeAudio).
 // It ends on SIGTERM, SIGINT, "quit" or the end of its input with exit
-// code 0; a refused login, admission or registration ends it with a
-// non-zero code and the reason on standard error.
+// code 0; a refused login, admission or registration, or sound devices
+// that do not open, end it with a non-zero code and the reason on standard
+// error.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -16,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -24,6 +29,7 @@
 #include <variant>
 
 #include "client/content/ChatFormat.h"
+#include "client/probe/ProbeAudio.h"
 #include "client/probe/ProbeConsole.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
@@ -35,7 +41,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 1, kExitLogin = 2, kExitAdmission = 3, kExitRegistration = 4;
+constexpr int kExitUsage = 1, kExitLogin = 2, kExitAdmission = 3, kExitRegistration = 4, kExitAudio = 5;
 constexpr uint32_t kProbeQuit = wm::kApp + 0x300;
 constexpr uint32_t kProbeCommand = wm::kApp + 0x301;
 
@@ -54,6 +60,8 @@ struct Options {
   std::string saveFolder = ".";
   std::string downloadFolder = ".";
   std::string logFile;
+  bool audio = false;
+  ProbeAudio::Options sound;
 };
 
 void Usage() {
@@ -63,6 +71,7 @@ void Usage() {
       "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
       "         [--fps N] [--answer yes|no|later] [--accept-files] [--save-folder DIR]\n"
       "         [--download-folder DIR] [--log FILE]\n"
+      "         [--audio] [--microphone SOURCE] [--speakers SINK] [--no-echo-cancel] [--listen-only]\n"
       "commands: subscribe|unsubscribe audio|video|screen|share NAME; chat TEXT; chat-to NAME TEXT;\n"
       "         speak; chairman; grant-speak NAME; grant-chairman NAME; mode free|chairman;\n"
       "         close-all; waiting; admit NAME; refuse NAME; answer yes|no; download NAME;\n"
@@ -118,6 +127,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         : a == "--save-folder"     ? value(o.saveFolder)
         : a == "--download-folder" ? value(o.downloadFolder)
         : a == "--log"             ? value(o.logFile)
+        : a == "--audio"           ? (o.audio = true)
+        : a == "--microphone"      ? (o.audio = true, value(o.sound.microphone))
+        : a == "--speakers"        ? (o.audio = true, value(o.sound.speakers))
+        : a == "--no-echo-cancel"  ? (o.sound.echoCancel = false, true)
+        : a == "--listen-only"     ? (o.sound.microphoneOn = false, true)
                                    : false)
       continue;
     std::fprintf(stderr, "tandora-probe: bad argument %s\n", a.c_str());
@@ -343,6 +357,7 @@ int main(int argc, char** argv) {
   ui::MessageWindow window;
   ui::PlainLoop loop(window);
   int exitCode = 0;
+  ProbeAudio* soundPointer = nullptr;
   ProbeConsole console(
       [&] {
         std::fprintf(stderr, "tandora-probe: registration refused: %s\n", ControlRegistration::kRefusedText);
@@ -351,13 +366,23 @@ int main(int argc, char** argv) {
       },
       [&] { window.Post(kProbeQuit); });
   console.answer = o.answer;
+  // The audio engine learns the own number once the DIZ assigned it.
+  console.onOwnUserId = [&](int32_t number) {
+    if (soundPointer) soundPointer->SetOwnUser(number, o.user);
+  };
   console.saveFolder = o.saveFolder;
   {
     ConferenceCore core(window, console, log);
     console.dispatcher = &core.Dispatcher();
     console.state = &core.State();
     core.SetHandlers(&console);
-    core.SetAudioReceiver(&console);
+    std::unique_ptr<ProbeAudio> sound;
+    if (o.audio) {
+      sound = std::make_unique<ProbeAudio>(core, window, o.sound);
+      if (!sound->Start()) return kExitAudio;
+      soundPointer = sound.get();
+    }
+    core.SetAudioReceiver(sound ? static_cast<AudioReceiver*>(sound.get()) : &console);
     core.State().SetChairmanFlag(o.chairman);
     core.State().SetDownloadFolder(o.downloadFolder);
     window.On(kProbeQuit, [&](ui::Message&) {
@@ -394,6 +419,7 @@ int main(int argc, char** argv) {
     if (::write(wake, &one, sizeof one) < 0) std::perror("tandora-probe: wake");
     watcher.join();
     core.Shutdown();
+    if (sound) sound->Stop();
   }
   ProbeConsole::Line("ended");
   return exitCode;
