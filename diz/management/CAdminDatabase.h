@@ -132,11 +132,14 @@ class CAdminDatabase {
   const std::string& Refusal() const { return m_refusal; }
 
  private:
-  // The empty answer of any operation (an empty text, nullopt, false).
+  // The empty answer of any operation: an empty text, nullopt, false (and
+  // never an engaged optional of an empty record).
   struct Refused {
+    operator std::string() const { return {}; }
+    operator bool() const { return false; }
     template <class T>
-    operator T() const {
-      return T{};
+    operator std::optional<T>() const {
+      return std::nullopt;
     }
   };
   Refused refuse(const char* why);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ado/AdoVariant.h"
+
 namespace testclient {
 
 // Moves the calling process into a new network namespace with loopback up.
@@ -50,6 +52,11 @@ void WriteSettings(const std::filesystem::path& folder, const std::map<std::stri
 
 // onlineNum of a room as stored (-1 when it cannot be read).
 int OnlineCount(const std::filesystem::path& folder, int roomId);
+
+// The rows a query gives on <folder>/TandoraDB.mdb, each its fields (UTF-8,
+// NULL as "NULL") joined by "|".
+std::vector<std::string> QueryRows(const std::filesystem::path& folder, const std::string& sql,
+                                   const std::vector<AdoValue>& params = {});
 
 // Rows of t_login_info as "username|roomname|type" texts, in order.
 std::vector<std::string> LoginRecords(const std::filesystem::path& folder);

@@ -138,7 +138,7 @@ void CUserRoomPropertyPage::OnAddRoomUsers() {
   if (m_roomId == 0)
     return m_context.prompter.Inform("提示", "请先选择需要进入的会议室，才能使用户进入相应的会议室");
   QSet<int> selected;
-  for (const QModelIndex& index : m_users->selectionModel()->selectedRows()) selected.insert(index.row());
+  for (const QModelIndex& index : m_users->selectionModel()->selectedIndexes()) selected.insert(index.row());
   bool changed = false;
   for (int i = 0; i < m_users->rowCount() && i < static_cast<int>(m_userRows.size()); ++i) {
     if (!selected.contains(i) && !m_users->IsChecked(i)) continue;

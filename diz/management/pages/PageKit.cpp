@@ -93,7 +93,8 @@ void ReportList::RemoveRowSelectingAbove(int row) {
 
 int ReportList::FirstSelectedRow() const {
   int first = -1;
-  for (const QModelIndex& index : selectionModel()->selectedRows())
+  // Any selected cell counts (a hidden first column is never selected).
+  for (const QModelIndex& index : selectionModel()->selectedIndexes())
     if (first < 0 || index.row() < first) first = index.row();
   return first;
 }
