@@ -192,6 +192,6 @@ void CMainFrameWindow::minimiseToTray() {
   // Without a tray host the window stays an ordinary minimised window, in
   // the window manager's reach.
   if (!m_tray.AddIcon(kTrayTip, windowIcon(), m_settingsMenu, [this] { OnCommand(kCommandRestore); })) return;
+  // showNormal brings it back from here.
   hide();
-  setWindowState(windowState() & ~Qt::WindowMinimized);
 }

@@ -1,6 +1,7 @@
 #include "diz/window/RunServerWindow.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <atomic>
@@ -48,6 +49,7 @@ int RunServerWindow(int argc, char** argv, ServerProgram& server, sys::SingleIns
     if (!adminPassword.empty())
       std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",
                   adminPassword.c_str());
+    std::printf("Stop it with: the window's menu, kill -TERM %d or Ctrl+C\n", static_cast<int>(getpid()));
     std::fflush(stdout);
   }
   QApplication::exec();

@@ -121,9 +121,11 @@ ServerProcess::~ServerProcess() {
   }
 }
 
-bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs) {
+bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs,
+                          bool window) {
   m_folder = folder;
-  std::vector<std::string> args = {ProgramPath(), "--headless", "--home", folder.string()};
+  std::vector<std::string> args = {ProgramPath(), "--home", folder.string()};
+  if (!window) args.insert(args.begin() + 1, "--headless");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   const std::string outPath = (folder / "stdout.txt").string();
   // The output of an earlier start must not be taken for this one's.

@@ -68,9 +68,11 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts `DIZ --headless --home folder` with its output in
+  // Starts `DIZ --headless --home folder` (with `window`, without
+  // --headless: on the display of $DISPLAY) with its output in
   // <folder>/stdout.txt; true once the process runs.
-  bool Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs = {});
+  bool Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs = {},
+             bool window = false);
   // Waits until the program printed that it listens (or ended).
   bool WaitListening(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
   bool Signal(int signalNumber);
