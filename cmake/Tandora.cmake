@@ -1,14 +1,18 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 # tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
-#              [WRAPPER program] [RESOURCE_LOCK name])
+#              [WRAPPER program] [RESOURCE_LOCK name]
+#              [VARIANT_SUFFIX suffix VARIANT_ENV ...])
 # One GoogleTest executable registered with CTest, each test case a CTest
 # test found by listing the executable's cases, so every case runs, each in
 # a process of its own. WRAPPER runs the executable (listing and cases) when
 # it needs a session the test cannot set up itself. Cases that hold the same
-# RESOURCE_LOCK never run at once.
+# RESOURCE_LOCK never run at once. With VARIANT_SUFFIX every test case is
+# registered a second time, named with the suffix, with VARIANT_ENV added to
+# its environment (the transport tests run so under both timings).
 function(tandora_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
+                        ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WRAPPER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
@@ -30,10 +34,23 @@ function(tandora_test)
   if(T_RESOURCE_LOCK)
     set(lock " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
   endif()
-  file(WRITE ${script}
+  string(CONCAT content
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
     "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${T_ENV}\"${lock})\n"
     "endforeach()\n")
+  if(T_VARIANT_SUFFIX)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_TIMEOUT 60
+      TEST_SUFFIX ${T_VARIANT_SUFFIX}
+      TEST_LIST ${T_NAME}_VARIANT_TESTS
+      PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set(variant_env ${T_ENV} ${T_VARIANT_ENV})
+    string(APPEND content
+      "foreach(t IN LISTS ${T_NAME}_VARIANT_TESTS)\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${variant_env}\"${lock})\n"
+      "endforeach()\n")
+  endif()
+  file(WRITE ${script} "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 

@@ -13,6 +13,11 @@
 namespace {
 
 constexpr uint32_t kRecvTimeoutMs = 1000;
+constexpr double kPlainPassSeconds = 0.2;
+// The prompt timing's timer passes: no closer than this (deadlines due
+// within it are served together), and no further apart than that.
+constexpr uint64_t kPromptMinPassUs = 2000;
+constexpr uint64_t kPromptIdlePassUs = 100000;
 constexpr int kRecvBatch = 32;
 constexpr int kSendBatch = 32;
 
@@ -161,7 +166,11 @@ void CZqNetwork_U::Quit() {
   }
   m_WorkCond.notify_all();
   if (m_SendThread.joinable()) m_SendThread.join();
-  m_bStopTimer = true;
+  {
+    std::lock_guard<std::mutex> lock(m_TimerLock);
+    m_bStopTimer = true;
+  }
+  m_TimerCond.notify_all();
   if (m_Timer.joinable()) m_Timer.join();
 
   // Connections never taken by Accepts: their reference is the user's.
@@ -187,25 +196,52 @@ void CZqNetwork_U::Quit() {
 
 // --- send thread ------------------------------------------------------------
 
-void CZqNetwork_U::Offer(CZqNetwork_U_Socket* s) {
+// The datagrams of one sendmmsg call, from one or more connections, and the
+// connections whose m_UnackLock is held until the call is made: an
+// acknowledgement could otherwise free a datagram while it is being sent.
+struct CZqNetwork_U::Outgoing {
+  static constexpr int kMaxItems = 64;
+  net::UdpSocket::SendItem items[kMaxItems];
+  sockaddr_in to[kMaxItems];
+  CZqNetwork_U_Socket* locked[kMaxItems];
+  std::vector<CZqNetwork_U_Socket*> release;  // work-list references to give back
+  int nItems = 0;
+  int nLocked = 0;
+  bool Holds(const CZqNetwork_U_Socket* s) const {
+    for (int i = 0; i < nLocked; ++i)
+      if (locked[i] == s) return true;
+    return false;
+  }
+};
+
+void CZqNetwork_U::Offer(CZqNetwork_U_Socket* s) { Offer(&s, 1); }
+
+void CZqNetwork_U::Offer(CZqNetwork_U_Socket* const* s, size_t n) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_WorkLock);
     if (m_bQuitSend) return;
-    if (!s->m_OSNode.InList()) {
-      wake = m_Work.First() == nullptr && m_bSendSleeping;
-      s->AddRef();  // the work list's reference
-      m_Work.PushBack(&s->m_OSNode);
+    const bool wasEmpty = m_Work.First() == nullptr;
+    for (size_t i = 0; i < n; ++i) {
+      if (s[i]->m_OSNode.InList()) continue;
+      s[i]->AddRef();  // the work list's reference
+      m_Work.PushBack(&s[i]->m_OSNode);
+    }
+    if (m_Work.First() != nullptr) {
+      wake = wasEmpty && m_bSendSleeping;
       m_bWorkPending.store(true, std::memory_order_release);
     }
   }
   if (wake) m_WorkCond.notify_one();
 }
 
-bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
+bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out) {
   CZqNetwork_U_Dg* batch[kSendBatch];
   int n = 0;
   bool more = false;
+  // Each connection gets at most kSendBatch datagrams per turn, so that one
+  // busy connection does not hold up the others on the work list.
+  const int cap = std::min(kSendBatch, Outgoing::kMaxItems - out.nItems);
   std::unique_lock<std::mutex> queue(s->m_SendLock);
   // The room in the windows, read once per batch: only this step adds to
   // the bytes in flight, and acknowledgements only make more room meanwhile.
@@ -217,7 +253,7 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
   }
   uint32_t taken = 0;
   while (CZqNetwork_U_Dg* dg = s->m_SendQueue.First()) {
-    if (n == kSendBatch) {
+    if (n == cap) {
       more = true;
       break;
     }
@@ -233,7 +269,7 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
     std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
     s->m_Flux.m_nInFlight += taken;
   }
-  if (fromWorkList) {
+  {
     std::lock_guard<std::mutex> work(m_WorkLock);
     if (more)
       m_Work.PushBack(&s->m_OSNode);  // to the back: other connections get their turn
@@ -241,51 +277,127 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, bool fromWorkList) {
       m_Work.Remove(&s->m_OSNode);
     m_bWorkPending.store(m_Work.First() != nullptr, std::memory_order_release);
   }
+  if (!more) out.release.push_back(s);
   if (n == 0) return more;
   // The unacknowledged list is taken before the queue is let go, so that
-  // datagrams are listed in the order they were numbered; and they are sent
-  // under that lock, so that no acknowledgement can free one mid-send.
-  std::lock_guard<std::mutex> unacked(s->m_UnackLock);
+  // datagrams are listed in the order they were numbered.
+  s->m_UnackLock.lock();
   queue.unlock();
-  const sockaddr_in to = s->RemoteAddr();
-  net::UdpSocket::SendItem items[kSendBatch];
+  const int k = out.nLocked++;
+  out.locked[k] = s;
+  out.to[k] = s->RemoteAddr();
+  const uint64_t now = wirelay::NowUs();
   for (int i = 0; i < n; ++i) {
+    batch[i]->m_nSentUs = now;
     s->m_Unacked.PushBack(batch[i]);
-    items[i] = {batch[i]->m_Buf, batch[i]->m_nLen, &to};
+    out.items[out.nItems++] = {batch[i]->m_Buf, batch[i]->m_nLen, &out.to[k]};
   }
-  m_Sock.SendBatch(items, n);
+  s->Transmitted(now);
   return more;
+}
+
+void CZqNetwork_U::Flush(Outgoing& out) {
+  if (out.nItems > 0) m_Sock.SendBatch(out.items, out.nItems);
+  for (int i = 0; i < out.nLocked; ++i) out.locked[i]->m_UnackLock.unlock();
+  for (CZqNetwork_U_Socket* s : out.release) s->Release();
+  out.release.clear();
+  out.nItems = 0;
+  out.nLocked = 0;
 }
 
 void CZqNetwork_U::Thread_OS() {
   pthread_setname_np(pthread_self(), "wirelay-send");
+  wirelay::SpinGate gate;
+  bool streaming = false;
+  Outgoing out;
   for (;;) {
     // Work comes in bursts (an ack opens the window again microseconds
-    // later): watch for it a little while before sleeping, so that the
-    // thread that offers work need not wake this one.
-    wirelay::SpinUntil([&] { return m_bWorkPending.load(std::memory_order_acquire); });
-    CZqNetwork_U_Socket* s;
+    // later): while it does, watch for it a little while before sleeping,
+    // so that the thread that offers work need not wake this one.
+    if (streaming)
+      gate.Spun(wirelay::SpinUntil([&] { return m_bWorkPending.load(std::memory_order_acquire); }));
     {
       std::unique_lock<std::mutex> lock(m_WorkLock);
       m_bSendSleeping = true;
       m_WorkCond.wait(lock, [&] { return m_bQuitSend || m_Work.First() != nullptr; });
       m_bSendSleeping = false;
       if (m_bQuitSend) return;
-      s = m_Work.First()->m_pSocket;
     }
-    if (!Transmit(s, true)) s->Release();  // the work list's reference
+    streaming = gate.Arrived();
+    // As many connections as one system call carries: a record relayed to
+    // many subscribers leaves in a few calls instead of one per subscriber.
+    while (out.nItems < Outgoing::kMaxItems) {
+      CZqNetwork_U_Socket* s;
+      {
+        std::lock_guard<std::mutex> lock(m_WorkLock);
+        CZqNetwork_U_OS_Notify* node = m_Work.First();
+        if (node == nullptr) break;
+        s = node->m_pSocket;
+      }
+      if (out.Holds(s)) break;  // its turn again: send what is gathered first
+      Transmit(s, out);
+    }
+    Flush(out);
   }
 }
 
 // --- timer thread -----------------------------------------------------------
 
+void CZqNetwork_U::TimerDue(uint64_t dueUs) {
+  uint64_t cur = m_nTimerDueUs.load(std::memory_order_acquire);
+  while (dueUs < cur) {
+    if (m_nTimerDueUs.compare_exchange_weak(cur, dueUs, std::memory_order_acq_rel)) {
+      // Earlier than the timer thread means to wake: tell it. Taking the
+      // lock first makes sure it is either still to check the deadline or
+      // already waiting for the notice.
+      { std::lock_guard<std::mutex> lock(m_TimerLock); }
+      m_TimerCond.notify_one();
+      return;
+    }
+  }
+}
+
 void CZqNetwork_U::Thread_Process() {
   pthread_setname_np(pthread_self(), "wirelay-timer");
   CZqKernel_FPSEx pacer;
-  pacer.SetDelay(0.2);
+  bool pacing = false;
+  uint64_t lastUs = wirelay::NowUs();
   std::vector<CZqNetwork_U_Socket*> open;
   while (!m_bStopTimer.load()) {
-    const double dt = pacer.Delay();
+    double dt;
+    if (!Prompt()) {
+      // The plain timing: a pass every 0.2 s that charges its period to
+      // every waiting datagram.
+      if (!pacing) {
+        pacer.SetDelay(kPlainPassSeconds);
+        pacing = true;
+      }
+      dt = pacer.Delay();
+      lastUs = wirelay::NowUs();
+    } else {
+      // The prompt timing: a pass when the earliest deadline of any
+      // connection is due (passes at least kPromptMinPassUs apart), and at
+      // least every kPromptIdlePassUs for connect retries, keep-alives and
+      // silence. Sending wakes the thread when it sets an earlier deadline.
+      pacing = false;
+      auto wakeAt = [&] {
+        const uint64_t due =
+            std::min(m_nTimerDueUs.load(std::memory_order_acquire), lastUs + kPromptIdlePassUs);
+        return std::max(due, lastUs + kPromptMinPassUs);
+      };
+      std::unique_lock<std::mutex> lock(m_TimerLock);
+      for (;;) {
+        const uint64_t target = wakeAt();
+        const auto at = std::chrono::steady_clock::time_point(std::chrono::microseconds(target));
+        const bool earlier =
+            m_TimerCond.wait_until(lock, at, [&] { return m_bStopTimer.load() || wakeAt() < target; });
+        if (!earlier || m_bStopTimer.load() || wirelay::NowUs() >= wakeAt()) break;
+      }
+      const uint64_t now = wirelay::NowUs();
+      dt = static_cast<double>(now - lastUs) / 1e6;
+      lastUs = now;
+      m_nTimerDueUs.store(UINT64_MAX, std::memory_order_release);
+    }
     if (m_bStopTimer.load()) break;
     open.clear();
     {
@@ -314,6 +426,7 @@ void CZqNetwork_U::Thread_Process() {
           break;
         default:
           s->OnTimer_Established(dt);
+          if (Prompt()) TimerDue(s->TimerDueUs());
           break;
       }
       s->Release();
@@ -338,10 +451,31 @@ void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, ui
   if (!m_AcceptQ.Push(s)) Close(s);
 }
 
-void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
-                            std::vector<sockaddr_in>& ackTo, std::vector<CZqNetwork_U_Socket*>& ackBy,
-                            std::vector<CZqNetwork_U_Socket*>& owed,
-                            std::vector<CZqNetwork_U_Socket*>& opened) {
+// What the receive thread owes its peers after one receive batch: the acks
+// built during the batch (20 bytes each, with their connection and address,
+// each holding a reference), the connections whose in-order data is to be
+// handed to Recv (and acknowledged when still owed), and those whose
+// acknowledgements opened their windows.
+struct CZqNetwork_U::Acks {
+  std::vector<char> bytes;
+  std::vector<sockaddr_in> to;
+  std::vector<CZqNetwork_U_Socket*> by;
+  std::vector<CZqNetwork_U_Socket*> owed;
+  std::vector<CZqNetwork_U_Socket*> opened;
+  std::vector<net::UdpSocket::SendItem> items;
+
+  // Room for one more ack of `s` (which gains a reference for it).
+  char* Add(CZqNetwork_U_Socket* s) {
+    const size_t at = bytes.size();
+    bytes.resize(at + CZqNetwork_U_Dg::kAckLen);
+    to.push_back(s->RemoteAddr());
+    s->AddRef();
+    by.push_back(s);
+    return bytes.data() + at;
+  }
+};
+
+void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks& acks) {
   const uint32_t id = SwapID(dg->Word(0));
   const uint32_t type = dg->Type();
   if (type > CZqNetwork_U_Dg::TYPE_WINDOW) return;
@@ -380,25 +514,17 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
     case CZqNetwork_U_Dg::TYPE_DATA:
       if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
         s->OnAlive();
-        const size_t at = acks.size();
-        acks.resize(at + CZqNetwork_U_Dg::kAckLen);
+        char ack[CZqNetwork_U_Dg::kAckLen];
         CZqNetwork_U_Dg* kept = dg;
         dg = nullptr;  // OnSEQ keeps or frees it
-        const bool ackNow = s->OnSEQ(kept, acks.data() + at);
+        const int copies = s->OnSEQ(kept, ack);
         if (!s->m_bAckOwed) {
           // Delivered (and acknowledged if still owed) at the end of the batch.
           s->m_bAckOwed = true;
           s->AddRef();
-          owed.push_back(s);
+          acks.owed.push_back(s);
         }
-        if (ackNow) {
-          const sockaddr_in to = s->RemoteAddr();
-          ackTo.push_back(to);
-          s->AddRef();
-          ackBy.push_back(s);
-        } else {
-          acks.resize(at);
-        }
+        for (int i = 0; i < copies; ++i) std::memcpy(acks.Add(s), ack, sizeof ack);
       }
       break;
     case CZqNetwork_U_Dg::TYPE_ACK:
@@ -409,9 +535,9 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::
         if (type == CZqNetwork_U_Dg::TYPE_WINDOW) s->m_Flux.Drain(0, dg->Window());
         // What the acknowledgements opened goes out once per received batch,
         // in as few system calls as the windows allow.
-        if (opened.empty() || opened.back() != s) {
+        if (acks.opened.empty() || acks.opened.back() != s) {
           s->AddRef();
-          opened.push_back(s);
+          acks.opened.push_back(s);
         }
       }
       break;
@@ -425,14 +551,10 @@ void CZqNetwork_U::Thread_IS() {
   pthread_setname_np(pthread_self(), "wirelay-recv");
   CZqNetwork_U_Dg* dgs[kRecvBatch] = {};
   net::UdpSocket::RecvSlot slots[kRecvBatch];
-  std::vector<char> acks;
-  std::vector<sockaddr_in> ackTo;
-  std::vector<CZqNetwork_U_Socket*> opened;
-  std::vector<CZqNetwork_U_Socket*> ackBy;
-  std::vector<CZqNetwork_U_Socket*> owed;
+  Acks acks;
+  wirelay::SpinGate gate;
   bool polling = false;
-  acks.reserve(2 * kRecvBatch * CZqNetwork_U_Dg::kAckLen);
-  ackTo.reserve(kRecvBatch);
+  acks.bytes.reserve(2 * kRecvBatch * CZqNetwork_U_Dg::kAckLen);
   while (!m_bStopRecv.load(std::memory_order_relaxed)) {
     int ready = 0;
     for (int i = 0; i < kRecvBatch; ++i) {
@@ -448,12 +570,14 @@ void CZqNetwork_U::Thread_IS() {
     }
     // While traffic flows, poll for a little while before sleeping in the
     // system: a wake-up costs more than the round trip of a loopback link.
+    // Each poll is a system call, so only while datagrams keep coming.
     int got = net::UdpSocket::kRecvRetry;
     if (polling) {
       wirelay::SpinUntil([&] {
         got = m_Sock.RecvBatch(slots, ready, false);
         return got != net::UdpSocket::kRecvRetry;
       });
+      gate.Spun(got != net::UdpSocket::kRecvRetry);
     }
     if (got == net::UdpSocket::kRecvRetry) got = m_Sock.RecvBatch(slots, ready, true);
     if (got == net::UdpSocket::kRecvStopped) break;
@@ -462,57 +586,53 @@ void CZqNetwork_U::Thread_IS() {
       // Oversized (truncated) or shorter than a header: not ours, dropped.
       if (slots[i].truncated || slots[i].len < CZqNetwork_U_Dg::kHeaderLen) continue;
       dgs[i]->m_nLen = slots[i].len;
-      Dispatch(dgs[i], slots[i].from, acks, ackTo, ackBy, owed, opened);
+      Dispatch(dgs[i], slots[i].from, acks);
     }
-    polling = got > 0;
+    polling = got > 0 && gate.Arrived();
     // Whatever arrived in this batch is acknowledged before the thread waits
     // again: a sender whose window allowed only one or two more datagrams
     // would otherwise wait for its retransmission timer.
-    for (CZqNetwork_U_Socket* s : owed) {
+    for (CZqNetwork_U_Socket* s : acks.owed) {
       s->m_bAckOwed = false;
       s->Deliver();
-      if (s->m_nSinceAck > 0 && ackTo.size() < 2 * kRecvBatch) {
-        const size_t at = acks.size();
-        acks.resize(at + CZqNetwork_U_Dg::kAckLen);
-        s->BuildAck(acks.data() + at);
-        const sockaddr_in to = s->RemoteAddr();
-        ackTo.push_back(to);
-        ackBy.push_back(s);  // takes over the reference
-      } else {
-        s->Release();
-      }
+      if (s->m_nSinceAck > 0) s->BuildAck(acks.Add(s));
+      s->Release();
     }
-    owed.clear();
-    if (!ackTo.empty()) {
-      net::UdpSocket::SendItem items[2 * kRecvBatch];
-      for (size_t i = 0; i < ackTo.size(); ++i) {
+    acks.owed.clear();
+    if (!acks.by.empty()) {
+      acks.items.clear();
+      for (size_t i = 0; i < acks.by.size(); ++i) {
+        char* ack = acks.bytes.data() + i * CZqNetwork_U_Dg::kAckLen;
         // The window as it is when the ack leaves, not when it was built: the
         // application may have taken data out meanwhile.
-        ackBy[i]->RefreshAck(acks.data() + i * CZqNetwork_U_Dg::kAckLen);
-        items[i] = {acks.data() + i * CZqNetwork_U_Dg::kAckLen, CZqNetwork_U_Dg::kAckLen, &ackTo[i]};
+        acks.by[i]->RefreshAck(ack);
+        acks.items.push_back({ack, CZqNetwork_U_Dg::kAckLen, &acks.to[i]});
       }
-      m_Sock.SendBatch(items, static_cast<int>(ackTo.size()));
-      for (size_t i = 0; i < ackBy.size(); ++i) {
-        CZqNetwork_U_Socket* s = ackBy[i];
+      m_Sock.SendBatch(acks.items.data(), static_cast<int>(acks.items.size()));
+      for (size_t i = 0; i < acks.by.size(); ++i) {
+        CZqNetwork_U_Socket* s = acks.by[i];
         uint32_t told;
-        std::memcpy(&told, acks.data() + i * CZqNetwork_U_Dg::kAckLen + 8, 4);
+        std::memcpy(&told, acks.bytes.data() + i * CZqNetwork_U_Dg::kAckLen + 8, 4);
         // An ack that said "no room" may have left after the application
         // made room and said so: it would then have the last word, and the
-        // peer would wait for a keep-alive. Say it again, after it.
-        if ((told & CZqNetwork_U_Dg::kWindowMask) < CZqNetwork_U_Socket::kStallWindow &&
-            s->m_nHeld.load(std::memory_order_relaxed) + CZqNetwork_U_Socket::kStallWindow <= s->m_nWndLimit)
+        // peer would wait for a keep-alive. Say it again, after it (once
+        // per connection and batch).
+        const bool lastOfItsConnection = i + 1 == acks.by.size() || acks.by[i + 1] != s;
+        if (lastOfItsConnection &&
+            (told & CZqNetwork_U_Dg::kWindowMask) < CZqNetwork_U_Socket::kStallWindow &&
+            s->FreeWindowNow() >= CZqNetwork_U_Socket::kStallWindow)
           s->SendWindow();
         s->Release();
       }
-      acks.clear();
-      ackTo.clear();
-      ackBy.clear();
+      acks.bytes.clear();
+      acks.to.clear();
+      acks.by.clear();
     }
-    for (CZqNetwork_U_Socket* s : opened) {
+    for (CZqNetwork_U_Socket* s : acks.opened) {
       s->NotifyOS();
       s->Release();
     }
-    opened.clear();
+    acks.opened.clear();
   }
   for (CZqNetwork_U_Dg*& dg : dgs) {
     delete dg;

@@ -6,18 +6,49 @@
 // Connection pointers returned by Connect and Accepts carry one reference
 // for the caller, which Close gives back (see CZqNetwork_U_Socket.h).
 //
-// Threads and locks:
+// Timing (SetTiming): the wire format and every datagram are the same under
+// both timings, and an endpoint of either works with a peer of the other.
+// - TIMING_PROMPT, the default, repairs a lost datagram within about a
+//   round trip (a few milliseconds at most on a quiet path): every datagram
+//   has its own resend deadline, and the timer thread wakes when the
+//   earliest is due; the resend time-out comes from the round trip measured
+//   from transmission (never below 5 ms, and with half a round trip of
+//   slack); a datagram sent before one the peer has acknowledged is resent
+//   at once, or, on a path that has been seen to reorder, once it is later
+//   than the path has ever made a datagram (so every hole is repaired, not
+//   only the first, and reordering and jitter cause few needless resends);
+//   the congestion window is halved once per loss episode, and restored
+//   when the peer reports every resend of the episode needless; a peer's
+//   "no room" is probed while data waits. As a receiver it acknowledges a
+//   new hole at once four times over (so that a plain-timing sender resends
+//   at its fourth duplicate; once only, for a while, after that proved
+//   needless) and advertises a window that data held behind a hole does not
+//   close.
+// - TIMING_PLAIN is the protocol's plain timing: a timer pass every 0.2 s
+//   that charges its whole period to every waiting datagram, a resend
+//   time-out of 200 ms at least measured from the queue tick, a resend at
+//   the fourth duplicate acknowledgement of the first hole only, the
+//   congestion window back to 3072 bytes after every pass that resent
+//   anything, and a window that counts the data held behind a hole. A loss
+//   costs a paced stream 0.1-0.4 s, and a bulk transfer most of its speed.
+// docs/transport-timing.md has the figures behind the choice.
+//
+// Threads and locks (docs/transport-threads.md):
 // - receive thread: all incoming datagrams (accept, state changes, OnSEQ,
 //   OnACK); it alone touches the ahead-of-order ring, the staged datagrams,
 //   the ack counters and the last ack received;
 // - send thread: numbers and transmits queued datagrams (the only writer of
 //   the next sequence number to send and of the bytes in flight's growth);
+//   one system call carries the datagrams of several connections;
 // - timer thread: connect retries, retransmission, silence, keep-alives,
-//   and taking closed connections out of the table;
+//   window probes, and taking closed connections out of the table;
 // - callers: Connect, Close, Accepts, Send, Recv.
 // Lock order inside a connection: m_SendLock, then m_UnackLock, then the
-// flow lock; the work-list lock only inside m_SendLock. The table lock is
-// never held while a connection lock is taken.
+// flow lock; the work-list lock only inside m_SendLock. Only the send thread
+// holds the m_UnackLock of several connections at once (while one system
+// call sends their datagrams), and it takes the next one's m_SendLock
+// meanwhile; no other thread holds two connections' locks. The table lock
+// is never held while a connection lock is taken.
 #pragma once
 
 #include <netinet/in.h>
@@ -39,6 +70,7 @@
 class CZqNetwork_U {
  public:
   enum IDTYPE : uint32_t { IDTYPE_AUTO = 0, IDTYPE_FIXED = 1 };
+  enum TIMING : uint32_t { TIMING_PROMPT = 0, TIMING_PLAIN = 1 };
 
   CZqNetwork_U();
   virtual ~CZqNetwork_U();
@@ -73,6 +105,12 @@ class CZqNetwork_U {
   static IDTYPE IDType(uint32_t id) { return (id & 0x80000000u) ? IDTYPE_AUTO : IDTYPE_FIXED; }
   static uint32_t SwapID(uint32_t id) { return id ^ 0x40000000u; }
 
+  // The timing of every connection of the endpoint (see the top of this
+  // file). May be set at any time; connections follow from their next step.
+  void SetTiming(TIMING timing) { m_nTiming.store(timing, std::memory_order_relaxed); }
+  TIMING Timing() const { return static_cast<TIMING>(m_nTiming.load(std::memory_order_relaxed)); }
+  bool Prompt() const { return Timing() == TIMING_PROMPT; }
+
   // The bound local address (port chosen by the system when 0 was asked).
   bool LocalAddr(sockaddr_in* out) const { return m_Sock.LocalAddr(*out); }
 
@@ -83,28 +121,42 @@ class CZqNetwork_U {
   // side, is `id`; the result carries a reference for the caller.
   CZqNetwork_U_Socket* QuerySocket(const sockaddr_in* from, uint32_t id);
   void Offer(CZqNetwork_U_Socket* s);  // NotifyOS's half: the work list
+  // Offers several connections at once, waking the send thread once.
+  void Offer(CZqNetwork_U_Socket* const* s, size_t n);
   void SendRaw(const void* buf, uint32_t len, const sockaddr_in& to) { m_Sock.SendTo(buf, len, to); }
   void SendBatch(const net::UdpSocket::SendItem* items, int n) { m_Sock.SendBatch(items, n); }
+  // A connection has something for the timer thread to do at `dueUs`
+  // (monotonic microseconds, prompt timing): wakes the thread when that is
+  // earlier than it meant to wake.
+  void TimerDue(uint64_t dueUs);
 
  private:
   static uint64_t KeyOf(const sockaddr_in* addr, uint32_t id);
   void Thread_Process();
   void Thread_IS();
   void Thread_OS();
-  void Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, std::vector<char>& acks,
-                std::vector<sockaddr_in>& ackTo, std::vector<CZqNetwork_U_Socket*>& ackBy,
-                std::vector<CZqNetwork_U_Socket*>& owed, std::vector<CZqNetwork_U_Socket*>& opened);
+  struct Acks;
+  struct Outgoing;
+  void Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks& acks);
   void Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id);
-  // Numbers and sends what the windows allow, at most one batch; true when
-  // more is waiting.
-  bool Transmit(CZqNetwork_U_Socket* s, bool fromWorkList);
+  // Numbers what the windows allow of the connection's queue and adds it to
+  // the outgoing batch, keeping the connection's m_UnackLock until the batch
+  // has gone; moves the connection to the back of the work list when more
+  // is waiting (true), else takes it off (false).
+  bool Transmit(CZqNetwork_U_Socket* s, Outgoing& out);
+  // Sends the outgoing batch and lets its connections go.
+  void Flush(Outgoing& out);
 
   net::UdpSocket m_Sock;
   std::atomic<uint32_t> m_nListen{0};
+  std::atomic<uint32_t> m_nTiming{TIMING_PROMPT};
   std::atomic<bool> m_bStopTimer{false};
   std::atomic<bool> m_bStopRecv{false};
   bool m_bRunning = false;
   std::thread m_Timer;
+  std::mutex m_TimerLock;
+  std::condition_variable m_TimerCond;
+  std::atomic<uint64_t> m_nTimerDueUs{UINT64_MAX};  // the earliest deadline the timer knows of
   std::thread m_RecvThread;
   std::thread m_SendThread;
 

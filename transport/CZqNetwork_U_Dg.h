@@ -72,6 +72,9 @@ class CZqNetwork_U_Dg : public CZqKernel_List_Node<CZqNetwork_U_Dg> {
   uint32_t m_nTick = 0;
   // Times the datagram was retransmitted.
   uint32_t m_nRetry = 0;
+  // Microseconds of the monotonic clock at the last (re)transmission, for
+  // the prompt timing's deadlines and round-trip samples.
+  uint64_t m_nSentUs = 0;
 };
 
 // A new datagram: length 16, unlinked, retransmission fields zero.

@@ -1,5 +1,6 @@
 #include "transport/CZqNetwork_U_Flux.h"
 
+#include <algorithm>
 #include <chrono>
 
 void CZqNetwork_U_Flux::Drain(uint32_t bytes, uint32_t window) {
@@ -53,4 +54,15 @@ bool CZqNetwork_U_Flux::WaitDrained(CZqNetwork_U_Flux_Notify* rec, uint32_t ms) 
   bool signalled = rec->m_bSignalled;
   rec->m_bSignalled = false;  // automatic reset
   return signalled;
+}
+
+void CZqNetwork_U_Flux::Grow(uint32_t datagrams, uint32_t most) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  for (uint32_t i = 0; i < datagrams; ++i) {
+    if (m_nCwnd < m_nSSThresh)
+      m_nCwnd += 1024;
+    else
+      m_nCwnd += std::max(1u, 1048576u / m_nCwnd);
+  }
+  m_nCwnd = std::min(m_nCwnd, most);
 }

@@ -40,6 +40,9 @@ class CZqNetwork_U_Flux {
   uint32_t Queue(uint32_t wireBytes, bool wait, CZqNetwork_U_Flux_Notify** rec);
   // Waits up to `ms` for the record to be signalled; true when it was.
   bool WaitDrained(CZqNetwork_U_Flux_Notify* rec, uint32_t ms);
+  // Grows the congestion window for `datagrams` acknowledged ones (1024
+  // each in slow start, else 1048576 / window), to no more than `most`.
+  void Grow(uint32_t datagrams, uint32_t most);
 
   std::mutex m_Lock;
   std::condition_variable m_Cond;

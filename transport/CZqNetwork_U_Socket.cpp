@@ -6,6 +6,7 @@
 #include "kernel/CZqKernel_Memory.h"
 #include "sys/Tick.h"
 #include "transport/CZqNetwork_U.h"
+#include "transport/CZqNetwork_U_Burst.h"
 #include "transport/SpinWait.h"
 
 namespace {
@@ -132,10 +133,28 @@ void CZqNetwork_U_Socket::MoveTo(const sockaddr_in& from) {
   m_nRemote.store(Pack(from), std::memory_order_release);
 }
 
-uint32_t CZqNetwork_U_Socket::FreeWindow() {
-  uint32_t held = m_nHeld.load(std::memory_order_relaxed);
+uint32_t CZqNetwork_U_Socket::FreeWindowNow() const {
+  const uint32_t held = m_nHeld.load(std::memory_order_relaxed);
   // Never more than the limit and never into the type bits.
-  const uint32_t w = held >= m_nWndLimit ? 0 : ((m_nWndLimit - held) & CZqNetwork_U_Dg::kWindowMask);
+  uint32_t w = held >= m_nWndLimit ? 0 : ((m_nWndLimit - held) & CZqNetwork_U_Dg::kWindowMask);
+  if (m_pNet->Prompt()) {
+    // Data held behind a hole is not the application's to take yet, and a
+    // window that counted it would stop the sender just when it has holes
+    // to repair: the window is what the application has not taken of the
+    // data in order, and no more than keeps everything held within twice
+    // the limit (what OnSEQ accepts).
+    const uint32_t ahead = std::min(m_nAheadBytes.load(std::memory_order_relaxed), held);
+    const uint32_t inOrder = held - ahead;
+    const uint32_t byOrder = inOrder >= m_nWndLimit ? 0 : m_nWndLimit - inOrder;
+    const uint32_t bound = 2 * m_nWndLimit;
+    const uint32_t byBound = held >= bound ? 0 : bound - held;
+    w = std::min(byOrder, byBound) & CZqNetwork_U_Dg::kWindowMask;
+  }
+  return w;
+}
+
+uint32_t CZqNetwork_U_Socket::FreeWindow() {
+  const uint32_t w = FreeWindowNow();
   m_nLastAdvertised.store(w, std::memory_order_relaxed);
   return w;
 }
@@ -226,7 +245,9 @@ int CZqNetwork_U_Socket::Send(const char* data, uint32_t length, int wait) {
     std::lock_guard<std::mutex> lock(m_SendLock);
     m_SendQueue.Append(list);
   }
-  NotifyOS();
+  // A sender that is about to wait for its data to drain cannot leave it
+  // to the end of a burst.
+  NotifyOS(rec != nullptr);
   if (rec != nullptr) {
     for (;;) {
       {
@@ -239,8 +260,20 @@ int CZqNetwork_U_Socket::Send(const char* data, uint32_t length, int wait) {
   return State() != STATE_CLOSED ? 1 : 0;
 }
 
-void CZqNetwork_U_Socket::NotifyOS() {
+bool CZqNetwork_U_Socket::ReadyToSend() {
+  std::lock_guard<std::mutex> lock(m_SendLock);
+  CZqNetwork_U_Dg* first = m_SendQueue.First();
+  if (first == nullptr) return false;
+  std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
+  const uint64_t wnd = std::min(m_Flux.m_nPeerWnd, m_Flux.m_nCwnd);
+  return wnd >= static_cast<uint64_t>(m_Flux.m_nInFlight) + first->m_nLen;
+}
+
+void CZqNetwork_U_Socket::NotifyOS(bool now) {
   if (State() == STATE_CLOSED) return;  // nothing more goes out, and the endpoint may be gone
+  if (!now && CZqNetwork_U_Burst::Defer(this)) return;
+  // The work-list lock is taken inside m_SendLock: a datagram queued after
+  // the check below is offered by its own Send.
   std::lock_guard<std::mutex> lock(m_SendLock);
   CZqNetwork_U_Dg* first = m_SendQueue.First();
   if (first == nullptr) return;
@@ -267,22 +300,33 @@ void CZqNetwork_U_Socket::Deliver() {
   m_Staged.clear();
 }
 
-bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
+int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   const uint32_t s = dg->Word(4);
   uint32_t e = m_nSeqExpect.load(std::memory_order_relaxed);
   const int32_t d = Diff(s, e);
   const uint32_t len = dg->m_nLen;
   bool ackNow = false;
+  int copies = 1;
   uint32_t selective = s;
   // What this side holds is bounded: a window datagram that overtook an ack
   // may let the sender overshoot the window a little, so twice the window
   // is allowed in; beyond that (or too far ahead) data is refused, and it is
   // then not acknowledged selectively, so that the sender sends it again.
-  const bool fits =
-      static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= 2ull * m_nWndLimit;
+  // The datagram that the data held behind a hole waits for has a window's
+  // room more: were it refused because that data fills the bound, the hole
+  // could never close.
+  const uint64_t bound = (d == 0 ? 3ull : 2ull) * m_nWndLimit;
+  const bool fits = static_cast<uint64_t>(m_nHeld.load(std::memory_order_relaxed)) + len <= bound;
   if (d < 0) {
     delete dg;  // a duplicate of what was delivered
     ackNow = true;
+    for (int i = 0; i < kHoleRing; ++i) {
+      if (m_bHoleValid[i] && m_nHoles[i] == s) {
+        // The sender resent a hole that the path only delayed.
+        m_bHoleValid[i] = false;
+        m_nHoleQuiet = kHoleQuietFor;
+      }
+    }
   } else if (!fits || d >= static_cast<int32_t>(kAheadSlots)) {
     delete dg;
     selective = e - 1;  // already acknowledged: names nothing outstanding
@@ -291,16 +335,20 @@ bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
     m_nHeld.fetch_add(len, std::memory_order_relaxed);
     m_Staged.push_back(dg);
     ++e;
+    uint32_t released = 0;
     while (m_nAheadCount > 0) {
       CZqNetwork_U_Dg*& slot = m_Ahead[e % kAheadSlots];
       if (slot == nullptr) break;
+      released += slot->m_nLen;
       m_Staged.push_back(slot);
       slot = nullptr;
       --m_nAheadCount;
       ++e;
       ackNow = true;
     }
+    if (released > 0) m_nAheadBytes.fetch_sub(released, std::memory_order_relaxed);
     m_nSeqExpect.store(e, std::memory_order_release);
+    if (Diff(e - 1, m_nHighest) > 0) m_nHighest = e - 1;
   } else {
     if (!m_Ahead) {
       m_Ahead.reset(new (std::nothrow) CZqNetwork_U_Dg*[kAheadSlots]());
@@ -313,15 +361,30 @@ bool CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
       delete dg;  // held already
     } else {
       m_nHeld.fetch_add(len, std::memory_order_relaxed);
+      m_nAheadBytes.fetch_add(len, std::memory_order_relaxed);
       *slot = dg;
       ++m_nAheadCount;
+      // A gap after everything received so far is a new hole: said at once
+      // and several times over, so that the sender hears of it even with
+      // an ack lost, and a plain-timing sender reaches its fourth duplicate.
+      if (Diff(s, m_nHighest) > 1 && m_pNet->Prompt()) {
+        if (m_nHoleQuiet > 0) {
+          --m_nHoleQuiet;
+        } else {
+          copies = kHoleAcks;
+          m_nHoles[m_nHoleNext] = m_nHighest + 1;  // the first datagram missing
+          m_bHoleValid[m_nHoleNext] = true;
+          m_nHoleNext = (m_nHoleNext + 1) % kHoleRing;
+        }
+      }
+      if (Diff(s, m_nHighest) > 0) m_nHighest = s;
     }
     ackNow = true;
   }
   m_nLastSeen = selective;
-  if (++m_nSinceAck < 3 && !ackNow) return false;
+  if (++m_nSinceAck < 3 && !ackNow) return 0;
   BuildAck(ack);
-  return true;
+  return copies;
 }
 
 void CZqNetwork_U_Socket::BuildAck(char* ack) {
@@ -334,6 +397,10 @@ void CZqNetwork_U_Socket::BuildAck(char* ack) {
 }
 
 void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg, bool notify) {
+  if (m_pNet->Prompt()) {
+    OnAckPrompt(dg, notify);
+    return;
+  }
   const uint32_t a = dg->Word(4);
   const uint32_t L = m_nLastAck;
   const uint32_t N = m_nSeqSend.load(std::memory_order_acquire);
@@ -397,17 +464,8 @@ void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg, bool notify) {
       freed.PushBack(dgp);  // unlinks it from the unacknowledged list
       dgp = next;
     }
-    if (grown > 0) {
-      std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
-      for (uint32_t i = 0; i < grown; ++i) {
-        if (m_Flux.m_nCwnd < m_Flux.m_nSSThresh)
-          m_Flux.m_nCwnd += 1024;
-        else
-          m_Flux.m_nCwnd += std::max(1u, 1048576u / m_Flux.m_nCwnd);
-      }
-      // The windows that matter never exceed the peer's 29-bit window.
-      m_Flux.m_nCwnd = std::min(m_Flux.m_nCwnd, CZqNetwork_U_Dg::kWindowMask);
-    }
+    // The windows that matter never exceed the peer's 29-bit window.
+    if (grown > 0) m_Flux.Grow(grown, CZqNetwork_U_Dg::kWindowMask);
   }
   while (CZqNetwork_U_Dg* d = freed.First()) {
     freed.Remove(d);
@@ -436,7 +494,10 @@ void CZqNetwork_U_Socket::OnTimer_Connecting(double dt) {
 }
 
 void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
-  {
+  const bool prompt = m_pNet->Prompt();
+  if (prompt) {
+    OnTimerPrompt();
+  } else {
     std::lock_guard<std::mutex> lock(m_UnackLock);
     bool resent = false;
     const double rto = m_nRTO / 1000.0;
@@ -457,7 +518,11 @@ void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
       m_Flux.m_nSSThresh = std::max(m_Flux.m_nInFlight / 2, CZqNetwork_U_Flux::kMinCwnd);
     }
   }
-  const uint32_t add = static_cast<uint32_t>(std::min(dt * 1000.0, 4.0e9));
+  // Milliseconds truncated, as the plain timing counts them; short passes
+  // carry the fraction over, or silence would be counted short.
+  const double ms = std::min(dt * 1000.0, 4.0e9) + (prompt ? m_dSilenceCarry : 0.0);
+  const uint32_t add = static_cast<uint32_t>(ms);
+  m_dSilenceCarry = prompt ? ms - add : 0.0;
   const uint32_t before = m_nSilence.fetch_add(add, std::memory_order_relaxed);
   if (before >= 30000) {
     SetState(STATE_CLOSED);
@@ -480,13 +545,16 @@ int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
   std::unique_lock<std::mutex> lock(m_RecvLock, std::defer_lock);
   if (wait) {
     lock.lock();
-    wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); }, wirelay::kRecvSpinMicros);
+    if (m_bRecvStreaming)
+      m_RecvGate.Spun(wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); },
+                                         wirelay::kRecvSpinMicros));
     m_Recv.Wait(-1, true);
   } else if (!lock.try_lock()) {
     return 1;
   }
   CZqNetwork_U_Dg** dgs = nullptr;
   const uint32_t n = m_Recv.Swap(dgs);
+  if (n > 0) m_bRecvStreaming = m_RecvGate.Arrived();
   uint32_t wire = 0;
   for (uint32_t i = 0; i < n; ++i) {
     wire += dgs[i]->m_nLen;

@@ -27,6 +27,7 @@
 #include "transport/CZqNetwork_U_Dg.h"
 #include "transport/CZqNetwork_U_Flux.h"
 #include "transport/CZqNetwork_U_Stuff.h"
+#include "transport/SpinWait.h"
 
 class CZqNetwork_U;
 class CZqNetwork_U_Socket;
@@ -92,11 +93,15 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void SendWindow();
   void SendConnect();
   // Offers the connection to the send thread when its first queued datagram
-  // fits the windows.
-  void NotifyOS();
-  // A data datagram from the receive thread; takes it over. Appends the ack
-  // to send, if any, to `ack` (20 bytes) and returns true then.
-  bool OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
+  // fits the windows (on a thread inside a CZqNetwork_U_Burst, when the
+  // burst ends, unless `now`).
+  void NotifyOS(bool now = false);
+  // Whether the first queued datagram fits the windows.
+  bool ReadyToSend();
+  // A data datagram from the receive thread; takes it over. Writes the ack
+  // to send, if any, to `ack` (20 bytes) and returns how many copies of it
+  // to send (0: none).
+  int OnSEQ(CZqNetwork_U_Dg* dg, char* ack);
   // Hands the datagrams that OnSEQ put in order to Recv (the receive
   // thread does so once per received batch, so a reader wakes once).
   void Deliver();
@@ -108,6 +113,11 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnWnd(const CZqNetwork_U_Dg* dg);
   void OnTimer_Connecting(double dt);
   void OnTimer_Established(double dt);
+  // The send thread listed datagrams sent at `nowUs` (m_UnackLock held).
+  void Transmitted(uint64_t nowUs);
+  // When the timer thread next has anything to do for this connection
+  // (prompt timing; read on the timer thread after its pass).
+  uint64_t TimerDueUs() const;
   // Whether a datagram of this type, sequence or ack belongs to the
   // connection's current window (a fixed-id connection follows a new source
   // address only then).
@@ -116,6 +126,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // The free receive window to advertise now (also remembered as the last
   // one advertised).
   uint32_t FreeWindow();
+  // The same, without remembering it.
+  uint32_t FreeWindowNow() const;
   // Rewrites the window of a built ack to what is free now.
   void RefreshAck(char* ack) {
     const uint32_t w = FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
@@ -166,6 +178,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::vector<CZqNetwork_U_Dg*> m_Staged;  // receive thread: in order, not yet handed over
   CZqKernel_Double<CZqNetwork_U_Dg*, 0> m_Recv;
   std::mutex m_RecvLock;
+  // Guarded by m_RecvLock: whether data keeps coming to Recv, so that a
+  // waiting Recv watches for it a moment before it sleeps.
+  wirelay::SpinGate m_RecvGate;
+  bool m_bRecvStreaming = false;
 
   static constexpr uint32_t kWindowLimit = 0xffff;
   static constexpr uint32_t kWindowUpdateBytes = 32768;
@@ -185,7 +201,90 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;
 
+  // --- The prompt timing's state (CZqNetwork_U.h). The sender's part is
+  // guarded by m_UnackLock.
+  // Round trip measured from transmission to acknowledgement, microseconds.
+  uint32_t m_nSrttUs = 0;  // 0: no sample yet
+  uint32_t m_nRttVarUs = 0;
+  uint32_t m_nMinRttUs = UINT32_MAX;
+  uint32_t m_nRtoUs = 1000000;
+  // The latest transmission known to have arrived, and its round trip: a
+  // datagram sent before it and still unacknowledged a reorder window
+  // later is lost.
+  bool m_bRackSet = false;
+  uint64_t m_nRackSentUs = 0;
+  uint32_t m_nRackSeq = 0;
+  uint32_t m_nRackRttUs = 0;
+  // Reordering: seen at all on this path, and how many quarter round trips
+  // a hole may wait before it is taken as lost (grows with every needless
+  // resend the peer reports).
+  bool m_bReorderSeen = false;
+  uint32_t m_nReorderQuarters = 1;
+  uint32_t m_nReorderUs = 0;  // the longest a reordered datagram came late
+  uint64_t m_nReorderDecayUs = 0;
+  // A loss episode lasts until the first datagram sent after it began is
+  // acknowledged; the congestion window is halved once per episode, and
+  // restored when the peer reports every resend of the episode needless.
+  bool m_bRecovering = false;
+  uint32_t m_nRecoverSeq = 0;
+  uint32_t m_nEpisode = 0;
+  uint32_t m_nEpisodeResends = 0;
+  uint32_t m_nEpisodeNeedless = 0;
+  uint32_t m_nCwndBefore = 0;
+  uint32_t m_nSSThreshBefore = 0;
+  // The last resends, to tell a needless one.
+  struct Resent {
+    uint32_t seq;
+    uint32_t episode;
+    bool valid;
+  };
+  static constexpr int kResentRing = 16;
+  Resent m_Resent[kResentRing] = {};
+  int m_nResentNext = 0;
+  // When the timer thread next has anything to do for this connection
+  // (monotonic microseconds; UINT64_MAX: nothing unacknowledged).
+  std::atomic<uint64_t> m_nNextDueUs{UINT64_MAX};
+  // Receiver: the highest sequence number received, and the wire bytes
+  // held in the ahead-of-order ring (written by the receive thread).
+  uint32_t m_nHighest = 0xffffffffu;
+  // The last holes told several times over, and for how many new holes the
+  // receiver tells only once: a duplicate of a hole it told about means the
+  // path reorders and the copies made the sender resend for nothing.
+  static constexpr int kHoleRing = 8;
+  uint32_t m_nHoles[kHoleRing] = {};
+  bool m_bHoleValid[kHoleRing] = {};
+  int m_nHoleNext = 0;
+  uint32_t m_nHoleQuiet = 0;
+  std::atomic<uint32_t> m_nAheadBytes{0};
+  double m_dSilenceCarry = 0.0;  // timer thread: the fraction of a ms not yet counted
+  // Timer thread: when to probe a peer that said it had no room (0: not
+  // blocked), and how many probes went unanswered.
+  uint64_t m_nProbeAtUs = 0;
+  uint32_t m_nProbes = 0;
+
+  // Copies of the ack that tells a prompt sender, or a plain one at its
+  // fourth duplicate, about a new hole; and for how many holes the receiver
+  // tells once only after the copies proved needless.
+  static constexpr int kHoleAcks = 4;
+  static constexpr uint32_t kHoleQuietFor = 64;
+
  private:
   friend class CZqNetwork_U;
   ~CZqNetwork_U_Socket() override;
+  // Prompt timing steps (CZqNetwork_U_Socket_Prompt.cpp).
+  void OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify);
+  void OnTimerPrompt();
+  void ProbeWindow(uint64_t nowUs);
+  // The resend time-out of a datagram resent `retry` times.
+  uint64_t TimeoutUs(uint32_t retry) const;
+  uint32_t ReorderWindowUs() const;
+  // Whether the datagram left before the latest one known to have arrived.
+  bool SentBeforeRack(const CZqNetwork_U_Dg* d) const;
+  void SampleRtt(uint32_t rttUs);
+  void UpdateRto();
+  // Resends the lost datagrams among the unacknowledged ones (those whose
+  // deadline passed, those sent before one that arrived, and the first one
+  // at the third duplicate ack), halving the window once per episode, and
+  // works out the next deadline. m_UnackLock held.
+  void RepairLosses(uint64_t nowUs, bool dupThird);
 };

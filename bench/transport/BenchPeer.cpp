@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace bench {
@@ -44,6 +45,49 @@ RttResult summarise(std::vector<double>& samplesUs, std::size_t lost) {
   r.p50Us = at(0.50);
   r.p99Us = at(0.99);
   r.ok = true;
+  return r;
+}
+
+PacedSchedule::PacedSchedule(const PacedSpec& spec, std::chrono::milliseconds duration)
+    : m_start(Clock::now() + std::chrono::milliseconds(20)),
+      m_period(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / spec.perSecond),
+      m_count(static_cast<std::size_t>(duration.count() * spec.perSecond / 1000)) {}
+
+void PacedSchedule::waitAndStamp(std::size_t i, char* record) {
+  // The stamp is the time the record was due, so that a sender held up
+  // (a blocked write) counts against its transport too.
+  const Clock::time_point due = m_start + m_period * static_cast<long>(i);
+  std::this_thread::sleep_until(due);
+  const std::int64_t t = due.time_since_epoch().count();
+  const std::uint32_t n = static_cast<std::uint32_t>(i);
+  std::memcpy(record, &t, sizeof t);
+  std::memcpy(record + sizeof t, &n, sizeof n);
+}
+
+double PacedSchedule::delayUs(const char* record, std::size_t length) const {
+  if (length < 12) return -1;
+  std::int64_t t = 0;
+  std::uint32_t n = 0;
+  std::memcpy(&t, record, sizeof t);
+  std::memcpy(&n, record + sizeof t, sizeof n);
+  if (n >= m_count) return -1;
+  const Clock::time_point sent{Clock::duration(t)};
+  return std::chrono::duration<double, std::micro>(Clock::now() - sent).count();
+}
+
+PacedResult summarisePaced(std::vector<double>& delaysUs, std::size_t sent) {
+  PacedResult r;
+  const RttResult s = summarise(delaysUs, 0);
+  r.records = delaysUs.size();
+  r.missing = sent > r.records ? sent - r.records : 0;
+  if (!s.ok) {
+    r.error = "no record arrived";
+    return r;
+  }
+  r.ok = true;
+  r.p50Us = s.p50Us;
+  r.p99Us = s.p99Us;
+  r.maxUs = delaysUs.back();
   return r;
 }
 

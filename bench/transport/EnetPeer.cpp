@@ -103,6 +103,50 @@ class EnetPeer : public BenchPeer {
     return s;
   }
 
+  PacedResult paced(const PacedSpec& spec, std::chrono::milliseconds duration) override {
+    PacedResult r;
+    std::atomic<bool> stop{false};
+    ENetAddress addr{};
+    HostPtr server = makeServer(addr, r.error);
+    if (!server) return r;
+    PacedSchedule schedule(spec, duration);
+    std::vector<double> delays;
+    std::atomic<std::size_t> received{0};
+    std::thread serverThread([&] {
+      serve(server.get(), stop, [&](ENetEvent& ev) {
+        const double d =
+            schedule.delayUs(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength);
+        if (d >= 0) delays.push_back(d);
+        received = delays.size();
+        enet_packet_destroy(ev.packet);
+      });
+    });
+    {
+      HostPtr client(enet_host_create(nullptr, 1, 1, 0, 0));
+      ENetPeer* peer = client ? connect(client.get(), addr) : nullptr;
+      if (!peer) r.error = "connect failed";
+      std::vector<char> record(spec.recordBytes, 'r');
+      ENetEvent ev;
+      // The host is serviced between records, so that its acknowledgements
+      // and resends run while the stream waits for its next record.
+      for (std::size_t i = 0; peer && i < schedule.count(); ++i) {
+        schedule.waitAndStamp(i, record.data());
+        enet_peer_send(peer, 0, enet_packet_create(record.data(), record.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(client.get());
+        const auto next = Clock::now() + std::chrono::milliseconds(1000 / spec.perSecond - 2);
+        while (Clock::now() < next) enet_host_service(client.get(), &ev, 1);
+      }
+      const auto end = Clock::now() + kPacedDrain;
+      while (peer && received < schedule.count() && Clock::now() < end)
+        enet_host_service(client.get(), &ev, 1);
+    }
+    stop = true;
+    serverThread.join();
+    PacedResult s = summarisePaced(delays, schedule.count());
+    if (!r.error.empty() && !s.ok) s.error = r.error;
+    return s;
+  }
+
  private:
   // Services the server host until `stop`, handing each received packet on.
   template <typename OnReceive>

@@ -9,6 +9,6 @@ std::unique_ptr<BenchPeer> makeEnetPeer() { return nullptr; }
 std::unique_ptr<BenchPeer> makeUdtPeer() { return nullptr; }
 #endif
 #ifndef BENCH_HAVE_WIRELAY
-std::unique_ptr<BenchPeer> makeWirelayPeer() { return nullptr; }
+std::unique_ptr<BenchPeer> makeWirelayPeer(bool) { return nullptr; }
 #endif
 }  // namespace bench

@@ -84,6 +84,35 @@ class TcpPeer : public BenchPeer {
     return summarise(samples, 0);
   }
 
+  PacedResult paced(const PacedSpec& spec, std::chrono::milliseconds duration) override {
+    PacedResult r;
+    Socket client, server;
+    if (!connectPair(client, server, r.error)) return r;
+    PacedSchedule schedule(spec, duration);
+    std::vector<double> delays;
+    std::atomic<std::size_t> received{0};
+    std::thread receiver([&] {
+      std::vector<char> buf(spec.recordBytes);
+      while (recvAll(server.fd(), buf.data(), buf.size())) {
+        const double d = schedule.delayUs(buf.data(), buf.size());
+        if (d >= 0) delays.push_back(d);
+        received = delays.size();
+      }
+    });
+    std::vector<char> record(spec.recordBytes, 'r');
+    for (std::size_t i = 0; i < schedule.count(); ++i) {
+      schedule.waitAndStamp(i, record.data());
+      if (!sendAll(client.fd(), record.data(), record.size())) break;
+    }
+    const auto end = Clock::now() + kPacedDrain;
+    while (received < schedule.count() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    client.shutdownBoth();
+    server.shutdownBoth();
+    receiver.join();
+    return summarisePaced(delays, schedule.count());
+  }
+
  private:
   static bool connectPair(Socket& client, Socket& server, std::string& error) {
     std::uint16_t port = 0;

@@ -1,6 +1,7 @@
 // Wirelay, the system's own transport: messages cut into datagrams of at
 // most 1008 payload bytes, sent with wait (the sender's queue limit is its
-// back-pressure), received in batches.
+// back-pressure), received in batches. Both endpoints run the timing the
+// peer was made with ("wirelay" the default, "wirelay-plain" the plain one).
 #include <arpa/inet.h>
 
 #include <thread>
@@ -18,6 +19,10 @@ struct Pair {
   CZqNetwork_U_Socket* client = nullptr;
   CZqNetwork_U_Socket* server = nullptr;
 
+  explicit Pair(CZqNetwork_U::TIMING timing) {
+    clientNet.SetTiming(timing);
+    serverNet.SetTiming(timing);
+  }
   bool open(std::string& error) {
     const sockaddr_in any = loopbackAddress(0);
     sockaddr_in bound{};
@@ -57,11 +62,14 @@ struct Pair {
 
 class WirelayPeer : public BenchPeer {
  public:
-  std::string name() const override { return "wirelay"; }
+  explicit WirelayPeer(CZqNetwork_U::TIMING timing) : m_timing(timing) {}
+  std::string name() const override {
+    return m_timing == CZqNetwork_U::TIMING_PLAIN ? "wirelay-plain" : "wirelay";
+  }
 
   BulkResult bulk(std::chrono::milliseconds duration) override {
     BulkResult r;
-    Pair p;
+    Pair p(m_timing);
     if (!p.open(r.error)) return r;
     std::atomic<std::uint64_t> received{0};
     std::atomic<bool> stop{false};
@@ -90,7 +98,7 @@ class WirelayPeer : public BenchPeer {
 
   RttResult roundTrip(std::chrono::milliseconds duration) override {
     RttResult r;
-    Pair p;
+    Pair p(m_timing);
     if (!p.open(r.error)) return r;
     CZqNetwork_U_Socket* rx = p.server;
     rx->AddRef();
@@ -119,10 +127,54 @@ class WirelayPeer : public BenchPeer {
     rx->Release();
     return summarise(samples, 0);
   }
+
+  PacedResult paced(const PacedSpec& spec, std::chrono::milliseconds duration) override {
+    PacedResult r;
+    Pair p(m_timing);
+    if (!p.open(r.error)) return r;
+    PacedSchedule schedule(spec, duration);
+    CZqNetwork_U_Socket* rx = p.server;
+    rx->AddRef();
+    std::vector<double> delays;
+    std::atomic<std::size_t> received{0};
+    std::thread receiver([&] {
+      CZqNetwork_U_Stuff batch;
+      std::vector<char> message;
+      while (rx->Recv(&batch, 1)) {
+        CZqNetwork_U_Dg** dgs = nullptr;
+        const std::uint32_t n = batch.Dgs(dgs);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          message.insert(message.end(), dgs[i]->Payload(), dgs[i]->Payload() + dgs[i]->PayloadLen());
+          if (dgs[i]->Last() != 1) continue;
+          const double d = schedule.delayUs(message.data(), message.size());
+          if (d >= 0) delays.push_back(d);
+          message.clear();
+          received = delays.size();
+        }
+      }
+    });
+    std::vector<char> record(spec.recordBytes, 'r');
+    for (std::size_t i = 0; i < schedule.count(); ++i) {
+      schedule.waitAndStamp(i, record.data());
+      if (!p.client->Send(record.data(), static_cast<std::uint32_t>(record.size()), 1)) break;
+    }
+    const auto end = Clock::now() + kPacedDrain;
+    while (received < schedule.count() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    p.close();
+    receiver.join();
+    rx->Release();
+    return summarisePaced(delays, schedule.count());
+  }
+
+ private:
+  CZqNetwork_U::TIMING m_timing;
 };
 
 }  // namespace
 
-std::unique_ptr<BenchPeer> makeWirelayPeer() { return std::make_unique<WirelayPeer>(); }
+std::unique_ptr<BenchPeer> makeWirelayPeer(bool plain) {
+  return std::make_unique<WirelayPeer>(plain ? CZqNetwork_U::TIMING_PLAIN : CZqNetwork_U::TIMING_PROMPT);
+}
 
 }  // namespace bench

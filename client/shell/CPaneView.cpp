@@ -31,6 +31,12 @@ void CPaneView::SetToolBar(QToolBar* toolBar) {
   place();
 }
 
+void CPaneView::ShowToolBar(bool show) {
+  if (!m_toolBar) return;
+  m_toolBar->setVisible(show);
+  place();
+}
+
 void CPaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
@@ -38,7 +44,7 @@ void CPaneView::resizeEvent(QResizeEvent* event) {
 
 void CPaneView::place() {
   int top = 0;
-  if (m_toolBar) {
+  if (m_toolBar && !m_toolBar->isHidden()) {
     top = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, 0, width(), top);
   }

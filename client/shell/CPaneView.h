@@ -19,6 +19,9 @@ class CPaneView : public QWidget {
   // A tool bar with 23 x 23 buttons on top; null removes it.
   void SetToolBar(QToolBar* toolBar);
   QToolBar* ToolBar() const { return m_toolBar; }
+  // Shows or hides the tool bar; the client window fills the pane while it
+  // is hidden.
+  void ShowToolBar(bool show);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

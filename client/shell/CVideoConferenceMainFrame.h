@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -25,7 +26,11 @@
 #include <vector>
 
 #include "client/protocol/ConferenceCore.h"
+#include "client/protocol/LayoutSync.h"
 #include "client/protocol/ThreadSlot.h"
+#include "client/protocol/VideoDialogRules.h"
+#include "client/protocol/VideoPolling.h"
+#include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
@@ -33,8 +38,13 @@
 #include "client/shell/StartupControlHandler.h"
 
 class CClientSettings;
+class CLocalVideoView;
 class CLogFile;
 class CPaneView;
+class CVideoConferenceVideoView;
+class CVideoView;
+class QDialog;
+class QMenu;
 class QDockWidget;
 class QLabel;
 class QTabWidget;
@@ -155,6 +165,85 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   static QString LayoutFile();
   static QIcon ProgramIcon();
 
+  // --- Video windows and layouts (MainFrame_Video.cpp). A window is an
+  // index: 0 to 2 the small remote panes, 3 and up the video view's panes
+  // in slot order.
+  CVideoConferenceVideoView* VideoView() const { return m_videoView; }
+  CLocalVideoView* LocalVideoView() const { return m_localView; }
+  QWidget* VideoWindow(int index) const;
+  int VideoWindowIndex(const QObject* window) const;
+  int VideoWindowCount() const { return static_cast<int>(m_videoWindows.size()); }
+  // Whom a window shows ("" nobody).
+  std::string VideoWindowUser(int index) const;
+  // A split of `panes`: the view's layout, the tab's title, the code.
+  void OnVideoSplit(int panes);
+  void SyncActiveLayout(int code);
+  void SyncLayoutModel(int model);
+  const LayoutSync& Layouts() const { return m_layoutSync; }
+  void ApplyLayoutModel(int model);
+  void RunWindowCommand(int command);
+  void OnCloseVideoWindow();
+  void OnOpenVideoWindow();
+  void OnCloseTextPane();
+  void OnOpenTextPane();
+  // A window (a video, or the video view's dialog) over the whole screen,
+  // until ESC or a double click puts it back.
+  void EnterFullScreen(QWidget* window);
+  bool RestoreFullScreenVideo();
+  QWidget* FullScreenVideo() const { return m_fullScreenVideo.window; }
+  void OnFullScreenLayout();
+  void ExitFullScreenLayout();
+  bool IsFullScreenLayout() const { return m_isFullScreen; }
+  void OnDualScreenLayout();
+  bool DualScreen() const { return m_dualScreen; }
+  void SetEscHotKeyTaken(bool taken) { m_escHotKeyTaken = taken; }
+  void SetRemoteVideoTitle(int index, const std::string& text);
+  // A member's name, "关闭视频" or a window command on a window.
+  void ContextCommandOnVideo(int index, const std::string& text);
+  // The mouse on video windows, as the window's event filter hands it on.
+  void OnVideoDoubleClick(int index);
+  void OnVideoDrop(int target);
+  // The context menu of a window, shown at `global`; null when it has none.
+  QMenu* ShowVideoContextMenu(int index, const QPoint& global);
+  void OnVideoContextCommand(int id);
+  const std::vector<std::string>& VideoMenuTexts() const { return m_menuTexts; }
+  // Split-screen sharing (1339 asks for it) with the screen capture's
+  // source switched: the split window or the whole desktop.
+  class ScreenCapture {
+   public:
+    static constexpr int kDesktop = 5, kSplitWindow = 15;
+    virtual ~ScreenCapture() = default;
+    virtual bool Sending() const = 0;
+    // Stops, switches to capture mode `mode` and starts again.
+    virtual void Restart(int mode) = 0;
+  };
+  void SetScreenCapture(ScreenCapture* capture) { m_screenCapture = capture; }
+  void OnChairmanSplitSync();
+  void SetSplitScreenSharing(bool on);
+  bool SplitScreenSharing() const { return m_splitScreenSharing; }
+  // The polling of `members`, `perStep` at a time every `periodSeconds`.
+  void StartPolling(std::vector<std::string> members, int perStep, bool skipFirst, int periodSeconds,
+                    bool subtitles);
+  void StopPolling();
+  void ShowNextPollingGroup();
+  const VideoPolling& Polling() const { return m_polling; }
+  // 33001 and 33106: the layout model dialog and the chairman transfer
+  // (window-modal; they return at once and run until answered).
+  QDialog* OnLayoutSelect();
+  QDialog* OnChairmanTurn();
+  // What the meeting's dispatchers give the video windows: a window's
+  // stream opened (or closed, or its command run), the members whose
+  // camera is on, whether a member is present, a window's subtitle.
+  struct VideoHooks {
+    std::function<void(int window, const std::string& text)> openUserVideo;
+    std::function<std::vector<std::string>()> camerasOn;
+    std::function<bool(const std::string&)> isMember;
+    std::function<void(int window, const std::string& user)> markSubtitle;
+    // The member list (in its order), for the chairman transfer.
+    std::function<std::vector<videodialogs::MemberRow>()> members;
+  };
+  void SetVideoHooks(VideoHooks hooks) { m_videoHooks = std::move(hooks); }
+
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
   void ScreenChannelStatus(const std::string& text) override;
@@ -168,6 +257,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   void RegistrationRefused(const std::string& reason) override;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -183,6 +273,17 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   QDockWidget* addPane(int id, const char* caption);
   void restoreWindowState();
   void saveWindowState();
+  // MainFrame_Video.cpp
+  void createVideoViews();
+  void registerVideoCommands();
+  void onVideoToolbar(int id);
+  void onTabActivated(int index);
+  LayoutSync::Facts layoutFacts() const;
+  void sendPaneState(bool videoPanes);
+  void dockPanes(bool text, bool remote);
+  int videoWindowAt(const QPoint& global) const;
+  bool videoActionsApply(int index) const;
+  videowindows::MenuFacts menuFacts(int index) const;
   // MainFrame_Commands.cpp
   void createMenus();
   // MainFrame_Messages.cpp
@@ -213,10 +314,33 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   QShortcut* m_escape = nullptr;
   std::unique_ptr<ui::KeepAwake> m_keepAwake;
   bool m_isFullScreen = false;
+  QByteArray m_savedPlacement;
   bool m_escHotKeyTaken = false;
   std::atomic<bool> m_systemMessagesOn{true};  // read by any thread's PostSystemMessage
-  int m_layoutModel = 0;
-  int m_activeLayout = 0;
+  LayoutSync m_layoutSync;
+
+  // Group 1b: the video windows.
+  CVideoConferenceVideoView* m_videoView = nullptr;
+  CLocalVideoView* m_localView = nullptr;
+  std::array<CVideoView*, videowindows::kSmallWindows> m_remoteViews{};
+  std::vector<QWidget*> m_videoWindows;
+  std::vector<std::string> m_windowUsers;
+  struct FullScreenVideo {
+    QPointer<QWidget> window, parent;
+    QRect rect;
+  } m_fullScreenVideo;
+  bool m_dualScreen = false;
+  std::optional<int> m_dragSource;
+  std::string m_dragUser;
+  int m_contextWindow = -1;
+  std::vector<std::string> m_menuTexts;
+  QMenu* m_videoMenu = nullptr;
+  bool m_splitScreenSharing = false;
+  bool m_splitSyncByChairman = false;
+  ScreenCapture* m_screenCapture = nullptr;
+  VideoPolling m_polling;
+  bool m_pollingSubtitles = false;
+  VideoHooks m_videoHooks;
 
   // Group 2: identity and room.
   std::string m_userName;

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 
 void CVideoConferenceMainFrame::createMenus() {
@@ -56,6 +57,8 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
     f.autoVideoSync = m_core->State().AutoVideoSync();
   }
   f.conferenceMode = m_conferenceMode;
+  f.dualMonitor = m_dualScreen;
+  f.ptzToolbarShown = m_localView && m_localView->IsPtzBarShown();
   f.meetingLocked = m_meetingLocked;
   f.autoRun = m_settings.GetIsAutoRun() != 0;
   f.roomUsesWaitingRoom = m_login.roomAccessMode == "2" || m_login.roomAccessMode == "3";

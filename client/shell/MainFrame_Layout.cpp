@@ -15,6 +15,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
 #include "common/util/AtomicFile.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
@@ -55,6 +56,7 @@ void CVideoConferenceMainFrame::createWindow() {
   createMenus();
   createPanes();
   createTabs();
+  createVideoViews();
   registerHotKeys();
   registerMessages();
 }
@@ -138,7 +140,7 @@ void CVideoConferenceMainFrame::createTabs() {
   m_tabs->setMovable(false);
   m_tabs->setDocumentMode(true);
   for (const TabInfo& t : kTabs) {
-    auto* view = new QWidget;
+    QWidget* view = &t == &kTabs[0] ? new CVideoConferenceVideoView : new QWidget;
     view->setObjectName(t.name);
     m_tabs->addTab(view, QString::fromUtf8(t.title));
   }
@@ -150,7 +152,6 @@ void CVideoConferenceMainFrame::CreateViewsAndRestoreLayout() {
   if (ini.ReadInt("Client", "smallVideoClosed", 0) == 1) RunCommand(32814);
   if (ini.ReadInt("Client", "textClosed", 0) == 1) RunCommand(32819);
   m_tabs->setCurrentIndex(static_cast<int>(TabFromKey(ini.ReadInt("Client", "activeTab", 0))));
-  m_activeLayout = 2;  // nine videos once the views exist
   restoreWindowState();
 }
 

@@ -14,8 +14,9 @@
 namespace {
 
 // The ids whose handlers the window registers (and gives up when it goes).
-constexpr uint32_t kFrameMessages[] = {wm::kRestoreFromTray, wm::kForcedClose, wm::kShowMaximized,
-                                       wm::kSpeakingText, wm::kControlChannelLost};
+constexpr uint32_t kFrameMessages[] = {wm::kRestoreFromTray,  wm::kForcedClose,        wm::kShowMaximized,
+                                       wm::kSpeakingText,     wm::kControlChannelLost, wm::kApplyLayoutModel,
+                                       wm::kChairmanSplitSync};
 
 }  // namespace
 

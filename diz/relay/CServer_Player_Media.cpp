@@ -17,6 +17,7 @@
 #include "diz/relay/MediaRelay.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Tick.h"
+#include "transport/CZqNetwork_U_Burst.h"
 
 namespace {
 
@@ -339,6 +340,7 @@ void CServer_Player::relay(List which, const uint8_t* message, size_t length, ui
     m_fanOut.assign(list.begin(), list.end());
   }
   uint64_t sent = 0, skipped = 0;
+  CZqNetwork_U_Burst burst;  // the subscribers' datagrams leave in as few system calls as can be
   for (const RelayPeer& c : m_fanOut) {
     if (c->QueueAge() > limitMs) {
       ++skipped;

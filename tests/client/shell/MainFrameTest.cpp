@@ -24,6 +24,7 @@
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameFixture.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
@@ -35,76 +36,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "MainFrameTest";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-// Runs Qt's events until `done` or the deadline.
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-struct FrameFixture : ::testing::Test {
-  testsupport::TempDir dir;
-  std::unique_ptr<CClientSettings> settings;
-  CLogFile log;
-  ui::MessageWindow window;
-  std::unique_ptr<ui::QtLoopBinding> binding;
-  ui::ScriptedPrompter prompter;
-
-  void SetUp() override {
-    App();
-    ASSERT_TRUE(ProgramFolder::Init("Tandora", dir.path().string()));
-    log.SetEcho(false);
-    log.SetFileName((dir / "Tandora_log.txt").string());
-    binding = std::make_unique<ui::QtLoopBinding>(window);
-    Ini("username", "bob");
-    Ini("group", "3");
-  }
-  void TearDown() override {
-    binding.reset();
-    window.Close();
-  }
-  std::string Path() const { return (dir / "Client.ini").string(); }
-  void Ini(const std::string& key, const std::string& value) {
-    CIniFile(Path()).WriteString("Client", key, value, true);
-  }
-  std::string IniValue(const std::string& key) { return CIniFile(Path()).ReadString("Client", key); }
-  CClientSettings& Settings() {
-    settings = std::make_unique<CClientSettings>(
-        Path(), std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
-    settings->LoadFromIni();
-    return *settings;
-  }
-  static CVideoConferenceMainFrame::Display Screen(std::optional<int> depth, std::optional<QSize> size = {}) {
-    CVideoConferenceMainFrame::Display d;
-    d.depth = depth;
-    d.screenSize = size;
-    return d;
-  }
-  std::unique_ptr<CVideoConferenceMainFrame> Frame(CVideoConferenceMainFrame::Display display = {},
-                                                   std::string room = "第一会议室") {
-    CVideoConferenceMainFrame::Login login;
-    login.roomName = std::move(room);
-    if (!display.depth) display.depth = 24;
-    if (!display.screenSize) display.screenSize = QSize(1920, 1080);
-    return std::make_unique<CVideoConferenceMainFrame>(
-        CVideoConferenceMainFrame::Parts{window, Settings(), log, prompter}, login, display);
-  }
-};
 
 TEST_F(FrameFixture, TitlePanesTextsAndTabs) {
   Ini("chaircontrol", "0");

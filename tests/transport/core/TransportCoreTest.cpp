@@ -10,6 +10,7 @@
 #include "TransportFixture.h"
 #include "support/TestSupport.h"
 #include "sys/Tick.h"
+#include "transport/CZqNetwork_U_Burst.h"
 
 using namespace wirelaytest;
 using namespace std::chrono_literals;
@@ -47,7 +48,7 @@ TEST(TransportConnect, PayloadsUpTo1008BytesReachThePeer) {
 }
 
 TEST(TransportConnect, RefusesOversizedPayloadAndAutomaticLookingFixedId) {
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(net.Init(&any), 1);
   sockaddr_in to = Loopback(9);
@@ -56,7 +57,7 @@ TEST(TransportConnect, RefusesOversizedPayloadAndAutomaticLookingFixedId) {
   EXPECT_EQ(net.Connect(&to, nullptr, 0, 0x80000001u, 0), nullptr);
   net.Quit();
   net.Quit();  // twice is harmless
-  CZqNetwork_U never;
+  wirelaytest::EndpointUnderTest never;
   never.Quit();  // never started
 }
 
@@ -74,7 +75,7 @@ TEST(TransportConnect, FixedIdConnectionStartsConnectingAndOpensOnFirstDatagram)
 }
 
 TEST(TransportConnect, ListeningSwitchedOnLaterAcceptsTheNextResentConnectOnce) {
-  CZqNetwork_U client, server;
+  wirelaytest::EndpointUnderTest client, server;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(server.Init(&any), 1);
   ASSERT_EQ(client.Init(&any), 1);
@@ -107,7 +108,7 @@ TEST(TransportConnect, ListeningSwitchedOnLaterAcceptsTheNextResentConnectOnce) 
 // ten connect datagrams about a second apart, then state 0 after about 10 s.
 TEST(TransportConnect, GivesUpAfterTenConnectDatagramsToASilentPeer) {
   RawPeer hole;
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(net.Init(&any), 1);
   std::atomic<int> count{0};
@@ -241,7 +242,7 @@ TEST(TransportDelivery, DatagramsOfABatchMayBeFreedByTheCallerThenCleared) {
 }
 
 TEST(TransportDelivery, DataSentBeforeEstablishmentIsDelivered) {
-  CZqNetwork_U client, server;
+  wirelaytest::EndpointUnderTest client, server;
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(server.Init(&any), 1);
   ASSERT_EQ(client.Init(&any), 1);
@@ -299,6 +300,32 @@ TEST(TransportDelivery, SeveralSenderThreadsNeverInterleave) {
     const size_t n = 8 + static_cast<size_t>((i * 7919 + t * 104729) % 5000);
     ASSERT_EQ(m.bytes.size(), n);
     EXPECT_EQ(m.bytes.substr(8), Pattern(n, t * 100000 + i).substr(8));
+  }
+}
+
+// A relay's fan-out: what one thread sends to many connections inside a
+// burst waits for the burst's end and then leaves for all of them; a sender
+// that must wait for its data to drain is not held up by the burst.
+TEST(TransportDelivery, SendsInsideABurstLeaveWhenItEnds) {
+  constexpr int kConnections = 5;
+  std::vector<std::unique_ptr<Pair>> pairs;
+  for (int i = 0; i < kConnections; ++i) {
+    pairs.push_back(std::make_unique<Pair>());
+    ASSERT_TRUE(pairs.back()->Open());
+  }
+  const std::string record = Pattern(5000, 7);
+  {
+    CZqNetwork_U_Burst burst;
+    for (auto& p : pairs) ASSERT_EQ(p->s->Send(record.data(), static_cast<uint32_t>(record.size()), 0), 1);
+    for (auto& p : pairs) EXPECT_TRUE(ReceiveMessages(p->c, 1, 50ms).empty());
+    // More than the send limit with wait: goes out at once and returns.
+    const std::string big = Pattern(100000, 8);
+    ASSERT_EQ(pairs[0]->s->Send(big.data(), static_cast<uint32_t>(big.size()), 1), 1);
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    auto msgs = ReceiveMessages(pairs[i]->c, i == 0 ? 2 : 1, 5s);
+    ASSERT_EQ(msgs.size(), i == 0 ? 2u : 1u) << "connection " << i;
+    EXPECT_EQ(msgs[0].bytes, record);
   }
 }
 

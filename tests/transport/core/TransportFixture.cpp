@@ -47,7 +47,7 @@ std::vector<Message> ReceiveMessages(CZqNetwork_U_Socket* s, size_t count,
   return out;
 }
 
-Pair::Pair() : client(new CZqNetwork_U), server(new CZqNetwork_U) {}
+Pair::Pair() : client(new EndpointUnderTest), server(new EndpointUnderTest) {}
 
 Pair::~Pair() {
   if (c) client->Close(c);

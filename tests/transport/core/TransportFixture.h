@@ -13,6 +13,7 @@
 
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
+#include "transport/TimingUnderTest.h"
 
 namespace wirelaytest {
 

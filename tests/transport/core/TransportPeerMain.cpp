@@ -6,11 +6,12 @@
 
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
+#include "transport/TimingUnderTest.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   CZqNetwork::Init();
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in any{};
   CZqNetwork::IPPort2Addr("127.0.0.1", 0, &any);
   if (!net.Init(&any)) return 3;

@@ -56,7 +56,7 @@ struct Server {
         },
         10s);
   }
-  CZqNetwork_U net;
+  wirelaytest::EndpointUnderTest net;
   sockaddr_in bound{};
   bool ok = false;
   CZqNetwork_U_Socket* s = nullptr;

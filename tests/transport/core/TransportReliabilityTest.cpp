@@ -1,6 +1,8 @@
-// The sender's side of reliability against a scripted receiver (a plain UDP
-// socket that answers as a peer would): fast resend at the fourth duplicate
-// ack, the timer resend and what both do to the congestion window.
+// Reliability against a scripted peer (a plain UDP socket that answers as a
+// peer would), for each timing: when the sender resends on duplicate and
+// selective acknowledgements and on its timer, what that does to the
+// congestion window, and how the receiver acknowledges a hole. These tests
+// set the timing they check themselves.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,65 +53,204 @@ uint32_t Thresh(CZqNetwork_U_Socket* s) {
   return s->m_Flux.m_nSSThresh;
 }
 
-TEST(TransportReliability, FourthDuplicateAckResendsAtOnceAndTimerResendResetsTheWindow) {
+// An endpoint with the given timing connected to a scripted peer, which
+// has answered the connect with a full window.
+struct ScriptedLink {
   CZqNetwork_U net;
-  sockaddr_in any = Loopback(0);
-  ASSERT_EQ(net.Init(&any), 1);
-  sockaddr_in local{};
-  ASSERT_TRUE(net.LocalAddr(&local));
-  const uint16_t port = PortOf(local);
   ScriptedPeer peer;
-  sockaddr_in to = Loopback(peer.raw.Port());
-  CZqNetwork_U_Socket* c = net.Connect(&to, nullptr, 0, 0, 0);
-  ASSERT_NE(c, nullptr);
-  peer.id = CZqNetwork_U::SwapID(c->ID());
-  // The answer to the connect: next expected 0, a full window.
-  const std::string win = Words({peer.id, 0, 0x80000000u | 0xffffu, 0});
-  peer.raw.SendTo(port, win.data(), win.size());
-  ASSERT_TRUE(
-      testsupport::waitUntil([&] { return c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED; }, 2s));
+  CZqNetwork_U_Socket* c = nullptr;
+  uint16_t port = 0;
 
-  const std::string m(1008, 'd');
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(c->Send(m.data(), 1008, 0), 1);
-  // The first congestion window (3072 bytes) lets three datagrams out.
-  for (int64_t want = 0; want < 3; ++want) ASSERT_EQ(peer.NextData(1s), want);
-  EXPECT_EQ(peer.NextData(50ms), -1);
-  // Acknowledging datagram 0 grows the window by 1024 in slow start: two more.
-  peer.Ack(port, 1, 0);
-  EXPECT_EQ(peer.NextData(1s), 3);
-  EXPECT_EQ(peer.NextData(1s), 4);
-  EXPECT_EQ(Cwnd(c), 4096u);
-  // Three duplicates: nothing; the fourth: datagram 1 again at once.
-  for (int i = 0; i < 3; ++i) peer.Ack(port, 1, 0);
-  if (peer.NextData(60ms) != -1) {
-    // Only the coarse retransmission timer may have sent it meanwhile.
-    std::lock_guard<std::mutex> l(c->m_UnackLock);
-    ASSERT_NE(c->m_Unacked.First(), nullptr);
-    EXPECT_GT(c->m_Unacked.First()->m_nRetry, 0u);
+  explicit ScriptedLink(CZqNetwork_U::TIMING timing) { net.SetTiming(timing); }
+  ~ScriptedLink() {
+    if (c) net.Close(c);
   }
-  const auto fourth = std::chrono::steady_clock::now();
-  peer.Ack(port, 1, 0);
-  EXPECT_EQ(peer.NextData(150ms), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - fourth, 150ms);
-  // Windows halved from the 4096 bytes in flight, but never below 3072 (set
-  // just after the resend leaves).
-  EXPECT_TRUE(testsupport::waitUntil([&] { return Cwnd(c) == 3072u && Thresh(c) == 3072u; }, 1s))
-      << Cwnd(c) << " " << Thresh(c);
-  // Silence from the peer: the timer resends (within about 1.2 s) and the
-  // congestion window starts again at 3072.
+  bool Open() {
+    sockaddr_in any = Loopback(0);
+    sockaddr_in local{};
+    if (net.Init(&any) != 1 || !net.LocalAddr(&local)) return false;
+    port = PortOf(local);
+    sockaddr_in to = Loopback(peer.raw.Port());
+    c = net.Connect(&to, nullptr, 0, 0, 0);
+    if (c == nullptr) return false;
+    peer.id = CZqNetwork_U::SwapID(c->ID());
+    const std::string win = Words({peer.id, 0, 0x80000000u | 0xffffu, 0});
+    peer.raw.SendTo(port, win.data(), win.size());
+    return testsupport::waitUntil([&] { return c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED; }, 2s);
+  }
+  void Queue(int messages) {
+    const std::string m(1008, 'd');
+    for (int i = 0; i < messages; ++i) ASSERT_EQ(c->Send(m.data(), 1008, 0), 1);
+  }
+};
+
+struct TimingCase {
+  const char* name;
+  CZqNetwork_U::TIMING timing;
+  int resendAtDuplicate;       // the duplicate ack that resends the first hole
+  bool selectiveRepairs;       // holes named by selective acks are resent at once
+  int acksForNewHole;          // copies of the ack a receiver sends for a new hole
+  bool windowCountsHeldAhead;  // the advertised window counts data held behind a hole
+};
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+const TimingCase kTimings[] = {
+    {"Plain", CZqNetwork_U::TIMING_PLAIN, 4, false, 1, true},
+    {"Prompt", CZqNetwork_U::TIMING_PROMPT, 3, true, 4, false},
+};
+
+class TransportReliability : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(TransportReliability, ResendsAtItsDuplicateThenOnTheTimer) {
+  const TimingCase& tc = GetParam();
+  ScriptedLink link(tc.timing);
+  ASSERT_TRUE(link.Open());
+  ScriptedPeer& peer = link.peer;
+  link.Queue(2);
+  ASSERT_EQ(peer.NextData(1s), 0);
+  ASSERT_EQ(peer.NextData(1s), 1);
+  // Nothing else is queued. The peer takes its time over the answer, so
+  // that the round trip, and with it the resend time-out, is long enough
+  // for the duplicates below to act before any timer does.
+  EXPECT_EQ(peer.NextData(300ms), -1);
+  peer.Ack(link.port, 1, 0);
+  for (int dup = 1; dup < tc.resendAtDuplicate; ++dup) {
+    peer.Ack(link.port, 1, 0);
+    EXPECT_EQ(peer.NextData(50ms), -1) << "resent at duplicate " << dup;
+  }
+  const auto fast = std::chrono::steady_clock::now();
+  peer.Ack(link.port, 1, 0);
+  EXPECT_EQ(peer.NextData(200ms), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - fast, 200ms);
+  // The windows after the resend: half of what was in flight or of the
+  // window, never below 3072.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return Cwnd(link.c) == 3072u && Thresh(link.c) == 3072u; }, 1s))
+      << Cwnd(link.c) << " " << Thresh(link.c);
+  // Silence from the peer: the timer resends it after about a second (the
+  // time-out of about 0.9 s, or the one-second ceiling).
   const auto quiet = std::chrono::steady_clock::now();
   EXPECT_EQ(peer.NextData(1500ms), 1);
+  EXPECT_GT(std::chrono::steady_clock::now() - quiet, 500ms);
   EXPECT_LT(std::chrono::steady_clock::now() - quiet, 1400ms);
-  EXPECT_TRUE(testsupport::waitUntil([&] { return Cwnd(c) == 3072u; }, 1s)) << Cwnd(c);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return Cwnd(link.c) == 3072u; }, 1s)) << Cwnd(link.c);
   // Everything acknowledged: the rest flows.
-  peer.Ack(port, 5, 4);
-  for (int64_t want = 5; want < 10; ++want) {
+  peer.Ack(link.port, 2, 1);
+  link.Queue(5);
+  for (int64_t want = 2; want < 7; ++want) {
     int64_t got = peer.NextData(1s);
     while (got >= 0 && got < want) got = peer.NextData(1s);  // resends of earlier ones
     ASSERT_EQ(got, want);
-    peer.Ack(port, static_cast<uint32_t>(want + 1), static_cast<uint32_t>(want));
+    peer.Ack(link.port, static_cast<uint32_t>(want + 1), static_cast<uint32_t>(want));
   }
-  net.Close(c);
 }
+
+TEST_P(TransportReliability, SelectiveAcksRepairEveryHoleAndHalveTheWindowOnce) {
+  const TimingCase& tc = GetParam();
+  ScriptedLink link(tc.timing);
+  ASSERT_TRUE(link.Open());
+  ScriptedPeer& peer = link.peer;
+  link.Queue(30);
+  // Two rounds of slow start, each answered after the window is seen to
+  // hold: 3 datagrams, then 6 more, then 12 more. The round trip is long,
+  // and with it the time-out, so that no timer acts while the selective
+  // acks below are looked at (even a timer pass held up by a busy machine).
+  uint32_t next = 0;
+  for (int round : {3, 6}) {
+    for (int i = 0; i < round; ++i) ASSERT_EQ(peer.NextData(1s), next++);
+    EXPECT_EQ(peer.NextData(400ms), -1);
+    peer.Ack(link.port, next, next - 1);
+  }
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(peer.NextData(1s), next + i);
+  const uint32_t before = Cwnd(link.c);
+  EXPECT_EQ(before, 3072u + 9 * 1024u);
+  EXPECT_EQ(peer.NextData(50ms), -1);  // the window is full
+  // The peer has 10, 12 and 14 of them, and not 9, 11 and 13.
+  for (uint32_t got : {10u, 12u, 14u}) peer.Ack(link.port, 9, got);
+  // What comes now below 21 is resent (above, new data the freed window
+  // lets out).
+  std::vector<int64_t> resent;
+  for (int64_t seq; (seq = peer.NextData(100ms)) >= 0;)
+    if (seq < next + 12) resent.push_back(seq);
+  if (tc.selectiveRepairs) {
+    EXPECT_EQ(resent, (std::vector<int64_t>{9, 11, 13}));
+    EXPECT_EQ(Cwnd(link.c), before / 2);
+  } else {
+    EXPECT_TRUE(resent.empty()) << resent.size() << " resent, the first " << resent.front();
+    EXPECT_EQ(Cwnd(link.c), before);
+  }
+}
+
+TEST_P(TransportReliability, ReceiverAcknowledgesANewHoleAtOnce) {
+  const TimingCase& tc = GetParam();
+  CZqNetwork_U net;
+  net.SetTiming(tc.timing);
+  sockaddr_in any = Loopback(0);
+  sockaddr_in local{};
+  ASSERT_EQ(net.Init(&any), 1);
+  ASSERT_TRUE(net.LocalAddr(&local));
+  net.Listen(1);
+  const uint16_t port = PortOf(local);
+  RawPeer raw;
+  const uint32_t id = 0x80001234u;
+  const uint32_t theirs = CZqNetwork_U::SwapID(id);
+  const std::string connect = Words({id, 0, 0xffffu, 0});
+  raw.SendTo(port, connect.data(), connect.size());
+  CZqNetwork_U_Socket* s = nullptr;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        uint32_t n = 0;
+        CZqNetwork_U_Socket** got = net.Accepts(n);
+        if (n > 0) s = got[0];
+        return s != nullptr;
+      },
+      2s));
+  auto data = [&](uint32_t seq) {
+    std::string d = Words({id, seq, 0x40000000u, 1});
+    d.append(1008, 'x');
+    raw.SendTo(port, d.data(), d.size());
+  };
+  // The acks that come within `t` (the window answer to the connect is not
+  // one of them).
+  auto acks = [&](std::chrono::milliseconds t) {
+    std::vector<std::string> out;
+    std::string d;
+    const auto end = std::chrono::steady_clock::now() + t;
+    while (raw.Recv(d, std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now()),
+                                1ms))) {
+      if (d.size() == 20 && Word(d, 0) == theirs && (Word(d, 8) >> 29) == 3) out.push_back(d);
+      if (std::chrono::steady_clock::now() >= end) break;
+    }
+    return out;
+  };
+  data(0);
+  std::vector<std::string> got = acks(100ms);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(Word(got[0], 4), 1u);
+  // Datagram 1 is missing: the hole is acknowledged at once, the window
+  // told in it counts the datagram in order, and (prompt) not the one
+  // held behind the hole.
+  data(2);
+  got = acks(100ms);
+  ASSERT_EQ(got.size(), static_cast<size_t>(tc.acksForNewHole));
+  for (const std::string& a : got) {
+    EXPECT_EQ(Word(a, 4), 1u);
+    EXPECT_EQ(Word(a, 16), 2u);
+    EXPECT_EQ(Word(a, 8) & 0x1fffffffu, tc.windowCountsHeldAhead ? 0xffffu - 2048 : 0xffffu - 1024);
+  }
+  // Further data behind the same hole: one ack each.
+  data(3);
+  EXPECT_EQ(acks(100ms).size(), 1u);
+  // The hole filled: one ack for everything, nothing held behind a hole.
+  data(1);
+  got = acks(100ms);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(Word(got[0], 4), 4u);
+  EXPECT_EQ(Word(got[0], 8) & 0x1fffffffu, 0xffffu - 4096);
+  net.Close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, TransportReliability, ::testing::ValuesIn(kTimings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

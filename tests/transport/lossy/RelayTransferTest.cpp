@@ -18,15 +18,6 @@ struct RelayCase {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
 
-Impairment make(double loss, double dup, double reorder, int delayMs) {
-  Impairment i;
-  i.lossPercent = loss;
-  i.duplicatePercent = dup;
-  i.reorderPercent = reorder;
-  i.delayMs = delayMs;
-  return i;
-}
-
 class RelayTransfer : public ::testing::TestWithParam<RelayCase> {};
 
 TEST_P(RelayTransfer, ArrivesIntactAndInOrder) {
@@ -64,9 +55,9 @@ TEST_P(RelayTransfer, ArrivesIntactAndInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, RelayTransfer,
-    ::testing::Values(RelayCase{"Duplicate5Reorder5", make(0, 5, 5, 0), 20'000'000, false},
-                      RelayCase{"DelayedBothWays", make(0, 3, 10, 2), 5'000'000, true},
-                      RelayCase{"Loss2Duplicate2Reorder5", make(2, 2, 5, 0), 2'000'000, false}),
+    ::testing::Values(RelayCase{"Duplicate5Reorder5", impairment(0, 5, 5, 0), 20'000'000, false},
+                      RelayCase{"DelayedBothWays", impairment(0, 3, 10, 2), 5'000'000, true},
+                      RelayCase{"Loss2Duplicate2Reorder5", impairment(2, 2, 5, 0), 2'000'000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -134,6 +134,8 @@ void UdpRelay::schedule(Direction dir, Datagram bytes, TimePoint now) {
     return;
   }
   TimePoint when = now + std::chrono::milliseconds(imp.delayMs);
+  if (imp.jitterMs > 0)
+    when += std::chrono::microseconds(std::uniform_int_distribution<int>(0, imp.jitterMs * 1000)(m_rng));
   if (pct(m_rng) < imp.reorderPercent) {
     when += std::chrono::milliseconds(imp.reorderHoldMs);
     ++c.reordered;

@@ -26,9 +26,21 @@ struct Impairment {
   double duplicatePercent = 0;  // a second copy follows after `duplicateGapMs`
   double reorderPercent = 0;    // held back by `reorderHoldMs`, so later ones overtake
   int delayMs = 0;              // added to every datagram
+  int jitterMs = 0;             // plus a random 0..jitterMs each (so some overtake others)
   int duplicateGapMs = 1;
   int reorderHoldMs = 3;
 };
+
+// The usual impairments in one call.
+inline Impairment impairment(double lossPercent, double duplicatePercent, double reorderPercent,
+                             int delayMs) {
+  Impairment i;
+  i.lossPercent = lossPercent;
+  i.duplicatePercent = duplicatePercent;
+  i.reorderPercent = reorderPercent;
+  i.delayMs = delayMs;
+  return i;
+}
 
 struct RelayCounts {
   std::uint64_t forwarded = 0;

@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "MessageStream.h"
 #include "support/TestSupport.h"
+#include "transport/TimingUnderTest.h"
 
 namespace lossy {
 namespace {
@@ -42,10 +44,16 @@ class OneWay {
     });
     m_receiver = std::thread([this, rx] {
       CZqNetwork_U_Stuff batch;
+      auto last = std::chrono::steady_clock::now();
       for (;;) {
         const int alive = rx->Recv(&batch, 1);
         CZqNetwork_U_Dg** dgs = nullptr;
         const std::uint32_t n = batch.Dgs(dgs);
+        if (n > 0) {
+          const auto now = std::chrono::steady_clock::now();
+          m_longestStall = std::max(m_longestStall, std::chrono::duration<double>(now - last).count());
+          last = now;
+        }
         bool good = true;
         for (std::uint32_t i = 0; i < n && good; ++i)
           good = m_checker.add(reinterpret_cast<const std::uint8_t*>(dgs[i]->Payload()), dgs[i]->PayloadLen(),
@@ -69,6 +77,8 @@ class OneWay {
   void report(TransferResult& r) const {
     r.bytes += m_checker.bytes();
     r.messages += m_checker.messages();
+    r.longestStallSeconds = std::max(r.longestStallSeconds, m_longestStall);
+    r.stallSeconds.push_back(m_longestStall);
     if (!r.error.empty()) return;
     if (m_checker.failed())
       r.error = m_checker.error();
@@ -84,6 +94,7 @@ class OneWay {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_done{false};
   std::string m_sendError;
+  double m_longestStall = 0;  // receiver thread; read after join
   std::thread m_sender;
   std::thread m_receiver;
 };
@@ -115,12 +126,18 @@ TransferResult run(WirelayPair& pair, std::vector<std::unique_ptr<OneWay>>& ways
 
 }  // namespace
 
-WirelayPair::WirelayPair() : m_clientNet(new CZqNetwork_U), m_serverNet(new CZqNetwork_U) {}
+WirelayPair::WirelayPair()
+    : m_clientNet(new wirelaytest::EndpointUnderTest), m_serverNet(new wirelaytest::EndpointUnderTest) {}
 
 WirelayPair::~WirelayPair() {
   closeConnections();
   m_clientNet->Quit();
   m_serverNet->Quit();
+}
+
+void WirelayPair::setTimings(CZqNetwork_U::TIMING client, CZqNetwork_U::TIMING server) {
+  m_clientNet->SetTiming(client);
+  m_serverNet->SetTiming(server);
 }
 
 bool WirelayPair::start(std::string& error) {

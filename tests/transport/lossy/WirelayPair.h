@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "transport/CZqNetwork_U.h"
 
@@ -19,6 +20,8 @@ class WirelayPair {
   WirelayPair(const WirelayPair&) = delete;
   WirelayPair& operator=(const WirelayPair&) = delete;
 
+  // Sets the two endpoints' timings (both start with the timing under test).
+  void setTimings(CZqNetwork_U::TIMING client, CZqNetwork_U::TIMING server);
   // Starts both endpoints; the server listens on a port of the system's choice.
   bool start(std::string& error);
   std::uint16_t serverPort() const { return m_serverPort; }
@@ -45,6 +48,9 @@ struct TransferResult {
   std::uint64_t bytes = 0;
   std::uint32_t messages = 0;
   double seconds = 0;
+  double longestStallSeconds = 0;  // the longest time a receiver got nothing
+  // The same for each way: client to server first.
+  std::vector<double> stallSeconds;
 };
 
 // Sends the stream of `seed` and `totalBytes` from `tx` to `rx` (Send with

@@ -1,0 +1,681 @@
+// The main window's video windows and layouts: the views in the panes and
+// the video tab, the split commands and the codes they tell the room, the
+// window-layout models, closing and re-docking the panes, a video or the
+// whole window full screen, the second monitor, the mouse on the video
+// windows (full screen, drag and swap, the context menu) and the polling.
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "client/protocol/VideoLayout.h"
+#include "client/protocol/VideoWindowRules.h"
+#include "client/shell/CChairmanTurnDlg.h"
+#include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
+#include "client/shell/CModelSelDlg.h"
+#include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
+#include "client/shell/CVideoDlg.h"
+#include "client/shell/CVideoView.h"
+#include "client/shell/WindowMessages.h"
+#include "render/VideoWidget.h"
+#include "ui/MessageWindow.h"
+#include "ui/Prompter.h"
+
+namespace {
+
+using videolayout::SplitCommand;
+namespace cmd = videolayout::cmd;
+
+constexpr char kEscTaken[] = "全屏退出的ESC的热键已经被其他程序占用，全屏模式不能使用";
+constexpr char kDualScreenQuestion[] =
+    "当设置为双屏幕显示布局后，系统将会议操作区和视频区分别显示在两个显示设备上，这种显示方式的实现需要支持双"
+    "屏显示"
+    "的显示卡和两台独立的显示设备（显示器、投影仪或电视机等）。是否需要设置双屏幕显示？";
+constexpr char kSingleMonitor[] = "经检测只接入了单台显示器，不能使用双屏显示";
+
+// The toolbar's split buttons and the split commands they run.
+constexpr std::pair<int, int> kToolbarSplits[] = {
+    {32782, cmd::kSplit1},  {33791, cmd::kSplit2},  {32783, cmd::kSplit4},
+    {32784, cmd::kSplit6},  {32785, cmd::kSplit8},  {32787, cmd::kSplit9},
+    {32794, cmd::kSplit12}, {32786, cmd::kSplit16}, {32788, cmd::kSplit25}};
+
+// The meeting tabs' indexes.
+constexpr int kVideoTab = 0, kScreenShareTab = 1, kCobrowseTab = 2, kWhiteboardTab = 3;
+
+}  // namespace
+
+void CVideoConferenceMainFrame::createVideoViews() {
+  // The panes' views: the own camera and three remote videos.
+  const auto replace = [this](int id, CPaneView* view) {
+    QDockWidget* dock = Pane(id);
+    QWidget* old = dock->widget();
+    view->setObjectName(QString::number(id) + "View");
+    dock->setWidget(view);
+    delete old;
+  };
+  m_localView = new CLocalVideoView;
+  replace(kLocalVideoPane, m_localView);
+  const int remote[] = {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3};
+  for (int i = 0; i < videowindows::kSmallWindows; ++i) {
+    m_remoteViews[i] = new CVideoView;
+    replace(remote[i], m_remoteViews[i]);
+    m_videoWindows.push_back(m_remoteViews[i]->Picture());
+  }
+  // The video tab's view; its windows follow the small ones in slot order.
+  m_videoView = static_cast<CVideoConferenceVideoView*>(m_tabs->widget(kVideoTab));
+  m_videoView->SetCommandHandler([this](int id) { onVideoToolbar(id); });
+  m_videoView->SetEscapeHandler([this] { ExitFullScreenLayout(); });
+  for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot)
+    m_videoWindows.push_back(m_videoView->Dialog()->Window(slot));
+  m_windowUsers.assign(m_videoWindows.size(), {});
+  for (QWidget* w : m_videoWindows) w->installEventFilter(this);
+  m_videoView->Dialog()->installEventFilter(this);
+
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { onTabActivated(index); });
+  registerVideoCommands();
+}
+
+void CVideoConferenceMainFrame::registerVideoCommands() {
+  for (const SplitCommand& s : videolayout::Splits()) {
+    SetCommandHandler(s.command, [this, &s] { OnVideoSplit(s.panes); });
+    SetCommandHandler(s.fullScreenCommand, [this, &s] {
+      OnVideoSplit(s.panes);
+      if (!m_dualScreen) EnterFullScreen(m_videoView->Dialog());
+    });
+  }
+  SetCommandHandler(cmd::kWhiteboard, [this] { m_tabs->setCurrentIndex(kWhiteboardTab); });
+  SetCommandHandler(cmd::kCobrowse, [this] { m_tabs->setCurrentIndex(kCobrowseTab); });
+  SetCommandHandler(cmd::kScreenShareView, [this] { m_tabs->setCurrentIndex(kScreenShareTab); });
+  SetCommandHandler(cmd::kCloseVideoWindow, [this] { OnCloseVideoWindow(); });
+  SetCommandHandler(cmd::kOpenVideoWindow, [this] { OnOpenVideoWindow(); });
+  SetCommandHandler(cmd::kCloseTextPane, [this] { OnCloseTextPane(); });
+  SetCommandHandler(cmd::kOpenTextPane, [this] { OnOpenTextPane(); });
+  SetCommandHandler(cmd::kWhiteboardFullScreen, [this] {
+    ApplyLayoutModel(110);
+    SyncLayoutModel(110);
+  });
+  SetCommandHandler(cmd::kDualScreen, [this] { OnDualScreenLayout(); });
+  SetCommandHandler(cmd::kLayoutSelect, [this] { OnLayoutSelect(); });
+  SetCommandHandler(33106, [this] { OnChairmanTurn(); });
+  SetCommandHandler(32928, [this] {  // the local camera bar
+    m_localView->ShowPtzBar(!m_localView->IsPtzBarShown());
+    RefreshCommandStates();
+  });
+  // ESC: a video shown full screen goes back, the window leaves its
+  // full-screen layout (unless a later part handles ESC itself).
+  if (m_commandHandlers.find(8888) == m_commandHandlers.end())
+    SetCommandHandler(8888, [this] { ExitFullScreenLayout(); });
+
+  m_window.On(wm::kApplyLayoutModel, [this](ui::Message& m) {
+    ApplyLayoutModel(static_cast<int>(m.wParam));
+    return intptr_t{1};
+  });
+  m_window.On(wm::kChairmanSplitSync, [this](ui::Message&) {
+    OnChairmanSplitSync();
+    return intptr_t{1};
+  });
+  SetTimerOwner(kPollingTimer, [this] { ShowNextPollingGroup(); });
+}
+
+void CVideoConferenceMainFrame::onVideoToolbar(int id) {
+  for (auto [button, command] : kToolbarSplits)
+    if (button == id) {
+      RunCommand(command);
+      return;
+    }
+  switch (id) {
+    case 33787:
+      RunCommand(cmd::kLayoutSelect);
+      return;
+    case 33785:
+      RunCommand(Core().State().SmallVideoOpen() ? cmd::kCloseVideoWindow : cmd::kOpenVideoWindow);
+      return;
+    case 33786:
+      RunCommand(Core().State().TextPaneOpen() ? cmd::kCloseTextPane : cmd::kOpenTextPane);
+      return;
+    case 33789:
+      RunCommand(32977);  // the banner
+      return;
+    case 33790:
+      RunCommand(32939);  // the polling
+      return;
+    case 33792:
+      RunCommand(cmd::kDualScreen);
+      return;
+    case 33788:
+      if (!m_dualScreen) EnterFullScreen(m_videoView->Dialog());
+      return;
+    default:
+      return;  // 33782 and 33784 do nothing
+  }
+}
+
+// --- Splits and codes -----------------------------------------------------------
+
+LayoutSync::Facts CVideoConferenceMainFrame::layoutFacts() const {
+  return {.chairman = m_core && m_core->State().IsChairman(),
+          .conferenceMode = m_conferenceMode,
+          .pollingRunning = m_polling.Running(),
+          .splitScreenSync = m_splitSyncByChairman};
+}
+
+void CVideoConferenceMainFrame::OnVideoSplit(int panes) {
+  const SplitCommand* s = videolayout::SplitByPanes(panes);
+  if (!s) return;
+  m_videoView->RequestLayout(panes);
+  m_tabs->setTabText(kVideoTab, QString::fromUtf8(s->title));
+  m_tabs->setCurrentIndex(kVideoTab);  // reports the new count's code when it activates
+  SyncActiveLayout(s->code);
+}
+
+void CVideoConferenceMainFrame::onTabActivated(int index) {
+  std::optional<int> code;
+  switch (index) {
+    case kVideoTab:
+      code = videolayout::ViewCode(m_videoView->PaneCount());
+      break;
+    case kScreenShareTab:
+      code = videolayout::kCodeScreenShare;
+      break;
+    case kCobrowseTab:
+      code = videolayout::kCodeCobrowse;
+      break;
+    case kWhiteboardTab:
+      code = videolayout::kCodeWhiteboard;
+      break;
+    default:
+      break;
+  }
+  if (code) SyncActiveLayout(*code);
+}
+
+void CVideoConferenceMainFrame::SyncActiveLayout(int code) {
+  if (m_layoutSync.SyncActiveLayout(code, layoutFacts())) m_core->SendViewSync(code);
+}
+
+void CVideoConferenceMainFrame::SyncLayoutModel(int model) {
+  if (m_layoutSync.SyncLayoutModel(model, layoutFacts())) m_core->SendViewSync(model);
+}
+
+void CVideoConferenceMainFrame::RunWindowCommand(int command) { RunCommand(command); }
+
+void CVideoConferenceMainFrame::ApplyLayoutModel(int model) {
+  for (int step : videolayout::LayoutModelSteps(model)) {
+    switch (step) {
+      case videolayout::kHideSidePanes:
+        for (int id : {kTextPane, kLocalVideoPane, kUserInfoPane, kUserControlPane}) Pane(id)->hide();
+        break;
+      case videolayout::kHideRemotePanes:
+        for (int id : {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3}) Pane(id)->hide();
+        break;
+      case videolayout::kResetScreenView:
+        break;  // the screen view scrolls back itself when it shows again
+      default:
+        RunCommand(step);
+        break;
+    }
+  }
+}
+
+// --- Panes ------------------------------------------------------------------------
+
+void CVideoConferenceMainFrame::sendPaneState(bool videoPanes) {
+  if (!m_core->State().IsChairman()) return;
+  if (m_conferenceMode == 1)
+    m_core->SendViewSync(videolayout::kCodePaneState);
+  else if (videoPanes)
+    m_core->SendViewSync(videolayout::kCodeVideoPanes);
+}
+
+void CVideoConferenceMainFrame::OnCloseVideoWindow() {
+  MeetingState& state = m_core->State();
+  if (!state.SmallVideoOpen()) return;
+  for (int id : {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3}) Pane(id)->close();
+  state.SetSmallVideoOpen(false);
+  state.SetVideoWindowCursor(videowindows::kSmallWindows);
+  sendPaneState(true);
+}
+
+void CVideoConferenceMainFrame::OnCloseTextPane() {
+  MeetingState& state = m_core->State();
+  if (!state.TextPaneOpen()) return;
+  Pane(kTextPane)->close();
+  state.SetTextPaneOpen(false);
+  sendPaneState(false);
+}
+
+void CVideoConferenceMainFrame::dockPanes(bool text, bool remote) {
+  // Docked again in this order, so that each keeps its place: the text
+  // pane at the bottom, the left column, the remote column on the right.
+  QSize screen = m_display.screenSize.value_or(QSize(1920, 1080));
+  if (!m_display.screenSize)
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
+  const videolayout::DockSizes z = videolayout::RecreatedDockSizes(screen.width(), screen.height());
+  const auto redock = [this](int id, Qt::DockWidgetArea area) {
+    QDockWidget* d = Pane(id);
+    removeDockWidget(d);
+    addDockWidget(area, d);
+    d->show();
+    return d;
+  };
+  if (text) resizeDocks({redock(kTextPane, Qt::BottomDockWidgetArea)}, {200}, Qt::Vertical);
+  QDockWidget* local = redock(kLocalVideoPane, Qt::LeftDockWidgetArea);
+  QDockWidget* info = Pane(kUserInfoPane);
+  QDockWidget* control = Pane(kUserControlPane);
+  for (QDockWidget* d : {info, control}) removeDockWidget(d);
+  splitDockWidget(local, info, Qt::Vertical);
+  splitDockWidget(local, control, Qt::Vertical);
+  info->show();
+  control->show();
+  resizeDocks({local}, {z.paneWidth}, Qt::Horizontal);
+  resizeDocks({local, control, info}, {z.localVideo, z.userControl, z.userInfo}, Qt::Vertical);
+  if (remote) {
+    QDockWidget* r1 = redock(kRemoteVideoPane1, Qt::RightDockWidgetArea);
+    QDockWidget* r2 = Pane(kRemoteVideoPane2);
+    QDockWidget* r3 = Pane(kRemoteVideoPane3);
+    for (QDockWidget* d : {r2, r3}) removeDockWidget(d);
+    splitDockWidget(r1, r3, Qt::Vertical);
+    splitDockWidget(r1, r2, Qt::Vertical);
+    r2->show();
+    r3->show();
+    resizeDocks({r1}, {z.remoteWidth}, Qt::Horizontal);
+    resizeDocks({r1, r2, r3}, {z.remoteHeight, z.remoteHeight, z.remoteHeight}, Qt::Vertical);
+  }
+}
+
+void CVideoConferenceMainFrame::OnOpenVideoWindow() {
+  MeetingState& state = m_core->State();
+  if (state.SmallVideoOpen()) return;
+  dockPanes(state.TextPaneOpen(), true);
+  state.SetSmallVideoOpen(true);
+  state.SetVideoWindowCursor(0);
+  sendPaneState(true);
+}
+
+void CVideoConferenceMainFrame::OnOpenTextPane() {
+  MeetingState& state = m_core->State();
+  if (state.TextPaneOpen()) return;
+  dockPanes(true, state.SmallVideoOpen());
+  state.SetTextPaneOpen(true);
+  sendPaneState(false);
+}
+
+// --- Dialogs ------------------------------------------------------------------------
+
+QDialog* CVideoConferenceMainFrame::OnLayoutSelect() {
+  auto* dialog = new CModelSelDlg(m_prompter,
+                                  {.isChairman = [this] { return m_core->State().IsChairman(); },
+                                   .apply =
+                                       [this](int model) {
+                                         ApplyLayoutModel(model);
+                                         SyncLayoutModel(model);
+                                       },
+                                   .applyAndSync =
+                                       [this](int model) {
+                                         ApplyLayoutModel(model);
+                                         if (m_layoutSync.SyncLayoutModelNow(model))
+                                           m_core->SendViewSync(model);
+                                       }},
+                                  this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
+  auto* dialog = new CChairmanTurnDlg(
+      m_videoHooks.members ? m_videoHooks.members() : std::vector<videodialogs::MemberRow>{}, m_userName,
+      m_prompter,
+      [this](const std::string& name) {
+        m_core->SendChairmanReply(name, 1);
+        m_core->State().SetChairmanFlag(false);
+        m_isChairman = 0;
+        RefreshCommandStates();
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+// --- Full screen -------------------------------------------------------------------
+
+void CVideoConferenceMainFrame::EnterFullScreen(QWidget* window) {
+  if (m_escHotKeyTaken) {
+    ShowNotice(kEscTaken);
+    return;
+  }
+  if (!window || m_isFullScreen || m_fullScreenVideo.window) return;
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  m_fullScreenVideo = {window, window->parentWidget(), window->geometry()};
+  window->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  if (screen) window->setGeometry(screen->geometry());
+  window->show();
+  window->raise();
+}
+
+bool CVideoConferenceMainFrame::RestoreFullScreenVideo() {
+  QWidget* window = m_fullScreenVideo.window;
+  if (!window) return false;
+  window->hide();
+  window->setParent(m_fullScreenVideo.parent, Qt::Widget);
+  window->setGeometry(m_fullScreenVideo.rect);
+  window->show();
+  m_fullScreenVideo = {};
+  if (window == m_videoView->Dialog())
+    m_videoView->SetDialogDetached(false);
+  else
+    m_videoView->ApplyLayout();  // a pane of the view goes back where its layout puts it
+  return true;
+}
+
+void CVideoConferenceMainFrame::OnFullScreenLayout() {
+  if (m_escHotKeyTaken) {
+    ShowNotice(kEscTaken);
+    return;
+  }
+  if (m_isFullScreen) return;
+  m_savedPlacement = saveGeometry();
+  statusBar()->hide();
+  m_isFullScreen = true;
+  showFullScreen();
+}
+
+void CVideoConferenceMainFrame::ExitFullScreenLayout() {
+  RestoreFullScreenVideo();
+  if (!m_isFullScreen) return;
+  m_isFullScreen = false;
+  statusBar()->show();
+  showNormal();
+  restoreGeometry(m_savedPlacement);
+}
+
+void CVideoConferenceMainFrame::OnDualScreenLayout() {
+  CVideoDlg* dialog = m_videoView->Dialog();
+  if (m_dualScreen) {
+    dialog->hide();
+    dialog->setParent(m_videoView, Qt::Widget);
+    m_dualScreen = false;
+    m_videoView->SetDialogDetached(false);
+    m_videoView->ApplyLayout();
+    dialog->show();
+    RefreshCommandStates();
+    return;
+  }
+  m_prompter.Ask("提示", kDualScreenQuestion, [this, dialog = QPointer<CVideoDlg>(dialog)](bool yes) {
+    if (!yes || !dialog) return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto primary =
+        static_cast<size_t>(std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen())));
+    const auto second = videolayout::FirstSecondaryScreen(static_cast<size_t>(screens.size()), primary);
+    if (!second) {
+      m_prompter.Inform("提示", kSingleMonitor);
+      return;
+    }
+    m_dualScreen = true;
+    dialog->hide();
+    m_videoView->SetDialogDetached(true);
+    dialog->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    dialog->setGeometry(screens[static_cast<qsizetype>(*second)]->geometry());
+    m_videoView->ApplyLayout();  // twelve panes too
+    dialog->show();
+    RefreshCommandStates();
+  });
+}
+
+// --- Windows and their users -------------------------------------------------------------
+
+QWidget* CVideoConferenceMainFrame::VideoWindow(int index) const {
+  return index >= 0 && index < static_cast<int>(m_videoWindows.size()) ? m_videoWindows[index] : nullptr;
+}
+
+int CVideoConferenceMainFrame::VideoWindowIndex(const QObject* window) const {
+  for (size_t i = 0; i < m_videoWindows.size(); ++i)
+    if (m_videoWindows[i] == window) return static_cast<int>(i);
+  return -1;
+}
+
+std::string CVideoConferenceMainFrame::VideoWindowUser(int index) const {
+  return index >= 0 && index < static_cast<int>(m_windowUsers.size()) ? m_windowUsers[index] : std::string();
+}
+
+void CVideoConferenceMainFrame::SetRemoteVideoTitle(int index, const std::string& text) {
+  if (index < 0 || index >= videowindows::kSmallWindows) return;
+  const int ids[] = {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3};
+  QDockWidget* dock = Pane(ids[index]);
+  if (auto title = videowindows::SmallWindowTitle(index, text, dock->windowTitle().toStdString()))
+    dock->setWindowTitle(QString::fromStdString(*title));
+}
+
+void CVideoConferenceMainFrame::ContextCommandOnVideo(int index, const std::string& text) {
+  if (!VideoWindow(index)) return;
+  if (m_videoHooks.openUserVideo) m_videoHooks.openUserVideo(index, text);
+  if (!videowindows::IsWindowCommandText(text) || text == videowindows::kLocalVideo)
+    m_windowUsers[index] = text == videowindows::kCloseVideo ? std::string() : text;
+  if (text == videowindows::kSingleFullScreen) EnterFullScreen(VideoWindow(index));
+  if (text == videowindows::kSplitFullScreen && !m_dualScreen) EnterFullScreen(m_videoView->Dialog());
+}
+
+// --- The mouse -------------------------------------------------------------------------
+
+int CVideoConferenceMainFrame::videoWindowAt(const QPoint& global) const {
+  for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+    if (const int i = VideoWindowIndex(w); i >= 0) return i;
+  return -1;
+}
+
+bool CVideoConferenceMainFrame::videoActionsApply(int index) const {
+  return index < videowindows::kSmallWindows || m_tabs->currentIndex() == kVideoTab;
+}
+
+bool CVideoConferenceMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+      type != QEvent::MouseButtonDblClick)
+    return QMainWindow::eventFilter(watched, event);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  // Clicks on the dialog between the windows count for the dialog itself.
+  const int index = VideoWindowIndex(watched);
+  if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+    OnVideoDoubleClick(index);
+    return true;
+  }
+  if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    if (!m_fullScreenVideo.window && index >= 0) {
+      m_dragSource = index;
+      m_dragUser = VideoWindowUser(index);
+    }
+    return false;
+  }
+  if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+    OnVideoDrop(videoWindowAt(mouse->globalPosition().toPoint()));
+    return false;
+  }
+  if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
+    if (index >= 0) ShowVideoContextMenu(index, mouse->globalPosition().toPoint());
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CVideoConferenceMainFrame::OnVideoDoubleClick(int index) {
+  if (RestoreFullScreenVideo()) return;  // wherever the click was
+  if (index < 0 || !videoActionsApply(index)) return;
+  m_contextWindow = index;
+  m_dragSource.reset();
+  if (m_dualScreen) return;
+  EnterFullScreen(m_splitScreenSharing ? m_videoView->Dialog() : VideoWindow(index));
+}
+
+void CVideoConferenceMainFrame::OnVideoDrop(int target) {
+  const std::optional<int> source = m_dragSource;
+  const std::string dragged = m_dragUser;
+  m_dragSource.reset();  // the drop ends the drag
+  m_dragUser.clear();
+  const auto drop =
+      videowindows::PlanDrop(source, dragged, target >= 0 ? std::optional(target) : std::nullopt, target >= 0,
+                             VideoWindowUser(target));
+  if (!drop) return;
+  ContextCommandOnVideo(drop->target, drop->toTarget);
+  SetRemoteVideoTitle(drop->target, drop->toTarget);
+  ContextCommandOnVideo(drop->source, drop->toSource);
+  SetRemoteVideoTitle(drop->source, drop->toSource);
+  for (int i : {drop->source, drop->target}) VideoWindow(i)->update();
+}
+
+videowindows::MenuFacts CVideoConferenceMainFrame::menuFacts(int index) const {
+  // A copy of what the menu shows: nothing stays locked while it is open.
+  videowindows::MenuFacts f;
+  f.camerasOn = m_videoHooks.camerasOn ? m_videoHooks.camerasOn() : std::vector<std::string>{};
+  f.hardwareDecoding = m_settings.GetHardwareAC();
+  f.chairman = m_core->State().IsChairman();
+  f.splitScreenSync = m_splitSyncByChairman;
+  f.fullScreenLayout = m_isFullScreen;
+  f.onLargePane = index < videowindows::kSmallWindows;
+  return f;
+}
+
+QMenu* CVideoConferenceMainFrame::ShowVideoContextMenu(int index, const QPoint& global) {
+  if (!VideoWindow(index) || !videoActionsApply(index) || m_fullScreenVideo.window) return nullptr;
+  if (m_dualScreen && index >= videowindows::kSmallWindows) return nullptr;
+  m_contextWindow = index;
+  const auto items = videowindows::VideoMenuItems(menuFacts(index));
+  m_menuTexts.clear();
+  if (!m_videoMenu) {
+    m_videoMenu = new QMenu(this);
+    m_videoMenu->setObjectName("videoMenu");
+  }
+  m_videoMenu->clear();
+  for (size_t n = 0; n < items.size(); ++n) {
+    QAction* a = m_videoMenu->addAction(QString::fromStdString(items[n].text));
+    const int id = videowindows::kFirstMenuId + static_cast<int>(n);
+    a->setObjectName(QString::number(id));
+    a->setCheckable(items[n].checkable);
+    a->setChecked(items[n].checked);
+    connect(a, &QAction::triggered, this, [this, id] { OnVideoContextCommand(id); });
+    m_menuTexts.push_back(items[n].text);
+  }
+  m_videoMenu->popup(global);
+  return m_videoMenu;
+}
+
+void CVideoConferenceMainFrame::OnVideoContextCommand(int id) {
+  const auto index = videowindows::MenuIndex(id, m_menuTexts.size());
+  if (!index || !VideoWindow(m_contextWindow)) return;
+  const std::string text = m_menuTexts[*index];
+  if (text.empty()) return;
+  MeetingState& state = m_core->State();
+  if (state.IsChairman() && state.AutoVideoSync() && videowindows::SendsVideoSlotSync(text)) {
+    state.SetNextVideoWindowSlot(m_contextWindow);
+    m_core->SendVideoSlotSync(text);
+  }
+  ContextCommandOnVideo(m_contextWindow, text);
+  SetRemoteVideoTitle(m_contextWindow, text);
+  VideoWindow(m_contextWindow)->update();
+}
+
+// --- Split-screen sharing and polling ----------------------------------------------------
+
+void CVideoConferenceMainFrame::OnChairmanSplitSync() {
+  if (!m_core->State().IsChairman()) return;
+  m_tabs->setCurrentIndex(kVideoTab);
+  m_core->SendViewSync(videolayout::kCodeScreenShare);
+  m_splitSyncByChairman = true;
+  SetSplitScreenSharing(true);
+}
+
+void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
+  MeetingState& state = m_core->State();
+  const std::string own = m_userName;
+  if (on) {
+    m_splitScreenSharing = true;
+    if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kSplitWindow);
+    const auto watched = state.Subscriptions(Subscription::Screen);
+    if (!watched.empty() && watched.front() != own) {
+      m_core->SendChairmanVideoSync(watched.front(), 4, 0);
+      state.RemoveSubscription(Subscription::Screen, watched.front());
+    }
+    state.AddSubscription(Subscription::Screen, own);
+    m_core->SendChairmanVideoSync(own, 4, 1);
+    state.SetAutoVideoSync(false);
+    m_settings.SetIsFPSend(1);
+    PostSystemMessage("提示：已启用分屏屏幕共享方式，该方式分屏视频通过屏幕共享传输，请一直打开分屏图像");
+  } else {
+    state.RemoveSubscription(Subscription::Screen, own);
+    m_core->SendChairmanVideoSync(own, 4, 0);
+    state.SetAutoVideoSync(true);
+    m_splitScreenSharing = false;
+    m_splitSyncByChairman = false;
+    if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kDesktop);
+    m_core->SendViewSync(2);
+    m_settings.SetIsFPSend(0);
+    PostSystemMessage("提示：已关闭分屏屏幕共享方式,并同时关闭所有切换的视频");
+  }
+  RefreshCommandStates();
+}
+
+void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, int perStep, bool skipFirst,
+                                             int periodSeconds, bool subtitles) {
+  m_polling.Start(std::move(members), videowindows::BuildPollingSlots(perStep, skipFirst ? 1 : 0));
+  m_pollingSubtitles = subtitles;
+  ShowNextPollingGroup();
+  m_window.SetTimer(kPollingTimer, std::chrono::milliseconds(videowindows::PollingPeriodMs(periodSeconds)));
+  if (m_core->State().IsChairman())
+    PostSystemMessage(
+        "注意：视频轮巡时，主席不能进行界面的同步操作，停止视频轮巡后，自动恢复主席的界面同步操作");
+  OnVideoSplit(videolayout::PanesForCount(perStep));
+}
+
+void CVideoConferenceMainFrame::StopPolling() {
+  if (!m_polling.Running()) return;
+  m_window.KillTimer(kPollingTimer);
+  for (const VideoPolling::Slot& slot : m_polling.Slots())
+    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
+  m_polling.Stop();
+}
+
+namespace {
+
+// The polling's view of the window.
+class FramePollingWindows : public PollingWindows {
+ public:
+  using ShowFn = std::function<void(int, const std::string&)>;
+  FramePollingWindows(ConferenceCore& core, const std::vector<std::string>& users,
+                      const CVideoConferenceMainFrame::VideoHooks& hooks, ShowFn show)
+      : m_core(core), m_users(users), m_hooks(hooks), m_show(std::move(show)) {}
+  bool IsPresent(const std::string& user) override { return !m_hooks.isMember || m_hooks.isMember(user); }
+  int WindowsShowing(const std::string& user) override {
+    return static_cast<int>(std::count(m_users.begin(), m_users.end(), user));
+  }
+  void UnsubscribeVideo(const std::string& user) override { m_core.SendVideoUnsubscribe(user); }
+  void Show(int window, const std::string& user) override {
+    m_show(window, user);
+    m_core.SendMediaSendSwitch(user, 2, 1);
+  }
+  void MarkSubtitle(int window, const std::string& user) override {
+    if (m_hooks.markSubtitle) m_hooks.markSubtitle(window, user);
+  }
+
+ private:
+  ConferenceCore& m_core;
+  const std::vector<std::string>& m_users;
+  const CVideoConferenceMainFrame::VideoHooks& m_hooks;
+  ShowFn m_show;
+};
+
+}  // namespace
+
+void CVideoConferenceMainFrame::ShowNextPollingGroup() {
+  FramePollingWindows windows(*m_core, m_windowUsers, m_videoHooks,
+                              [this](int window, const std::string& user) {
+                                ContextCommandOnVideo(window, user);
+                                SetRemoteVideoTitle(window, user);
+                              });
+  m_polling.ShowNextGroup(windows, m_pollingSubtitles);
+}

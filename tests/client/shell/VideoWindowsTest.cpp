@@ -1,0 +1,316 @@
+// The main window's video windows on Qt's offscreen platform: the panes of
+// every split, the tab's title and the code remembered, model 110, closed
+// and re-docked panes, full screen, the second-monitor command on one
+// screen, the context menu, drag and swap, and the local camera bar. Each
+// layout is grabbed to PNG with a colour of its own in every window.
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+
+#include "client/protocol/VideoLayout.h"
+#include "client/shell/CLocalVideoView.h"
+#include "client/shell/CVideoConferenceVideoView.h"
+#include "client/shell/CVideoDlg.h"
+#include "client/shell/FrameFixture.h"
+#include "render/VideoWidget.h"
+
+namespace {
+
+// A picture of one colour in every window, so that a grab shows the panes.
+void Paint(CVideoConferenceMainFrame& frame) {
+  for (int i = 0; i < frame.VideoWindowCount(); ++i) {
+    auto* w = static_cast<render::VideoWidget*>(frame.VideoWindow(i));
+    const QColor c = QColor::fromHsv((i * 47) % 360, 200, 230);
+    std::vector<uint8_t> bgrx(16 * 12 * 4);
+    for (size_t p = 0; p < bgrx.size(); p += 4) {
+      bgrx[p] = static_cast<uint8_t>(c.blue());
+      bgrx[p + 1] = static_cast<uint8_t>(c.green());
+      bgrx[p + 2] = static_cast<uint8_t>(c.red());
+    }
+    w->Surface()->Present(bgrx.data(), 16, 12);
+  }
+}
+
+void Grab(QWidget& widget, const std::string& name) {
+  const std::filesystem::path dir = ARTIFACT_DIR;
+  std::filesystem::create_directories(dir);
+  QApplication::processEvents();
+  EXPECT_TRUE(widget.grab().save(QString::fromStdString((dir / (name + ".png")).string())));
+}
+
+struct VideoFixture : FrameFixture {
+  std::unique_ptr<CVideoConferenceMainFrame> frame;
+  std::vector<std::pair<int, std::string>> opened;  // what the windows were asked to show
+
+  void SetUp() override {
+    FrameFixture::SetUp();
+    if (HasFatalFailure()) return;
+    frame = Frame();
+    frame->SetVideoHooks({.openUserVideo = [this](int w, const std::string& t) { opened.emplace_back(w, t); },
+                          .camerasOn =
+                              [] {
+                                return std::vector<std::string>{"0002甲", "0003乙"};
+                              },
+                          .isMember = {},
+                          .markSubtitle = {},
+                          .members = {}});
+    frame->resize(1600, 900);
+    frame->show();
+    ASSERT_TRUE(Pump([&] { return frame->isVisible(); }));
+  }
+  CVideoDlg& Dialog() { return *frame->VideoView()->Dialog(); }
+};
+
+TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
+  Paint(*frame);
+  for (const videolayout::SplitCommand& s : videolayout::Splits()) {
+    ASSERT_TRUE(frame->RunCommand(s.command)) << s.command;
+    EXPECT_EQ(frame->VideoView()->PaneCount(), s.panes);
+    EXPECT_EQ(frame->Tabs()->tabText(0).toStdString(), s.title);
+    EXPECT_EQ(frame->Tabs()->currentIndex(), 0);
+    EXPECT_EQ(frame->Layouts().ActiveLayout(), s.code);
+    const auto rects = videolayout::LayoutPanes(s.panes, Dialog().width(), Dialog().height());
+    for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot) {
+      QWidget* w = Dialog().Window(slot);
+      if (slot < s.panes) {
+        const videolayout::Rect& r = rects[static_cast<size_t>(slot)];
+        EXPECT_EQ(w->geometry(), QRect(r.x, r.y, r.width, r.height)) << s.panes << " slot " << slot;
+        EXPECT_TRUE(w->isVisible()) << s.panes << " slot " << slot;
+      } else {
+        EXPECT_TRUE(w->isHidden()) << s.panes << " slot " << slot;
+      }
+    }
+    EXPECT_TRUE(Dialog().Control(videolayout::kHiddenFrameControl)->isHidden());
+    Grab(*frame, "video-split-" + std::to_string(s.panes));
+  }
+  // The same split again moves nothing; the toolbar runs the splits too.
+  const int applied = frame->VideoView()->LayoutsApplied();
+  frame->RunCommand(videolayout::cmd::kSplit25);
+  EXPECT_EQ(frame->VideoView()->LayoutsApplied(), applied);
+  frame->VideoView()->ToolBar()->findChild<QToolButton*>("32783")->click();
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_EQ(frame->VideoView()->ToolBar()->findChildren<QToolButton*>(QRegularExpression("^\\d+$")).size(),
+            17);
+  // Other tabs report their codes when they become active.
+  frame->RunCommand(videolayout::cmd::kWhiteboard);
+  EXPECT_EQ(frame->Layouts().ActiveLayout(), 0);
+  frame->RunCommand(videolayout::cmd::kScreenShareView);
+  EXPECT_EQ(frame->Layouts().ActiveLayout(), 9);
+}
+
+TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {
+  const int all[] = {
+      CVideoConferenceMainFrame::kTextPane,         CVideoConferenceMainFrame::kLocalVideoPane,
+      CVideoConferenceMainFrame::kUserInfoPane,     CVideoConferenceMainFrame::kUserControlPane,
+      CVideoConferenceMainFrame::kRemoteVideoPane1, CVideoConferenceMainFrame::kRemoteVideoPane2,
+      CVideoConferenceMainFrame::kRemoteVideoPane3};
+  frame->ApplyLayoutModel(110);
+  for (int id : all) EXPECT_TRUE(frame->Pane(id)->isHidden()) << id;
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 3);  // the whiteboard
+  Grab(*frame, "video-model-110");
+
+  // Closing twice changes the state once; re-docking puts every pane back.
+  MeetingState& state = frame->Core().State();
+  frame->RunCommand(videolayout::cmd::kCloseVideoWindow);
+  EXPECT_FALSE(state.SmallVideoOpen());
+  EXPECT_EQ(state.VideoWindowCursor(), 3);
+  state.SetVideoWindowCursor(5);
+  frame->RunCommand(videolayout::cmd::kCloseVideoWindow);
+  EXPECT_EQ(state.VideoWindowCursor(), 5);
+  frame->RunCommand(videolayout::cmd::kOpenVideoWindow);
+  EXPECT_TRUE(state.SmallVideoOpen());
+  EXPECT_EQ(state.VideoWindowCursor(), 0);
+  ASSERT_TRUE(Pump([&] {
+    for (int id : all)
+      if (!frame->Pane(id)->isVisible()) return false;
+    return true;
+  }));
+  const auto area = [&](int id) { return frame->dockWidgetArea(frame->Pane(id)); };
+  EXPECT_EQ(area(CVideoConferenceMainFrame::kTextPane), Qt::BottomDockWidgetArea);
+  for (int id : {CVideoConferenceMainFrame::kLocalVideoPane, CVideoConferenceMainFrame::kUserInfoPane,
+                 CVideoConferenceMainFrame::kUserControlPane})
+    EXPECT_EQ(area(id), Qt::LeftDockWidgetArea) << id;
+  for (int id : {CVideoConferenceMainFrame::kRemoteVideoPane1, CVideoConferenceMainFrame::kRemoteVideoPane2,
+                 CVideoConferenceMainFrame::kRemoteVideoPane3})
+    EXPECT_EQ(area(id), Qt::RightDockWidgetArea) << id;
+  const auto top = [&](int id) { return frame->Pane(id)->geometry().top(); };
+  EXPECT_LT(top(CVideoConferenceMainFrame::kLocalVideoPane),
+            top(CVideoConferenceMainFrame::kUserControlPane));
+  EXPECT_LT(top(CVideoConferenceMainFrame::kUserControlPane), top(CVideoConferenceMainFrame::kUserInfoPane));
+  EXPECT_LT(top(CVideoConferenceMainFrame::kRemoteVideoPane1),
+            top(CVideoConferenceMainFrame::kRemoteVideoPane2));
+  EXPECT_LT(top(CVideoConferenceMainFrame::kRemoteVideoPane2),
+            top(CVideoConferenceMainFrame::kRemoteVideoPane3));
+
+  // The text pane alone, then model 105: four panes, no small windows.
+  frame->RunCommand(videolayout::cmd::kCloseTextPane);
+  EXPECT_FALSE(state.TextPaneOpen());
+  frame->RunCommand(videolayout::cmd::kOpenTextPane);
+  EXPECT_TRUE(state.TextPaneOpen());
+  EXPECT_EQ(area(CVideoConferenceMainFrame::kTextPane), Qt::BottomDockWidgetArea);
+  frame->ApplyLayoutModel(105);
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_FALSE(state.SmallVideoOpen());
+  EXPECT_FALSE(state.TextPaneOpen());
+  Paint(*frame);
+  Grab(*frame, "video-model-105");
+}
+
+TEST_F(VideoFixture, AVideoGoesFullScreenAndComesBack) {
+  frame->RunCommand(videolayout::cmd::kSplit4);
+  QWidget* window = frame->VideoWindow(4);
+  const QRect placed = window->geometry();
+  frame->OnVideoDoubleClick(4);
+  ASSERT_EQ(frame->FullScreenVideo(), window);
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->geometry(), window->screen()->geometry());
+  // A double click anywhere puts it back and enlarges nothing else.
+  frame->OnVideoDoubleClick(5);
+  EXPECT_EQ(frame->FullScreenVideo(), nullptr);
+  EXPECT_FALSE(window->isWindow());
+  EXPECT_EQ(window->geometry(), placed);
+  EXPECT_FALSE(frame->VideoWindow(5)->isWindow());
+
+  // ESC puts a full-screen video back too.
+  frame->EnterFullScreen(frame->VideoWindow(0));
+  ASSERT_NE(frame->FullScreenVideo(), nullptr);
+  frame->RunCommand(8888);
+  EXPECT_EQ(frame->FullScreenVideo(), nullptr);
+
+  // With the whiteboard active a pane of the view does not go full screen.
+  frame->RunCommand(videolayout::cmd::kWhiteboard);
+  frame->OnVideoDoubleClick(4);
+  EXPECT_EQ(frame->FullScreenVideo(), nullptr);
+
+  // ESC taken by another program: the warning, and the window stays.
+  frame->SetEscHotKeyTaken(true);
+  frame->EnterFullScreen(window);
+  EXPECT_EQ(frame->FullScreenVideo(), nullptr);
+  EXPECT_FALSE(window->isWindow());
+
+  // One screen: the second-monitor command says so and changes nothing.
+  prompter.SetDefaultAnswer(true);
+  frame->RunCommand(videolayout::cmd::kDualScreen);
+  ASSERT_TRUE(Pump([&] { return prompter.LastText() == "经检测只接入了单台显示器，不能使用双屏显示"; }));
+  EXPECT_FALSE(frame->DualScreen());
+  EXPECT_FALSE(Dialog().isWindow());
+}
+
+TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
+  frame->RunCommand(videolayout::cmd::kSplit9);
+  QMenu* menu = frame->ShowVideoContextMenu(5, frame->mapToGlobal(QPoint(700, 400)));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(frame->VideoMenuTexts(),
+            (std::vector<std::string>{"0002甲", "0003乙", "本地视频", "关闭视频", "字幕显示", "远程云台控制",
+                                      "单路视频全屏", "分屏视频全屏"}));
+  EXPECT_EQ(menu->actions().size(), 8);
+  menu->findChild<QAction*>("9013")->trigger();  // "0003乙"
+  menu->hide();
+  EXPECT_EQ(opened.back(), (std::pair<int, std::string>{5, "0003乙"}));
+  EXPECT_EQ(frame->VideoWindowUser(5), "0003乙");
+  frame->OnVideoContextCommand(9012 + 40);  // no such item
+  EXPECT_EQ(opened.size(), 1u);
+
+  // A small window takes the name as its caption and gives it back on close.
+  frame->ShowVideoContextMenu(1, QPoint(10, 10))->hide();
+  EXPECT_EQ(frame->VideoMenuTexts().back(), "单路视频全屏");  // on a small pane
+  frame->OnVideoContextCommand(9012);
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0002甲");
+
+  // Dragging window 5 onto window 1 swaps the two; onto itself nothing.
+  frame->ContextCommandOnVideo(5, "0003乙");
+  opened.clear();
+  frame->OnVideoDrop(1);  // no drag started: nothing
+  EXPECT_TRUE(opened.empty());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(frame->VideoWindow(5), &press);
+  frame->OnVideoDrop(5);
+  EXPECT_TRUE(opened.empty());
+  QApplication::sendEvent(frame->VideoWindow(5), &press);
+  frame->OnVideoDrop(1);
+  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{1, "0003乙"}, {5, "0002甲"}}));
+  EXPECT_EQ(frame->VideoWindowUser(1), "0003乙");
+  EXPECT_EQ(frame->VideoWindowUser(5), "0002甲");
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0003乙");
+}
+
+struct RecordingPtz : CLocalVideoView::Ptz {
+  std::vector<std::pair<int, bool>> commands;
+  void Command(int command, bool start) override { commands.emplace_back(command, start); }
+};
+
+TEST_F(VideoFixture, TheCameraBarStartsAndStopsMovementsAndMovesThePicture) {
+  CLocalVideoView& view = *frame->LocalVideoView();
+  RecordingPtz ptz;
+  view.SetPtz(&ptz);
+  EXPECT_FALSE(view.IsPtzBarShown());
+  view.resize(352, 311);
+  EXPECT_EQ(view.Picture()->geometry(), QRect(0, 0, 352, 311));
+  frame->RunCommand(32928);
+  EXPECT_TRUE(view.IsPtzBarShown());
+  EXPECT_TRUE(frame->CommandAction(32928)->isChecked());
+  const int bar = view.ToolBar()->height();
+  EXPECT_EQ(view.Picture()->geometry(), QRect(0, bar, 352, 311 - bar));
+  view.ToolBar()->findChild<QAction*>("32922")->trigger();  // up
+  view.ToolBar()->findChild<QAction*>("32771")->trigger();  // left: the stop
+  EXPECT_EQ(ptz.commands, (std::vector<std::pair<int, bool>>{{1, true}, {3, false}}));
+  EXPECT_FALSE(view.MovementToggle());
+  Grab(*frame, "video-camera-bar");
+}
+
+TEST_F(VideoFixture, TheModelDialogAppliesAndOnlyAChairmanSynchronises) {
+  QDialog* dialog = frame->OnLayoutSelect();
+  ASSERT_TRUE(Pump([&] { return dialog->isVisible(); }));
+  Grab(*dialog, "video-dialog-243");
+  QPointer<QDialog> guard(dialog);
+  dialog->findChild<QRadioButton*>("1189")->setChecked(true);  // four panes
+  dialog->findChild<QPushButton*>("1196")->click();            // a member may not synchronise
+  EXPECT_EQ(prompter.LastText(), "不是主席权限，不能进行布局同步");
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->findChild<QPushButton*>("1")->click();
+  ASSERT_TRUE(Pump([&] { return !guard; }));
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_EQ(frame->Layouts().LayoutModel(), 105);
+  EXPECT_FALSE(frame->Core().State().SmallVideoOpen());  // only this window changed
+}
+
+TEST_F(VideoFixture, TheTransferListsOthersAndAsksBeforeHandingOver) {
+  std::vector<videodialogs::MemberRow> members = {{"bob", false}, {"0002甲", false}, {"0003乙", true}};
+  frame->SetVideoHooks(
+      {.openUserVideo = {}, .camerasOn = {}, .isMember = {}, .markSubtitle = {}, .members = [&] {
+         return members;
+       }});
+  frame->Core().State().SetChairmanFlag(true);
+  prompter.Hold(true);
+  QPointer<QDialog> dialog = frame->OnChairmanTurn();
+  auto* list = dialog->findChild<QTableWidget*>("1102");
+  ASSERT_EQ(list->rowCount(), 1);  // neither the user nor an announced entry
+  EXPECT_EQ(list->item(0, 0)->text(), "0002甲");
+  Grab(*dialog, "video-dialog-315");
+  dialog->findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(prompter.LastText(), "请先在列表中选择一个用户");
+  prompter.Release();
+  EXPECT_TRUE(dialog);
+  list->selectRow(0);
+  prompter.QueueAnswer(false);
+  dialog->findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(prompter.LastText(), videodialogs::TransferQuestion("0002甲"));
+  prompter.Release();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));  // No closes it too, nothing handed over
+  EXPECT_TRUE(frame->Core().State().IsChairman());
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The prompt timing's steps of a connection (CZqNetwork_U.h): round trips
+// measured from transmission, a resend deadline per datagram, losses told
+// from what the peer acknowledged selectively, and one halving of the
+// congestion window per loss episode.
+#include <algorithm>
+#include <cstring>
+
+#include "transport/CZqNetwork_U.h"
+#include "transport/CZqNetwork_U_Socket.h"
+#include "transport/SpinWait.h"
+
+namespace {
+
+inline int32_t Diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
+
+// The resend time-out never goes below this, whatever the round trip: the
+// peer's threads may be held up by its scheduler for a few milliseconds,
+// and a resend then costs a datagram and a halved window for nothing.
+constexpr uint32_t kMinRtoUs = 5000;
+// A datagram goes out again within a second, whatever the estimate.
+constexpr uint64_t kMaxTimeoutUs = 1000000;
+// Needless resends widen the reorder window up to a round trip.
+constexpr uint32_t kMaxReorderQuarters = 4;
+constexpr int kMaxResends = 64;
+
+}  // namespace
+
+uint64_t CZqNetwork_U_Socket::TimeoutUs(uint32_t retry) const {
+  const uint64_t t = static_cast<uint64_t>(m_nRtoUs) << std::min(retry, 3u);
+  return std::min(t, kMaxTimeoutUs);
+}
+
+uint32_t CZqNetwork_U_Socket::ReorderWindowUs() const {
+  // A path that never reordered loses what a later datagram overtook. One
+  // that did gives a hole the longest lateness it has shown (and half as
+  // much again, or a quarter of the round trip, for the path's own
+  // jitter), and at least a quarter of the round trip for every needless
+  // resend the peer reported (up to a whole one); never more than the
+  // resend time-out, which covers it.
+  if (!m_bReorderSeen) return 0;
+  const uint64_t byQuarters = static_cast<uint64_t>(m_nSrttUs / 4) * m_nReorderQuarters;
+  const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(std::max(byQuarters, bySeen), std::max(m_nSrttUs, m_nRtoUs)));
+}
+
+bool CZqNetwork_U_Socket::SentBeforeRack(const CZqNetwork_U_Dg* d) const {
+  // Datagrams that left in one batch share a time; their numbers order them.
+  if (!m_bRackSet) return false;
+  return d->m_nSentUs < m_nRackSentUs || (d->m_nSentUs == m_nRackSentUs && Diff(d->Word(4), m_nRackSeq) < 0);
+}
+
+void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs) {
+  const uint32_t r = std::max(rttUs, 1u);
+  m_nMinRttUs = std::min(m_nMinRttUs, r);
+  if (m_nSrttUs == 0) {
+    m_nSrttUs = r;
+    m_nRttVarUs = r / 2;
+  } else {
+    const uint32_t dev = r > m_nSrttUs ? r - m_nSrttUs : m_nSrttUs - r;
+    m_nRttVarUs = static_cast<uint32_t>((3ull * m_nRttVarUs + dev) / 4);
+    m_nSrttUs = static_cast<uint32_t>((7ull * m_nSrttUs + r) / 8);
+  }
+  UpdateRto();
+}
+
+void CZqNetwork_U_Socket::UpdateRto() {
+  // A steady path drives the variation towards nothing, and the time-out
+  // would then fall to the round trip itself, which any hiccup of the peer
+  // or the path exceeds: half a round trip of slack at least. Nor may the
+  // timer act on a datagram that the path has only reordered, before the
+  // reorder window would.
+  uint64_t rto = static_cast<uint64_t>(m_nSrttUs) + std::max<uint64_t>(4ull * m_nRttVarUs, m_nSrttUs / 2);
+  if (m_bReorderSeen) {
+    const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
+    rto = std::max(rto, m_nSrttUs + bySeen);
+  }
+  m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, kMinRtoUs, kMaxTimeoutUs));
+}
+
+void CZqNetwork_U_Socket::Transmitted(uint64_t nowUs) {
+  const uint64_t due = nowUs + TimeoutUs(0);
+  if (due < m_nNextDueUs.load(std::memory_order_relaxed)) {
+    m_nNextDueUs.store(due, std::memory_order_relaxed);
+    if (m_pNet->Prompt()) m_pNet->TimerDue(due);
+  }
+}
+
+uint64_t CZqNetwork_U_Socket::TimerDueUs() const {
+  const uint64_t due = m_nNextDueUs.load(std::memory_order_relaxed);
+  return m_nProbeAtUs != 0 ? std::min(due, m_nProbeAtUs) : due;
+}
+
+void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
+  CZqNetwork_U_Dg* lost[kMaxResends];
+  int n = 0;
+  bool again = false;  // a resend timed out: the path is worse than a loss
+  const uint32_t reorder = ReorderWindowUs();
+  uint64_t next = UINT64_MAX;
+  CZqNetwork_U_Dg* first = m_Unacked.First();
+  for (CZqNetwork_U_Dg* d = first; d != nullptr; d = d->Next()) {
+    bool isLost = false;
+    if (SentBeforeRack(d)) {
+      // Sent before a datagram that has arrived: lost once the reordering
+      // the path has shown is allowed for.
+      const uint64_t by = d->m_nSentUs + m_nRackRttUs + reorder;
+      if (nowUs >= by)
+        isLost = true;
+      else
+        next = std::min(next, by);
+    }
+    // The third duplicate: the first one is lost (a resend of it is left to
+    // the rules above: the duplicates may well be older than the resend).
+    if (!isLost && d == first && dupThird && d->m_nRetry == 0 && nowUs - d->m_nSentUs >= reorder)
+      isLost = true;
+    const uint64_t due = d->m_nSentUs + TimeoutUs(d->m_nRetry);
+    if (!isLost && nowUs >= due) {
+      isLost = true;
+      if (d->m_nRetry > 0) again = true;
+    }
+    if (!isLost) {
+      next = std::min(next, due);
+      continue;
+    }
+    if (n == kMaxResends) {
+      next = nowUs;  // the rest at the next pass
+      break;
+    }
+    ++d->m_nRetry;
+    d->m_nSentUs = nowUs;
+    d->m_dTimer = 0.0;
+    lost[n++] = d;
+    next = std::min(next, nowUs + TimeoutUs(d->m_nRetry));
+  }
+  m_nNextDueUs.store(next, std::memory_order_relaxed);
+  m_pNet->TimerDue(next);
+  if (n == 0) return;
+  {
+    std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
+    if (!m_bRecovering) {
+      // What the path once reordered is allowed for less and less.
+      if (nowUs - m_nReorderDecayUs >= 1000000) {
+        m_nReorderDecayUs = nowUs;
+        m_nReorderUs -= m_nReorderUs / 8;
+      }
+      // One reduction per loss episode: the episode's other holes were lost
+      // to the same cause. What it was is kept, in case the peer reports
+      // every resend of the episode as needless.
+      ++m_nEpisode;
+      m_nEpisodeResends = 0;
+      m_nEpisodeNeedless = 0;
+      m_nCwndBefore = m_Flux.m_nCwnd;
+      m_nSSThreshBefore = m_Flux.m_nSSThresh;
+      const uint32_t half = std::max(m_Flux.m_nCwnd / 2, CZqNetwork_U_Flux::kMinCwnd);
+      m_Flux.m_nCwnd = half;
+      m_Flux.m_nSSThresh = half;
+      m_bRecovering = true;
+      m_nRecoverSeq = m_nSeqSend.load(std::memory_order_acquire);
+    }
+    if (again) m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
+  }
+  for (int i = 0; i < n; ++i) {
+    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true};
+    m_nResentNext = (m_nResentNext + 1) % kResentRing;
+  }
+  m_nEpisodeResends += static_cast<uint32_t>(n);
+  net::UdpSocket::SendItem items[kMaxResends];
+  const sockaddr_in to = RemoteAddr();
+  for (int i = 0; i < n; ++i) {
+    lost[i]->SetWord(0, m_nID);
+    items[i] = {lost[i]->m_Buf, lost[i]->m_nLen, &to};
+  }
+  m_pNet->SendBatch(items, n);
+}
+
+void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
+  const uint32_t a = dg->Word(4);
+  const uint32_t L = m_nLastAck;
+  const uint32_t N = m_nSeqSend.load(std::memory_order_acquire);
+  if (Diff(a, L) < 0 || Diff(a, N) > 0) return;
+  const bool isAck = dg->Type() == CZqNetwork_U_Dg::TYPE_ACK && dg->m_nLen >= CZqNetwork_U_Dg::kAckLen;
+  if (a == L && a == N) {
+    // Nothing outstanding: only the window is news (the answer to a probe).
+    if (isAck) {
+      m_Flux.Drain(0, dg->Window());
+      if (notify) NotifyOS();
+    }
+    return;
+  }
+  const uint32_t sel = isAck ? dg->Word(16) : 0;
+  const uint64_t now = wirelay::NowUs();
+  uint32_t ackedBytes = 0;
+  uint32_t grown = 0;
+  CZqKernel_List<CZqNetwork_U_Dg> freed;  // freed after the lock
+  {
+    std::lock_guard<std::mutex> lock(m_UnackLock);
+    bool dupThird = false;
+    if (isAck && a == L) {
+      dupThird = ++m_nDupAck == 3;
+    } else if (a != L) {
+      m_nLastAck = a;
+      m_nDupAck = 0;
+    }
+    if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
+    if (isAck && Diff(sel, a) < 0) {
+      // The peer received a datagram it already had: when this side resent
+      // it, the resend was needless, and holes wait longer from now on.
+      // When every resend of the last episode was, so was its reduction.
+      for (Resent& r : m_Resent) {
+        if (!r.valid || r.seq != sel) continue;
+        r.valid = false;
+        m_bReorderSeen = true;
+        m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
+        if (r.episode == m_nEpisode && ++m_nEpisodeNeedless == m_nEpisodeResends) {
+          std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
+          m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, m_nCwndBefore);
+          m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, m_nSSThreshBefore);
+          m_bRecovering = false;
+        }
+        break;
+      }
+    }
+    // The earliest first transmission acknowledged: its round trip is the
+    // longest this ack tells of, and the time-out must cover it.
+    uint64_t oldestFirst = UINT64_MAX;
+    const CZqNetwork_U_Dg* newest = nullptr;  // the latest transmission that surely arrived
+    CZqNetwork_U_Dg* d = m_Unacked.First();
+    while (d != nullptr) {
+      CZqNetwork_U_Dg* next = d->Next();
+      const uint32_t sq = d->Word(4);
+      const bool cumulative = Diff(sq, a) < 0;
+      if (cumulative) {
+        // acknowledged in order
+      } else if (isAck && sq == sel) {
+        next = nullptr;  // the walk ends at the selectively acknowledged one
+      } else if (!isAck || Diff(sq, sel) > 0) {
+        break;
+      } else {
+        d = next;
+        continue;
+      }
+      ackedBytes += d->m_nLen;
+      // The window grows with what arrives in order, and not while the
+      // holes of an episode are being repaired.
+      if (cumulative && !m_bRecovering) ++grown;
+      bool arrived = d->m_nRetry == 0;
+      if (arrived) {
+        // Sent before a datagram that arrived earlier, and arrived only now
+        // (it is the one the ack names; one merely covered by the ack may
+        // have arrived long ago, its own ack lost): the path reorders, and
+        // this one came so much later than its successor's round trip.
+        if (isAck && sq == sel && SentBeforeRack(d)) {
+          m_bReorderSeen = true;
+          const uint64_t late = now - d->m_nSentUs;
+          if (late > m_nRackRttUs && late - m_nRackRttUs > m_nReorderUs) {
+            m_nReorderUs = static_cast<uint32_t>(std::min<uint64_t>(late - m_nRackRttUs, kMaxTimeoutUs));
+            UpdateRto();
+          }
+        }
+        oldestFirst = std::min(oldestFirst, d->m_nSentUs);
+      } else {
+        // A resend acknowledged sooner than any round trip was the first
+        // transmission's acknowledgement, and tells nothing of its own.
+        arrived = m_nMinRttUs != UINT32_MAX && now - d->m_nSentUs >= m_nMinRttUs;
+      }
+      if (arrived && (newest == nullptr || d->m_nSentUs > newest->m_nSentUs ||
+                      (d->m_nSentUs == newest->m_nSentUs && Diff(sq, newest->Word(4)) > 0)))
+        newest = d;
+      freed.PushBack(d);  // unlinks it from the unacknowledged list
+      d = next;
+    }
+    if (oldestFirst != UINT64_MAX)
+      SampleRtt(static_cast<uint32_t>(std::min<uint64_t>(now - oldestFirst, UINT32_MAX)));
+    if (newest != nullptr && !SentBeforeRack(newest)) {
+      m_nRackSentUs = newest->m_nSentUs;
+      m_nRackSeq = newest->Word(4);
+      m_bRackSet = true;
+      m_nRackRttUs = static_cast<uint32_t>(std::min<uint64_t>(now - newest->m_nSentUs, UINT32_MAX));
+    }
+    // No peer advertises more than the window limit: a larger congestion
+    // window only makes the halving after a loss mean nothing.
+    if (grown > 0) m_Flux.Grow(grown, kWindowLimit);
+    RepairLosses(now, dupThird);
+  }
+  while (CZqNetwork_U_Dg* f = freed.First()) {
+    freed.Remove(f);
+    delete f;
+  }
+  m_Flux.Drain(ackedBytes, dg->Window());
+  if (notify) NotifyOS();
+}
+
+void CZqNetwork_U_Socket::OnTimerPrompt() {
+  const uint64_t now = wirelay::NowUs();
+  if (now >= m_nNextDueUs.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(m_UnackLock);
+    RepairLosses(now, false);
+  }
+  ProbeWindow(now);
+}
+
+void CZqNetwork_U_Socket::ProbeWindow(uint64_t nowUs) {
+  // The peer said it had no room, and the datagram that says it has room
+  // again may be lost: with nothing in flight no ack would bring the news
+  // before the next keep-alive. So, while data waits, a datagram the peer
+  // already has goes out now and then (after a time-out, doubling up to a
+  // second); the peer answers a duplicate at once, with its window.
+  bool blocked;
+  uint32_t timeout;
+  uint32_t delivered;  // a sequence number the peer has had (or wraps to one before the first)
+  {
+    std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
+    blocked = m_Flux.m_nPeerWnd < kStallWindow && m_Flux.m_nInFlight == 0;
+  }
+  if (blocked) {
+    std::lock_guard<std::mutex> queue(m_SendLock);
+    blocked = m_SendQueue.First() != nullptr;
+  }
+  if (!blocked) {
+    m_nProbeAtUs = 0;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_UnackLock);
+    timeout = static_cast<uint32_t>(TimeoutUs(m_nProbes));
+    delivered = m_nLastAck - 1;
+  }
+  if (m_nProbeAtUs == 0) {
+    m_nProbes = 0;
+    m_nProbeAtUs = nowUs + timeout;
+    return;
+  }
+  if (nowUs < m_nProbeAtUs) return;
+  m_nProbes = std::min(m_nProbes + 1, 3u);
+  m_nProbeAtUs = nowUs + timeout * 2;
+  char probe[CZqNetwork_U_Dg::kHeaderLen + 1] = {};
+  const uint32_t words[4] = {m_nID, delivered, CZqNetwork_U_Dg::kDataWord, 0};
+  std::memcpy(probe, words, sizeof words);
+  m_pNet->SendRaw(probe, sizeof probe, RemoteAddr());
+}
