@@ -11,17 +11,10 @@ CAdminSettingPropertyPage::CAdminSettingPropertyPage(pages::PageContext& context
     : QWidget(parent), m_context(context) {
   setObjectName("211");
   setWindowTitle("超级管理员设置");
-  auto password = [](const char* id) {
-    auto* e = new QLineEdit;
-    e->setObjectName(id);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-  };
-  m_old = password("1111");
-  m_new = password("1001");
-  m_again = password("1109");
-  auto* change = new QPushButton("修改");
-  change->setObjectName("1000");
+  m_old = pages::Edit("1111", true);
+  m_new = pages::Edit("1001", true);
+  m_again = pages::Edit("1109", true);
+  auto* change = pages::Button("修改", "1000");
   auto* group = new QGroupBox("超级管理员设置");
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("旧密码"), 0, 0);

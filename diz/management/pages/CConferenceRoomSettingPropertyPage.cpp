@@ -61,12 +61,9 @@ CConferenceRoomSettingPropertyPage::CConferenceRoomSettingPropertyPage(pages::Pa
                                   {"管理者", 100}},
                                  context);
   m_list->setObjectName("1102");
-  m_name = new QLineEdit;
-  m_name->setObjectName("1001");
+  m_name = pages::Edit("1001");
   m_needPassword = editableCombo("1021");
-  m_password = new QLineEdit;
-  m_password->setObjectName("1108");
-  m_password->setEchoMode(QLineEdit::Password);
+  m_password = pages::Edit("1108", true);
   m_network = editableCombo("1022");
   m_videoLimit = editableCombo("1157");
   m_fileLimit = editableCombo("1158");
@@ -74,18 +71,13 @@ CConferenceRoomSettingPropertyPage::CConferenceRoomSettingPropertyPage(pages::Pa
   m_begin->setObjectName("1023");
   m_end = new CDatePickerCombo;
   m_end->setObjectName("1024");
-  m_attendance = new QLineEdit;
-  m_attendance->setObjectName("1018");
+  m_attendance = pages::Edit("1018");
   m_visibility = editableCombo("1019");
   m_dept = editableCombo("1020");
-  m_manager = new QLineEdit;
-  m_manager->setObjectName("1025");
-  auto* add = new QPushButton("添加");
-  add->setObjectName("1026");
-  auto* modify = new QPushButton("修改");
-  modify->setObjectName("1078");
-  auto* remove = new QPushButton("删除");
-  remove->setObjectName("1110");
+  m_manager = pages::Edit("1025");
+  auto* add = pages::Button("添加", "1026");
+  auto* modify = pages::Button("修改", "1078");
+  auto* remove = pages::Button("删除", "1110");
 
   auto* group = new QGroupBox("会议室管理");
   auto* grid = new QGridLayout(group);
@@ -252,11 +244,9 @@ void CConferenceRoomSettingPropertyPage::OnModify() {
   r.roomID = std::to_string(m_selectedId);
   const auto changed = m_context.admin.UpdateRoom(r, AdminScope::Super());
   if (!changed) return m_context.prompter.Warn("警告", "会议名称重复");
-  for (size_t i = 0; i < m_rooms.size(); ++i) {
-    if (LeadingInteger(m_rooms[i].roomID) != m_selectedId) continue;
+  if (const int i = pages::IndexOf(m_rooms, m_selectedId, &RoomRecord::roomID); i >= 0) {
     m_rooms[i] = *changed;
-    m_list->SetRow(static_cast<int>(i), rowTexts(*changed));
-    break;
+    m_list->SetRow(i, rowTexts(*changed));
   }
   m_password->clear();
   m_selectedId = -1;
@@ -266,11 +256,9 @@ void CConferenceRoomSettingPropertyPage::OnDelete() {
   if (m_selectedId == -1) return;
   if (m_list->FirstSelectedRow() < 0) return m_context.prompter.Inform("提示", "请选择一项在删除!");
   if (!m_context.admin.DeleteRoom(std::to_string(m_selectedId), AdminScope::Super())) return;
-  for (size_t i = 0; i < m_rooms.size(); ++i) {
-    if (LeadingInteger(m_rooms[i].roomID) != m_selectedId) continue;
-    m_rooms.erase(m_rooms.begin() + static_cast<long>(i));
-    m_list->RemoveRowSelectingAbove(static_cast<int>(i));
-    break;
+  if (const int i = pages::IndexOf(m_rooms, m_selectedId, &RoomRecord::roomID); i >= 0) {
+    m_rooms.erase(m_rooms.begin() + i);
+    m_list->RemoveRowSelectingAbove(i);
   }
   m_selectedId = -1;
 }

@@ -17,19 +17,13 @@ CDeptPropertyPage::CDeptPropertyPage(pages::PageContext& context, QWidget* paren
   m_list = new pages::ReportList({{"部门ID", 0}, {"部门名称", 120}, {"管理员姓名", 120}, {"联系电话", 120}},
                                  context);
   m_list->setObjectName("1000");
-  m_name = new QLineEdit;
-  m_name->setObjectName("1010");
-  m_manager = new QLineEdit;
-  m_manager->setObjectName("1011");
-  m_phone = new QLineEdit;
-  m_phone->setObjectName("1007");
-  auto* add = new QPushButton("添加");
-  add->setObjectName("1");
+  m_name = pages::Edit("1010");
+  m_manager = pages::Edit("1011");
+  m_phone = pages::Edit("1007");
+  auto* add = pages::Button("添加", "1");
   add->setDefault(true);
-  auto* remove = new QPushButton("删除");
-  remove->setObjectName("1008");
-  auto* modify = new QPushButton("修改");
-  modify->setObjectName("1009");
+  auto* remove = pages::Button("删除", "1008");
+  auto* modify = pages::Button("修改", "1009");
 
   auto* group = new QGroupBox("部门管理");
   auto* grid = new QGridLayout(group);
@@ -101,11 +95,9 @@ void CDeptPropertyPage::OnModifyDept() {
   d.deptPhone = S(m_phone->text());
   const auto changed = m_context.admin.UpdateDept(d);
   if (!changed) return m_context.prompter.Warn("警告", "部门名称重复");
-  for (size_t i = 0; i < m_depts.size(); ++i) {
-    if (LeadingInteger(m_depts[i].deptID) != m_selectedId) continue;
+  if (const int i = pages::IndexOf(m_depts, m_selectedId, &DeptRecord::deptID); i >= 0) {
     m_depts[i] = *changed;
-    m_list->SetRow(static_cast<int>(i), rowTexts(*changed));
-    break;
+    m_list->SetRow(i, rowTexts(*changed));
   }
   m_selectedId = -1;
 }
@@ -115,11 +107,9 @@ void CDeptPropertyPage::OnDeleteDept() {
   if (r < 0) return m_context.prompter.Inform("提示", "请选择一项在删除!");
   if (m_selectedId == -1) return;
   if (!m_context.admin.DeleteDept(std::to_string(m_selectedId))) return;
-  for (size_t i = 0; i < m_depts.size(); ++i) {
-    if (LeadingInteger(m_depts[i].deptID) != m_selectedId) continue;
-    m_depts.erase(m_depts.begin() + static_cast<long>(i));
-    m_list->RemoveRowSelectingAbove(static_cast<int>(i));
-    break;
+  if (const int i = pages::IndexOf(m_depts, m_selectedId, &DeptRecord::deptID); i >= 0) {
+    m_depts.erase(m_depts.begin() + i);
+    m_list->RemoveRowSelectingAbove(i);
   }
   m_selectedId = -1;
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/util/UtilityFunctions.h"
+#include "diz/management/pages/PageKit.h"
 
 CLocalIPDialog::CLocalIPDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("139");
@@ -22,11 +23,9 @@ CLocalIPDialog::CLocalIPDialog(QWidget* parent) : QDialog(parent) {
       "安"
       "装虚拟机会显示多个本地IP地址");
   note->setWordWrap(true);
-  auto* ok = new QPushButton("确定");
-  ok->setObjectName("1");
+  auto* ok = pages::Button("确定", "1");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("取消");
-  cancel->setObjectName("2");
+  auto* cancel = pages::Button("取消", "2");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);

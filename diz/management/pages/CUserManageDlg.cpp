@@ -9,14 +9,10 @@ CUserManageDlg::CUserManageDlg(pages::PageContext& context, QWidget* parent)
   setObjectName("206");
   setWindowTitle("管理员登陆 ");
   setWindowIcon(pages::ProgramIcon());
-  m_password = new QLineEdit;
-  m_password->setObjectName("1016");
-  m_password->setEchoMode(QLineEdit::Password);
-  auto* ok = new QPushButton("确定");
-  ok->setObjectName("1");
+  m_password = pages::Edit("1016", true);
+  auto* ok = pages::Button("确定", "1");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("取消");
-  cancel->setObjectName("2");
+  auto* cancel = pages::Button("取消", "2");
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("密码"), 0, 0);
   grid->addWidget(m_password, 0, 1, 1, 2);

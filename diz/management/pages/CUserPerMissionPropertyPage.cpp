@@ -34,28 +34,20 @@ CUserPerMissionPropertyPage::CUserPerMissionPropertyPage(pages::PageContext& con
       {{"用户ID", 0}, {"用户名称", 80}, {"密码", 80}, {"是否主席", 80}, {"部门名称", 80}, {"电话", 130}},
       context);
   m_list->setObjectName("1102");
-  m_name = new QLineEdit;
-  m_name->setObjectName("1001");
-  m_password = new QLineEdit;
-  m_password->setObjectName("1108");
-  m_password->setEchoMode(QLineEdit::Password);
+  m_name = pages::Edit("1001");
+  m_password = pages::Edit("1108", true);
   m_rights = new QComboBox;
   m_rights->setObjectName("1021");
   m_rights->setEditable(true);
   m_rights->setInsertPolicy(QComboBox::InsertAlphabetically);
   m_dept = new pages::ReloadingCombo;
   m_dept->setObjectName("1012");
-  m_phone = new QLineEdit;
-  m_phone->setObjectName("1007");
-  auto* add = new QPushButton("添加");
-  add->setObjectName("1");
+  m_phone = pages::Edit("1007");
+  auto* add = pages::Button("添加", "1");
   add->setDefault(true);
-  auto* remove = new QPushButton("删除");
-  remove->setObjectName("1107");
-  auto* modify = new QPushButton("修改");
-  modify->setObjectName("1078");
-  auto* batch = new QPushButton("批量添加");
-  batch->setObjectName("1110");
+  auto* remove = pages::Button("删除", "1107");
+  auto* modify = pages::Button("修改", "1078");
+  auto* batch = pages::Button("批量添加", "1110");
 
   auto* group = new QGroupBox("用户管理");
   auto* grid = new QGridLayout(group);
@@ -187,11 +179,9 @@ void CUserPerMissionPropertyPage::OnModifyUser() {
   // A name another user has (in any letter case) is refused.
   const auto changed = m_context.admin.UpdateUser(u, AdminScope::Super());
   if (!changed) return m_context.prompter.Warn(kWarning, "用户名重复");
-  for (size_t i = 0; i < m_users.size(); ++i) {
-    if (LeadingInteger(m_users[i].userID) != m_selectedId) continue;
+  if (const int i = pages::IndexOf(m_users, m_selectedId, &UserRecord::userID); i >= 0) {
     m_users[i] = *changed;
-    m_list->SetRow(static_cast<int>(i), rowTexts(*changed));
-    break;
+    m_list->SetRow(i, rowTexts(*changed));
   }
   m_password->clear();
   m_selectedId = -1;
@@ -204,11 +194,9 @@ void CUserPerMissionPropertyPage::OnDeleteUser() {
   if (m_selectedId == CAdminDatabase::kAdministratorId)
     return m_context.prompter.Inform(kNotice, "超级管理员不能删除!");
   if (!m_context.admin.DeleteUser(std::to_string(m_selectedId), AdminScope::Super())) return;
-  for (size_t i = 0; i < m_users.size(); ++i) {
-    if (LeadingInteger(m_users[i].userID) != m_selectedId) continue;
-    m_users.erase(m_users.begin() + static_cast<long>(i));
-    m_list->RemoveRowSelectingAbove(static_cast<int>(i));
-    break;
+  if (const int i = pages::IndexOf(m_users, m_selectedId, &UserRecord::userID); i >= 0) {
+    m_users.erase(m_users.begin() + i);
+    m_list->RemoveRowSelectingAbove(i);
   }
   m_selectedId = -1;
 }

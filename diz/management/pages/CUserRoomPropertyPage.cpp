@@ -27,10 +27,8 @@ CUserRoomPropertyPage::CUserRoomPropertyPage(pages::PageContext& context, QWidge
   m_allUsers->setObjectName("1014");
   m_allRoomUsers = new QCheckBox("全选");
   m_allRoomUsers->setObjectName("1015");
-  auto* add = new QPushButton("添加");
-  add->setObjectName("1016");
-  auto* remove = new QPushButton("删除");
-  remove->setObjectName("1017");
+  auto* add = pages::Button("添加", "1016");
+  auto* remove = pages::Button("删除", "1017");
 
   auto* group = new QGroupBox("会议室指定用户");
   auto* grid = new QGridLayout(group);

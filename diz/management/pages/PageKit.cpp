@@ -17,6 +17,19 @@ size_t GbkBytes(const std::string& utf8) {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& text) { return text.toStdString(); }
 
+QPushButton* Button(const char* text, const char* id) {
+  auto* b = new QPushButton(QString::fromUtf8(text));
+  b->setObjectName(id);
+  return b;
+}
+
+QLineEdit* Edit(const char* id, bool password) {
+  auto* e = new QLineEdit;
+  e->setObjectName(id);
+  if (password) e->setEchoMode(QLineEdit::Password);
+  return e;
+}
+
 QIcon ProgramIcon() {
   QPixmap picture(64, 64);
   picture.fill(Qt::transparent);

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/xmldocs/CXmlMessageDoc.h"
 #include "diz/management/CAdminDatabase.h"
 #include "ui/Prompter.h"
 
@@ -34,6 +37,18 @@ size_t GbkBytes(const std::string& utf8);
 
 QString Q(const std::string& utf8);
 std::string S(const QString& text);
+
+// The position of the row whose id field reads as `id`; -1 when none.
+template <class Row>
+int IndexOf(const std::vector<Row>& rows, int id, std::string Row::*field) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (LeadingInteger(rows[i].*field) == id) return static_cast<int>(i);
+  return -1;
+}
+
+// A push button and an edit (masked for a password), named by their ids.
+QPushButton* Button(const char* text, const char* id);
+QLineEdit* Edit(const char* id, bool password = false);
 
 // The program icon of the server's window and dialogs.
 QIcon ProgramIcon();
