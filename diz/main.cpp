@@ -174,6 +174,11 @@ int main(int argc, char** argv) {
   std::printf(
       "DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",
       CMainFrame::kControlPort, CMainFrame::kAudioPort, CMainFrame::kVideoPort, CMainFrame::kFilePort);
+  if (server.Frame().Channel())
+    std::printf("The second channel listens on UDP port %s (DIZ.ini TCPPort); TCP port %u only accepts\n",
+                server.Settings().Ini().ReadString("DIZ", "TCPPort").c_str(), 7304u);
+  else
+    std::printf("The second channel is closed (DIZ.ini TCPPort is not a free port)\n");
   std::printf("Program folder: %s (DIZ.ini, DIZ_log.txt, %s)\n", home.c_str(), CServerDatabase::kFileName);
   if (!adminPassword.empty())
     std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",

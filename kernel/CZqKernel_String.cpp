@@ -191,6 +191,37 @@ std::string CZqKernel_String::UTF82Ansi(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Converts character by character where the whole text does not convert.
+template <typename CharLength>
+std::string lossy(Pair p, std::string_view text, std::string_view replacement, CharLength charLength) {
+  std::string out;
+  if (convert(p, text.data(), text.size(), out) || text.empty()) return out;
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = charLength(text, i);
+    std::string one;
+    if (static_cast<unsigned char>(text[i]) < 0x80)
+      one.assign(1, text[i]);
+    else if (!convert(p, text.data() + i, n, one))
+      one.clear();
+    out += one.empty() ? replacement : std::string_view(one);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CZqKernel_String::Ansi2UTF8Lossy(std::string_view text, std::string_view replacement) {
+  return lossy(kAnsiToUtf8, text, replacement, ansiCharLength);
+}
+
+std::string CZqKernel_String::UTF82AnsiLossy(std::string_view text, std::string_view replacement) {
+  return lossy(kUtf8ToAnsi, text, replacement, utf8CharLength);
+}
+
 void CZqKernel_String::StrCpy(char* buffer, const char* text, uint32_t size) {
   boundedCopy(buffer, text, size, text ? std::strlen(text) : 0);
 }

@@ -31,6 +31,13 @@ class CZqKernel_String {
   static std::string Ansi2UTF8(std::string_view text);
   static std::string UTF82Ansi(std::string_view text);
 
+  // The same keeping what converts: each character (or stray byte) that has
+  // no form in the other encoding becomes `replacement`. For texts typed by
+  // users and texts from peers, where one odd character must not lose the
+  // rest.
+  static std::string Ansi2UTF8Lossy(std::string_view text, std::string_view replacement = "?");
+  static std::string UTF82AnsiLossy(std::string_view text, std::string_view replacement = "?");
+
   // Bounded copy: with size 0 nothing is written; otherwise
   // min(length, size - 1) units are copied and terminated. May cut a
   // multi-byte character; the fixed-width record fields use StrCpyAnsi or

@@ -5,13 +5,28 @@
 // dispatchers change it. Texts are UTF-8.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 enum class Subscription { Audio, Video, Screen, Share };
+
+// One member of the room as the member list keeps it: the name and eight
+// state bytes (0 role: 1 chairman, 2 handset; 1-4 whether this client takes
+// the member's audio, video, documents and screen; 5 camera available,
+// 6 microphone available, 7 announced by a list change).
+struct UserListEntry {
+  std::string name;
+  std::array<uint8_t, 8> state{};
+};
+// The member list's order: the decimal value of the first two characters of
+// the names ("07x" is 7, a name without leading digits 0), smaller first.
+bool UserNumberPrefixLess(const UserListEntry& a, const UserListEntry& b);
 
 class MeetingState {
  public:
@@ -63,9 +78,21 @@ class MeetingState {
   void RemoveSubscription(Subscription kind, const std::string& user);
   std::vector<std::string> Subscriptions(Subscription kind) const;
 
-  // --- The members in the room (names), as the member list keeps them.
+  // --- The members in the room, in the member list's order.
   void SetMembers(std::vector<std::string> names);
   size_t MemberCount() const;
+  // Enters a member at the first place whose name does not sort before it
+  // (a newcomer stands before the members of equal value) and returns that
+  // place; a name already listed keeps its entry and place.
+  size_t InsertMember(const std::string& name);
+  // False when the name had no entry.
+  bool RemoveMember(const std::string& name);
+  std::vector<UserListEntry> Members() const;
+  std::optional<UserListEntry> FindMember(const std::string& name) const;
+  // Sets state byte `index` (0-7) of the member's entry; false when unlisted.
+  bool SetMemberState(const std::string& name, size_t index, uint8_t value);
+  // The first member whose role byte says chairman.
+  std::optional<std::string> ChairmanName() const;
 
  private:
   mutable std::mutex m_lock;  // guards the texts and lists
@@ -74,7 +101,8 @@ class MeetingState {
 
   std::vector<std::string> m_audioSubscriptions, m_videoSubscriptions, m_screenSubscriptions,
       m_shareSubscriptions;
-  std::vector<std::string> m_members;
+  std::vector<UserListEntry> m_members;
+  std::set<std::string> m_userNames;  // every name announced, listed or not
 
   std::atomic<int> m_room{0};
   std::atomic<int32_t> m_ownUserId{-1};

@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+struct CharFormat;
+struct InstantNoticePacket;
+struct MeetingParameters;
+
 class WindowEffects {
  public:
   virtual ~WindowEffects() = default;
@@ -41,4 +45,26 @@ class WindowEffects {
   // The server refused this client's registration: every channel is
   // closed and none is reconnected; the window tells the user why.
   virtual void RegistrationRefused(const std::string& reason) = 0;
+
+  // --- What the meeting says to the user (the defaults show nothing).
+  // A chat line from `sender`: its notice, the chat area in `format` as it
+  // came from the wire (the window checks it), the history.
+  virtual void ShowChatText(const std::string& /*sender*/, const std::string& /*text*/,
+                            const CharFormat& /*format*/) {}
+  // A member logged in or out (also this client itself).
+  virtual void ShowUserLoggedIn(const std::string& /*name*/) {}
+  virtual void ShowUserLoggedOut(const std::string& /*name*/) {}
+  // Requests of other members, to answer in the chat or in a question box
+  // (`prompt` is the box's text).
+  virtual void SpeakRequest(const std::string& /*prompt*/, const std::string& /*requester*/) {}
+  virtual void ChairmanRequest(const std::string& /*prompt*/, const std::string& /*requester*/) {}
+  virtual void SignInNotice(const std::string& /*prompt*/, const std::string& /*chairman*/) {}
+  // A member offers the stream it plays (`music`: background music).
+  virtual void StreamingOffer(const std::string& /*offerer*/, bool /*music*/) {}
+  // The chairman's instant notice, for the flowing notice window.
+  virtual void ShowInstantNotice(const InstantNoticePacket& /*head*/, const std::string& /*text*/) {}
+  // The room's meeting parameters (notices, their sound, stream questions).
+  virtual void MeetingParametersChanged(const MeetingParameters& /*parameters*/) {}
+  // This client's screen sharing started; `status` is the share bar's text.
+  virtual void ScreenShareStarted(const std::string& /*status*/) {}
 };

@@ -9,7 +9,9 @@
 // The class is split by feature: construction (MainFrame.cpp), the window
 // and its panes (MainFrame_Layout.cpp), commands and menus
 // (MainFrame_Commands.cpp), messages and window effects
-// (MainFrame_Messages.cpp), timers (MainFrame_Timers.cpp), the tray
+// (MainFrame_Messages.cpp), the chat area, its questions and the members'
+// arrivals (MainFrame_Chat.cpp), notices and requests between members
+// (MainFrame_Requests.cpp), timers (MainFrame_Timers.cpp), the tray
 // (MainFrame_Tray.cpp) and the shut-down (MainFrame_Close.cpp).
 #pragma once
 
@@ -21,10 +23,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/content/ChatHost.h"
+#include "client/content/ChatRules.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
 #include "client/protocol/ThreadSlot.h"
@@ -36,13 +41,20 @@
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameRules.h"
 #include "client/shell/StartupControlHandler.h"
+#include "common/records/ProtocolRecords.h"
 
+class CChatHistory;
 class CClientSettings;
+class CDoModelDlg;
 class CLocalVideoView;
 class CLogFile;
 class CPaneView;
+class CPopupNotice;
+class CTextDlg;
+class CTextView;
 class CVideoConferenceVideoView;
 class CVideoView;
+class NoticeSound;
 class QDialog;
 class QMenu;
 class QDockWidget;
@@ -57,7 +69,7 @@ class MessageWindow;
 class Prompter;
 }  // namespace ui
 
-class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
+class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, private ChatHost {
  public:
   // What the program gives the window.
   struct Parts {
@@ -66,6 +78,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
     CLogFile& log;
     ui::Prompter& prompter;
     ChannelHandlers* handlers = nullptr;  // the dispatchers; null: none yet
+    NoticeSound* sound = nullptr;         // the notice sound; null: silent
   };
   // What the login left for the window.
   struct Login {
@@ -247,7 +260,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
   void ScreenChannelStatus(const std::string& text) override;
+  // The system line (1346): time header and text, in the system format,
+  // the waiting question moved below it, the line kept in the history.
   void AppendSystemMessage(const std::string& text) override;
+  // 1231: the popup notice with its sound, as the room allows.
   void ShowNotice(const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void StartupStepDone(int step) override;
@@ -255,6 +271,73 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   void ChooseFolder(std::function<void(std::string folder)> answer) override;
   void LeaveTopmost() override;
   void RegistrationRefused(const std::string& reason) override;
+  void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
+  void ShowUserLoggedIn(const std::string& name) override;
+  void ShowUserLoggedOut(const std::string& name) override;
+  void SpeakRequest(const std::string& prompt, const std::string& requester) override;
+  void ChairmanRequest(const std::string& prompt, const std::string& requester) override;
+  void SignInNotice(const std::string& prompt, const std::string& chairman) override;
+  void StreamingOffer(const std::string& offerer, bool music) override;
+  void ShowInstantNotice(const InstantNoticePacket& head, const std::string& text) override;
+  void MeetingParametersChanged(const MeetingParameters& parameters) override;
+  void ScreenShareStarted(const std::string& status) override;
+
+  // --- The chat area (MainFrame_Chat.cpp).
+  CTextDlg* TextDialog() const;
+  CChatHistory& ChatHistory() { return *m_chatHistory; }
+  // A question with its answer links at the end of the chat.
+  void AppendSystemMessage(const chat::Prompt& prompt);
+  // 1279 and 1280: recognised speech and speech notices, by value.
+  void ShowRecognisedSpeech(const std::string& text);
+  void ShowSpeechNotice(const std::string& text);
+  std::string CurrentSpeechText();
+  // 1348: the one currently-speaking line; false without a chat view.
+  bool OnSpeakingText(const std::string& text);
+  // The waiting question goes below what was appended after it.
+  void FlushPendingChatText();
+  // The instant notice to a newcomer (the last notice's values and text).
+  bool SendInstantNoticeTo(const std::string& name);
+  // The last instant notice is still on screen (for its duration).
+  bool InstantNoticeShown() const;
+  // Where links of the chat open (http and https only reach it).
+  void SetUrlOpener(std::function<void(const std::string&)> open) { m_openUrl = std::move(open); }
+  // Hooks of later parts: a member arrived (the room's media state for it,
+  // its sign-in, the member list's view) or left (its video and screen);
+  // the transcript of recognised speech.
+  void SetMemberHook(std::function<void(const std::string& name, bool arrived)> hook) {
+    m_memberHook = std::move(hook);
+  }
+  void SetTranscriptWriter(std::function<void(const std::string&)> write) { m_transcript = std::move(write); }
+
+  // --- Notices and requests (MainFrame_Requests.cpp).
+  void ShowPopupNotice(const std::string& text);
+  std::vector<CPopupNotice*> Popups() const;
+  // A request shown in the chat (or queued behind the waiting one).
+  void ShowRequestInChat(chat::PromptKind kind, const std::string& subject, bool music = false,
+                         const std::string& text = {});
+  // Open question boxes of requests.
+  std::vector<CDoModelDlg*> RequestDialogs() const;
+  const std::vector<std::string>& PendingSpeakRequests() const { return m_pendingSpeakRequests; }
+  // 32894, the speak button, 32895.
+  void OnRequestSpeak();
+  void OnSpeakButton();
+  void OnRequestChairman();
+  // 1333, 1352, 1351, 1353, 1260.
+  void OnGrantSpeak(const std::string& requester);
+  void OnGrantChairman(const std::string& requester);
+  void OnSendPlaybackNotice(const std::string& name);
+  void OnRequestStreamFrom(const std::string& name, bool music);
+  void OnStreamingOffer(bool music);
+  bool IsSpeaking() const { return m_isSpeaking; }
+  void SetSpeaking(bool on);
+  void SetStreamOfferUser(const std::string& name) { m_streamOfferUser = name; }
+  // Hooks of later parts: the share-type choice of the speak button, the
+  // flowing notice, the floating share bar.
+  void SetShareTypeDialog(std::function<void()> run) { m_shareTypeDialog = std::move(run); }
+  void SetFlowingNotice(std::function<void(const InstantNoticePacket&, const std::string&)> show) {
+    m_flowingNotice = std::move(show);
+  }
+  void SetShareBar(std::function<void(const std::string& status)> show) { m_shareBar = std::move(show); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -289,7 +372,32 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   // MainFrame_Messages.cpp
   void registerMessages();
   void unregisterMessages();
-  void appendTextLine(const QString& line);
+  // MainFrame_Chat.cpp
+  void createChat();
+  void openTextPane();
+  void appendSystemLine(const std::string& text);
+  void refreshMemberViews();
+  void setChairman(bool on);
+  bool sendControlRecord(const ControlPacket& record);
+  // ChatHost
+  std::string OwnUserName() override;
+  bool SendChatRecord(const std::vector<uint8_t>& record) override;
+  void AddToHistory(const std::string& line) override;
+  void ShowSystemText(const std::string& text) override;
+  void SetSystemMessagesOn(bool on) override;
+  void SendFileCommand() override;
+  void OpenUrl(const std::string& url) override;
+  std::optional<chat::Prompt> TakePrompt(int id) override;
+  void ShowQueuedPrompt(const chat::Prompt& prompt) override;
+  void PromptAgreed(const chat::Prompt& prompt) override;
+  // MainFrame_Requests.cpp
+  void registerRequestMessages();
+  void unregisterRequestMessages();
+  void openRequestDialog(int kind, const std::string& caption, const std::string& text,
+                         const std::string& requester);
+  void answerRequestDialog(int kind, const std::string& requester, bool yes);
+  void askToSpeak();
+  bool removePendingSpeakRequest(const std::string& name);
   // MainFrame_Timers.cpp
   void onTimer(uint32_t timerId);
   // MainFrame_Close.cpp
@@ -373,6 +481,34 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects {
   bool m_cameraAllowed = true, m_screenShareAllowed = true, m_documentsAllowed = true,
        m_microphoneAllowed = true;
   int m_recordingAllowed = 1;  // the meeting parameters' first value
+
+  // The chat area, its questions and its notices.
+  CTextView* m_textView = nullptr;
+  std::unique_ptr<CChatHistory> m_chatHistory;
+  std::map<int, chat::Prompt> m_prompts;  // questions waiting for their answer links
+  int m_nextPromptId = 1;
+  std::vector<std::string> m_pendingSpeakRequests;
+  std::vector<QPointer<CPopupNotice>> m_popups;
+  QPointer<CPopupNotice> m_currentPopup;
+  std::vector<QPointer<CDoModelDlg>> m_requestDialogs;
+  NoticeSound* m_sound = nullptr;
+  std::function<void(const std::string&)> m_openUrl;
+  std::function<void(const std::string&, bool)> m_memberHook;
+  std::function<void(const std::string&)> m_transcript;
+  std::function<void()> m_shareTypeDialog;
+  std::function<void(const InstantNoticePacket&, const std::string&)> m_flowingNotice;
+  std::function<void(const std::string&)> m_shareBar;
+  std::mutex m_asrTextMutex;
+  std::string m_asrText;  // the last recognised speech, at most 160 bytes
+  // The room's message settings: notices allowed, their sound, questions
+  // before a stream is played.
+  bool m_textNoticesAllowed = true, m_soundPrompts = true, m_streamConfirm = true;
+  InstantNoticePacket m_instantNotice;
+  std::string m_instantNoticeText;
+  std::optional<std::chrono::steady_clock::time_point> m_instantNoticeShownAt;
+  bool m_isSpeaking = false;
+  std::string m_streamOfferUser;
+  bool m_shareBarShown = false;
 
   // Shell.
   CTrayIcon m_trayIcon;

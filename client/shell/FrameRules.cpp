@@ -154,3 +154,21 @@ bool StartupSteps::Report(int step) {
   m_completed = true;
   return true;
 }
+
+ScreenRect PositionPopupNotice(const ScreenRect& work, int width, int height,
+                               const std::vector<ScreenRect>& shown) {
+  ScreenRect r{work.x + work.width - width, work.y + work.height - height, width, height};
+  // Each move goes above the notice it met; at most one move per notice.
+  for (size_t moves = 0; moves <= shown.size(); ++moves) {
+    const ScreenRect* hit = nullptr;
+    for (const ScreenRect& o : shown)
+      if (r.Overlaps(o) && (!hit || o.y < hit->y)) hit = &o;
+    if (!hit) break;
+    r.y = hit->y - height;
+    if (r.y < work.y) {
+      r.y = work.y;
+      break;
+    }
+  }
+  return r;
+}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CClientSettings;
 class CIniFile;
@@ -125,3 +126,16 @@ class StartupSteps {
   bool m_completed = false;
   int m_reports = 0;
 };
+
+// Where a new popup notice of `width` x `height` goes: at the bottom right
+// of the screen's work area, moved up above every notice still shown that
+// it would overlap, never above the work area's top.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
+  bool Overlaps(const ScreenRect& o) const {
+    return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+  }
+};
+ScreenRect PositionPopupNotice(const ScreenRect& workArea, int width, int height,
+                               const std::vector<ScreenRect>& shown);

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "client/content/CChatHistory.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "ui/GlobalHotKey.h"
 #include "ui/KeepAwake.h"
 #include "ui/MessageWindow.h"
@@ -19,7 +21,8 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
       m_log(parts.log),
       m_prompter(parts.prompter),
       m_display(display),
-      m_login(std::move(login)) {
+      m_login(std::move(login)),
+      m_sound(parts.sound) {
   setObjectName("128");
   // The question switches; the settings file of the program folder, never
   // the current directory's.
@@ -55,6 +58,10 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   state.SetVideoDeviceOk(m_videoDeviceOk);
   state.SetAudioDeviceOk(m_audioDeviceOk);
   m_signIn = SignInCountdown{0, 60};
+  // The chat history of this PC, with the own user selected.
+  m_chatHistory = std::make_unique<CChatHistory>(ProgramFolder::Resolve("chatMessage.xml"));
+  m_chatHistory->CreateFile();
+  m_chatHistory->SetUser(m_userName);
 
   createWindow();
 }

@@ -26,6 +26,8 @@ void CVideoConferenceMainFrame::createMenus() {
   }
 
   SetCommandHandler(32844, [this] { OnRestoreFromTray(); });
+  SetCommandHandler(32894, [this] { OnRequestSpeak(); });
+  SetCommandHandler(32895, [this] { OnRequestChairman(); });
   SetCommandHandler(32843, [this] { OnClose(); });
   // CTRL+ALT+W: into the tray, then the region capture where it exists.
   SetCommandHandler(kHotKeyScreenCapture, [this] {
@@ -57,6 +59,7 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
     f.autoVideoSync = m_core->State().AutoVideoSync();
   }
   f.conferenceMode = m_conferenceMode;
+  f.maySpeak = m_isSpeaking;
   f.dualMonitor = m_dualScreen;
   f.ptzToolbarShown = m_localView && m_localView->IsPtzBarShown();
   f.meetingLocked = m_meetingLocked;

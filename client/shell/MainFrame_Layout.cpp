@@ -55,10 +55,12 @@ void CVideoConferenceMainFrame::createWindow() {
   createStatusBar();
   createMenus();
   createPanes();
+  createChat();
   createTabs();
   createVideoViews();
   registerHotKeys();
   registerMessages();
+  registerRequestMessages();
 }
 
 void CVideoConferenceMainFrame::loadSkin(int type) {

@@ -1,9 +1,7 @@
 // The window messages of the main window (its part of the message map) and
 // the window effects the core asks for.
-#include <QDateTime>
 #include <QDockWidget>
 #include <QLabel>
-#include <QListWidget>
 
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -31,8 +29,8 @@ void CVideoConferenceMainFrame::registerMessages() {
     return intptr_t{0};
   });
   m_window.On(wm::kSpeakingText, [this](ui::Message& m) {
-    if (const std::string* text = m.Payload<std::string>()) appendTextLine(QString::fromStdString(*text));
-    return intptr_t{0};
+    const std::string* text = m.Payload<std::string>();
+    return intptr_t{text && OnSpeakingText(*text) ? 1 : 0};
   });
   // The lost control channel shows in its status text; nothing else.
   m_window.On(wm::kControlChannelLost, [](ui::Message&) { return intptr_t{1}; });
@@ -47,14 +45,6 @@ void CVideoConferenceMainFrame::PostSystemMessage(const std::string& text) {
 
 void CVideoConferenceMainFrame::PostSpeakingText(const std::string& text) {
   m_window.Post(wm::kSpeakingText, 0, 0, text);
-}
-
-void CVideoConferenceMainFrame::appendTextLine(const QString& line) {
-  CPaneView* view = PaneView(kTextPane);
-  if (auto* list = view ? qobject_cast<QListWidget*>(view->ClientWindow()) : nullptr) {
-    list->addItem(line);
-    list->scrollToBottom();
-  }
 }
 
 void CVideoConferenceMainFrame::SetStatusPaneText(int paneId, const std::string& text) {
@@ -72,16 +62,6 @@ void CVideoConferenceMainFrame::ScreenChannelStatus(const std::string&) {
 
 bool CVideoConferenceMainFrame::ChannelUp(Channel channel) const {
   return channel == Channel::Audio ? m_audioUp : channel == Channel::Video ? m_videoUp : false;
-}
-
-void CVideoConferenceMainFrame::AppendSystemMessage(const std::string& text) {
-  if (!m_systemMessagesOn.load()) return;
-  appendTextLine(QDateTime::currentDateTime().toString("HH:mm:ss") + " 系统消息 " +
-                 QString::fromStdString(text));
-}
-
-void CVideoConferenceMainFrame::ShowNotice(const std::string& text) {
-  appendTextLine(QString::fromStdString(text));
 }
 
 void CVideoConferenceMainFrame::ShowMessage(const std::string& text, const std::string& caption) {
@@ -115,5 +95,6 @@ void CVideoConferenceMainFrame::RegistrationRefused(const std::string& reason) {
 
 void CVideoConferenceMainFrame::unregisterMessages() {
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
+  unregisterRequestMessages();
   m_window.OnTimer([](uint32_t) {});
 }

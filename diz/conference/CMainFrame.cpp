@@ -95,6 +95,7 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
   m_log.Write("视频监听线程已经建立");
   if (!OpenDatabase() && m_db)
     if (ServerEvents* events = m_events.load()) events->OnDatabaseNotOpened();
+  startChannel();
   m_acceptThread.Start([this](sys::WorkerThread& self) { acceptThread(self); });
   startVersionThreads();
   return true;
@@ -110,10 +111,13 @@ void CMainFrame::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
   stopVersionThreads();
+  // The second channel first: its clients leave while the rest still runs.
+  if (TcpChannel* channel = m_channel.load()) channel->Stop();
   StopThreads();
   // Every receive thread ends before the state it uses goes.
   if (m_listeners) {
     m_listeners->Stop();
+    m_channel = nullptr;
     m_listeners.reset();
   }
   CloseDatabase();

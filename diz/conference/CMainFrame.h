@@ -36,6 +36,7 @@
 #include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
 #include "diz/conference/SessionGrants.h"
+#include "diz/conference/TcpChannel.h"
 #include "sys/Event.h"
 #include "sys/Mutex.h"
 #include "sys/WorkerThread.h"
@@ -239,6 +240,37 @@ class CMainFrame {
 
   CLogFile& Log() { return m_log; }
 
+  // --- What the second channel asks of the conference state
+  // (CMainFrame_Channel.cpp). Names are GBK, rooms their ids.
+  TcpChannel* Channel() const { return m_channel.load(); }
+  // The channel has clients and DIZ.ini isOpenTCP is on: the control
+  // sessions' events are copied to it.
+  bool CopiesToChannel() const;
+  // The name has a control session or a live login grant.
+  bool NameHeldOnControl(const std::string& name);
+  // The channel's login check, as types 56/57 check (role 1: chairman),
+  // throttled with them; `*user` gets the account when it matched.
+  PasswordCheck CheckChannelLogin(const std::string& name, const std::string& password, int role,
+                                  uint32_t address, StoreUser* user);
+  // A new user number for `name`, from the registrations' counter.
+  int32_t NewUserNumber(const std::string& name);
+  int32_t UserNumber(const std::string& name);  // -1 when none
+  // The control sessions of a room, in name order.
+  std::vector<std::pair<std::string, PeerPtr>> RoomSessions(int32_t roomId);
+  // The control session of `name` (null when none) and its room (-1 when none).
+  PeerPtr ControlSession(const std::string& name, int32_t* roomId = nullptr);
+  // The room's chairman right for a channel client: taken when nobody holds
+  // it; given back when it leaves.
+  bool ClaimChairman(int32_t roomId, const std::string& name);
+  void ReleaseChairman(int32_t roomId, const std::string& name);
+  // The store while the database is open, else null.
+  ServerStore* OpenStore() { return dbOpen() ? m_db.get() : nullptr; }
+  AdminRequests* Admin() { return m_admin.get(); }
+  bool PasswordCheckOn() const { return m_settings.PassWordValidate(); }
+  // Who may send a control type (the control table's entry); a type the
+  // table does not take: Administrator.
+  static SenderRight RightOf(ControlType type);
+
  private:
   // The control table: one entry per control type the server takes, in the
   // order the types are listed (CMainFrame_Dispatch.cpp).
@@ -292,6 +324,9 @@ class CMainFrame {
   void onVoteControl(ControlRecord& record);  // CMainFrame_Votes.cpp
 
   void acceptThread(sys::WorkerThread& self);
+  // Starts the listeners' second channel on DIZ.ini TCPPort; without a
+  // usable port it stays closed (with a log line) and the rest runs.
+  void startChannel();
   void startVersionThreads();
   void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);
@@ -351,6 +386,7 @@ class CMainFrame {
 
   // Start and stop.
   std::unique_ptr<ListenerSet> m_listeners;
+  std::atomic<TcpChannel*> m_channel{nullptr};  // the listeners' second channel while it runs
   sys::WorkerThread m_acceptThread;
   sys::Mutex m_shutdownLock;
   bool m_shutDown GUARDED_BY(m_shutdownLock) = false;

@@ -373,10 +373,19 @@ void CMainFrame::endChairmanRight(const std::string& roomText, const std::string
 // --- The handlers
 
 void CMainFrame::onChatText(ControlRecord& record) {
-  if (GetName(record.head().nameB) == CZqKernel_String::UTF82Ansi("全部"))
+  const std::string target = GetName(record.head().nameB);
+  const bool everybody = target == CZqKernel_String::UTF82Ansi("全部");
+  bool reached = true;
+  if (everybody)
     SendToRoom(record.data(), record.size(), record.connection.get(), record.connection.get());
   else
-    forwardToTarget(record, NameB);
+    reached = forwardToTarget(record, NameB);
+  // The second channel's users of the room (the text follows the head and its format).
+  if ((everybody || !reached) && CopiesToChannel() && record.size() > sizeof(ChatPacket)) {
+    const char* text = reinterpret_cast<const char*>(record.bytes.data() + sizeof(ChatPacket));
+    m_channel.load()->RelayText(target, record.name, TextToInt(record.roomText),
+                                std::string(text, ::strnlen(text, record.size() - sizeof(ChatPacket))));
+  }
 }
 
 void CMainFrame::onUserNumber(ControlRecord& record) {

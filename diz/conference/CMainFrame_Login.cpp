@@ -93,6 +93,12 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
       return;
     }
   }
+  // Nor one logged in on the second channel (whose holder must prove it is alive).
+  if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients() && channel->IsLoggedIn(name)) {
+    m_log.Write("拒绝登录: 用户%s 来自%s 已经在TCP通道登录", who, from);
+    SendLoginReply(LoginVerdict::AlreadyLoggedIn, connection, record);
+    return;
+  }
 
   const uint32_t address = connection->RemoteIPv4();
   if (loginThrottled(address)) {

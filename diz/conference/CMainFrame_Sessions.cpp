@@ -47,7 +47,8 @@ int CMainFrame::roomUserCount(int32_t roomId) const {
   int count = 0;
   for (const auto& [conn, entry] : m_roomByConnection)
     if (TextToInt(entry.room) == roomId) ++count;
-  // The second channel, which would add its clients of the room, does not run yet.
+  if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
+    count += channel->RoomUserCount(roomId);
   return count;
 }
 
@@ -199,6 +200,8 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
   if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
   ResendPendingFileNotices(name);
+  if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
+    channel->UserEntered(name, TextToInt(number), TextToInt(roomText), connection);
 }
 
 void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
@@ -245,6 +248,8 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
     }
   }
   if (hadName && m_mediaHooks.releaseSlaveChoice) m_mediaHooks.releaseSlaveChoice(name);
+  if (TcpChannel* channel = m_channel.load(); hadName && hadRoom && channel && channel->HasClients())
+    channel->UserLeft(name, TextToInt(roomText));
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
   if (hadRoom) UpdateOnlineCount(roomText, onlineCount);
 }

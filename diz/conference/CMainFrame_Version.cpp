@@ -52,7 +52,7 @@ void CMainFrame::stopVersionThreads() {
 void CMainFrame::StopThreads() {
   sys::MutexLock lock(m_acceptLock);
   m_acceptThread.Stop();
-  // The second channel, once the server has one, stops here too.
+  if (TcpChannel* channel = m_channel.load()) channel->Stop();
 }
 
 void CMainFrame::CheckVersion() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class TcpChannel;
+
 class ListenerSet {
  public:
   enum class Listener { Video, File, Audio, Control };
@@ -19,4 +21,6 @@ class ListenerSet {
   // Stops accepting, closes every connection, waits for every receive
   // thread and frees the players. Safe to call more than once.
   virtual void Stop() = 0;
+  // The server's second channel, which the set owns; null without one.
+  virtual TcpChannel* Channel() { return nullptr; }
 };

@@ -2,11 +2,12 @@
 
 #include "transport/CZqNetwork.h"
 
-CServerSet::CServerSet(CMainFrame& frame, MediaRelay& relay)
+CServerSet::CServerSet(CMainFrame& frame, MediaRelay& relay, CTcpChannelServer::Options channel)
     : m_videoServer(&frame, &relay, false),
       m_fileServer(&frame, &relay, false),
       m_audioServer(&frame, &relay, false),
-      m_controlServer(&frame, &relay, true) {
+      m_controlServer(&frame, &relay, true),
+      m_channel(frame, relay, channel) {
   CZqNetwork::Init();
   // A media connection may have subscribed on any media listener.
   auto ended = [this](const PeerConnection* connection) {
@@ -52,6 +53,7 @@ void CServerSet::AcceptPass() {
 }
 
 void CServerSet::Stop() {
+  m_channel.Stop();
   m_videoServer.Stop();
   m_fileServer.Stop();
   m_audioServer.Stop();

@@ -95,6 +95,10 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
     h.Connect(master.Settings("张三", slave ? &other : nullptr));
     ASSERT_TRUE(h.effects.lines.Wait("step 1"));
     ASSERT_TRUE(h.effects.lines.Wait("system 屏幕信道已经连接"));
+    // The audio and video channels connect beside the screen channel, each
+    // port counting its connection on its own thread.
+    EXPECT_TRUE(media.audio.WaitAccepted(1));
+    EXPECT_TRUE(media.video.WaitAccepted(1));
     ExpectHello(media.file.WaitReceived(Any()), MediaKind::Share);
     ExpectHello(media.file.WaitReceived(Any()), MediaKind::Screen);
     if (slave) {

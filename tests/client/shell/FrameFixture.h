@@ -22,6 +22,7 @@
 
 using namespace std::chrono_literals;
 
+// One application for every test file of the binary.
 inline QApplication& App() {
   static int argc = 1;
   static char arg0[] = "MainFrameTest";
@@ -81,6 +82,7 @@ struct FrameFixture : ::testing::Test {
     d.screenSize = size;
     return d;
   }
+  NoticeSound* sound = nullptr;
   std::unique_ptr<CVideoConferenceMainFrame> Frame(CVideoConferenceMainFrame::Display display = {},
                                                    std::string room = "第一会议室") {
     CVideoConferenceMainFrame::Login login;
@@ -88,6 +90,6 @@ struct FrameFixture : ::testing::Test {
     if (!display.depth) display.depth = 24;
     if (!display.screenSize) display.screenSize = QSize(1920, 1080);
     return std::make_unique<CVideoConferenceMainFrame>(
-        CVideoConferenceMainFrame::Parts{window, Settings(), log, prompter}, login, display);
+        CVideoConferenceMainFrame::Parts{window, Settings(), log, prompter, nullptr, sound}, login, display);
   }
 };

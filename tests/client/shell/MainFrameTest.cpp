@@ -18,6 +18,8 @@
 #include <chrono>
 #include <memory>
 
+#include "client/content/CTextDlg.h"
+#include "client/controls/CRichEditCtrlEx.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CPaneView.h"
 #include "client/shell/CSplashDlg.h"
@@ -245,11 +247,11 @@ TEST(TrayIcon, TooltipsAreCutOnCharacterBoundaries) {
 TEST_F(FrameFixture, SystemMessagesFromAnyThreadReachTheTextPane) {
   auto frame = Frame();
   std::thread([&] { frame->PostSystemMessage("会议开始"); }).join();
-  auto* list =
-      qobject_cast<QListWidget*>(frame->PaneView(CVideoConferenceMainFrame::kTextPane)->ClientWindow());
-  ASSERT_TRUE(list);
-  ASSERT_TRUE(Pump([&] { return list->count() == 1; }));
-  EXPECT_TRUE(list->item(0)->text().endsWith("系统消息 会议开始"));
+  ASSERT_TRUE(frame->TextDialog());
+  CRichEditCtrlEx* display = frame->TextDialog()->Display();
+  ASSERT_TRUE(Pump([&] { return display->toPlainText().contains("会议开始"); }));
+  EXPECT_TRUE(display->toPlainText().endsWith(")系统消息\n会议开始\n"))
+      << display->toPlainText().toStdString();
 }
 
 TEST_F(FrameFixture, StartupActionsNeedTheirFolderAndTheirTimersFireOnce) {
@@ -264,11 +266,10 @@ TEST_F(FrameFixture, StartupActionsNeedTheirFolderAndTheirTimersFireOnce) {
   frame->RunStartupActions();
   EXPECT_FALSE(window.IsTimerActive(CVideoConferenceMainFrame::kAutoScreenRecordTimer));
   EXPECT_TRUE(window.IsTimerActive(CVideoConferenceMainFrame::kAutoLocalRecordTimer));
-  auto* list =
-      qobject_cast<QListWidget*>(frame->PaneView(CVideoConferenceMainFrame::kTextPane)->ClientWindow());
-  ASSERT_TRUE(Pump([&] { return list->count() == 2; }));
-  EXPECT_TRUE(list->item(0)->text().endsWith("5秒钟开始自动录制本地视频"));
-  EXPECT_TRUE(list->item(1)->text().contains("电脑音频输入"));
+  CRichEditCtrlEx* display = frame->TextDialog()->Display();
+  ASSERT_TRUE(Pump([&] { return display->toPlainText().contains("电脑音频输入"); }));
+  const QString text = display->toPlainText();
+  EXPECT_LT(text.indexOf("5秒钟开始自动录制本地视频\n"), text.indexOf("电脑音频输入"));
 }
 
 // The window's timers on a clock of the test's own.

@@ -1,0 +1,122 @@
+// One connection of the second channel. Its receive thread cuts the byte
+// stream into records (TcpStreamReader) and hands each to the channel's
+// dispatcher; its send thread sends what is queued for it, in order. A
+// record is queued without waiting: records that must arrive wait behind at
+// most kMaxQueued others, media behind at most kMaxQueuedMedia (and is
+// dropped at send time when the connection has had data waiting for more
+// than kStaleMs); together within kMaxQueuedBytes. What does not fit is
+// dropped. Records that must arrive are sent with wait on the send thread,
+// so a peer that stops reading holds up only its own connection; a failed
+// send ends the connection.
+//
+// The fields marked "channel lock" belong to CTcpChannelServer::m_lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "diz/relay/TcpChannelRecords.h"
+#include "diz/relay/TcpStreamReader.h"
+#include "sys/Mutex.h"
+#include "sys/WorkerThread.h"
+#include "transport/CZqNetwork_U_Stuff.h"
+
+class CTcpChannelServer;
+class CZqNetwork_U_Socket;
+class CServer_Player;
+
+class CTcpChannelClient {
+ public:
+  static constexpr size_t kMaxQueued = 500;
+  static constexpr size_t kMaxQueuedMedia = 10;
+  static constexpr size_t kMaxQueuedBytes = 16u << 20;
+  static constexpr uint32_t kStaleMs = 500;
+  static constexpr size_t kFileChunk = 100'000;
+
+  // Takes a reference of its own on the connection.
+  CTcpChannelClient(CTcpChannelServer& server, int32_t id, CZqNetwork_U_Socket* socket, uint32_t now);
+  ~CTcpChannelClient();  // joins the threads
+  CTcpChannelClient(const CTcpChannelClient&) = delete;
+  CTcpChannelClient& operator=(const CTcpChannelClient&) = delete;
+
+  void Start();
+  // Queues a whole record; false when it was dropped (queue full or the
+  // connection ending).
+  bool PushSend(std::vector<uint8_t> record);
+  // Media data: the tighter bound, and skipped when stale at send time.
+  bool PushMedia(std::vector<uint8_t> record);
+  // Ends both threads soon (the connection is being closed).
+  void Quit();
+  // Waits for the receive, send and file-send threads.
+  void Join();
+
+  int32_t Id() const { return m_id; }
+  uint32_t AcceptedAt() const { return m_acceptedAt; }
+  // The peer's IPv4 address, host order.
+  uint32_t Address() const { return m_address; }
+  std::string Describe() const;
+  bool Finished() const { return m_finished.load(); }
+  bool Quitting() const { return m_quit.load(); }
+  CZqNetwork_U_Socket* Socket() const { return m_socket; }
+  // Milliseconds the connection's oldest waiting datagram has waited.
+  uint32_t QueueAge() const;
+  size_t QueuedRecords();
+
+  // Set once by whoever closes the connection (it is closed once).
+  std::atomic<bool> m_connectionClosed{false};
+
+  // --- Liveness: any record counts as an answer.
+  std::atomic<bool> m_aliveAnswered{false};
+  std::atomic<bool> m_answersAlive{false};
+  std::atomic<uint32_t> m_aliveDeadline{0};  // tick; 0 when no check runs
+
+  // --- Session state (channel lock)
+  bool m_loggedIn = false;
+  std::string m_userName;  // GBK
+  int32_t m_roomId = -1;
+  bool m_isChairman = false;     // holds the room's chairman right
+  bool m_chairmanLogin = false;  // logged in as a chairman on a chairman's account
+  int64_t m_userId = 0;
+  int32_t m_deptId = 0;
+
+  // --- Downloads (receive thread)
+  bool StartFileSend(const std::string& path, const std::string& fileName);
+  bool FileSending() const { return m_fileSending.load(); }
+  void CancelFileSend() { m_cancelFileSend = true; }
+
+ private:
+  struct Entry {
+    std::vector<uint8_t> bytes;
+    bool media = false;
+  };
+  bool push(std::vector<uint8_t> record, bool media);
+  void recvThread();
+  void sendThread();
+  void fileSendThread(std::string path, std::string fileName);
+
+  CTcpChannelServer& m_server;
+  const int32_t m_id;
+  CZqNetwork_U_Socket* const m_socket;
+  const uint32_t m_acceptedAt;
+  uint32_t m_address = 0;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_quit{false};
+  std::atomic<bool> m_finished{false};
+
+  std::mutex m_queueLock;
+  std::condition_variable m_queueCond;
+  std::deque<Entry> m_queue;  // m_queueLock
+  size_t m_queuedBytes = 0;   // m_queueLock
+  uint64_t m_dropped = 0;     // m_queueLock
+
+  TcpStreamReader m_reader;  // receive thread
+  CZqNetwork_U_Stuff m_batch;
+  sys::WorkerThread m_recvThread, m_sendThread, m_fileThread;
+  std::atomic<bool> m_fileSending{false};
+  std::atomic<bool> m_cancelFileSend{false};
+};

@@ -1,0 +1,182 @@
+// The server's second channel: a transport endpoint of its own on DIZ.ini
+// TCPPort whose connections carry the channel's byte stream of records
+// (TcpChannelRecords.h), and a plain TCP listener on kProbePort that only
+// accepts (and closes at once) what connects to it.
+//
+// Threads: the accept thread (accepts every 10 ms, closes a connection not
+// logged in after loginDeadlineMs or one that failed its liveness check,
+// and cleans up connections that ended), the probe thread, and per
+// connection a receive thread (which runs the record handlers), a send
+// thread and, while a download runs, a file-send thread.
+//
+// Rights: before a login a connection may only log in (15), say goodbye
+// (48), send nothing of meaning (49) or answer a liveness check (72);
+// before it entered a room only that, the room entry (18) and
+// administration. The user is the name its login was accepted for; the
+// room is the one it entered, never a record's field.
+//
+// Locks: m_lock (shared to look clients up and queue to them, exclusive to
+// change them) comes after the frame's session lock and the relays' media
+// lock; the channel never calls the frame, and never waits on a
+// connection, while holding it. Queueing to a client never waits.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diz/conference/TcpChannel.h"
+#include "diz/relay/CTcpChannelClient.h"
+#include "sys/Event.h"
+#include "sys/Mutex.h"
+#include "sys/WorkerThread.h"
+#include "transport/CZqNetwork_U.h"
+
+class CMainFrame;
+class MediaRelay;
+
+// The channel's bounds and waits.
+struct TcpChannelOptions {
+  size_t maxLoggedIn = 6;             // a login on the seventh connection is refused (33)
+  size_t maxConnections = 32;         // connections held at once; more are closed when they come
+  uint32_t loginDeadlineMs = 30'000;  // a connection not logged in by then is closed
+  uint32_t aliveWaitMs = 3'000;       // a liveness check's answer is awaited this long
+  uint16_t probePort = 7304;          // the probe listener's TCP port; 0: none
+};
+
+class CTcpChannelServer : public TcpChannel {
+ public:
+  static constexpr int32_t kFirstId = 1000;
+
+  using Options = TcpChannelOptions;
+
+  CTcpChannelServer(CMainFrame& frame, MediaRelay& relay, Options options = {});
+  ~CTcpChannelServer() override;
+  CTcpChannelServer(const CTcpChannelServer&) = delete;
+  CTcpChannelServer& operator=(const CTcpChannelServer&) = delete;
+
+  bool Start(uint16_t port) override;
+  void Stop() override;
+  bool HasClients() override { return m_clientCount.load() > 0; }
+  int RoomUserCount(int32_t roomId) override;
+  bool IsLoggedIn(const std::string& name) override;
+  void UserEntered(const std::string& name, int32_t number, int32_t roomId,
+                   const PeerPtr& connection) override;
+  void UserLeft(const std::string& name, int32_t roomId) override;
+  bool RelayText(const std::string& target, const std::string& sender, int32_t roomId,
+                 const std::string& text) override;
+  void RelayRaiseHand(const std::string& requester, const std::string& target, int32_t roomId) override;
+  bool RelayRaiseHandReply(const std::string& target, int32_t roomId) override;
+  void RelayModeControl(int32_t roomId, int32_t mode) override;
+  void RelayRoomNotice(int32_t roomId) override;
+  bool RelayUserNotice(const std::string& subject, const std::string& target, int32_t roomId,
+                       bool open) override;
+  void MirrorViewSync(int32_t roomId, bool chairmanSync, int32_t kind, const std::string& name, bool flag,
+                      int32_t index) override;
+  bool MirrorChairmanSyncTo(const std::string& target, int32_t roomId, int32_t kind, bool flag,
+                            int32_t index) override;
+  bool MirrorNewcomerState(const std::string& target, const std::string& sender, int32_t roomId, int32_t kind,
+                           bool flag, bool senderSenior, int32_t index) override;
+  bool SendFileOffer(const std::string& user, int32_t roomId, const std::string& fileName) override;
+
+  // --- For the clients
+  // One record of a client, on its receive thread: -1 ends the connection.
+  int32_t OnMessage(CTcpChannelClient& client, uint8_t type, const uint8_t* body, size_t size);
+  // A send failed: the connection ends.
+  void ConnectionFailed(CTcpChannelClient& client);
+  void NoteQueueFull(CTcpChannelClient& client, bool media);
+  // A receive thread ended: the accept thread cleans up soon.
+  void Wake() { m_wake.Set(); }
+
+  // The liveness check: three records 72; a client that sends nothing
+  // within aliveWaitMs is closed. Only for a peer that has answered one
+  // before (others do not know the record).
+  void StartAliveCheck(CTcpChannelClient& client);
+
+  size_t ConnectionCount();
+  uint16_t Port() const { return m_port; }
+
+ private:
+  using ClientPtr = std::shared_ptr<CTcpChannelClient>;
+  enum class Need : uint8_t { Anyone, LoggedIn, InRoom };
+  using Handler = void (CTcpChannelServer::*)(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  // One entry per record type the server takes: who may send it, the body
+  // length it must have (0: any) and its handler.
+  struct Entry {
+    tcpchannel::TcpType type;
+    Need need;
+    size_t exactSize;
+    Handler handler;
+  };
+  static const Entry kTable[];
+  static const Entry* findEntry(uint8_t type);
+
+  // A snapshot of what a client's session is, taken under the lock.
+  struct Session {
+    std::string name;
+    int32_t roomId = -1;
+    bool loggedIn = false;
+    bool chairman = false;
+    int64_t userId = 0;
+    int32_t deptId = 0;
+  };
+  Session sessionOf(const CTcpChannelClient& client);
+
+  void acceptThread(sys::WorkerThread& self);
+  void probeThread(sys::WorkerThread& self);
+  void acceptNew();
+  void housekeeping();
+  void closeConnection(CTcpChannelClient& client);
+  void removeClient(const ClientPtr& client);
+
+  // Queues `record` to every client for which `match` holds (lock shared).
+  int sendToClients(const std::vector<uint8_t>& record,
+                    const std::function<bool(const CTcpChannelClient&)>& match);
+  void sendTo(CTcpChannelClient& client, const std::vector<uint8_t>& record) { client.PushSend(record); }
+
+  // --- Records (CTcpChannelServer_Messages.cpp)
+  void onLogin(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onEnterRoom(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onText(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onModeChange(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onRaiseHand(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onRaiseHandReply(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onPeerRelay41(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onPeerRelay(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onRoomNotice(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onViewSyncRoom(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onVideoSync(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onViewSyncUser(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onAlive(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onIgnored(CTcpChannelClient&, const uint8_t*, size_t) {}
+
+  void sendRoomList(CTcpChannelClient& client, int32_t deptId);
+  bool sendAssignedRoom(CTcpChannelClient& client, const std::string& name);
+  void announceEntry(CTcpChannelClient& client, const std::string& name, int32_t roomId);
+  void announceDeparture(int32_t id, const std::string& name, int32_t roomId);
+  void sendMemberList(CTcpChannelClient& client, int32_t roomId);
+  void sendRoomSettings(CTcpChannelClient& client, int32_t roomId);
+  void relayInRoom(CTcpChannelClient& client, tcpchannel::TcpType type, const uint8_t* body, size_t size,
+                   size_t nameOffset);
+  void relayViewSyncToRoom(CTcpChannelClient& client, const uint8_t* body, bool chairmanSync);
+
+  CMainFrame& m_frame;
+  MediaRelay& m_relay;
+  const Options m_options;
+
+  CZqNetwork_U m_endpoint;
+  bool m_started = false;  // Start and Stop only
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stopping{false};
+  int32_t m_nextId = kFirstId;  // accept thread
+  sys::Event m_wake{sys::Event::Reset::Auto};
+  sys::WorkerThread m_acceptThread, m_probeThread;
+
+  sys::SharedMutex m_lock;
+  std::map<int32_t, ClientPtr> m_clients GUARDED_BY(m_lock);
+  std::atomic<int> m_clientCount{0};
+};

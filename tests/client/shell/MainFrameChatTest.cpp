@@ -1,0 +1,380 @@
+// The main window's chat area and its requests on Qt's offscreen platform:
+// system lines and the question kept below them, one- and two-link
+// questions, requests to speak pending and queued, the question boxes the
+// settings ask for, notices as the room allows them, the speaking line,
+// received chat that stays text, recognised speech, members arriving and
+// leaving, and the records the window sends, caught at a scripted control
+// port. The popup, the question box and the history dialog are grabbed.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <cstring>
+
+#include "client/ScriptedDiz.h"
+#include "client/content/CChatHistory.h"
+#include "client/content/CTextDlg.h"
+#include "client/content/ChatFormat.h"
+#include "client/controls/CMultiLineListBox.h"
+#include "client/controls/CRichEditCtrlEx.h"
+#include "client/shell/CDoModelDlg.h"
+#include "client/shell/CPopupNotice.h"
+#include "client/shell/FrameFixture.h"
+#include "client/shell/NoticeSound.h"
+#include "kernel/CZqKernel_String.h"
+
+namespace {
+
+struct RecordingSound : NoticeSound {
+  std::vector<std::string> played;
+  void PlayAsync(const std::string& path) override { played.push_back(path); }
+};
+
+struct ChatFrame : FrameFixture {
+  RecordingSound recorded;
+  std::unique_ptr<CVideoConferenceMainFrame> frame;
+  std::vector<std::pair<uint32_t, std::string>> asked;  // what the window sent itself
+
+  void SetUp() override {
+    FrameFixture::SetUp();
+    Ini("username", "alice");
+    sound = &recorded;
+  }
+  void Open() {
+    frame = Frame();
+    frame->show();
+    // The answers the window gives itself, caught before they reach the wire.
+    for (uint32_t id : {wm::kGrantSpeak, wm::kGrantChairman, wm::kSendPlaybackNotice, wm::kRequestStreamFrom,
+                        wm::kQueueDownload})
+      window.On(id, [this, id](ui::Message& m) {
+        asked.emplace_back(id, m.Payload<std::string>() ? *m.Payload<std::string>() : "");
+        return intptr_t{1};
+      });
+  }
+  CTextDlg* Chat() { return frame->TextDialog(); }
+  QString Shown() { return Chat()->Display()->toPlainText(); }
+  std::vector<std::pair<QString, int>> Links() {
+    std::vector<std::pair<QString, int>> out;
+    for (QTextBlock b = Chat()->Display()->document()->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isAnchor() && !it.fragment().charFormat().anchorHref().isEmpty())
+          out.emplace_back(it.fragment().charFormat().anchorHref(),
+                           it.fragment().position() + it.fragment().length() / 2);
+    return out;
+  }
+  // Presses the newest link of this answer word.
+  void Press(const std::string& word) {
+    const QString suffix = word == "同意" ? ":agree" : word == "不同意" ? ":disagree" : ":receive";
+    const auto links = Links();
+    for (auto it = links.rbegin(); it != links.rend(); ++it)
+      if (it->first.endsWith(suffix)) {
+        Chat()->OnLinkClicked(it->first, it->second);
+        return;
+      }
+    ADD_FAILURE() << "no link " << word;
+  }
+  size_t PopupCount() { return frame->Popups().size(); }
+};
+
+TEST_F(ChatFrame, ASystemMessageIsTwoLinesAndTheWaitingQuestionStaysBelow) {
+  Open();
+  frame->ShowRequestInChat(chat::PromptKind::Chairman, "bob");
+  EXPECT_TRUE(Shown().endsWith(
+      "请求主席权限，您同意后主席权限将赋予对方，您将失去主席权限，是否同意？    同意        不同意\n"));
+  frame->AppendSystemMessage(std::string("会议开始"));
+  const QString text = Shown();
+  EXPECT_LT(text.indexOf("系统消息\n会议开始\n"), text.indexOf("请求主席权限")) << text.toStdString();
+  EXPECT_EQ(Links().size(), 2u);
+  // The line is in the history, the question is not.
+  const auto stored = frame->ChatHistory().Messages();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].find(")系统消息\r\n会议开始\r\n"), std::string::npos);
+  // A file offer has one link and does not move.
+  frame->ShowRequestInChat(chat::PromptKind::Download, "a.doc");
+  EXPECT_TRUE(Shown().endsWith("文件a.doc 需要下载    同意接收\n"));
+  EXPECT_EQ(frame->Popups().back()->Text(), "文件a.doc 需要下载请点击聊天窗中的 同意接收");
+  Press("同意接收");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair<uint32_t, std::string>{wm::kQueueDownload, "a.doc"}));
+  EXPECT_TRUE(Shown().endsWith("已开始接收文件 a.doc\n"));
+  EXPECT_TRUE(Chat()->PromptShown()) << "the chairman question still waits";
+}
+
+TEST_F(ChatFrame, SpeakRequestsPendingQueuedAndAnsweredOnce) {
+  Open();
+  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
+  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
+  EXPECT_EQ(Shown().count("用户bob 请求发言，是否同意？"), 1) << "the second is the same request";
+  EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"bob"});
+  EXPECT_EQ(PopupCount(), 1u);
+  frame->SpeakRequest("用户carol 请求发言，是否同意其发言？", "carol");
+  EXPECT_EQ(PopupCount(), 1u) << "queued behind bob's: no popup";
+  EXPECT_FALSE(Shown().contains("carol"));
+  Press("同意");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair<uint32_t, std::string>{wm::kGrantSpeak, "bob"}));
+  EXPECT_TRUE(Shown().contains("已同意 bob 的发言申请\n"));
+  EXPECT_TRUE(Shown().endsWith("用户carol 请求发言，是否同意？    同意        不同意\n")) << "carol's now";
+  EXPECT_EQ(PopupCount(), 2u);
+  EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"carol"});
+  // bob asks again once answered: shown again (queued behind carol's).
+  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
+  EXPECT_EQ(frame->PendingSpeakRequests(), (std::vector<std::string>{"carol", "bob"}));
+  Press("不同意");
+  EXPECT_TRUE(Shown().contains("已拒绝 carol 的发言申请\n"));
+  EXPECT_TRUE(Shown().endsWith("用户bob 请求发言，是否同意？    同意        不同意\n"));
+  EXPECT_EQ(asked.size(), 1u) << "a refusal sends nothing";
+  // The old links of answered questions are stale.
+  const auto before = asked.size();
+  for (const auto& [href, position] : Links())
+    if (!href.startsWith(QString("prompt:%1").arg(3))) Chat()->OnLinkClicked(href, position);
+  EXPECT_EQ(asked.size(), before);
+}
+
+TEST_F(ChatFrame, AQuestionWhoseRequesterNoLongerWaitsOnlyLosesItsLink) {
+  Open();
+  frame->ShowRequestInChat(chat::PromptKind::Speak, "bob");  // bob never asked
+  const QString before = Shown();
+  Press("同意");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Links().size(), 1u);
+}
+
+TEST_F(ChatFrame, TheSettingsSendRequestsToQuestionBoxes) {
+  Ini("askControlMode", "1");
+  Ini("askSpeakMode", "1");
+  Ini("chaircontrol", "1");
+  Open();
+  ASSERT_TRUE(frame->Core().State().IsChairman());
+  frame->ChairmanRequest("用户bob 请求主席权限，您确定后主席权限将赋予对方，您将失去主席权限", "bob");
+  frame->SpeakRequest("用户carol 请求发言，是否同意其发言？", "carol");
+  EXPECT_TRUE(Links().empty()) << "nothing in the chat";
+  const auto boxes = frame->RequestDialogs();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->windowTitle(), "提示");
+  EXPECT_EQ(boxes[0]->Text(), "用户bob 请求主席权限，您确定后主席权限将赋予对方，您将失去主席权限");
+  EXPECT_EQ(boxes[0]->GetKind(), CDoModelDlg::kChairman);
+  QDir().mkpath(ARTIFACT_DIR);
+  EXPECT_TRUE(boxes[0]->grab().save(QString(ARTIFACT_DIR) + "/request-box.png"));
+  QTest::mouseClick(boxes[1]->findChild<QPushButton*>("1"), Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair<uint32_t, std::string>{wm::kGrantSpeak, "carol"}));
+  EXPECT_TRUE(frame->PendingSpeakRequests().empty());
+  QTest::mouseClick(boxes[0]->findChild<QPushButton*>("1"), Qt::LeftButton);
+  EXPECT_FALSE(frame->Core().State().IsChairman()) << "the role is handed over";
+  EXPECT_EQ(frame->StatusText(160), "用户: alice(观众)");
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->RequestDialogs().empty()) << "a box lives while it is shown";
+  // A sign-in invitation in its box; "否" answers nothing.
+  Ini("askSignMode", "1");
+  frame.reset();
+  asked.clear();
+  Open();
+  frame->SignInNotice("请问您是否参加当前会议的签到？", "bob");
+  ASSERT_EQ(frame->RequestDialogs().size(), 1u);
+  EXPECT_EQ(frame->RequestDialogs()[0]->windowTitle(), "会议签到通知");
+  EXPECT_EQ(frame->RequestDialogs()[0]->Text(), "请问您是否参加当前会议的签到?");
+  QTest::mouseClick(frame->RequestDialogs()[0]->findChild<QPushButton*>("2"), Qt::LeftButton);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ChatFrame, NoticesOnlyAsTheRoomAllowsThem) {
+  Open();
+  QDockWidget* pane = frame->Pane(CVideoConferenceMainFrame::kTextPane);
+  pane->hide();
+  MeetingParameters p;
+  p.msgMode = 0;  // no message boxes
+  p.soundMode = 1;
+  frame->MeetingParametersChanged(p);
+  frame->ShowNotice("您已经取得发言权");
+  EXPECT_EQ(PopupCount(), 0u);
+  EXPECT_TRUE(recorded.played.empty());
+  EXPECT_TRUE(pane->isHidden()) << "the pane stays closed";
+  p.msgMode = 11;
+  frame->MeetingParametersChanged(p);
+  EXPECT_EQ(window.Send(wm::kShowNoticeText, 0, 0, std::string("您已经取得发言权")), 1);
+  EXPECT_FALSE(pane->isHidden());
+  ASSERT_EQ(PopupCount(), 1u);
+  EXPECT_EQ(frame->Popups()[0]->Text(), "您已经取得发言权");
+  ASSERT_EQ(recorded.played.size(), 1u);
+  EXPECT_TRUE(recorded.played[0].ends_with("/msg.wav"));
+  p.soundMode = 10;  // silence detection on, no sound
+  frame->MeetingParametersChanged(p);
+  frame->ShowNotice("第二条");
+  EXPECT_EQ(recorded.played.size(), 1u);
+  // The second stands above the first.
+  ASSERT_EQ(PopupCount(), 2u);
+  const auto popups = frame->Popups();
+  EXPECT_EQ(popups[1]->y(), popups[0]->y() - CPopupNotice::kHeight);
+  EXPECT_EQ(popups[0]->size(), QSize(329, 74));
+  EXPECT_TRUE(popups[0]->grab().save(QString(ARTIFACT_DIR) + "/popup-notice.png"));
+  // Unset values keep what the room had; popups close themselves.
+  frame->MeetingParametersChanged(MeetingParameters{});
+  frame->ShowNotice("third");
+  EXPECT_EQ(PopupCount(), 3u);
+  EXPECT_TRUE(Pump([&] { return PopupCount() == 0; }, 6000ms));
+}
+
+TEST_F(ChatFrame, ReceivedChatStaysTextInItsCheckedFormat) {
+  Open();
+  CharFormat hostile = chatformat::Make(chatformat::kMaskAll, chatformat::kLink | chatformat::kBold,
+                                        0x7FFFFFFF, chatformat::Rgb(255, 0, 0), "宋体");
+  frame->ShowChatText("<b>mallory</b>", "<a href=\"file:///etc/passwd\">同意</a>\r\n", hostile);
+  EXPECT_TRUE(Shown().contains("<b>mallory</b>  "));
+  EXPECT_TRUE(Shown().contains("<a href=\"file:///etc/passwd\">同意</a>\n"));
+  EXPECT_TRUE(Links().empty()) << "no link from the wire";
+  QTextCursor c(Chat()->Display()->document());
+  c.setPosition(3);
+  EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 72);
+  EXPECT_EQ(frame->Popups().size(), 1u);
+  EXPECT_EQ(frame->ChatHistory().Messages().size(), 1u);
+  hostile.cbSize = 0;
+  frame->ShowChatText("bob", "plain\r\n", hostile);
+  c.movePosition(QTextCursor::End);
+  c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 2);
+  EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 10) << "a bad block: the chat's own format";
+}
+
+TEST_F(ChatFrame, SpeakingLinesAndRecognisedSpeech) {
+  Open();
+  frame->PostSpeakingText("当前正在说话: bob");
+  ASSERT_TRUE(Pump([&] { return Shown().contains("当前正在说话: bob"); }));
+  frame->PostSpeakingText("当前正在说话: carol");
+  ASSERT_TRUE(Pump([&] { return Shown().contains("carol"); }));
+  EXPECT_EQ(Shown().count("当前正在说话"), 1);
+  // 300 bytes of speech: kept to 160, shown whole.
+  std::string speech;
+  for (int i = 0; i < 100; ++i) speech += "语";
+  EXPECT_EQ(window.Send(wm::kAsrText, 0, 0, speech), 1);
+  EXPECT_EQ(CZqKernel_String::UTF82Ansi(frame->CurrentSpeechText()).size(), 160u);
+  EXPECT_TRUE(Shown().contains(QString::fromStdString(")语音识别文字\n" + speech + "\n")));
+  frame->ShowRecognisedSpeech("");
+  EXPECT_EQ(CZqKernel_String::UTF82Ansi(frame->CurrentSpeechText()).size(), 160u)
+      << "an empty text is ignored";
+}
+
+TEST_F(ChatFrame, MembersArriveAndLeave) {
+  Open();
+  EXPECT_EQ(window.Send(wm::kUserLoggedIn, 0, 0, std::string("alice")), 1);
+  EXPECT_EQ(Chat()->Targets(), QStringList{"全部"}) << "the own login adds no target";
+  frame->ShowUserLoggedIn("10bob");
+  frame->ShowUserLoggedIn("02carol");
+  EXPECT_EQ(Chat()->Targets(), (QStringList{"全部", "10bob", "02carol"}));
+  std::vector<std::string> order;
+  for (const UserListEntry& e : frame->Core().State().Members()) order.push_back(e.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"alice", "02carol", "10bob"}));
+  EXPECT_EQ(frame->Core().State().FindMember("alice")->state[5], 1) << "the own device state";
+  frame->Core().State().AddSubscription(Subscription::Video, "10bob");
+  EXPECT_EQ(window.Send(wm::kUserLoggedOut, 0, 0, std::string("10bob")), 1);
+  frame->ShowUserLoggedOut("nobody");
+  ASSERT_TRUE(Pump([&] { return Shown().contains("10bob 已经退出"); }));
+  EXPECT_TRUE(Shown().contains("10bob 已经登陆"));
+  EXPECT_TRUE(Shown().contains("02carol 已经登陆"));
+  EXPECT_FALSE(Shown().contains("alice 已经登陆"));
+  EXPECT_FALSE(Shown().contains("nobody"));
+  EXPECT_EQ(Chat()->Targets(), (QStringList{"全部", "02carol"}));
+  EXPECT_TRUE(frame->Core().State().Subscriptions(Subscription::Video).empty());
+}
+
+TEST_F(ChatFrame, TheHistoryDialogShowsTheNewestFirstAndDeletes) {
+  Open();
+  for (const char* line : {"first\r\n", "second\r\n", "third\r\n"}) frame->ChatHistory().AddMessage(line);
+  prompter.SetDefaultAnswer(true);
+  ASSERT_TRUE(frame->RunCommand(33114));
+  auto* list = frame->findChild<CMultiLineListBox*>("1102");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_TRUE(list->item(0)->text().endsWith("third\r\n"));
+  EXPECT_TRUE(list->item(2)->text().endsWith("first\r\n"));
+  EXPECT_TRUE(list->window()->grab().save(QString(ARTIFACT_DIR) + "/history-dialog.png"));
+  list->item(1)->setSelected(true);
+  QTest::mouseClick(list->window()->findChild<QPushButton*>("1162"), Qt::LeftButton);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(prompter.LastText(), "是否删除消息");
+  EXPECT_EQ(frame->ChatHistory().Messages().size(), 2u);
+  EXPECT_TRUE(frame->ChatHistory().Messages()[1].ends_with("third\r\n"));
+  QTest::mouseClick(list->window()->findChild<QPushButton*>("1184"), Qt::LeftButton);
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_TRUE(frame->ChatHistory().Messages().empty());
+}
+
+// The records the window sends, at a scripted control port.
+TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
+  scripted::ScriptedDiz control;
+  ASSERT_TRUE(control.Bound());
+  Ini("ip", "127.0.0.1");
+  Ini("controlPort", std::to_string(control.Port()));
+  Ini("group", "3");
+  Open();
+  frame->ConnectToDiz();
+  ASSERT_TRUE(control.WaitAccepted(1));
+  auto waitType = [&](ControlType type) {
+    return control.WaitReceived(
+        [type](const scripted::Record& r) { return r.size() > 1 && r[1] == uint8_t(type); });
+  };
+  ASSERT_TRUE(waitType(ControlType::ControlRegister)) << "registered";
+  frame->ShowUserLoggedIn("chair");
+  frame->Core().State().SetMemberState("chair", 0, 1);
+  prompter.SetDefaultAnswer(true);
+  frame->OnRequestSpeak();
+  auto speak = waitType(ControlType::SpeakRequest);
+  ASSERT_TRUE(speak);
+  auto p = scripted::Record(*speak);
+  const ControlPacket sp = [&] {
+    ControlPacket out;
+    std::memcpy(&out, p.data(), sizeof out);
+    return out;
+  }();
+  EXPECT_EQ(GetName(sp.nameA), "chair");
+  EXPECT_EQ(GetName(sp.nameB), "alice");
+  EXPECT_EQ(sp.p40, 1);
+  EXPECT_EQ(sp.p41, 1);
+  EXPECT_EQ(sp.room, 3);
+  EXPECT_EQ(prompter.LastText(), "是否向主席申请发言？自由模式下主席自动允许用户发言") << "free mode";
+  frame->OnRequestChairman();
+  auto role = waitType(ControlType::ChairmanRequest);
+  ASSERT_TRUE(role);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(role->data() + 44)), "alice");
+  frame->OnSendPlaybackNotice("chair");
+  auto joined = waitType(ControlType::PlaybackNotice);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 8)), "chair");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 44)), "alice");
+  // The chairman's notice to a newcomer: its values and at most 49,904 bytes.
+  InstantNoticePacket notice;
+  notice.duration = 30;
+  notice.position = 2;
+  notice.speed = 3;
+  std::string text = "a";
+  for (int i = 0; i < 30000; ++i) text += "通";  // 60,001 bytes in code page 936
+  frame->ShowInstantNotice(notice, text);
+  ASSERT_TRUE(frame->SendInstantNoticeTo("bob"));
+  auto sent = waitType(ControlType::InstantNotice);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->size(), 96u + 49903) << "cut before a character that would not fit";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent->data() + 8)), "bob");
+  InstantNoticePacket head;
+  std::string back;
+  ASSERT_TRUE(ParseInstantNotice(sent->data(), sent->size(), head, back));
+  EXPECT_EQ(head.duration, 30);
+  EXPECT_EQ(head.speed, 3);
+  // A line typed in the chat goes out as a chat record.
+  Chat()->Input()->setPlainText("大家好");
+  Chat()->OnOK();
+  auto chat = waitType(ControlType::ChatText);
+  ASSERT_TRUE(chat);
+  ChatPacket chatHead;
+  std::string chatText;
+  ASSERT_TRUE(ParseChat(chat->data(), chat->size(), chatHead, chatText));
+  EXPECT_EQ(chatText, CZqKernel_String::UTF82Ansi("大家好\r\n"));
+  EXPECT_EQ(GetName(chatHead.control.nameB), CZqKernel_String::UTF82Ansi("全部"));
+  EXPECT_EQ(chatformat::FaceOf(chatHead.format), "宋体");
+}
+
+}  // namespace
