@@ -47,20 +47,6 @@ int64_t nowNs() {
   return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// CPU seconds of a process so far: the run times of its threads
-// (nanoseconds in schedstat).
-double cpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double sum = 0;
-  std::error_code ec;
-  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream in(t.path() / "schedstat");
-    unsigned long long ns = 0;
-    if (in >> ns) sum += double(ns) / 1e9;
-  }
-  return sum;
-}
-
 std::vector<uint8_t> videoRecord(const std::string& name, int32_t seq) {
   MediaHeader h(MediaOp::Data, MediaKind::Video);
   SetName(h.nameA, name);
@@ -179,7 +165,7 @@ Result runForwarder(size_t n, double seconds) {
   });
   int out = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in dst = loopback(9000);
-  const double cpu0 = cpuSeconds(fw);
+  const double cpu0 = testsupport::processCpuSeconds(fw);
   const auto t0 = std::chrono::steady_clock::now();
   const int total = int(seconds * kRate);
   for (int i = 0; i < total; ++i) {
@@ -190,7 +176,7 @@ Result runForwarder(size_t n, double seconds) {
   }
   std::this_thread::sleep_for(300ms);
   res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  res.cpu = cpuSeconds(fw) - cpu0;
+  res.cpu = testsupport::processCpuSeconds(fw) - cpu0;
   stop = true;
   reader.join();
   kill(fw, SIGKILL);
@@ -283,7 +269,7 @@ int main(int argc, char** argv) {
       s->latency.clear();
     }
     Result diz;
-    const double cpu0 = cpuSeconds(server.Pid());
+    const double cpu0 = testsupport::processCpuSeconds(server.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     const int total = int(seconds * kRate);
     for (int i = 0; i < total; ++i) {
@@ -294,7 +280,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(500ms);
     diz.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    diz.cpu = cpuSeconds(server.Pid()) - cpu0;
+    diz.cpu = testsupport::processCpuSeconds(server.Pid()) - cpu0;
     for (auto& s : subs) {
       s->counting = false;
       std::lock_guard l(s->lock);

@@ -3,9 +3,13 @@
 // where the room wants it), runs a real conference core and prints one
 // line per window effect and per received record. Commands on standard
 // input: "subscribe|unsubscribe audio|video|screen|share NAME", "quit".
+// With --audio (or a --microphone or --speakers device) it runs the
+// client's audio engine on the sound server: its microphone goes out on the
+// audio connection, and what it receives is mixed and played (ProbeAudio).
 // It ends on SIGTERM, SIGINT, "quit" or the end of its input with exit
-// code 0; a refused login, admission or registration ends it with a
-// non-zero code and the reason on standard error.
+// code 0; a refused login, admission or registration, or sound devices
+// that do not open, end it with a non-zero code and the reason on standard
+// error.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -16,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -23,6 +28,7 @@
 #include <thread>
 #include <variant>
 
+#include "client/probe/ProbeAudio.h"
 #include "client/probe/ProbeConsole.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
@@ -33,7 +39,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 1, kExitLogin = 2, kExitAdmission = 3, kExitRegistration = 4;
+constexpr int kExitUsage = 1, kExitLogin = 2, kExitAdmission = 3, kExitRegistration = 4, kExitAudio = 5;
 constexpr uint32_t kProbeQuit = wm::kApp + 0x300;
 constexpr uint32_t kProbeCommand = wm::kApp + 0x301;
 
@@ -51,13 +57,17 @@ struct Options {
   bool acceptFiles = false;
   std::string saveFolder = ".";
   std::string logFile;
+  bool audio = false;
+  ProbeAudio::Options sound;
 };
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: tandora-probe --user NAME --password PW [--server ADDR] [--port N] [--room ID]\n"
-               "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
-               "         [--fps N] [--accept-files] [--save-folder DIR] [--log FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: tandora-probe --user NAME --password PW [--server ADDR] [--port N] [--room ID]\n"
+      "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
+      "         [--fps N] [--accept-files] [--save-folder DIR] [--log FILE]\n"
+      "         [--audio] [--microphone SOURCE] [--speakers SINK] [--no-echo-cancel] [--listen-only]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -82,19 +92,24 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         : a == "--port"
             ? (number(port) && port > 0 && port < 65536 ? (o.port = static_cast<uint16_t>(port), true)
                                                         : false)
-        : a == "--user"          ? value(o.user)
-        : a == "--password"      ? value(o.password)
-        : a == "--room"          ? number(o.room)
-        : a == "--room-password" ? value(o.roomPassword)
-        : a == "--chairman"      ? (o.chairman = true)
-        : a == "--slave"         ? value(o.slave)
-        : a == "--test-video"    ? (o.testVideo = true)
-        : a == "--bitrate"       ? number(o.bitrate)
-        : a == "--fps"           ? number(o.fps) && o.fps > 0
-        : a == "--accept-files"  ? (o.acceptFiles = true)
-        : a == "--save-folder"   ? value(o.saveFolder)
-        : a == "--log"           ? value(o.logFile)
-                                 : false)
+        : a == "--user"           ? value(o.user)
+        : a == "--password"       ? value(o.password)
+        : a == "--room"           ? number(o.room)
+        : a == "--room-password"  ? value(o.roomPassword)
+        : a == "--chairman"       ? (o.chairman = true)
+        : a == "--slave"          ? value(o.slave)
+        : a == "--test-video"     ? (o.testVideo = true)
+        : a == "--bitrate"        ? number(o.bitrate)
+        : a == "--fps"            ? number(o.fps) && o.fps > 0
+        : a == "--accept-files"   ? (o.acceptFiles = true)
+        : a == "--save-folder"    ? value(o.saveFolder)
+        : a == "--log"            ? value(o.logFile)
+        : a == "--audio"          ? (o.audio = true)
+        : a == "--microphone"     ? (o.audio = true, value(o.sound.microphone))
+        : a == "--speakers"       ? (o.audio = true, value(o.sound.speakers))
+        : a == "--no-echo-cancel" ? (o.sound.echoCancel = false, true)
+        : a == "--listen-only"    ? (o.sound.microphoneOn = false, true)
+                                  : false)
       continue;
     std::fprintf(stderr, "tandora-probe: bad argument %s\n", a.c_str());
     return false;
@@ -269,20 +284,30 @@ int main(int argc, char** argv) {
   ui::PlainLoop loop(window);
   int exitCode = 0;
   ConferenceCore* corePointer = nullptr;
-  ProbeConsole console([&](int32_t number) { corePointer->State().SetOwnUserId(number); },
-                       [&] {
-                         std::fprintf(stderr, "tandora-probe: registration refused: %s\n",
-                                      ControlRegistration::kRefusedText);
-                         exitCode = kExitRegistration;
-                         window.Post(kProbeQuit);
-                       });
+  ProbeAudio* soundPointer = nullptr;
+  ProbeConsole console(
+      [&](int32_t number) {
+        corePointer->State().SetOwnUserId(number);
+        if (soundPointer) soundPointer->SetOwnUser(number, o.user);
+      },
+      [&] {
+        std::fprintf(stderr, "tandora-probe: registration refused: %s\n", ControlRegistration::kRefusedText);
+        exitCode = kExitRegistration;
+        window.Post(kProbeQuit);
+      });
   console.acceptFiles = o.acceptFiles;
   console.saveFolder = o.saveFolder;
   {
     ConferenceCore core(window, console, log);
     corePointer = &core;
     core.SetHandlers(&console);
-    core.SetAudioReceiver(&console);
+    std::unique_ptr<ProbeAudio> sound;
+    if (o.audio) {
+      sound = std::make_unique<ProbeAudio>(core, window, o.sound);
+      if (!sound->Start()) return kExitAudio;
+      soundPointer = sound.get();
+    }
+    core.SetAudioReceiver(sound ? static_cast<AudioReceiver*>(sound.get()) : &console);
     core.State().SetChairmanFlag(o.chairman);
     window.On(kProbeQuit, [&](ui::Message&) {
       core.Shutdown();
@@ -314,6 +339,7 @@ int main(int argc, char** argv) {
     if (::write(wake, &one, sizeof one) < 0) std::perror("tandora-probe: wake");
     watcher.join();
     core.Shutdown();
+    if (sound) sound->Stop();
   }
   ProbeConsole::Line("ended");
   return exitCode;

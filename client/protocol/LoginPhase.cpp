@@ -395,6 +395,17 @@ bool LoginPhase::ResendLoginRequest() {
   return m_session && m_session->Send(LoginRequestRecord(m_session->credentials));
 }
 
+bool LoginPhase::ResendLoginRequest(const LoginCredentials& credentials) {
+  if (!m_session) return false;
+  LoginCredentials c = credentials;
+  c.automatic = m_session->credentials.automatic;
+  {
+    std::lock_guard guard(m_session->lock);
+    m_session->userName = c.userName;
+  }
+  return m_session->Send(LoginRequestRecord(c));
+}
+
 bool LoginPhase::SendWaitingRoomRequest(int roomId) {
   return m_session && m_session->SendWaiting(roomId, true);
 }

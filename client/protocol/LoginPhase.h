@@ -106,6 +106,9 @@ class LoginPhase {
   // The senders of the room dialogs, on the open connection; false when
   // none is open.
   bool ResendLoginRequest();
+  // The same with the name, password and role the dialog holds now (the
+  // user may have changed them after a refusal); the name becomes UserName().
+  bool ResendLoginRequest(const LoginCredentials& credentials);
   bool SendWaitingRoomRequest(int roomId);
   bool CancelWaitingRoomRequest(int roomId);
   bool RequestAdmission(int roomId, std::string_view roomPassword);

@@ -31,6 +31,12 @@ bool VersionWait::Wait() {
   return m_state == State::kReleased;
 }
 
+bool VersionWait::Settled() {
+  std::lock_guard lock(m_lock);
+  if (m_state == State::kWaiting && std::chrono::steady_clock::now() >= m_deadline) m_state = State::kExpired;
+  return m_state != State::kWaiting;
+}
+
 struct VersionCheck::Job {
   std::thread thread;
   bool done = false;             // guarded by VersionCheck::m_lock

@@ -44,6 +44,9 @@ class VersionWait {
   // limit has passed; from then on nothing releases it. True when the check
   // released it.
   bool Wait();
+  // The same without blocking (a window thread polls it): true once the
+  // check released the wait or the limit has passed.
+  bool Settled();
 
  private:
   enum class State { kWaiting, kReleased, kExpired };

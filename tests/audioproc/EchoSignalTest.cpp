@@ -3,11 +3,14 @@
 // frame, then the microphone frame that carries its echo).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
-#include "EchoSignals.h"
 #include "audioproc/EchoProcessor.h"
 #include "audioproc/EchoboxLoader.h"
+#include "support/EchoSignals.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -152,12 +155,32 @@ TEST_F(EchoSignals, CancellerRemovesTheEchoAndKeepsTheNearVoice) {
 }
 
 TEST_F(EchoSignals, PluginCancelsTheEchoThroughItsExports) {
-  echobox::EchoboxLoader loader;
-  ASSERT_TRUE(loader.Load()) << loader.Error();
-  loader.SetAll(1, 1, 1, 0);
-  const Samples out = Run(loader, s_scene.far, s_scene.mic);
-  EXPECT_GE(EchoReductionDb(out), 15.0);
-  EXPECT_LT(NearLossDb(out), 6.0);
+  // The plug-in is one process-wide processor: each path is a fresh process.
+  // The second path lies beyond the plain filter and away from the delay the
+  // processor reports, so only the longer filter with its own delay
+  // estimation cancels it: options the plug-in must really hand to the
+  // audio-processing library.
+  for (const EchoPath path : {EchoPath{0.06, -6.0, 3400, 1}, EchoPath{0.15, -3.0, 2500, 1}}) {
+    SCOPED_TRACE(testing::Message() << "delay " << path.delaySeconds << " s");
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(MakeScene(path, scene, error)) << error;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      echobox::EchoboxLoader loader;
+      if (!loader.Load()) ::_exit(2);
+      loader.SetAll(1, 1, 1, 0);
+      const Samples out = Run(loader, scene.far, scene.mic);
+      std::printf("plug-in, delay %.2f s: echo reduced %.1f dB, near voice lost %.1f dB\n", path.delaySeconds,
+                  EchoReductionDb(out, scene), NearLossDb(out, scene));
+      std::fflush(stdout);
+      ::_exit(EchoReductionDb(out, scene) >= 15.0 && NearLossDb(out, scene) < 6.0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST_F(EchoSignals, NoiseSuppressionLowersWhiteNoise) {

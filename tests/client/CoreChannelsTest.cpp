@@ -106,9 +106,15 @@ TEST(CoreChannels, FileChannelAndSlaveRecordFollowTheServerCarryingTheMedia) {
       EXPECT_EQ(master.audio.Accepted() + master.video.Accepted(), 0u);
       EXPECT_EQ(other.control.Accepted(), 0u);
     }
-    EXPECT_EQ(master.control.Accepted(), 1u);
-    EXPECT_EQ(media.audio.Accepted() + media.video.Accepted() + media.file.Accepted(), 3u);
-    EXPECT_EQ(master.file.Accepted(), 1u);
+    // The ports count their connections on their own threads: on a loaded
+    // machine the counts may follow the file channel's hellos.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return master.control.Accepted() == 1u; }, 5s))
+        << master.control.Accepted();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return media.audio.Accepted() + media.video.Accepted() + media.file.Accepted() == 3u; }, 5s))
+        << media.audio.Accepted() + media.video.Accepted() + media.file.Accepted();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return master.file.Accepted() == 1u; }, 5s))
+        << master.file.Accepted();
 
     // The control channel stays down past its 2 s tick. Once it is back,
     // the registration is followed by the SlaveDiz record (with a slave

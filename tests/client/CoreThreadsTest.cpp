@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "client/CoreHarness.h"
 #include "support/TestSupport.h"
@@ -36,11 +37,14 @@ TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
   h.Connect(s);
   WaitConnected(h, diz);
   diz.video.Drain();
-  std::optional<std::chrono::steady_clock::time_point> first;
-  for (int i = 0; i < 5; ++i) {
+  // Records sent before the drain may still be on their way, and a sender
+  // held up by a busy machine catches up with a few at once: the pace is
+  // judged over sixteen records, fifteen periods of 40 ms.
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  for (int i = 0; i < 16; ++i) {
     auto r = diz.video.WaitReceived(IsVideoData);
     ASSERT_TRUE(r);
-    if (!first) first = std::chrono::steady_clock::now();
+    arrivals.push_back(std::chrono::steady_clock::now());
     ASSERT_EQ(r->size(), 4040u);
     EXPECT_EQ(At(*r, 2), 0xFF);
     EXPECT_EQ(At(*r, 3), 0x01);
@@ -48,9 +52,8 @@ TEST(CoreVideoSend, TestModeSendsBitRateOverFiftyBytesEveryPeriod) {
     EXPECT_EQ(NameAt(*r, 8), "张三");
     EXPECT_TRUE(std::all_of(r->begin() + 40, r->end(), [](uint8_t b) { return b == 0x01; }));
   }
-  // One record a period: four more take four periods of 40 ms (less the
-  // port's polling).
-  EXPECT_GE(std::chrono::steady_clock::now() - *first, 140ms);
+  // One record a period, not a flood: at least half the periods have passed.
+  EXPECT_GE(arrivals[15] - arrivals[0], 300ms);
   EXPECT_EQ(h.camera.copies.load(), 0u) << "the test mode takes no camera frames";
 }
 

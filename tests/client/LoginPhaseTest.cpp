@@ -111,6 +111,25 @@ TEST_F(LoginFixture, RefusedLoginsShowTheirTexts) {
   }
 }
 
+TEST_F(LoginFixture, ASecondLoginOnTheOpenConnectionCarriesTheNameTypedNow) {
+  diz.SetScript({Verdict(255)});
+  ASSERT_TRUE(login.Open(Target(), user));
+  ASSERT_TRUE(events.WaitFor("text:用户名重复,请重新更换用户名登陆"));
+  LoginCredentials other = user;
+  other.userName = "李四";
+  other.role = 0;
+  ASSERT_TRUE(login.ResendLoginRequest(other));
+  auto again = diz.WaitReceived([](const Record& r) {
+    ControlPacket p;
+    return r[1] == 56 && Parse(r.data(), r.size(), p) && GetNameUtf8(p.nameA) == "李四";
+  });
+  ASSERT_TRUE(again);
+  ControlPacket p;
+  ASSERT_TRUE(Parse(again->data(), again->size(), p));
+  EXPECT_EQ(p.p41, 0);
+  EXPECT_EQ(login.UserName(), "李四");
+}
+
 TEST_F(LoginFixture, OverLongAndTruncatedRecordsAreDroppedWholeAndTheNextStartsClean) {
   Record overLong = Room(5, "Huge");
   overLong.resize(250'000, 'x');

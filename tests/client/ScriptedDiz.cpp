@@ -1,8 +1,14 @@
 #include "client/ScriptedDiz.h"
 
 #include "common/records/RecordAssembler.h"
+#include "support/TestSupport.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
+
+// The scripted DIZ binds fixed ports: each test process takes a network
+// namespace of its own before any thread starts, so that cases run at once
+// never meet (without root they share the machine's, as before).
+[[maybe_unused]] static const bool g_ownNetwork = testsupport::enterOwnNetworkNamespace();
 
 namespace scripted {
 

@@ -15,17 +15,11 @@
 #include "common/ado/CAdoRecordSet.h"
 #include "diz/database/DatabaseSchema.h"
 #include "diz/database/StoredPassword.h"
+#include "support/TestSupport.h"
 
 namespace testclient {
 
-bool EnterOwnNetworkNamespace() {
-  static int state = 0;  // 0 not tried, 1 inside, 2 failed
-  if (state == 0) {
-    state = 2;
-    if (::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0) state = 1;
-  }
-  return state == 1;
-}
+bool EnterOwnNetworkNamespace() { return testsupport::enterOwnNetworkNamespace(); }
 
 bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& adminPassword,
                       const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms,
@@ -130,20 +124,8 @@ bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector
   const std::string outPath = (folder / "stdout.txt").string();
   // The output of an earlier start must not be taken for this one's.
   std::filesystem::remove(outPath);
-  pid_t pid = ::fork();
+  const pid_t pid = testsupport::spawn(args, outPath);
   if (pid < 0) return false;
-  if (pid == 0) {
-    int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
   m_pid = pid;
   return true;
 }
@@ -187,17 +169,7 @@ std::optional<int> ServerProcess::WaitExit(std::chrono::milliseconds timeout) {
 
 pid_t StartMemberProcess(const std::string& name, const std::string& password, const std::string& room,
                          const std::filesystem::path& output) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) ::dup2(fd, 1);
-  std::string program = MEMBER_PROGRAM_PATH;
-  std::vector<std::string> args = {program, name, password, room};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
+  return testsupport::spawn({MEMBER_PROGRAM_PATH, name, password, room}, output, false);
 }
 
 int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout, std::string* output) {

@@ -6,6 +6,10 @@
 #include <random>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -37,6 +41,71 @@ std::string readFile(const std::filesystem::path& p) {
 void writeFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+pid_t spawnChild(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo,
+                 int inputFd) {
+  if (args.empty()) return -1;
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string path = output.string();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (inputFd >= 0) ::dup2(inputFd, 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, 1);
+    if (errorsToo) ::dup2(fd, 2);
+  }
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo) {
+  return spawnChild(args, output, errorsToo, -1);
+}
+
+pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem::path& output, int* input) {
+  int fds[2];
+  *input = -1;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawnChild(args, output, true, fds[0]);
+  ::close(fds[0]);
+  if (pid < 0) {
+    ::close(fds[1]);
+    return -1;
+  }
+  *input = fds[1];
+  return pid;
+}
+
+bool enterOwnNetworkNamespace() {
+  static int state = 0;  // 0 not tried, 1 inside, 2 failed
+  if (state == 0) {
+    state = 2;
+    if (::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0) state = 1;
+  }
+  return state == 1;
+}
+
+double processCpuSeconds(pid_t pid) {
+  // Each thread's schedstat starts with its run time in nanoseconds.
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double sum = 0;
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (in >> ns) sum += double(ns) / 1e9;
+  }
+  return sum;
 }
 
 }  // namespace testsupport

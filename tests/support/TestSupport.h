@@ -1,5 +1,6 @@
 // Small fixtures shared by the tests: a temporary folder that removes itself,
-// waiting on a condition with a deadline, and reading a whole file.
+// waiting on a condition with a deadline, reading a whole file, and starting
+// a program with its output in a file.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -32,5 +36,23 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+// Starts `args[0]` with `args` as its arguments, its standard output (and,
+// with `errorsToo`, its error output) in `output`, made afresh. The child's
+// id, or -1 when no process could be made; a program that cannot be run
+// exits with 127.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo = true);
+// The same with the child's standard input a pipe: `*input` is its write
+// end (closed in later children; closing it ends the child's input).
+pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem::path& output, int* input);
+
+// Moves this process into a network namespace of its own with its
+// loopback up (once; needs root), so that the fixed ports it binds meet no
+// other test's. False when that is not possible.
+bool enterOwnNetworkNamespace();
+
+// The CPU seconds a process has used so far: the run times of all its
+// threads.
+double processCpuSeconds(pid_t pid);
 
 }  // namespace testsupport

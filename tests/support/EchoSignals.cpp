@@ -1,4 +1,4 @@
-#include "EchoSignals.h"
+#include "support/EchoSignals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,38 @@
+#include "client/media/audio/CMyWaveIn.h"
+
+#include <cstring>
+
+#include "client/media/audio/AudioEngine.h"
+
+CMyWaveIn::~CMyWaveIn() { Stop(); }
+
+void CMyWaveIn::SetSending(bool on) {
+  std::lock_guard lock(m_lock);
+  m_sending = on;
+}
+
+bool CMyWaveIn::Sending() {
+  std::lock_guard lock(m_lock);
+  return m_sending;
+}
+
+void CMyWaveIn::OnData(const uint8_t* block, int length) {
+  if (!block || length != CPcmBuffer::kFrameBytes) return CWaveIn::OnData(block, length);
+  if (m_engine.UsesIpCameraAudio()) return;  // the camera's sound replaces the microphone
+  const int mode = m_engine.InputMode();
+  if (mode == 2) {
+    m_engine.WriteMixerInput(AudioEngine::kMicKey, block);
+    return CWaveIn::OnData(block, length);
+  }
+  if (mode == 1) return CWaveIn::OnData(block, length);
+
+  int16_t frame[CPcmBuffer::kFrameSamples];
+  std::memcpy(frame, block, sizeof frame);
+  m_engine.WriteOwnVoice(block);
+  m_engine.MeasureCaptureLevel(frame);
+  {
+    std::lock_guard lock(m_lock);
+    if (m_sending) m_engine.SendOwnFrame(frame, mode);
+  }
+  CWaveIn::OnData(block, length);
+}

@@ -1,0 +1,45 @@
+// Playback as the client uses it: the speaker list by name, a device chosen
+// by its number in the last list, and blocks written with a bound on the
+// blocks pending: with more than 10 pending a block is dropped (and the
+// write still reports success), so playback never falls more than about
+// 0.6 s behind. Write may be called from several threads.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/AudioOutput.h"
+
+class CWaveOut {
+ public:
+  static constexpr int kMaxPending = 10;
+
+  CWaveOut() = default;
+  virtual ~CWaveOut();
+  CWaveOut(const CWaveOut&) = delete;
+  CWaveOut& operator=(const CWaveOut&) = delete;
+
+  void EnumDevices();
+  std::vector<std::string>& DeviceNames() { return m_deviceNames; }
+  void SetDevice(int number) { m_device = number; }
+  int Device() const { return m_device; }
+
+  bool Start();
+  // False when the device is not open (or went away).
+  bool Write(const uint8_t* block, int length);
+  bool Stop();
+  bool IsOpen() const { return m_output.Running(); }
+  int Pending() const { return m_output.Pending(); }
+  uint64_t Dropped() const { return m_dropped; }
+  const std::string& LastError() const { return m_lastError; }
+
+ private:
+  std::vector<std::string> m_deviceNames;
+  std::vector<std::string> m_sinkNames;
+  int m_device = 0;
+  std::string m_lastError;
+  std::mutex m_writeLock;  // the pending test and the write are one step
+  uint64_t m_dropped = 0;  // guarded by m_writeLock
+  audio::AudioOutput m_output;
+};

@@ -1,0 +1,12 @@
+#include "client/media/audio/CoreAudioLink.h"
+
+#include "client/media/audio/AudioEngine.h"
+#include "client/protocol/ConferenceCore.h"
+
+void CoreAudioLink::SendAudioData(const uint8_t* payload, int length, int value) {
+  if (payload && length > 0) m_core.SendAudioData(payload, static_cast<size_t>(length), value);
+}
+
+int CoreAudioLink::AudioSendQueueCount() { return static_cast<int>(m_core.AudioQueuedDatagrams()); }
+
+void CoreAudioLink::Attach(AudioEngine* engine) { m_core.SetAudioReceiver(engine); }
