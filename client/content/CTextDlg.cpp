@@ -344,5 +344,8 @@ void CTextDlg::OnLinkClicked(const QString& href, int position) {
     m_queue.pop_front();
     m_host.ShowQueuedPrompt(next);
   }
-  if (link->answer != chat::Answer::Disagree) m_host.PromptAgreed(*prompt);
+  if (link->answer != chat::Answer::Disagree)
+    m_host.PromptAgreed(*prompt);
+  else
+    m_host.PromptRefused(*prompt);
 }

@@ -33,4 +33,6 @@ class ChatHost {
   virtual void ShowQueuedPrompt(const chat::Prompt& prompt) = 0;
   // The user agreed (or agreed to receive): the window acts on it.
   virtual void PromptAgreed(const chat::Prompt& prompt) = 0;
+  // The user refused the question.
+  virtual void PromptRefused(const chat::Prompt& /*prompt*/) {}
 };

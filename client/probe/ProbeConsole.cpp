@@ -1,8 +1,11 @@
 #include "client/probe/ProbeConsole.h"
+#include "client/content/ChatFormat.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "client/protocol/MeetingDispatcher.h"
+#include "client/protocol/MeetingState.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
@@ -34,8 +37,29 @@ std::string DescribeMedia(const uint8_t* message, size_t size) {
   return line;
 }
 
-ProbeConsole::ProbeConsole(std::function<void(int32_t)> onUserNumber, std::function<void()> onRefused)
-    : m_onUserNumber(std::move(onUserNumber)), m_onRefused(std::move(onRefused)) {}
+ProbeConsole::ProbeConsole(std::function<void()> onRefused, std::function<void()> onClose)
+    : m_onRefused(std::move(onRefused)), m_onClose(std::move(onClose)) {}
+
+void ProbeConsole::PrintState() {
+  if (state) Line("state " + state->Describe());
+}
+
+void ProbeConsole::question(const std::string& line, std::function<void(bool)> answerWith) {
+  const char* given = answer == Answer::Yes ? " -> yes" : answer == Answer::No ? " -> no" : " -> later";
+  Line(line + given);
+  if (answer == Answer::Later)
+    m_pending.push_back(std::move(answerWith));
+  else
+    answerWith(answer == Answer::Yes);
+}
+
+bool ProbeConsole::AnswerPending(bool yes) {
+  if (m_pending.empty()) return false;
+  auto answerWith = std::move(m_pending.front());
+  m_pending.pop_front();
+  answerWith(yes);
+  return true;
+}
 
 void ProbeConsole::Line(const std::string& text) {
   std::lock_guard guard(g_outputLock);
@@ -53,10 +77,13 @@ void ProbeConsole::ShowNotice(const std::string& text) { Line("notice " + text);
 void ProbeConsole::ShowMessage(const std::string& text, const std::string& caption) {
   Line("message " + caption + " " + text);
 }
-void ProbeConsole::StartupStepDone(int step) { Line("step " + std::to_string(step)); }
-void ProbeConsole::Ask(const std::string& question, std::function<void(bool)> answer) {
-  Line("ask " + question + (acceptFiles ? " -> yes" : " -> no"));
-  answer(acceptFiles);
+void ProbeConsole::StartupStepDone(int step) {
+  Line("step " + std::to_string(step));
+  // Step 6: the own number is in the state.
+  if (step == 6 && onOwnUserId && state) onOwnUserId(state->OwnUserId());
+}
+void ProbeConsole::Ask(const std::string& text, std::function<void(bool)> answerWith) {
+  question("ask " + text, std::move(answerWith));
 }
 void ProbeConsole::ChooseFolder(std::function<void(std::string)> answer) {
   Line("folder " + saveFolder);
@@ -69,6 +96,31 @@ void ProbeConsole::RegistrationRefused(const std::string& reason) {
   Line("refused " + reason);
   if (m_onRefused) m_onRefused();
 }
+void ProbeConsole::ShowRequest(Request kind, const std::string& requester, const std::string& text,
+                               std::function<void(bool)> answerWith) {
+  const char* what = kind == Request::Speak          ? "speak"
+                     : kind == Request::ChairmanRole ? "chairman"
+                                                     : "sign-in";
+  question(std::string("request ") + what + " " + requester + " " + text, std::move(answerWith));
+}
+void ProbeConsole::ShowChatText(const std::string& sender, const std::string& text, const CharFormat&) {
+  Line("chat " + sender + ": " + text);
+}
+void ProbeConsole::ForcedClose() {
+  Line("forced close");
+  if (m_onClose) m_onClose();
+}
+void ProbeConsole::RunWindowCommand(int command) { Line("command " + std::to_string(command)); }
+void ProbeConsole::ApplyLayoutModel(int model) { Line("layout " + std::to_string(model)); }
+void ProbeConsole::ShowVideoWindow(int slot, const std::string& title) {
+  Line("window " + std::to_string(slot) + " " + title);
+}
+void ProbeConsole::CloseVideoWindow(int slot) { Line("window " + std::to_string(slot) + " closed"); }
+void ProbeConsole::WaitingListReady() { Line("waiting list ready"); }
+void ProbeConsole::FileShareProgress(int step, const std::string& text) {
+  Line("files " + std::to_string(step) + " " + text);
+}
+void ProbeConsole::ShowInstantNotice(const InstantNotice& notice) { Line("instant " + notice.text); }
 
 void ProbeConsole::OnControlPacket(const uint8_t* record, size_t size) {
   const uint8_t type = record[1];
@@ -80,21 +132,32 @@ void ProbeConsole::OnControlPacket(const uint8_t* record, size_t size) {
       type <= static_cast<uint8_t>(ControlType::UserLoggedOut) && Parse(record, size, p)) {
     // The texts of 104 to 108: a user's name or number.
     line += " " + Printable(p.text, sizeof p.text);
-    if (static_cast<ControlType>(type) == ControlType::AssignUserId && m_onUserNumber)
-      m_onUserNumber(std::atoi(p.text));
   } else {
     line += " " + NameAt(record, size, 8) + "|" + NameAt(record, size, 44);
   }
   Line(line);
+  if (!dispatcher) return;
+  dispatcher->OnControlPacket(record, size);
+  PrintState();
 }
 
 void ProbeConsole::HandleVideoMessage(const uint8_t* message, size_t size) {
   Line("video " + DescribeMedia(message, size));
+  if (dispatcher) dispatcher->HandleVideoMessage(message, size);
 }
 
 void ProbeConsole::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
   const char* channel = from == FileChannel::Screen ? "screen" : from == FileChannel::File ? "file" : "peer";
   Line(std::string("file ") + channel + " " + DescribeMedia(message, size));
+  if (dispatcher) dispatcher->HandleFileMessage(message, size, from);
+}
+
+int ProbeConsole::VideoWindowSlot(const std::string& user) {
+  return dispatcher ? dispatcher->VideoWindowSlot(user) : 0;
+}
+
+void ProbeConsole::ReopenUserVideo(const std::string& user) {
+  if (dispatcher) dispatcher->ReopenUserVideo(user);
 }
 
 void ProbeConsole::OnAudioRecord(int32_t senderUserId, const uint8_t*, size_t size, int32_t) {

@@ -1,8 +1,8 @@
 // tandora-probe: a console client for tests and benchmarks. It logs in to
 // a DIZ, asks admission to a room (waiting for the chairman's approval
 // where the room wants it), runs a real conference core and prints one
-// line per window effect and per received record. Commands on standard
-// input: "subscribe|unsubscribe audio|video|screen|share NAME", "quit".
+// line per window effect and per received record, and the meeting state
+// after each control record. Commands on standard input (see Usage).
 // With --audio (or a --microphone or --speakers device) it runs the
 // client's audio engine on the sound server: its microphone goes out on the
 // audio connection, and what it receives is mixed and played (ProbeAudio).
@@ -28,11 +28,13 @@
 #include <thread>
 #include <variant>
 
+#include "client/content/ChatFormat.h"
 #include "client/probe/ProbeAudio.h"
 #include "client/probe/ProbeConsole.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
@@ -54,8 +56,9 @@ struct Options {
   bool testVideo = false;
   int bitrate = 200'000;
   int fps = 25;
-  bool acceptFiles = false;
+  ProbeConsole::Answer answer = ProbeConsole::Answer::No;
   std::string saveFolder = ".";
+  std::string downloadFolder = ".";
   std::string logFile;
   bool audio = false;
   ProbeAudio::Options sound;
@@ -66,8 +69,13 @@ void Usage() {
       stderr,
       "usage: tandora-probe --user NAME --password PW [--server ADDR] [--port N] [--room ID]\n"
       "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
-      "         [--fps N] [--accept-files] [--save-folder DIR] [--log FILE]\n"
-      "         [--audio] [--microphone SOURCE] [--speakers SINK] [--no-echo-cancel] [--listen-only]\n");
+      "         [--fps N] [--answer yes|no|later] [--accept-files] [--save-folder DIR]\n"
+      "         [--download-folder DIR] [--log FILE]\n"
+      "         [--audio] [--microphone SOURCE] [--speakers SINK] [--no-echo-cancel] [--listen-only]\n"
+      "commands: subscribe|unsubscribe audio|video|screen|share NAME; chat TEXT; chat-to NAME TEXT;\n"
+      "         speak; chairman; grant-speak NAME; grant-chairman NAME; mode free|chairman;\n"
+      "         close-all; waiting; admit NAME; refuse NAME; answer yes|no; download NAME;\n"
+      "         share-screen; state; quit\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -87,29 +95,44 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       out = static_cast<int>(n);
       return true;
     };
+    auto answerValue = [&](ProbeConsole::Answer& out) {
+      std::string v;
+      if (!value(v)) return false;
+      if (v == "yes")
+        out = ProbeConsole::Answer::Yes;
+      else if (v == "no")
+        out = ProbeConsole::Answer::No;
+      else if (v == "later")
+        out = ProbeConsole::Answer::Later;
+      else
+        return false;
+      return true;
+    };
     int port = 0;
     if (a == "--server" ? value(o.server)
         : a == "--port"
             ? (number(port) && port > 0 && port < 65536 ? (o.port = static_cast<uint16_t>(port), true)
                                                         : false)
-        : a == "--user"           ? value(o.user)
-        : a == "--password"       ? value(o.password)
-        : a == "--room"           ? number(o.room)
-        : a == "--room-password"  ? value(o.roomPassword)
-        : a == "--chairman"       ? (o.chairman = true)
-        : a == "--slave"          ? value(o.slave)
-        : a == "--test-video"     ? (o.testVideo = true)
-        : a == "--bitrate"        ? number(o.bitrate)
-        : a == "--fps"            ? number(o.fps) && o.fps > 0
-        : a == "--accept-files"   ? (o.acceptFiles = true)
-        : a == "--save-folder"    ? value(o.saveFolder)
-        : a == "--log"            ? value(o.logFile)
-        : a == "--audio"          ? (o.audio = true)
-        : a == "--microphone"     ? (o.audio = true, value(o.sound.microphone))
-        : a == "--speakers"       ? (o.audio = true, value(o.sound.speakers))
-        : a == "--no-echo-cancel" ? (o.sound.echoCancel = false, true)
-        : a == "--listen-only"    ? (o.sound.microphoneOn = false, true)
-                                  : false)
+        : a == "--user"            ? value(o.user)
+        : a == "--password"        ? value(o.password)
+        : a == "--room"            ? number(o.room)
+        : a == "--room-password"   ? value(o.roomPassword)
+        : a == "--chairman"        ? (o.chairman = true)
+        : a == "--slave"           ? value(o.slave)
+        : a == "--test-video"      ? (o.testVideo = true)
+        : a == "--bitrate"         ? number(o.bitrate)
+        : a == "--fps"             ? number(o.fps) && o.fps > 0
+        : a == "--accept-files"    ? (o.answer = ProbeConsole::Answer::Yes, true)
+        : a == "--answer"          ? answerValue(o.answer)
+        : a == "--save-folder"     ? value(o.saveFolder)
+        : a == "--download-folder" ? value(o.downloadFolder)
+        : a == "--log"             ? value(o.logFile)
+        : a == "--audio"           ? (o.audio = true)
+        : a == "--microphone"      ? (o.audio = true, value(o.sound.microphone))
+        : a == "--speakers"        ? (o.audio = true, value(o.sound.speakers))
+        : a == "--no-echo-cancel"  ? (o.sound.echoCancel = false, true)
+        : a == "--listen-only"     ? (o.sound.microphoneOn = false, true)
+                                   : false)
       continue;
     std::fprintf(stderr, "tandora-probe: bad argument %s\n", a.c_str());
     return false;
@@ -158,9 +181,15 @@ class LoginWaiter : public LoginEvents {
   std::condition_variable m_cond;
 };
 
-// Logs in and is admitted to the room; the session token, or the exit code
-// of the failure with its reason printed.
-std::variant<std::string, int> LoginAndAdmit(const Options& o) {
+// What the login tells the meeting.
+struct Admitted {
+  std::string token, roomName, roomCreator;
+  bool p2pVideo = false;
+};
+
+// Logs in and is admitted to the room; what the login told, or the exit
+// code of the failure with its reason printed.
+std::variant<Admitted, int> LoginAndAdmit(const Options& o) {
   LoginWaiter waiter;
   LoginPhase login(&waiter);
   LoginCredentials credentials{o.user, o.password, o.chairman ? 1 : 0, o.roomPassword, false};
@@ -191,47 +220,92 @@ std::variant<std::string, int> LoginAndAdmit(const Options& o) {
                  LoginPhase::AdmissionText(*waiter.m_admission));
     return kExitAdmission;
   }
-  std::string token = login.SessionToken();
+  Admitted a{login.SessionToken(), {}, {}, login.P2pVideo()};
+  for (const RoomEntry& r : login.Rooms())
+    if (r.id == o.room) {
+      a.roomName = r.name;
+      a.roomCreator = r.postUserName;
+    }
   login.Stop(std::chrono::seconds(5));  // the login connection closes once the room is chosen
-  return token;
+  return a;
+}
+
+// A subscription command: the stream is subscribed as the member list's
+// click would for this client alone.
+bool Subscribe(ConferenceCore& core, const std::string& medium, const std::string& name, bool on) {
+  MeetingState& s = core.State();
+  const std::string own = s.UserName();
+  if (medium == "audio") {
+    on ? s.AddSubscription(Subscription::Audio, name) : s.RemoveSubscription(Subscription::Audio, name);
+    return on ? core.SendAudioSubscribe(name, own) : core.SendAudioUnsubscribe(name);
+  }
+  if (medium == "video") {
+    on ? s.AddSubscription(Subscription::Video, name) : s.RemoveSubscription(Subscription::Video, name);
+    return on ? core.SendVideoSubscribe(name) : core.SendVideoUnsubscribe(name);
+  }
+  if (medium == "screen") {
+    on ? s.AddSubscription(Subscription::Screen, name) : s.RemoveSubscription(Subscription::Screen, name);
+    return on ? core.WatchUserScreen(name, own) : core.StopWatchingScreen(name);
+  }
+  on ? s.AddSubscription(Subscription::Share, name) : s.RemoveSubscription(Subscription::Share, name);
+  return on ? core.SendShareSubscribe(name) : core.SendShareUnsubscribe(name);
 }
 
 // One command line on the window thread.
-void RunCommand(ConferenceCore& core, const std::string& line, ui::PlainLoop& loop) {
+void RunCommand(ConferenceCore& core, ProbeConsole& console, const std::string& line, ui::PlainLoop& loop) {
   std::istringstream in(line);
-  std::string verb, medium, name;
-  in >> verb >> medium;
-  std::getline(in >> std::ws, name);
+  std::string verb, rest;
+  in >> verb;
+  std::getline(in >> std::ws, rest);
+  MeetingDispatcher& d = core.Dispatcher();
+  auto done = [&](bool sent) { ProbeConsole::Line(std::string(sent ? "sent " : "not sent ") + line); };
   if (verb == "quit") {
     core.Shutdown();
     loop.Quit();
-    return;
-  }
-  const bool on = verb == "subscribe";
-  if ((!on && verb != "unsubscribe") || name.empty()) {
-    ProbeConsole::Line("command? " + line);
-    return;
-  }
-  MeetingState& s = core.State();
-  const std::string own = s.UserName();
-  bool sent = false;
-  if (medium == "audio") {
-    on ? s.AddSubscription(Subscription::Audio, name) : s.RemoveSubscription(Subscription::Audio, name);
-    sent = on ? core.SendAudioSubscribe(name, own) : core.SendAudioUnsubscribe(name);
-  } else if (medium == "video") {
-    on ? s.AddSubscription(Subscription::Video, name) : s.RemoveSubscription(Subscription::Video, name);
-    sent = on ? core.SendVideoSubscribe(name) : core.SendVideoUnsubscribe(name);
-  } else if (medium == "screen") {
-    on ? s.AddSubscription(Subscription::Screen, name) : s.RemoveSubscription(Subscription::Screen, name);
-    sent = on ? core.WatchUserScreen(name, own) : core.StopWatchingScreen(name);
-  } else if (medium == "share") {
-    on ? s.AddSubscription(Subscription::Share, name) : s.RemoveSubscription(Subscription::Share, name);
-    sent = on ? core.SendShareSubscribe(name) : core.SendShareUnsubscribe(name);
+  } else if (verb == "subscribe" || verb == "unsubscribe") {
+    std::istringstream words(rest);
+    std::string medium, name;
+    words >> medium;
+    std::getline(words >> std::ws, name);
+    if (name.empty() || (medium != "audio" && medium != "video" && medium != "screen" && medium != "share"))
+      return ProbeConsole::Line("command? " + line);
+    done(Subscribe(core, medium, name, verb == "subscribe"));
+  } else if (verb == "chat" && !rest.empty()) {
+    done(d.SendChat(MeetingDispatcher::kEverybody, rest, chatformat::NormalFormat()));
+  } else if (verb == "chat-to") {
+    std::istringstream words(rest);
+    std::string target, text;
+    words >> target;
+    std::getline(words >> std::ws, text);
+    if (text.empty()) return ProbeConsole::Line("command? " + line);
+    done(d.SendChat(target, text, chatformat::NormalFormat()));
+  } else if (verb == "speak") {
+    d.RequestSpeak();
+  } else if (verb == "chairman") {
+    d.RequestChairman();
+  } else if (verb == "grant-speak" && !rest.empty()) {
+    d.GrantSpeak(rest);
+  } else if (verb == "grant-chairman" && !rest.empty()) {
+    d.GrantChairman(rest);
+  } else if (verb == "mode" && (rest == "free" || rest == "chairman")) {
+    rest == "free" ? d.SetFreeMode() : d.SetChairmanControlMode();
+  } else if (verb == "close-all") {
+    d.CloseAllSwitched();
+  } else if (verb == "waiting") {
+    done(d.RefreshWaitingList());
+  } else if ((verb == "admit" || verb == "refuse") && !rest.empty()) {
+    d.AnswerWaiting({rest}, verb == "admit");
+  } else if (verb == "answer" && (rest == "yes" || rest == "no")) {
+    if (!console.AnswerPending(rest == "yes")) ProbeConsole::Line("no question waits");
+  } else if (verb == "download" && !rest.empty()) {
+    d.QueueDownload(rest);
+  } else if (verb == "share-screen") {
+    d.RequestScreenShare();
+  } else if (verb == "state") {
+    console.PrintState();
   } else {
     ProbeConsole::Line("command? " + line);
-    return;
   }
-  ProbeConsole::Line(std::string(sent ? "sent " : "not sent ") + line);
 }
 
 // Waits for a signal, the end of the input or a wake-up, and reads command
@@ -283,23 +357,24 @@ int main(int argc, char** argv) {
   ui::MessageWindow window;
   ui::PlainLoop loop(window);
   int exitCode = 0;
-  ConferenceCore* corePointer = nullptr;
   ProbeAudio* soundPointer = nullptr;
   ProbeConsole console(
-      [&](int32_t number) {
-        corePointer->State().SetOwnUserId(number);
-        if (soundPointer) soundPointer->SetOwnUser(number, o.user);
-      },
       [&] {
         std::fprintf(stderr, "tandora-probe: registration refused: %s\n", ControlRegistration::kRefusedText);
         exitCode = kExitRegistration;
         window.Post(kProbeQuit);
-      });
-  console.acceptFiles = o.acceptFiles;
+      },
+      [&] { window.Post(kProbeQuit); });
+  console.answer = o.answer;
+  // The audio engine learns the own number once the DIZ assigned it.
+  console.onOwnUserId = [&](int32_t number) {
+    if (soundPointer) soundPointer->SetOwnUser(number, o.user);
+  };
   console.saveFolder = o.saveFolder;
   {
     ConferenceCore core(window, console, log);
-    corePointer = &core;
+    console.dispatcher = &core.Dispatcher();
+    console.state = &core.State();
     core.SetHandlers(&console);
     std::unique_ptr<ProbeAudio> sound;
     if (o.audio) {
@@ -309,13 +384,14 @@ int main(int argc, char** argv) {
     }
     core.SetAudioReceiver(sound ? static_cast<AudioReceiver*>(sound.get()) : &console);
     core.State().SetChairmanFlag(o.chairman);
+    core.State().SetDownloadFolder(o.downloadFolder);
     window.On(kProbeQuit, [&](ui::Message&) {
       core.Shutdown();
       loop.Quit();
       return intptr_t{0};
     });
     window.On(kProbeCommand, [&](ui::Message& m) {
-      if (auto* line = m.Payload<std::string>()) RunCommand(core, *line, loop);
+      if (auto* line = m.Payload<std::string>()) RunCommand(core, console, *line, loop);
       return intptr_t{0};
     });
     window.OnTimer([&](uint32_t id) { core.OnTimer(id); });
@@ -325,8 +401,12 @@ int main(int argc, char** argv) {
     settings.connectAddress = o.slave.empty() ? o.server : o.slave;
     settings.controlPort = o.port;
     settings.userName = o.user;
-    settings.sessionToken = std::get<std::string>(admitted);
+    const Admitted& a = std::get<Admitted>(admitted);
+    settings.sessionToken = a.token;
     settings.room = o.room;
+    settings.roomName = a.roomName;
+    settings.roomCreator = a.roomCreator;
+    settings.p2pVideo = a.p2pVideo;
     settings.testVideo = o.testVideo;
     settings.videoBitrate = o.bitrate;
     settings.videoFps = o.fps;

@@ -3,6 +3,7 @@
 #include "client/protocol/ConferenceCore.h"
 
 #include "client/protocol/ControlRegistration.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/WindowEffects.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
@@ -23,8 +24,11 @@ const std::string* TextOf(ui::Message& m) { return m.Payload<std::string>(); }
 ConferenceCore::ConferenceCore(ui::MessageWindow& window, WindowEffects& effects, CLogFile& log,
                                Options options)
     : m_window(window), m_effects(effects), m_log(log), m_stats(std::move(options.tick)) {
+  m_dispatcher = std::make_unique<MeetingDispatcher>(*this, window, effects, log);
   registerHandlers();
 }
+
+ChannelHandlers& ConferenceCore::handlers() { return m_handlers ? *m_handlers : *m_dispatcher; }
 
 ConferenceCore::~ConferenceCore() {
   Shutdown();
@@ -61,7 +65,7 @@ void ConferenceCore::registerHandlers() {
   });
   m_window.On(wm::kScreenChannelFileMessage, [this](ui::Message& m) {
     if (auto* bytes = m.Payload<std::vector<uint8_t>>()) {
-      ChannelHandlers* h = m_handlers ? m_handlers : &m_noHandlers;
+      ChannelHandlers* h = &handlers();
       h->HandleFileMessage(bytes->data(), bytes->size(), FileChannel::Screen);
     }
     return intptr_t{0};
@@ -108,7 +112,7 @@ void ConferenceCore::OnControlPacket(const uint8_t* record, size_t size) {
     return;
   }
   m_inControlRecord = true;
-  (m_handlers ? m_handlers : &m_noHandlers)->OnControlPacket(record, size);
+  handlers().OnControlPacket(record, size);
   m_inControlRecord = false;
 }
 

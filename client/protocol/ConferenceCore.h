@@ -43,6 +43,7 @@
 
 class AudioReceiver;
 class CameraSource;
+class MeetingDispatcher;
 class CLogFile;
 class ControlRegistration;
 class WindowEffects;
@@ -110,12 +111,19 @@ class ConferenceCore {
   ConferenceCore(const ConferenceCore&) = delete;
   ConferenceCore& operator=(const ConferenceCore&) = delete;
 
-  // Set before ConnectToDiz; each may stay null.
+  // Set before ConnectToDiz; each may stay null. Handlers other than the
+  // core's own dispatcher replace it (tests and the probe observe the
+  // records, and may pass them on to Dispatcher()).
   void SetHandlers(ChannelHandlers* handlers) { m_handlers = handlers; }
   void SetAudioReceiver(AudioReceiver* receiver) { m_audioReceiver = receiver; }
   void SetCameraSource(CameraSource* source) { m_camera = source; }
 
   MeetingState& State() { return m_state; }
+  // The dispatchers of the records (the handlers unless SetHandlers gave
+  // others), the meeting's operations.
+  MeetingDispatcher& Dispatcher() { return *m_dispatcher; }
+  // Runs `task` on the window thread (later, in order).
+  void RunOnWindow(std::function<void()> task) { postTask(std::move(task)); }
   TrafficStatistics& Statistics() { return m_stats; }
 
   // --- Channels (window thread).
@@ -200,6 +208,19 @@ class ConferenceCore {
   // A record that another layer built (file, screen and whiteboard
   // records), as it is, on the connection named.
   bool SendRecord(Link link, std::span<const uint8_t> record, bool wait = true);
+  // The fields of a 76-byte control record, in the record's order; every
+  // byte not named is the initialiser's.
+  struct ControlFields {
+    bool room = false;    // byte 42 = the room number
+    bool zeroed = false;  // byte 0 = 0 (writers that zero the whole record)
+    uint8_t flagA = 0;
+    int32_t value = 0;
+    std::string nameA = {};
+    uint8_t p40 = 0, p41 = 0, p43 = 0;
+    std::string nameB = {};
+  };
+  bool SendControl(ControlType type, const ControlFields& fields) { return sendControl(type, fields); }
+  bool SendControl(const ControlPacket& packet) { return sendControl(packet); }
 
   // --- What the window, the media engine and tests read.
   uint32_t AudioQueuedDatagrams() const;
@@ -210,8 +231,14 @@ class ConferenceCore {
   uint32_t ReconnectsStarted(Channel channel) const;
   // The last page image sent, kept for newcomers.
   std::vector<uint8_t> SharedImage() const;
-  // The peer-to-peer save folder the user chose.
+  // Sends the last page image again as a picture, on a thread of its own
+  // (the chunks wait for the screen connection's queue) unless one is under
+  // way. False when none is kept.
+  bool ResendSharedImage();
+  // The peer-to-peer save folder the user chose (asked when an offer is
+  // accepted; a dialog may set it before).
   std::string PeerSaveFolder() const;
+  void SetPeerSaveFolder(std::string folder);
 
  private:
   enum class Receiver { Audio, Video, Screen, File, Peer };
@@ -265,16 +292,6 @@ class ConferenceCore {
   SocketRef fileSocket() const;
   SocketRef socketOf(Link link) const;
   bool sendHello(Receiver kind, const SocketRef& socket);
-  // The fields of a control record, in the record's order.
-  struct ControlFields {
-    bool room = false;    // byte 42 = the room number
-    bool zeroed = false;  // byte 0 = 0 (writers that zero the whole record)
-    uint8_t flagA = 0;
-    int32_t value = 0;
-    std::string nameA = {};
-    uint8_t p40 = 0, p41 = 0, p43 = 0;
-    std::string nameB = {};
-  };
   bool sendControl(const ControlPacket& packet);
   bool sendControl(ControlType type, const ControlFields& fields);
   bool chairmanOnlyPtz();
@@ -292,8 +309,9 @@ class ConferenceCore {
   ChannelHandlers* m_handlers = nullptr;
   AudioReceiver* m_audioReceiver = nullptr;
   CameraSource* m_camera = nullptr;
-  ChannelHandlers m_noHandlers;
   MeetingState m_state;
+  std::unique_ptr<MeetingDispatcher> m_dispatcher;
+  ChannelHandlers& handlers();
   TrafficStatistics m_stats;
 
   // Written by ConnectToDiz before any thread starts, read-only afterwards.
@@ -310,7 +328,7 @@ class ConferenceCore {
   std::mutex m_fileChannelLock;                  // one ConnectFileChannel at a time
 
   // Threads (in the order the shut-down joins them).
-  ThreadSlot m_audioReconnect, m_videoReconnect, m_screenReconnect, m_reannounce;
+  ThreadSlot m_audioReconnect, m_videoReconnect, m_screenReconnect, m_reannounce, m_imageResend;
   ThreadSlot m_videoSend, m_videoReceive, m_screenReceive, m_fileReceive, m_audioReceive, m_peer;
   ThreadSlot m_controlThread;
 

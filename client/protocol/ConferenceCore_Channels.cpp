@@ -7,6 +7,7 @@
 
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/WindowEffects.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
@@ -34,6 +35,9 @@ void ConferenceCore::ConnectToDiz(const ConferenceSettings& settings) {
   m_slaveMedia = m_settings.connectAddress != m_settings.serverAddress;
   m_state.SetUserName(m_settings.userName);
   m_state.SetRoom(m_settings.room);
+  m_state.SetRoomName(m_settings.roomName);
+  m_state.SetRoomCreator(m_settings.roomCreator);
+  m_state.SetP2pVideo(m_settings.p2pVideo);
   m_registration = std::make_unique<ControlRegistration>(m_settings.userName, m_settings.sessionToken);
   MakeAddress(m_settings.serverAddress, m_settings.controlPort, &m_serverControl);
 
@@ -148,11 +152,13 @@ void ConferenceCore::Shutdown() {
     m_window.KillTimer(id);
   for (Channel c : {Channel::Control, Channel::Video, Channel::Audio, Channel::P2p, Channel::Screen})
     m_window.KillTimer(ReconnectTimerId(c));
+  m_dispatcher->Shutdown();
   m_state.SetCameraOn(false);
   m_state.SetVideoSendEnabled(false);
 
-  ThreadSlot* const slots[] = {&m_audioReconnect, &m_videoReconnect, &m_screenReconnect, &m_reannounce,
-                               &m_videoSend,      &m_videoReceive,   &m_screenReceive,   &m_fileReceive,
+  ThreadSlot* const slots[] = {&m_audioReconnect, &m_videoReconnect, &m_screenReconnect,
+                               &m_reannounce,     &m_imageResend,    &m_videoSend,
+                               &m_videoReceive,   &m_screenReceive,  &m_fileReceive,
                                &m_audioReceive,   &m_peer,           &m_controlThread};
   // First no thread starts any more and each is asked to stop; then the
   // connections close, which ends every send, receive and queue wait on

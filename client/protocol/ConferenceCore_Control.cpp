@@ -22,16 +22,6 @@ void ConferenceCore::controlThread(std::stop_token stop) {
     SocketRef s = m_controlLink.Get();
     if (!s) continue;  // not opened yet, or closed for good after a refusal
     const int state = s.State();
-    if (state == CZqNetwork_U_Socket::STATE_CLOSED) {
-      postStatus(kControlPane, ChannelStatusText(Channel::Control, false));
-      greeted = false;
-      postSystemMessage("控制信道已经断开");
-      m_controlLink.Close(ChannelLink::kMain, s.get());
-      if (m_refused.load() || !m_registration->MayReconnect()) continue;
-      // Reconnects without waiting; the next passes watch the new one.
-      m_controlLink.Connect(ChannelLink::kMain, m_serverControl);
-      continue;
-    }
     if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED && !greeted) {
       for (const auto& record : m_registration->Records(m_settings.room))
         s.Send(record.data(), record.size(), true);
@@ -41,7 +31,10 @@ void ConferenceCore::controlThread(std::stop_token stop) {
       postStartupStep(3);
     }
     if (greeted && m_slaveRouteOwed.exchange(false)) SendSlaveDiz();
-    s->Recv(&batch, 0);  // closed meanwhile: what came first is still delivered, the next pass reports it
+    // What came before a close is delivered first: the server closes the
+    // connection right behind a refusal, which must be read before the
+    // closed connection is replaced.
+    s->Recv(&batch, 0);
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count && delivering; ++i) {
@@ -51,6 +44,15 @@ void ConferenceCore::controlThread(std::stop_token stop) {
       const auto handled = m_window.Send(wm::kControlMessage, reinterpret_cast<intptr_t>(assembler.data()),
                                          static_cast<intptr_t>(assembler.size()), {}, stop);
       if (!handled && stop.stop_requested()) delivering = false;
+    }
+    if (state == CZqNetwork_U_Socket::STATE_CLOSED && delivering) {
+      postStatus(kControlPane, ChannelStatusText(Channel::Control, false));
+      greeted = false;
+      postSystemMessage("控制信道已经断开");
+      m_controlLink.Close(ChannelLink::kMain, s.get());
+      if (m_refused.load() || !m_registration->MayReconnect()) continue;
+      // Reconnects without waiting; the next passes watch the new one.
+      m_controlLink.Connect(ChannelLink::kMain, m_serverControl);
     }
   }
   batch.Free();

@@ -67,3 +67,8 @@ std::string ConferenceCore::PeerSaveFolder() const {
   std::lock_guard guard(m_dataLock);
   return m_peerSaveFolder;
 }
+
+void ConferenceCore::SetPeerSaveFolder(std::string folder) {
+  std::lock_guard guard(m_dataLock);
+  m_peerSaveFolder = std::move(folder);
+}

@@ -142,7 +142,7 @@ void ConferenceCore::onReceiverLost(Receiver kind, const SocketRef& socket, bool
 }
 
 void ConferenceCore::deliver(Receiver kind, const uint8_t* message, size_t size) {
-  ChannelHandlers* h = m_handlers ? m_handlers : &m_noHandlers;
+  ChannelHandlers* h = &handlers();
   switch (kind) {
     case Receiver::Audio:
       return handleAudioMessage(message, size);
@@ -197,5 +197,5 @@ void ConferenceCore::handleVideoMessage(const uint8_t* message, size_t size) {
     m_stats.AddVideoReceived(size);
     m_stats.AddVideoPacket();
   }
-  (m_handlers ? m_handlers : &m_noHandlers)->HandleVideoMessage(message, size);
+  handlers().HandleVideoMessage(message, size);
 }

@@ -150,7 +150,7 @@ bool ConferenceCore::reconnectVideoChannel(std::stop_token stop) {
   // Said before the wait, as for audio and screen.
   postSystemMessage("5秒后重新恢复视频数据");
   if (SleepOrStop(stop, kResubscribeDelay)) return false;
-  ChannelHandlers* h = m_handlers ? m_handlers : &m_noHandlers;
+  ChannelHandlers* h = &handlers();
   for (const std::string& name : m_state.Subscriptions(Subscription::Video)) {
     if (m_state.IsChairman() && m_state.AutoVideoSync()) {
       ControlPacket p = controlRecord(static_cast<uint8_t>(ControlType::ChairmanVideoSync), true);

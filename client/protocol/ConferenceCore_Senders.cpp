@@ -349,6 +349,15 @@ std::vector<uint8_t> ConferenceCore::SharedImage() const {
   return m_sharedImage;
 }
 
+bool ConferenceCore::ResendSharedImage() {
+  auto image = std::make_shared<std::vector<uint8_t>>(SharedImage());
+  if (image->empty() || !m_screenLink.Get() || m_stopping.load()) return false;
+  // A resend under way sends the same image: the window thread never waits
+  // for it.
+  m_imageResend.StartIfIdle([this, image](std::stop_token) { SendChunkedBlob(*image, true); });
+  return true;
+}
+
 // --- File connection --------------------------------------------------------
 
 bool ConferenceCore::SendStreamingControl(const std::string& name, uint8_t flag) {

@@ -2,6 +2,7 @@
 // connected" texts start, the file channel's retry and the statistics
 // panes.
 #include "client/protocol/ConferenceCore.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/WindowEffects.h"
 #include "ui/MessageWindow.h"
 
@@ -56,6 +57,6 @@ bool ConferenceCore::OnTimer(uint32_t timerId) {
       m_stats.ResetRateWindow();
       return true;
     default:
-      return false;
+      return m_dispatcher->OnTimer(timerId);
   }
 }

@@ -20,6 +20,9 @@ struct ConferenceSettings {
   std::string userName;      // UTF-8
   std::string sessionToken;  // from the accepted login
   int room = 0;              // the room number (the settings' group)
+  std::string roomName;      // the room chosen at login (UTF-8)
+  std::string roomCreator;   // the user who created it
+  bool p2pVideo = false;     // the server's peer-to-peer video setting
   std::string videoCodec = "H264";
   int videoFps = 25;
   int videoBitrate = 200'000;  // bits per second

@@ -3,15 +3,139 @@
 #include <algorithm>
 #include <cstdlib>
 
-std::string MeetingState::UserName() const {
-  std::lock_guard guard(m_lock);
-  return m_userName;
+int UserNumberPrefix(std::string_view name) {
+  const std::string two(name.substr(0, 2));
+  return std::atoi(two.c_str());
 }
 
-void MeetingState::SetUserName(std::string name) {
-  std::lock_guard guard(m_lock);
-  m_userName = std::move(name);
+namespace {
+
+template <class T>
+T Locked(std::mutex& lock, const T& value) {
+  std::lock_guard guard(lock);
+  return value;
 }
+
+template <class T>
+void Store(std::mutex& lock, T& field, T value) {
+  std::lock_guard guard(lock);
+  field = std::move(value);
+}
+
+}  // namespace
+
+std::string MeetingState::UserName() const { return Locked(m_lock, m_userName); }
+void MeetingState::SetUserName(std::string name) { Store(m_lock, m_userName, std::move(name)); }
+std::string MeetingState::RoomName() const { return Locked(m_lock, m_roomName); }
+void MeetingState::SetRoomName(std::string name) { Store(m_lock, m_roomName, std::move(name)); }
+std::string MeetingState::RoomCreator() const { return Locked(m_lock, m_roomCreator); }
+void MeetingState::SetRoomCreator(std::string name) { Store(m_lock, m_roomCreator, std::move(name)); }
+MeetingFlags MeetingState::Flags() const { return Locked(m_lock, m_flags); }
+void MeetingState::SetFlags(const MeetingFlags& flags) { Store(m_lock, m_flags, flags); }
+
+std::array<bool, 4> MeetingState::SpeakMedia() const { return Locked(m_lock, m_speakMedia); }
+void MeetingState::SetSpeakMedia(std::array<bool, 4> media) { Store(m_lock, m_speakMedia, std::move(media)); }
+
+bool MeetingState::AddPendingSpeakRequest(const std::string& name) {
+  std::lock_guard guard(m_lock);
+  if (std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), name) !=
+      m_pendingSpeakRequests.end())
+    return false;
+  m_pendingSpeakRequests.push_back(name);
+  return true;
+}
+
+void MeetingState::RemovePendingSpeakRequest(const std::string& name) {
+  std::lock_guard guard(m_lock);
+  auto it = std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), name);
+  if (it != m_pendingSpeakRequests.end()) m_pendingSpeakRequests.erase(it);
+}
+
+std::vector<std::string> MeetingState::PendingSpeakRequests() const {
+  return Locked(m_lock, m_pendingSpeakRequests);
+}
+
+std::string MeetingState::DesktopController() const { return Locked(m_lock, m_desktopController); }
+void MeetingState::SetDesktopController(std::string name) {
+  Store(m_lock, m_desktopController, std::move(name));
+}
+std::string MeetingState::WatchedScreenUser() const { return Locked(m_lock, m_watchedScreenUser); }
+void MeetingState::SetWatchedScreenUser(std::string name) {
+  Store(m_lock, m_watchedScreenUser, std::move(name));
+}
+std::string MeetingState::ControlledUser() const { return Locked(m_lock, m_controlledUser); }
+void MeetingState::SetControlledUser(std::string name) { Store(m_lock, m_controlledUser, std::move(name)); }
+
+// --- Video windows ------------------------------------------------------------
+
+std::optional<VideoWindowBinding> MeetingState::VideoWindow(int slot) const {
+  std::lock_guard guard(m_videoStreamLock);
+  auto it = m_videoWindows.find(slot);
+  if (it == m_videoWindows.end()) return std::nullopt;
+  return it->second;
+}
+
+void MeetingState::BindVideoWindow(int slot, VideoWindowBinding binding) {
+  std::lock_guard guard(m_videoStreamLock);
+  m_videoWindows[slot] = std::move(binding);
+}
+
+void MeetingState::UnbindVideoWindow(int slot) {
+  std::lock_guard guard(m_videoStreamLock);
+  m_videoWindows.erase(slot);
+}
+
+bool MeetingState::UpdateVideoWindow(int slot, const std::function<void(VideoWindowBinding&)>& change) {
+  std::lock_guard guard(m_videoStreamLock);
+  auto it = m_videoWindows.find(slot);
+  if (it == m_videoWindows.end()) return false;
+  change(it->second);
+  return true;
+}
+
+std::vector<int> MeetingState::VideoWindowsOf(const std::string& user) const {
+  std::lock_guard guard(m_videoStreamLock);
+  std::vector<int> out;
+  for (const auto& [slot, b] : m_videoWindows)
+    if (b.user == user) out.push_back(slot);
+  return out;
+}
+
+std::vector<int> MeetingState::DecodingWindowsOf(const std::string& user) const {
+  std::lock_guard guard(m_videoStreamLock);
+  std::vector<int> out;
+  for (const auto& [slot, b] : m_videoWindows)
+    if (b.user == user && b.enabled) out.push_back(slot);
+  return out;
+}
+
+bool MeetingState::IsVideoSlotInUse(int slot) const {
+  std::lock_guard guard(m_videoStreamLock);
+  auto it = m_videoWindows.find(slot);
+  return it != m_videoWindows.end() && it->second.enabled && !it->second.user.empty();
+}
+
+int MeetingState::FindFreeVideoWindow() const {
+  const int c = std::max(0, VideoWindowCursor());
+  auto firstFree = [&](int from, int to) -> std::optional<int> {
+    for (int i = from; i <= to; ++i)
+      if (!IsVideoSlotInUse(i)) return i;
+    return std::nullopt;
+  };
+  if (SmallVideoOpen()) {
+    const int k = c < kSmallWindows ? c : c % kSmallWindows;
+    if (auto i = firstFree(0, k)) return *i;
+    if (auto i = firstFree(k + 1, kSmallWindows - 1)) return *i;
+    return k;
+  }
+  const int last = std::min(VideoPaneCount() + 2, kMaxVideoWindows - 1);
+  const int k = std::min(last, std::max(c, kSmallWindows));
+  if (auto i = firstFree(kSmallWindows, k)) return *i;
+  if (auto i = firstFree(k + 1, last)) return *i;
+  return k;
+}
+
+// --- Subscriptions ------------------------------------------------------------
 
 std::vector<std::string>& MeetingState::listOf(Subscription kind) {
   switch (kind) {
@@ -25,6 +149,10 @@ std::vector<std::string>& MeetingState::listOf(Subscription kind) {
       return m_shareSubscriptions;
   }
   return m_audioSubscriptions;
+}
+
+const std::vector<std::string>& MeetingState::listOf(Subscription kind) const {
+  return const_cast<MeetingState*>(this)->listOf(kind);
 }
 
 void MeetingState::AddSubscription(Subscription kind, const std::string& user) {
@@ -43,55 +171,18 @@ void MeetingState::RemoveSubscription(Subscription kind, const std::string& user
 
 std::vector<std::string> MeetingState::Subscriptions(Subscription kind) const {
   std::lock_guard guard(m_lock);
-  return const_cast<MeetingState*>(this)->listOf(kind);
+  return listOf(kind);
 }
 
-namespace {
-
-// The first two characters read as a decimal number, as atoi reads them.
-int NumberPrefix(const std::string& name) { return std::atoi(name.substr(0, 2).c_str()); }
-
-}  // namespace
-
-bool UserNumberPrefixLess(const UserListEntry& a, const UserListEntry& b) {
-  return NumberPrefix(a.name) < NumberPrefix(b.name);
-}
-
-void MeetingState::SetMembers(std::vector<std::string> names) {
+bool MeetingState::IsSubscribed(Subscription kind, const std::string& user) const {
   std::lock_guard guard(m_lock);
-  m_members.clear();
-  for (std::string& n : names) m_members.push_back({std::move(n), {}});
+  const auto& list = listOf(kind);
+  return std::find(list.begin(), list.end(), user) != list.end();
 }
 
-size_t MeetingState::MemberCount() const {
-  std::lock_guard guard(m_lock);
-  return m_members.size();
-}
+// --- Members ------------------------------------------------------------------
 
-size_t MeetingState::InsertMember(const std::string& name) {
-  std::lock_guard guard(m_lock);
-  m_userNames.insert(name);
-  for (size_t i = 0; i < m_members.size(); ++i)
-    if (m_members[i].name == name) return i;
-  UserListEntry entry{name, {}};
-  auto at = std::lower_bound(m_members.begin(), m_members.end(), entry, UserNumberPrefixLess);
-  return static_cast<size_t>(m_members.insert(at, std::move(entry)) - m_members.begin());
-}
-
-bool MeetingState::RemoveMember(const std::string& name) {
-  std::lock_guard guard(m_lock);
-  m_userNames.erase(name);
-  auto it = std::find_if(m_members.begin(), m_members.end(),
-                         [&](const UserListEntry& e) { return e.name == name; });
-  if (it == m_members.end()) return false;
-  m_members.erase(it);
-  return true;
-}
-
-std::vector<UserListEntry> MeetingState::Members() const {
-  std::lock_guard guard(m_lock);
-  return m_members;
-}
+std::vector<UserListEntry> MeetingState::Members() const { return Locked(m_lock, m_members); }
 
 std::optional<UserListEntry> MeetingState::FindMember(const std::string& name) const {
   std::lock_guard guard(m_lock);
@@ -100,9 +191,23 @@ std::optional<UserListEntry> MeetingState::FindMember(const std::string& name) c
   return std::nullopt;
 }
 
-bool MeetingState::SetMemberState(const std::string& name, size_t index, uint8_t value) {
+std::optional<size_t> MeetingState::InsertMember(UserListEntry entry) {
   std::lock_guard guard(m_lock);
-  if (index >= 8) return false;
+  for (const UserListEntry& e : m_members)
+    if (e.name == entry.name) return std::nullopt;
+  // Before the members of equal value: the first whose value is not smaller.
+  auto at = std::lower_bound(m_members.begin(), m_members.end(), entry, UserNumberPrefixLess);
+  return static_cast<size_t>(m_members.insert(at, std::move(entry)) - m_members.begin());
+}
+
+bool MeetingState::RemoveMember(const std::string& name) {
+  std::lock_guard guard(m_lock);
+  return std::erase_if(m_members, [&](const UserListEntry& e) { return e.name == name; }) > 0;
+}
+
+bool MeetingState::SetMemberByte(const std::string& name, size_t index, uint8_t value) {
+  if (index >= MemberByte::Count) return false;
+  std::lock_guard guard(m_lock);
   for (UserListEntry& e : m_members)
     if (e.name == name) {
       e.state[index] = value;
@@ -111,9 +216,164 @@ bool MeetingState::SetMemberState(const std::string& name, size_t index, uint8_t
   return false;
 }
 
-std::optional<std::string> MeetingState::ChairmanName() const {
+uint8_t MeetingState::MemberByte(const std::string& name, size_t index) const {
+  if (index >= MemberByte::Count) return 0;
   std::lock_guard guard(m_lock);
   for (const UserListEntry& e : m_members)
-    if (e.state[0] == 1) return e.name;
-  return std::nullopt;
+    if (e.name == name) return e.state[index];
+  return 0;
+}
+
+std::string MeetingState::ChairmanName() const {
+  std::lock_guard guard(m_lock);
+  for (const UserListEntry& e : m_members)
+    if (e.state[MemberByte::Role] == 1) return e.name;
+  return {};
+}
+
+size_t MeetingState::MemberCount() const {
+  std::lock_guard guard(m_lock);
+  return m_members.size();
+}
+
+// --- User numbers -------------------------------------------------------------
+
+void MeetingState::SetUserId(const std::string& name, int32_t number) {
+  std::lock_guard guard(m_userIdLock);
+  m_userIds[name] = number;
+}
+
+bool MeetingState::FindUserNameById(int32_t number, std::string& name) const {
+  std::lock_guard guard(m_userIdLock);
+  for (const auto& [n, id] : m_userIds)
+    if (id == number) {
+      name = n;
+      return true;
+    }
+  return false;
+}
+
+std::optional<int32_t> MeetingState::UserId(const std::string& name) const {
+  std::lock_guard guard(m_userIdLock);
+  auto it = m_userIds.find(name);
+  if (it == m_userIds.end()) return std::nullopt;
+  return it->second;
+}
+
+void MeetingState::RemoveUserId(const std::string& name) {
+  std::lock_guard guard(m_userIdLock);
+  m_userIds.erase(name);
+}
+
+// --- Content lists ------------------------------------------------------------
+
+bool MeetingState::AddWaiting(WaitingEntry entry) {
+  std::lock_guard guard(m_lock);
+  for (const WaitingEntry& e : m_waiting)
+    if (e.name == entry.name) return false;
+  m_waiting.push_back(std::move(entry));
+  return true;
+}
+
+std::vector<WaitingEntry> MeetingState::WaitingList() const { return Locked(m_lock, m_waiting); }
+
+void MeetingState::ClearWaiting() {
+  std::lock_guard guard(m_lock);
+  m_waiting.clear();
+}
+
+AdminLists MeetingState::Lists() const { return Locked(m_lock, m_lists); }
+
+void MeetingState::UpdateLists(const std::function<void(AdminLists&)>& change) {
+  std::lock_guard guard(m_lock);
+  change(m_lists);
+}
+
+InstantNotice MeetingState::LastNotice() const { return Locked(m_lock, m_notice); }
+
+void MeetingState::SetLastNotice(InstantNotice notice) { Store(m_lock, m_notice, std::move(notice)); }
+
+std::vector<SharedFileEntry> MeetingState::SharedFiles() const { return Locked(m_lock, m_sharedFiles); }
+
+void MeetingState::ClearSharedFiles() {
+  std::lock_guard guard(m_lock);
+  m_sharedFiles.clear();
+}
+
+void MeetingState::AddSharedFile(SharedFileEntry entry) {
+  std::lock_guard guard(m_lock);
+  m_sharedFiles.push_back(std::move(entry));
+}
+
+// --- Downloads ----------------------------------------------------------------
+
+void MeetingState::QueueDownload(const std::string& name) {
+  std::lock_guard guard(m_downloadLock);
+  m_downloads.push_back(name);
+}
+
+std::optional<std::string> MeetingState::TakeNextDownload() {
+  std::lock_guard guard(m_downloadLock);
+  if (m_downloads.empty()) {
+    m_batch.current.clear();
+    m_batch.names.clear();
+    return std::nullopt;
+  }
+  std::string name = std::move(m_downloads.front());
+  m_downloads.pop_front();
+  m_batch.names.push_back(name);
+  m_batch.current = name;
+  return name;
+}
+
+size_t MeetingState::PendingDownloads() const {
+  std::lock_guard guard(m_downloadLock);
+  return m_downloads.size();
+}
+
+MeetingState::DownloadBatch MeetingState::Batch() const { return Locked(m_downloadLock, m_batch); }
+
+void MeetingState::SetDownloadFolder(std::string folder) {
+  std::lock_guard guard(m_downloadLock);
+  m_batch.folder = std::move(folder);
+}
+
+void MeetingState::ChangeBatch(const std::function<void(DownloadBatch&)>& change) {
+  std::lock_guard guard(m_downloadLock);
+  change(m_batch);
+}
+
+// --- Description --------------------------------------------------------------
+
+std::string MeetingState::Describe() const {
+  std::string out = "own=" + std::to_string(OwnUserId()) + " chairman=" + std::to_string(IsChairman()) +
+                    " mode=" + std::to_string(ConferenceMode()) +
+                    " speaking=" + std::to_string(IsSpeaking()) + " members=";
+  const auto members = Members();
+  for (size_t i = 0; i < members.size(); ++i) {
+    const UserListEntry& e = members[i];
+    out += (i ? "," : "") + e.name + ":";
+    for (uint8_t b : e.state) out += static_cast<char>('0' + (b % 10));
+    if (auto id = UserId(e.name)) out += "#" + std::to_string(*id);
+  }
+  const char* kinds[] = {"audio", "video", "screen", "share"};
+  for (int k = 0; k < 4; ++k) {
+    out += std::string(" ") + kinds[k] + "=";
+    const auto list = Subscriptions(static_cast<Subscription>(k));
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + list[i];
+  }
+  out += " windows=";
+  bool first = true;
+  for (int slot = 0; slot < kMaxVideoWindows; ++slot)
+    if (auto w = VideoWindow(slot)) {
+      out += (first ? "" : ",") + std::to_string(slot) + ":" + w->user + (w->enabled ? "" : "(off)");
+      first = false;
+    }
+  out += " waiting=";
+  const auto waiting = WaitingList();
+  for (size_t i = 0; i < waiting.size(); ++i) out += (i ? "," : "") + waiting[i].name;
+  out += " mic=" + std::to_string(MicrophoneOn()) + " camera=" + std::to_string(CameraOn()) +
+         " documents=" + std::to_string(DocumentSharingAllowed()) +
+         " screenShared=" + std::to_string(OwnScreenShared()) + " voice=" + std::to_string(VoiceDetection());
+  return out;
 }

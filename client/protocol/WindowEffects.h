@@ -7,12 +7,13 @@
 // window thread, at any later time or never. Texts are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "client/protocol/MeetingState.h"
+
 struct CharFormat;
-struct InstantNoticePacket;
-struct MeetingParameters;
 
 class WindowEffects {
  public:
@@ -46,25 +47,94 @@ class WindowEffects {
   // closed and none is reconnected; the window tells the user why.
   virtual void RegistrationRefused(const std::string& reason) = 0;
 
-  // --- What the meeting says to the user (the defaults show nothing).
+  // --- The meeting. Each default does nothing (or falls back on the
+  // effects above), so a window fills what it shows.
+
+  // What changed in the core's MeetingState; the window reads it again.
+  enum class Change {
+    Members,       // the member list, its state bytes or the user numbers
+    Role,          // the own chairman role
+    Mode,          // the conference mode
+    Parameters,    // the meeting parameters
+    Speaking,      // the own floor (the speak button's caption)
+    WaitingList,   // entries of the waiting list
+    Lists,         // the administration and vote lists
+    SharedFiles,   // the room's shared files
+    VideoWindows,  // which window shows whom
+    Sharing,       // the own screen sharing or the remote control marks
+  };
+  virtual void MeetingChanged(Change /*what*/) {}
+  // A request of another member for this user's answer: shown in the chat
+  // with answer links or in a box; `answer` once the user chose.
+  enum class Request { Speak, ChairmanRole, SignIn };
+  virtual void ShowRequest(Request /*kind*/, const std::string& /*requester*/, const std::string& text,
+                           std::function<void(bool yes)> answer) {
+    Ask(text, std::move(answer));
+  }
   // A chat line from `sender`: its notice, the chat area in `format` as it
-  // came from the wire (the window checks it), the history.
+  // came from the wire (the window checks it before use), the history.
   virtual void ShowChatText(const std::string& /*sender*/, const std::string& /*text*/,
                             const CharFormat& /*format*/) {}
-  // A member logged in or out (also this client itself).
-  virtual void ShowUserLoggedIn(const std::string& /*name*/) {}
-  virtual void ShowUserLoggedOut(const std::string& /*name*/) {}
-  // Requests of other members, to answer in the chat or in a question box
-  // (`prompt` is the box's text).
-  virtual void SpeakRequest(const std::string& /*prompt*/, const std::string& /*requester*/) {}
-  virtual void ChairmanRequest(const std::string& /*prompt*/, const std::string& /*requester*/) {}
-  virtual void SignInNotice(const std::string& /*prompt*/, const std::string& /*chairman*/) {}
   // A member offers the stream it plays (`music`: background music).
   virtual void StreamingOffer(const std::string& /*offerer*/, bool /*music*/) {}
-  // The chairman's instant notice, for the flowing notice window.
-  virtual void ShowInstantNotice(const InstantNoticePacket& /*head*/, const std::string& /*text*/) {}
-  // The room's meeting parameters (notices, their sound, stream questions).
-  virtual void MeetingParametersChanged(const MeetingParameters& /*parameters*/) {}
-  // This client's screen sharing started; `status` is the share bar's text.
-  virtual void ScreenShareStarted(const std::string& /*status*/) {}
+  // The room list's room `roomId` has `count` members now.
+  virtual void RoomOnlineCount(int32_t /*roomId*/, int /*count*/) {}
+  // The chairman removed this client: the program ends without asking.
+  virtual void ForcedClose() {}
+  // A command of the main window that the chairman's layout asks for (open
+  // 32816 or close 32814 the video windows, open 32820 or close 32819 the
+  // text pane, the whiteboard 32899, co-browsing 32901, split layouts
+  // 32808, 32811, 32812, 32951, 32957, 32967, 33029, 33039, 33043, 33092).
+  virtual void RunWindowCommand(int /*command*/) {}
+  // A layout model 101-115 (other codes are ignored).
+  virtual void ApplyLayoutModel(int /*model*/) {}
+  // A video window shown full screen goes back into its slot; false when
+  // none was full screen.
+  virtual bool RestoreFullScreenVideo() { return false; }
+  virtual void ExitFullScreenLayout() {}
+  // The video window in `slot` (0-2 the small remote panes, 3 on the video
+  // view's) shows `user`'s video under that title ("本地视频" for the own
+  // local video), or closes ("关闭视频" as its text).
+  virtual void ShowVideoWindow(int /*slot*/, const std::string& /*title*/) {}
+  virtual void CloseVideoWindow(int /*slot*/) {}
+  // The video view's frame becomes the active one.
+  virtual void ActivateVideoView() {}
+  // The small remote panes are titled "远程视频1" to "远程视频3" again.
+  virtual void ResetRemoteVideoTitles() {}
+  virtual void SetVideoSubtitle(int /*slot*/, const std::string& /*user*/, bool /*on*/) {}
+  // A video window's own command ("远程云台控制", "单路视频全屏",
+  // "分屏视频全屏").
+  virtual void VideoWindowCommand(int /*slot*/, const std::string& /*command*/) {}
+  // The chairman's split-screen sharing goes on or off.
+  virtual void SetSplitScreenSharing(bool /*on*/) {}
+  // The own screen sharing started (its bar shows `statusText`) or its bar
+  // closes; the screen viewer is reset (blank, hidden); this client now
+  // controls `user`'s desktop.
+  virtual void ScreenShareStarted(const std::string& /*statusText*/) {}
+  virtual void ScreenShareStopped() {}
+  virtual void ScreenViewerReset() {}
+  virtual void RemoteControlGranted(const std::string& /*user*/) {}
+  // The own microphone's voice-activity detection (also in the settings).
+  virtual void VoiceDetectionChanged(bool /*on*/) {}
+  // An administration answer for the open pages: 8 the super
+  // administrator's check (value 1 accepted), 20 a manager's department.
+  virtual void AdminAnswer(int /*subOperation*/, int32_t /*value*/) {}
+  // The waiting list is complete: an open waiting-room dialog refills.
+  virtual void WaitingListReady() {}
+  // The file-share dialog's steps: 1 list complete, 2 upload acknowledged,
+  // 3 progress (text "42%"), 4 done (text the path), 5 an offered file
+  // (text the question).
+  virtual void FileShareProgress(int /*step*/, const std::string& /*text*/) {}
+  // The scrolling notice window shows `notice`.
+  virtual void ShowInstantNotice(const InstantNotice& /*notice*/) {}
+  // A download cannot be written at `path`: another folder, or empty when
+  // the user declines.
+  virtual void AskOtherFolder(const std::string& path, std::function<void(std::string folder)> answer) {
+    Ask("无法写入 " + path + "，是否重新选择保存路径？", [this, answer](bool yes) {
+      if (yes)
+        ChooseFolder(answer);
+      else
+        answer({});
+    });
+  }
 };

@@ -269,6 +269,7 @@ void CVideoConferenceApp::StartMainWindow() {
   if (m_chosenRoom) {
     login.roomName = m_chosenRoom->name;
     login.roomAccessMode = m_chosenRoom->accessMode;
+    login.roomCreator = m_chosenRoom->postUserName;
     login.meetingLocked = m_chosenRoom->locked != 0;
   }
   login.sessionToken = m_login->SessionToken();

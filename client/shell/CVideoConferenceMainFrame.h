@@ -85,6 +85,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
     std::string roomName;
     std::string sessionToken;
     std::string roomAccessMode;  // "2" or "3": the room uses the waiting room
+    std::string roomCreator;     // the user who created the room
     bool p2pVideo = false, p2pAudio = false;
     bool meetingLocked = false;
   };
@@ -272,14 +273,16 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void LeaveTopmost() override;
   void RegistrationRefused(const std::string& reason) override;
   void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
-  void ShowUserLoggedIn(const std::string& name) override;
-  void ShowUserLoggedOut(const std::string& name) override;
-  void SpeakRequest(const std::string& prompt, const std::string& requester) override;
-  void ChairmanRequest(const std::string& prompt, const std::string& requester) override;
-  void SignInNotice(const std::string& prompt, const std::string& chairman) override;
+  // The window follows the core's MeetingState: the chat's targets and the
+  // member hook (members), the role, the floor, the mode and the room's
+  // message settings (parameters).
+  void MeetingChanged(Change what) override;
+  // A request in the chat (its links answer a kept question once) or in a
+  // question box, as the settings say; `answer` is the dispatcher's.
+  void ShowRequest(Request kind, const std::string& requester, const std::string& text,
+                   std::function<void(bool yes)> answer) override;
   void StreamingOffer(const std::string& offerer, bool music) override;
-  void ShowInstantNotice(const InstantNoticePacket& head, const std::string& text) override;
-  void MeetingParametersChanged(const MeetingParameters& parameters) override;
+  void ShowInstantNotice(const InstantNotice& notice) override;
   void ScreenShareStarted(const std::string& status) override;
 
   // --- The chat area (MainFrame_Chat.cpp).
@@ -295,10 +298,6 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   bool OnSpeakingText(const std::string& text);
   // The waiting question goes below what was appended after it.
   void FlushPendingChatText();
-  // The instant notice to a newcomer (the last notice's values and text).
-  bool SendInstantNoticeTo(const std::string& name);
-  // The last instant notice is still on screen (for its duration).
-  bool InstantNoticeShown() const;
   // Where links of the chat open (http and https only reach it).
   void SetUrlOpener(std::function<void(const std::string&)> open) { m_openUrl = std::move(open); }
   // Hooks of later parts: a member arrived (the room's media state for it,
@@ -314,10 +313,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   std::vector<CPopupNotice*> Popups() const;
   // A request shown in the chat (or queued behind the waiting one).
   void ShowRequestInChat(chat::PromptKind kind, const std::string& subject, bool music = false,
-                         const std::string& text = {});
+                         const std::string& text = {}, std::function<void(bool yes)> answer = {});
   // Open question boxes of requests.
   std::vector<CDoModelDlg*> RequestDialogs() const;
-  const std::vector<std::string>& PendingSpeakRequests() const { return m_pendingSpeakRequests; }
+  std::vector<std::string> PendingSpeakRequests() const { return m_core->State().PendingSpeakRequests(); }
   // 32894, the speak button, 32895.
   void OnRequestSpeak();
   void OnSpeakButton();
@@ -325,7 +324,6 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // 1333, 1352, 1351, 1353, 1260.
   void OnGrantSpeak(const std::string& requester);
   void OnGrantChairman(const std::string& requester);
-  void OnSendPlaybackNotice(const std::string& name);
   void OnRequestStreamFrom(const std::string& name, bool music);
   void OnStreamingOffer(bool music);
   bool IsSpeaking() const { return m_isSpeaking; }
@@ -334,9 +332,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // Hooks of later parts: the share-type choice of the speak button, the
   // flowing notice, the floating share bar.
   void SetShareTypeDialog(std::function<void()> run) { m_shareTypeDialog = std::move(run); }
-  void SetFlowingNotice(std::function<void(const InstantNoticePacket&, const std::string&)> show) {
-    m_flowingNotice = std::move(show);
-  }
+  void SetFlowingNotice(std::function<void(const InstantNotice&)> show) { m_flowingNotice = std::move(show); }
   void SetShareBar(std::function<void(const std::string& status)> show) { m_shareBar = std::move(show); }
 
  protected:
@@ -377,7 +373,6 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void openTextPane();
   void appendSystemLine(const std::string& text);
   void refreshMemberViews();
-  void setChairman(bool on);
   bool sendControlRecord(const ControlPacket& record);
   // ChatHost
   std::string OwnUserName() override;
@@ -390,14 +385,13 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   std::optional<chat::Prompt> TakePrompt(int id) override;
   void ShowQueuedPrompt(const chat::Prompt& prompt) override;
   void PromptAgreed(const chat::Prompt& prompt) override;
+  void PromptRefused(const chat::Prompt& prompt) override;
   // MainFrame_Requests.cpp
   void registerRequestMessages();
   void unregisterRequestMessages();
   void openRequestDialog(int kind, const std::string& caption, const std::string& text,
-                         const std::string& requester);
-  void answerRequestDialog(int kind, const std::string& requester, bool yes);
+                         const std::string& requester, std::function<void(bool yes)> answer);
   void askToSpeak();
-  bool removePendingSpeakRequest(const std::string& name);
   // MainFrame_Timers.cpp
   void onTimer(uint32_t timerId);
   // MainFrame_Close.cpp
@@ -487,7 +481,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   std::unique_ptr<CChatHistory> m_chatHistory;
   std::map<int, chat::Prompt> m_prompts;  // questions waiting for their answer links
   int m_nextPromptId = 1;
-  std::vector<std::string> m_pendingSpeakRequests;
+  std::map<int, std::function<void(bool yes)>> m_promptAnswers;  // the dispatcher's, by question
+  std::vector<std::string> m_shownMembers;  // the members the chat's targets and hooks know
   std::vector<QPointer<CPopupNotice>> m_popups;
   QPointer<CPopupNotice> m_currentPopup;
   std::vector<QPointer<CDoModelDlg>> m_requestDialogs;
@@ -496,16 +491,13 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   std::function<void(const std::string&, bool)> m_memberHook;
   std::function<void(const std::string&)> m_transcript;
   std::function<void()> m_shareTypeDialog;
-  std::function<void(const InstantNoticePacket&, const std::string&)> m_flowingNotice;
+  std::function<void(const InstantNotice&)> m_flowingNotice;
   std::function<void(const std::string&)> m_shareBar;
   std::mutex m_asrTextMutex;
   std::string m_asrText;  // the last recognised speech, at most 160 bytes
   // The room's message settings: notices allowed, their sound, questions
   // before a stream is played.
   bool m_textNoticesAllowed = true, m_soundPrompts = true, m_streamConfirm = true;
-  InstantNoticePacket m_instantNotice;
-  std::string m_instantNoticeText;
-  std::optional<std::chrono::steady_clock::time_point> m_instantNoticeShownAt;
   bool m_isSpeaking = false;
   std::string m_streamOfferUser;
   bool m_shareBarShown = false;

@@ -41,13 +41,18 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
 
   ensureTrueColour();
 
-  // The core with everything it needs before its threads start.
-  m_startupHandler = std::make_unique<StartupControlHandler>(parts.handlers, [this](int32_t number) {
-    m_core->State().SetOwnUserId(number);
-    StartupStepDone(6);
-  });
+  // The core with everything it needs before its threads start. Its
+  // dispatcher takes every record (the user number completes start-up step
+  // 6); handlers the program gives replace it, and the start-up then takes
+  // the number itself.
   m_core = std::make_unique<ConferenceCore>(m_window, *this, m_log);
-  m_core->SetHandlers(m_startupHandler.get());
+  if (parts.handlers) {
+    m_startupHandler = std::make_unique<StartupControlHandler>(parts.handlers, [this](int32_t number) {
+      m_core->State().SetOwnUserId(number);
+      StartupStepDone(6);
+    });
+    m_core->SetHandlers(m_startupHandler.get());
+  }
   MeetingState& state = m_core->State();
   state.SetUserName(m_userName);
   state.SetRoom(m_roomNumber);
@@ -74,7 +79,11 @@ void CVideoConferenceMainFrame::OnStartDevices() {
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {
-  m_core->ConnectToDiz(ConferenceSettingsFrom(m_settings, m_login.sessionToken));
+  ConferenceSettings s = ConferenceSettingsFrom(m_settings, m_login.sessionToken);
+  s.roomName = m_roomName;
+  s.roomCreator = m_login.roomCreator;
+  s.p2pVideo = m_p2pVideo;
+  m_core->ConnectToDiz(s);
 }
 
 CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {

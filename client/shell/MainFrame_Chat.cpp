@@ -77,8 +77,8 @@ void CVideoConferenceMainFrame::FlushPendingChatText() {
 
 void CVideoConferenceMainFrame::ShowChatText(const std::string& sender, const std::string& text,
                                              const CharFormat& format) {
+  // The dispatcher gave the line's notice already.
   const std::string line = chat::ChatLine(sender, std::time(nullptr), text);
-  ShowNotice(line);
   if (CTextDlg* dialog = TextDialog()) {
     // A format that fails its check leaves the line in the chat's own format.
     const std::optional<CharFormat> checked = chatformat::CheckReceived(format);
@@ -121,77 +121,58 @@ bool CVideoConferenceMainFrame::sendControlRecord(const ControlPacket& record) {
   return m_core->SendRecord(ConferenceCore::Link::Control, Bytes(record));
 }
 
-bool CVideoConferenceMainFrame::SendInstantNoticeTo(const std::string& name) {
-  InstantNoticePacket record = m_instantNotice;
-  record.control = ControlPacket(ControlType::InstantNotice);
-  SetNameUtf8(record.control.nameA, name);
-  const std::string text = CZqKernel_String::TruncateAnsi(
-      CZqKernel_String::UTF82AnsiLossy(m_instantNoticeText), kInstantNoticeTextBytes);
-  return m_core->SendRecord(
-      ConferenceCore::Link::Control,
-      WithPayload(record, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
-}
-
-void CVideoConferenceMainFrame::setChairman(bool on) {
-  m_isChairman = on ? 1 : 0;
-  MeetingState& state = m_core->State();
-  state.SetChairmanFlag(on);
-  state.SetMemberState(m_userName, 0, on ? 1 : 0);
-  SetStatusPaneText(ConferenceCore::kUserPane, UserPaneText(m_userName, on));
-  RefreshCommandStates();
-}
-
 void CVideoConferenceMainFrame::refreshMemberViews() {
   // The member list view, its count and the file dialog's list follow the
   // state through the member hook of their parts.
   RefreshCommandStates();
 }
 
-void CVideoConferenceMainFrame::ShowUserLoggedIn(const std::string& name) {
-  MeetingState& state = m_core->State();
-  state.InsertMember(name);
-  const bool chairman = state.IsChairman();
-  if (name == m_userName) {
-    if (chairman) state.SetMemberState(name, 0, 1);
-    state.SetMemberState(name, 5, m_videoDeviceOk ? 1 : 0);
-    state.SetMemberState(name, 6, m_audioDeviceOk ? 1 : 0);
-  } else {
-    if (CTextDlg* dialog = TextDialog()) dialog->AddTarget(name);
-    PostSystemMessage(name + " 已经登陆");
-    m_core->SendUserStateUpdate(name, m_userName, m_videoDeviceOk ? 1 : 0, m_audioDeviceOk ? 1 : 0);
-    // The room's media state goes before the layout that shows it.
-    if (m_memberHook) m_memberHook(name, true);
-    if (chairman) {
-      if (m_conferenceMode == 1) {
-        // The model only once one was chosen; the split code as shown.
-        if (const std::optional<int> model = m_layoutSync.LayoutModel()) m_core->SendViewSyncTo(*model, name);
-        m_core->SendViewSyncTo(m_layoutSync.ActiveLayout().value_or(0), name);
-      } else {
-        m_core->SendViewSyncTo(ConferenceCore::kAllPanesCode, name);
-      }
-      if (InstantNoticeShown()) SendInstantNoticeTo(name);
+void CVideoConferenceMainFrame::MeetingChanged(Change what) {
+  const MeetingState& state = m_core->State();
+  switch (what) {
+    case Change::Members: {
+      // The dispatcher keeps the list and greets arrivals; the chat's targets
+      // and the later parts' hook follow it here.
+      std::vector<std::string> now;
+      for (const UserListEntry& e : state.Members()) now.push_back(e.name);
+      CTextDlg* dialog = TextDialog();
+      for (const std::string& name : m_shownMembers)
+        if (std::find(now.begin(), now.end(), name) == now.end()) {
+          if (dialog && name != m_userName) dialog->RemoveTarget(name);
+          if (m_memberHook && name != m_userName) m_memberHook(name, false);
+        }
+      for (const std::string& name : now)
+        if (std::find(m_shownMembers.begin(), m_shownMembers.end(), name) == m_shownMembers.end() &&
+            name != m_userName) {
+          if (dialog) dialog->AddTarget(name);
+          if (m_memberHook) m_memberHook(name, true);
+        }
+      m_shownMembers = std::move(now);
+      refreshMemberViews();
+      break;
     }
+    case Change::Role:
+      m_isChairman = state.IsChairman() ? 1 : 0;
+      SetStatusPaneText(ConferenceCore::kUserPane, UserPaneText(m_userName, m_isChairman != 0));
+      RefreshCommandStates();
+      break;
+    case Change::Speaking:
+      SetSpeaking(state.IsSpeaking());
+      break;
+    case Change::Mode:
+      m_conferenceMode = state.ConferenceMode();
+      RefreshCommandStates();
+      break;
+    case Change::Parameters: {
+      const MeetingFlags flags = state.Flags();
+      m_soundPrompts = flags.messageSound != 0;
+      m_textNoticesAllowed = flags.messageBoxes;
+      m_streamConfirm = flags.streamConfirm;
+      break;
+    }
+    default:
+      break;
   }
-  refreshMemberViews();
-}
-
-void CVideoConferenceMainFrame::ShowUserLoggedOut(const std::string& name) {
-  MeetingState& state = m_core->State();
-  if (state.RemoveMember(name)) {
-    if (CTextDlg* dialog = TextDialog()) dialog->RemoveTarget(name);
-    PostSystemMessage(name + " 已经退出");
-  }
-  for (Subscription kind :
-       {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
-    state.RemoveSubscription(kind, name);
-  // Its video, and its screen in the screen view, close in their parts.
-  if (m_memberHook) m_memberHook(name, false);
-  refreshMemberViews();
-}
-
-bool CVideoConferenceMainFrame::InstantNoticeShown() const {
-  return m_instantNoticeShownAt && std::chrono::steady_clock::now() - *m_instantNoticeShownAt <
-                                       std::chrono::seconds(m_instantNotice.duration);
 }
 
 // --- ChatHost
@@ -223,8 +204,12 @@ std::optional<chat::Prompt> CVideoConferenceMainFrame::TakePrompt(int id) {
   chat::Prompt prompt = std::move(it->second);
   m_prompts.erase(it);
   // A request to speak counts only while its requester waits.
-  if (prompt.kind == chat::PromptKind::Speak && !removePendingSpeakRequest(prompt.subject))
+  const std::vector<std::string> pending = m_core->State().PendingSpeakRequests();
+  if (prompt.kind == chat::PromptKind::Speak &&
+      std::find(pending.begin(), pending.end(), prompt.subject) == pending.end()) {
+    m_promptAnswers.erase(prompt.id);
     return std::nullopt;
+  }
   return prompt;
 }
 
@@ -233,7 +218,22 @@ void CVideoConferenceMainFrame::ShowQueuedPrompt(const chat::Prompt& prompt) {
   ShowPopupNotice(prompt.text + "请点击聊天窗中的 同意/不同意");
 }
 
+void CVideoConferenceMainFrame::PromptRefused(const chat::Prompt& prompt) {
+  auto it = m_promptAnswers.find(prompt.id);
+  if (it == m_promptAnswers.end()) return;
+  auto answer = std::move(it->second);
+  m_promptAnswers.erase(it);
+  answer(false);
+}
+
 void CVideoConferenceMainFrame::PromptAgreed(const chat::Prompt& prompt) {
+  // A question of the dispatcher: its answer sends what the grant needs.
+  if (auto it = m_promptAnswers.find(prompt.id); it != m_promptAnswers.end()) {
+    auto answer = std::move(it->second);
+    m_promptAnswers.erase(it);
+    answer(true);
+    return;
+  }
   switch (prompt.kind) {
     case chat::PromptKind::Speak:
       m_window.Send(wm::kGrantSpeak, 0, 0, prompt.subject);
@@ -241,8 +241,7 @@ void CVideoConferenceMainFrame::PromptAgreed(const chat::Prompt& prompt) {
     case chat::PromptKind::Chairman:
       m_window.Send(wm::kGrantChairman, 0, 0, prompt.subject);
       break;
-    case chat::PromptKind::SignIn:
-      m_window.Send(wm::kSendPlaybackNotice, 0, 0, prompt.subject);
+    case chat::PromptKind::SignIn:  // answered only through its question's callback
       break;
     case chat::PromptKind::Stream:
       m_window.Send(wm::kRequestStreamFrom, 0, prompt.music ? 1 : 0, prompt.subject);

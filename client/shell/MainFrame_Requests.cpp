@@ -3,10 +3,13 @@
 // in a question box, as the settings say), their answers, stream offers,
 // the own requests to speak and for the role, the instant notice and the
 // meeting parameters' message settings, the start of the own screen share.
+#include <utility>
+
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "client/content/CTextDlg.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CPopupNotice.h"
@@ -22,9 +25,8 @@ namespace {
 const std::string* TextOf(ui::Message& m) { return m.Payload<std::string>(); }
 
 // The ids whose handlers this part registers.
-constexpr uint32_t kRequestMessages[] = {wm::kShowNoticeText,     wm::kGrantSpeak,        wm::kGrantChairman,
-                                         wm::kSendPlaybackNotice, wm::kRequestStreamFrom, wm::kStreamingOffer,
-                                         wm::kUserLoggedIn,       wm::kUserLoggedOut,     wm::kAsrText,
+constexpr uint32_t kRequestMessages[] = {wm::kShowNoticeText,    wm::kGrantSpeak,     wm::kGrantChairman,
+                                         wm::kRequestStreamFrom, wm::kStreamingOffer, wm::kAsrText,
                                          wm::kAsrSubtitle};
 
 const char* const kNoChairmanToSpeak =
@@ -45,12 +47,6 @@ void CVideoConferenceMainFrame::registerRequestMessages() {
       wm::kGrantSpeak, [this](const std::string& t) { OnGrantSpeak(t); }, 1);
   withText(
       wm::kGrantChairman, [this](const std::string& t) { OnGrantChairman(t); }, 1);
-  withText(
-      wm::kSendPlaybackNotice, [this](const std::string& t) { OnSendPlaybackNotice(t); }, 1);
-  withText(
-      wm::kUserLoggedIn, [this](const std::string& t) { ShowUserLoggedIn(t); }, 1);
-  withText(
-      wm::kUserLoggedOut, [this](const std::string& t) { ShowUserLoggedOut(t); }, 1);
   withText(
       wm::kAsrText, [this](const std::string& t) { ShowRecognisedSpeech(t); }, 1);
   withText(
@@ -99,20 +95,9 @@ std::vector<CPopupNotice*> CVideoConferenceMainFrame::Popups() const {
   return out;
 }
 
-void CVideoConferenceMainFrame::ShowInstantNotice(const InstantNoticePacket& head, const std::string& text) {
-  m_instantNotice = head;
-  m_instantNoticeText = text;
-  m_instantNoticeShownAt = std::chrono::steady_clock::now();
-  if (m_flowingNotice) m_flowingNotice(head, text);
-}
-
-void CVideoConferenceMainFrame::MeetingParametersChanged(const MeetingParameters& p) {
-  // A value the sender left unset (negative) keeps what the room had.
-  if (p.soundMode >= 0) m_soundPrompts = PackedDigit(p.soundMode, 0) != 0;
-  if (p.msgMode >= 0) {
-    m_textNoticesAllowed = PackedDigit(p.msgMode, 0) != 0;
-    m_streamConfirm = PackedDigit(p.msgMode, 1) != 0;
-  }
+void CVideoConferenceMainFrame::ShowInstantNotice(const InstantNotice& notice) {
+  // The dispatcher keeps the notice for newcomers and sends it to them.
+  if (m_flowingNotice) m_flowingNotice(notice);
 }
 
 void CVideoConferenceMainFrame::ScreenShareStarted(const std::string& status) {
@@ -133,13 +118,15 @@ void CVideoConferenceMainFrame::ScreenShareStarted(const std::string& status) {
 // --- Requests of other members
 
 void CVideoConferenceMainFrame::ShowRequestInChat(chat::PromptKind kind, const std::string& subject,
-                                                  bool music, const std::string& text) {
+                                                  bool music, const std::string& text,
+                                                  std::function<void(bool yes)> answer) {
   openTextPane();
   CTextDlg* dialog = TextDialog();
   if (!dialog) return;
   chat::Prompt prompt{m_nextPromptId++, kind, subject,
                       text.empty() ? chat::PromptText(kind, subject, music) : text, music};
   m_prompts[prompt.id] = prompt;
+  if (answer) m_promptAnswers[prompt.id] = std::move(answer);
   if (kind == chat::PromptKind::Download) {
     dialog->SetFileOfferPending(true);
     AppendSystemMessage(prompt);
@@ -153,36 +140,41 @@ void CVideoConferenceMainFrame::ShowRequestInChat(chat::PromptKind kind, const s
   }
 }
 
-void CVideoConferenceMainFrame::SpeakRequest(const std::string& prompt, const std::string& requester) {
-  if (std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), requester) !=
-      m_pendingSpeakRequests.end())
-    return;
-  m_pendingSpeakRequests.push_back(requester);
-  if (m_asks.speakRequest && TextDialog())
-    ShowRequestInChat(chat::PromptKind::Speak, requester);
-  else
-    openRequestDialog(CDoModelDlg::kSpeak, "提示", prompt, requester);
-}
-
-void CVideoConferenceMainFrame::ChairmanRequest(const std::string& prompt, const std::string& requester) {
-  if (m_asks.chairmanRequest && TextDialog())
-    ShowRequestInChat(chat::PromptKind::Chairman, requester);
-  else
-    openRequestDialog(CDoModelDlg::kChairman, "提示", prompt, requester);
-}
-
-void CVideoConferenceMainFrame::SignInNotice(const std::string&, const std::string& chairman) {
-  if (m_asks.signIn && TextDialog())
-    ShowRequestInChat(chat::PromptKind::SignIn, chairman);
-  else
-    openRequestDialog(CDoModelDlg::kSignIn, "会议签到通知", "请问您是否参加当前会议的签到?", chairman);
+void CVideoConferenceMainFrame::ShowRequest(Request kind, const std::string& requester,
+                                            const std::string& text, std::function<void(bool yes)> answer) {
+  // The dispatcher asks once per waiting requester and acts on the answer.
+  switch (kind) {
+    case Request::Speak:
+      if (m_asks.speakRequest && TextDialog())
+        ShowRequestInChat(chat::PromptKind::Speak, requester, false, {}, std::move(answer));
+      else
+        openRequestDialog(CDoModelDlg::kSpeak, "提示", text, requester, std::move(answer));
+      break;
+    case Request::ChairmanRole:
+      if (m_asks.chairmanRequest && TextDialog())
+        ShowRequestInChat(chat::PromptKind::Chairman, requester, false, {}, std::move(answer));
+      else
+        openRequestDialog(CDoModelDlg::kChairman, "提示", text, requester, std::move(answer));
+      break;
+    case Request::SignIn:
+      if (m_asks.signIn && TextDialog())
+        ShowRequestInChat(chat::PromptKind::SignIn, requester, false, {}, std::move(answer));
+      else
+        openRequestDialog(CDoModelDlg::kSignIn, "会议签到通知", "请问您是否参加当前会议的签到?", requester,
+                          std::move(answer));
+      break;
+  }
 }
 
 void CVideoConferenceMainFrame::openRequestDialog(int kind, const std::string& caption,
-                                                  const std::string& text, const std::string& requester) {
+                                                  const std::string& text, const std::string& requester,
+                                                  std::function<void(bool yes)> answer) {
   auto* box = new CDoModelDlg(
       static_cast<CDoModelDlg::Kind>(kind), requester,
-      [this](CDoModelDlg::Kind k, const std::string& who, bool yes) { answerRequestDialog(k, who, yes); },
+      [answer = std::move(answer)](CDoModelDlg::Kind, const std::string&, bool yes) mutable {
+        // The box answers once.
+        if (auto once = std::exchange(answer, nullptr)) once(yes);
+      },
       this);
   box->SetText(caption, text);
   box->show();
@@ -199,48 +191,15 @@ std::vector<CDoModelDlg*> CVideoConferenceMainFrame::RequestDialogs() const {
   return out;
 }
 
-void CVideoConferenceMainFrame::answerRequestDialog(int kind, const std::string& requester, bool yes) {
-  switch (kind) {
-    case CDoModelDlg::kSpeak:
-      if (yes) m_window.Send(wm::kGrantSpeak, 0, 0, requester);
-      removePendingSpeakRequest(requester);
-      break;
-    case CDoModelDlg::kSignIn:
-      if (yes) OnSendPlaybackNotice(requester);
-      break;
-    case CDoModelDlg::kChairman:
-      if (yes) OnGrantChairman(requester);
-      break;
-    default:
-      break;
-  }
-}
-
-bool CVideoConferenceMainFrame::removePendingSpeakRequest(const std::string& name) {
-  auto it = std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), name);
-  if (it == m_pendingSpeakRequests.end()) return false;
-  m_pendingSpeakRequests.erase(it);
-  return true;
-}
-
 // --- Answers
 
 void CVideoConferenceMainFrame::OnGrantSpeak(const std::string& requester) {
-  m_core->SendSpeakReply(requester);
+  m_core->Dispatcher().GrantSpeak(requester);
 }
 
 void CVideoConferenceMainFrame::OnGrantChairman(const std::string& requester) {
-  // The DIZ hands the role over only on a reply that says so (byte 41 = 1).
-  m_core->SendChairmanReply(requester, 1);
-  setChairman(false);
-}
-
-void CVideoConferenceMainFrame::OnSendPlaybackNotice(const std::string& name) {
-  ControlPacket p(ControlType::PlaybackNotice);
-  p.room = static_cast<uint8_t>(m_roomNumber);
-  SetNameUtf8(p.nameA, name);
-  SetNameUtf8(p.nameB, m_userName);
-  sendControlRecord(p);
+  // The dispatcher sends the grant (byte 41 = 1) and ends the own role.
+  m_core->Dispatcher().GrantChairman(requester);
 }
 
 void CVideoConferenceMainFrame::OnRequestStreamFrom(const std::string& name, bool music) {
@@ -285,39 +244,9 @@ void CVideoConferenceMainFrame::SetSpeaking(bool on) {
 }
 
 void CVideoConferenceMainFrame::askToSpeak() {
-  MeetingState& state = m_core->State();
-  if (m_isSpeaking) {
-    m_prompter.Ask("提示", "是否确定取消发言？", [this](bool yes) {
-      if (!yes) return;
-      for (uint8_t medium = 1; medium <= 4; ++medium) m_core->SendChairmanVideoSync(m_userName, medium, 0);
-      SetSpeaking(false);
-      PostSystemMessage("您已经取消自己的发言权");
-      SetStatusPaneText(ConferenceCore::kUserPane, UserPaneText(m_userName, m_core->State().IsChairman()));
-    });
-    return;
-  }
-  if (state.IsChairman()) {
-    // The chairman gives itself the floor.
-    m_window.Send(wm::kGrantSpeak, 0, 0, m_userName);
-    return;
-  }
-  const std::optional<std::string> chairman = state.ChairmanName();
-  if (!chairman) {
-    PostSystemMessage(kNoChairmanToSpeak);
-    return;
-  }
-  const char* question =
-      m_conferenceMode == 1 ? "是否向主席申请发言" : "是否向主席申请发言？自由模式下主席自动允许用户发言";
-  m_prompter.Ask("提示", question, [this, chairman = *chairman](bool yes) {
-    if (!yes) return;
-    ControlPacket p(ControlType::SpeakRequest);
-    p.room = static_cast<uint8_t>(m_roomNumber);
-    p.p40 = 1;
-    p.p41 = 1;
-    SetNameUtf8(p.nameA, chairman);
-    SetNameUtf8(p.nameB, m_userName);
-    sendControlRecord(p);
-  });
+  // The dispatcher asks, sends the request (or gives the chairman the floor)
+  // and tells the window of the floor through MeetingChanged.
+  m_core->Dispatcher().RequestSpeak();
 }
 
 void CVideoConferenceMainFrame::OnRequestSpeak() { askToSpeak(); }
@@ -328,28 +257,11 @@ void CVideoConferenceMainFrame::OnSpeakButton() {
     askToSpeak();
     return;
   }
-  if (state.IsChairman() || m_conferenceMode == 0 || state.ChairmanName()) {
+  if (state.IsChairman() || m_conferenceMode == 0 || !state.ChairmanName().empty()) {
     if (m_shareTypeDialog) m_shareTypeDialog();
     return;
   }
   PostSystemMessage(kNoChairmanToSpeak);
 }
 
-void CVideoConferenceMainFrame::OnRequestChairman() {
-  const MeetingState& state = m_core->State();
-  if (state.IsChairman()) {
-    ShowMessage("已经是主席,不用再申请", "提示");
-    return;
-  }
-  if (!state.ChairmanName()) {
-    PostSystemMessage("会议室无主席，不能申请主席权限");
-    return;
-  }
-  m_prompter.Ask("提示", "是否向主席申请控制", [this](bool yes) {
-    if (!yes) return;
-    ControlPacket p(ControlType::ChairmanRequest);
-    p.room = static_cast<uint8_t>(m_roomNumber);
-    SetNameUtf8(p.nameB, m_userName);
-    sendControlRecord(p);
-  });
-}
+void CVideoConferenceMainFrame::OnRequestChairman() { m_core->Dispatcher().RequestChairman(); }

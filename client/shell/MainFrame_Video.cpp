@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/shell/CChairmanTurnDlg.h"
@@ -333,8 +334,9 @@ QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
       m_videoHooks.members ? m_videoHooks.members() : std::vector<videodialogs::MemberRow>{}, m_userName,
       m_prompter,
       [this](const std::string& name) {
-        m_core->SendChairmanReply(name, 1);
-        m_core->State().SetChairmanFlag(false);
+        // The grant (byte 41 = 1) and the end of the own role, told to
+        // every member.
+        m_core->Dispatcher().GrantChairman(name);
         m_isChairman = 0;
         RefreshCommandStates();
       },

@@ -31,6 +31,13 @@ std::string formatNow(const char* pattern) {
 std::string FormatNowTime() { return formatNow("%H:%M:%S"); }
 std::string FormatNowDateTime() { return formatNow("%Y-%m-%d %H:%M:%S"); }
 
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name[0] == '.' || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  return true;
+}
+
 std::string ChooseLocalIPv4(const std::vector<InterfaceAddress>& interfaces) {
   for (const InterfaceAddress& a : interfaces) {
     if (!a.up || a.loopback) continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The folder of the running executable with a trailing '/' (read-only
@@ -16,6 +17,10 @@ std::string GetModuleDirectory();
 std::string FormatNowTime();
 // The local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string FormatNowDateTime();
+
+// A file name from the wire that may name a file inside one folder: not
+// empty, no separator ('/', '\\', ':'), no zero, no "..", no leading dot.
+bool IsPlainFileName(std::string_view name);
 
 // Writes the dotted text of the computer's first IPv4 address (at most 15
 // characters and a NUL) into `buffer`, which holds 32 bytes. The address is

@@ -7,18 +7,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/util/UtilityFunctions.h"
 #include "diz/conference/CMainFrame.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace fs = std::filesystem;
 
-bool CMainFrame::IsPlainFileName(const std::string& name) {
-  if (name.empty() || name[0] == '.' || name == "..") return false;
-  if (name.find("..") != std::string::npos) return false;
-  for (char c : name)
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
-  return true;
-}
+bool CMainFrame::IsPlainFileName(const std::string& name) { return ::IsPlainFileName(name); }
 
 // --- Room settings
 

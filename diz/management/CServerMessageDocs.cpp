@@ -22,19 +22,6 @@ void CServerManagerDoc::AddUserEnterRoomMessage(std::string_view roomID, std::st
   addElement("UserEnterRoomMessage", {{"roomID", roomID}, {"userName", userName}, {"type", type}});
 }
 
-void CServerManagerDoc::ParseSignRecords(std::string_view text, std::vector<SignMessageRecord>& out) {
-  XmlRecordReader reader(text);
-  while (reader.next("SignMessage")) {
-    SignMessageRecord r;
-    reader.read({{"signTime", &r.signTime},
-                 {"number", &r.number},
-                 {"roomID", &r.roomID},
-                 {"content", &r.content},
-                 {"userNames", &r.userNames}});
-    out.push_back(std::move(r));
-  }
-}
-
 void CServerManagerDoc::ParseUserEnterRoomMessage(std::string_view text,
                                                   std::vector<UserEnterRoomRecord>& out) {
   XmlRecordReader reader(text);
@@ -53,18 +40,6 @@ void CServerManagerDoc::ParseFileDownloadMessage(std::string_view text,
     reader.read({{"roomID", &r.roomID}, {"userName", &r.userName}, {"fileName", &r.fileName}});
     out.push_back(std::move(r));
   }
-}
-
-CNoteDoc::CNoteDoc() { createRoot("Note"); }
-
-void CNoteDoc::AddNoteNode(std::string_view roomID, std::string_view userName, std::string_view content) {
-  addElement("NoteNode", {{"roomID", roomID}, {"userName", userName}, {"content", content}});
-}
-
-void CNoteDoc::ParseNoteNode(std::string_view text, NoteFields& out) {
-  XmlRecordReader reader(text);
-  while (reader.next("NoteNode"))
-    reader.read({{"roomID", &out.roomID}, {"userName", &out.userName}, {"content", &out.content}});
 }
 
 std::string NoteBase64Encode(std::string_view bytes) { return base64::Encode(bytes); }

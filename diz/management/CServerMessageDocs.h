@@ -1,8 +1,9 @@
 // The documents only the server writes or reads: its own elements of the
 // administration document (sign-ins with their key, the users of a room,
-// file requests of the second channel) and the note document. Texts given
-// to and taken from them are UTF-8; readers take the code page 936 text as
-// it arrives behind byte 76.
+// file requests of the second channel), and the codec of stored notes.
+// Texts given to and taken from them are UTF-8; readers take the code page
+// 936 text as it arrives behind byte 76. The readers of sign-ins and the
+// note document are both programs' (common/).
 #pragma once
 
 #include <string>
@@ -10,11 +11,8 @@
 #include <vector>
 
 #include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CNoteDoc.h"
 
-struct SignMessageRecord {
-  std::string signTime, number, roomID, content, userNames;
-  bool operator==(const SignMessageRecord&) const = default;
-};
 struct UserEnterRoomRecord {
   std::string roomID, userName, type;
   bool operator==(const UserEnterRoomRecord&) const = default;
@@ -33,26 +31,9 @@ class CServerManagerDoc : public CConferenceManagerDoc {
   void AddUserEnterRoomMessage(std::string_view roomID, std::string_view userName, std::string_view type);
 
   // Append one record per element of their name under the root (any root
-  // name); absent attributes read as empty texts. signID is not read.
-  static void ParseSignRecords(std::string_view text, std::vector<SignMessageRecord>& out);
+  // name); absent attributes read as empty texts.
   static void ParseUserEnterRoomMessage(std::string_view text, std::vector<UserEnterRoomRecord>& out);
   static void ParseFileDownloadMessage(std::string_view text, std::vector<FileDownloadRecord>& out);
-};
-
-struct NoteFields {
-  std::string roomID, userName, content;
-  bool operator==(const NoteFields&) const = default;
-};
-
-// The note document: root "Note" with one NoteNode.
-class CNoteDoc : public CXmlMessageDoc {
- public:
-  CNoteDoc();
-  // Appends a NoteNode and leaves it current.
-  void AddNoteNode(std::string_view roomID, std::string_view userName, std::string_view content);
-  // Reads every NoteNode under the root; the last one wins, and with none
-  // `out` keeps its values.
-  static void ParseNoteNode(std::string_view text, NoteFields& out);
 };
 
 // The form of a note in the database: standard Base64 of its bytes, with

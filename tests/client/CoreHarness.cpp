@@ -1,9 +1,11 @@
 #include "client/CoreHarness.h"
+#include "client/content/ChatFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <future>
 
+#include "client/protocol/MeetingDispatcher.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace coretest {
@@ -82,6 +84,78 @@ void ScriptedEffects::ScreenShareCaption(const std::string& text, bool own, bool
 }
 void ScriptedEffects::RegistrationRefused(const std::string& reason) { lines.Add("refused " + reason); }
 
+void ScriptedEffects::MeetingChanged(Change what) {
+  lines.Add("changed " + std::to_string(static_cast<int>(what)));
+}
+void ScriptedEffects::ShowRequest(Request kind, const std::string& requester, const std::string&,
+                                  std::function<void(bool)> answerWith) {
+  lines.Add("request " + std::to_string(static_cast<int>(kind)) + " " + requester);
+  if (answer)
+    answerWith(*answer);
+  else
+    m_unanswered.push_back(std::move(answerWith));
+}
+void ScriptedEffects::ShowChatText(const std::string& sender, const std::string& text,
+                                   const CharFormat& format) {
+  // As the window shows it: the checked format, else the chat's own.
+  const CharFormat f = chatformat::CheckReceived(format).value_or(chatformat::NormalFormat());
+  const bool bold = (f.dwMask & chatformat::kMaskBold) && (f.dwEffects & chatformat::kMaskBold);
+  lines.Add("chat " + sender + "|" + text + "|" + (bold ? "bold," : "") + chatformat::FaceOf(f) + "," +
+            std::to_string(f.yHeight) + "," + std::to_string(f.crTextColor & 0x00FFFFFF));
+}
+void ScriptedEffects::RoomOnlineCount(int32_t roomId, int count) {
+  lines.Add("room " + std::to_string(roomId) + " " + std::to_string(count));
+}
+void ScriptedEffects::ForcedClose() { lines.Add("forced close"); }
+void ScriptedEffects::RunWindowCommand(int command) { lines.Add("command " + std::to_string(command)); }
+void ScriptedEffects::ApplyLayoutModel(int model) { lines.Add("layout " + std::to_string(model)); }
+bool ScriptedEffects::RestoreFullScreenVideo() {
+  if (!fullScreen) return false;
+  fullScreen = false;
+  lines.Add("restore");
+  return true;
+}
+void ScriptedEffects::ExitFullScreenLayout() { lines.Add("exit full screen"); }
+void ScriptedEffects::ShowVideoWindow(int slot, const std::string& title) {
+  lines.Add("video " + std::to_string(slot) + " " + title);
+}
+void ScriptedEffects::CloseVideoWindow(int slot) { lines.Add("close " + std::to_string(slot)); }
+void ScriptedEffects::ActivateVideoView() { lines.Add("activate"); }
+void ScriptedEffects::ResetRemoteVideoTitles() { lines.Add("titles"); }
+void ScriptedEffects::SetVideoSubtitle(int slot, const std::string& user, bool on) {
+  lines.Add("subtitle " + std::to_string(slot) + " " + user + " " + std::to_string(on));
+}
+void ScriptedEffects::VideoWindowCommand(int slot, const std::string& command) {
+  lines.Add("window " + std::to_string(slot) + " " + command);
+}
+void ScriptedEffects::SetSplitScreenSharing(bool on) { lines.Add("split " + std::to_string(on)); }
+void ScriptedEffects::ScreenShareStarted(const std::string& statusText) {
+  lines.Add("sharing " + statusText);
+}
+void ScriptedEffects::ScreenShareStopped() { lines.Add("sharing stopped"); }
+void ScriptedEffects::ScreenViewerReset() { lines.Add("viewer reset"); }
+void ScriptedEffects::RemoteControlGranted(const std::string& user) { lines.Add("controlling " + user); }
+void ScriptedEffects::VoiceDetectionChanged(bool on) { lines.Add("voice " + std::to_string(on)); }
+void ScriptedEffects::AdminAnswer(int subOperation, int32_t value) {
+  lines.Add("admin " + std::to_string(subOperation) + " " + std::to_string(value));
+}
+void ScriptedEffects::WaitingListReady() { lines.Add("waiting ready"); }
+void ScriptedEffects::FileShareProgress(int step, const std::string& text) {
+  lines.Add("files " + std::to_string(step) + " " + text);
+}
+void ScriptedEffects::ShowInstantNotice(const InstantNotice& notice) { lines.Add("instant " + notice.text); }
+void ScriptedEffects::AskOtherFolder(const std::string& path, std::function<void(std::string)> answerWith) {
+  lines.Add("other folder " + path);
+  answerWith(otherFolder);
+}
+bool ScriptedEffects::AnswerPending(bool yes) {
+  if (m_unanswered.empty()) return false;
+  auto answerWith = std::move(m_unanswered.front());
+  m_unanswered.erase(m_unanswered.begin());
+  answerWith(yes);
+  return true;
+}
+
 // --- Queue and recorders ------------------------------------------------------
 
 void Queue::Push(Delivered d) {
@@ -123,12 +197,15 @@ size_t Queue::Size() const {
 
 void RecordingHandlers::OnControlPacket(const uint8_t* record, size_t size) {
   control.Push({Blob(record, record + size), FileChannel::File});
+  if (forward) forward->OnControlPacket(record, size);
 }
 void RecordingHandlers::HandleVideoMessage(const uint8_t* message, size_t size) {
   video.Push({Blob(message, message + size), FileChannel::File});
+  if (forward) forward->HandleVideoMessage(message, size);
 }
 void RecordingHandlers::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
   file.Push({Blob(message, message + size), from});
+  if (forward) forward->HandleFileMessage(message, size, from);
 }
 
 void RecordingAudio::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t) {
@@ -157,7 +234,7 @@ int FakeCamera::Encode(const CameraFrame&, uint8_t* out, size_t capacity, bool& 
 
 // --- CoreHarness --------------------------------------------------------------
 
-CoreHarness::CoreHarness() {
+CoreHarness::CoreHarness(bool dispatch) {
   log.SetEcho(getenv("CORE_LOG") != nullptr);
   m_window.On(kTestTask, [](ui::Message& m) {
     if (auto* task = m.Payload<std::function<void()>>()) (*task)();
@@ -165,6 +242,7 @@ CoreHarness::CoreHarness() {
   });
   m_core = std::make_unique<ConferenceCore>(m_window, effects, log);
   m_core->SetHandlers(&handlers);
+  if (dispatch) handlers.forward = &m_core->Dispatcher();
   m_core->SetAudioReceiver(&audio);
   m_core->SetCameraSource(&camera);
   m_window.OnTimer([this](uint32_t id) {
@@ -196,6 +274,12 @@ ScriptedPorts::ScriptedPorts(const std::string& addr, const ScriptedPorts* like)
       audio(addr, like ? like->audio.Port() : 0),
       video(addr, like ? like->video.Port() : 0),
       file(addr, like ? like->file.Port() : 0) {}
+
+ScriptedPorts::~ScriptedPorts() {
+  std::vector<std::thread> stops;
+  for (scripted::ScriptedDiz* p : {&control, &audio, &video, &file}) stops.emplace_back([p] { p->Stop(); });
+  for (std::thread& t : stops) t.join();
+}
 
 ConferenceSettings ScriptedPorts::Settings(const std::string& user, const ScriptedPorts* media) const {
   ConferenceSettings s;

@@ -57,6 +57,8 @@ class ScriptedEffects : public WindowEffects {
   Lines lines;
   std::optional<bool> answer = true;  // nullopt: never answered
   std::string folder = "/tmp";
+  std::string otherFolder;  // the answer to a download that cannot be written
+  bool fullScreen = false;  // a video window is shown full screen
 
   void SetStatusPaneText(int paneId, const std::string& text) override;
   void ScreenChannelStatus(const std::string& text) override;
@@ -68,6 +70,44 @@ class ScriptedEffects : public WindowEffects {
   void ChooseFolder(std::function<void(std::string)> answerWith) override;
   void ScreenShareCaption(const std::string& text, bool own, bool stopped) override;
   void RegistrationRefused(const std::string& reason) override;
+
+  // The meeting's effects, one line each: "changed N", "request K NAME",
+  // "chat SENDER|TEXT|bold,face,height,colour", "room ID N", "forced close",
+  // "command N", "layout N", "restore", "exit full screen", "video SLOT
+  // TITLE", "close SLOT", "activate", "titles", "subtitle SLOT USER ON",
+  // "window SLOT COMMAND", "split ON", "sharing TEXT", "sharing stopped",
+  // "viewer reset", "controlling USER", "voice ON", "admin N VALUE",
+  // "waiting ready", "files N TEXT", "instant TEXT", "other folder PATH".
+  void MeetingChanged(Change what) override;
+  void ShowRequest(Request kind, const std::string& requester, const std::string& text,
+                   std::function<void(bool)> answerWith) override;
+  void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
+  void RoomOnlineCount(int32_t roomId, int count) override;
+  void ForcedClose() override;
+  void RunWindowCommand(int command) override;
+  void ApplyLayoutModel(int model) override;
+  bool RestoreFullScreenVideo() override;
+  void ExitFullScreenLayout() override;
+  void ShowVideoWindow(int slot, const std::string& title) override;
+  void CloseVideoWindow(int slot) override;
+  void ActivateVideoView() override;
+  void ResetRemoteVideoTitles() override;
+  void SetVideoSubtitle(int slot, const std::string& user, bool on) override;
+  void VideoWindowCommand(int slot, const std::string& command) override;
+  void SetSplitScreenSharing(bool on) override;
+  void ScreenShareStarted(const std::string& statusText) override;
+  void ScreenShareStopped() override;
+  void ScreenViewerReset() override;
+  void RemoteControlGranted(const std::string& user) override;
+  void VoiceDetectionChanged(bool on) override;
+  void AdminAnswer(int subOperation, int32_t value) override;
+  void WaitingListReady() override;
+  void FileShareProgress(int step, const std::string& text) override;
+  void ShowInstantNotice(const InstantNotice& notice) override;
+  void AskOtherFolder(const std::string& path, std::function<void(std::string)> answerWith) override;
+
+  // Answers the oldest question left unanswered; false when none waits.
+  bool AnswerPending(bool yes);
 
  private:
   std::vector<std::function<void(bool)>> m_unanswered;  // kept, as a window would
@@ -99,11 +139,18 @@ class RecordingHandlers : public ChannelHandlers {
   Queue control, video, file;
   Lines steps;  // the video reconnect's window steps: "reopen NAME"
   int windowSlot = 2;
+  // Every record goes on to these handlers too (the core's dispatcher) when set.
+  ChannelHandlers* forward = nullptr;
   void OnControlPacket(const uint8_t* record, size_t size) override;
   void HandleVideoMessage(const uint8_t* message, size_t size) override;
   void HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) override;
-  int VideoWindowSlot(const std::string&) override { return windowSlot; }
-  void ReopenUserVideo(const std::string& user) override { steps.Add("reopen " + user); }
+  int VideoWindowSlot(const std::string& user) override {
+    return forward ? forward->VideoWindowSlot(user) : windowSlot;
+  }
+  void ReopenUserVideo(const std::string& user) override {
+    steps.Add("reopen " + user);
+    if (forward) forward->ReopenUserVideo(user);
+  }
 };
 
 class RecordingAudio : public AudioReceiver {
@@ -128,7 +175,8 @@ class FakeCamera : public CameraSource {
 
 class CoreHarness {
  public:
-  CoreHarness();
+  // With `dispatch`, the records go on to the core's dispatcher.
+  explicit CoreHarness(bool dispatch = false);
   ~CoreHarness();  // the core goes on its window thread, then the loop ends
   CoreHarness(const CoreHarness&) = delete;
   CoreHarness& operator=(const CoreHarness&) = delete;
@@ -161,6 +209,7 @@ class CoreHarness {
 // numbers as it (a slave on another loopback address).
 struct ScriptedPorts {
   explicit ScriptedPorts(const std::string& address = "127.0.0.1", const ScriptedPorts* like = nullptr);
+  ~ScriptedPorts();  // the four endpoints end side by side
   bool Bound() const { return control.Bound() && audio.Bound() && video.Bound() && file.Bound(); }
   std::string address;
   scripted::ScriptedDiz control, audio, video, file;

@@ -5,17 +5,15 @@
 // peer-to-peer files through the DIZ's answers, and the channels come back
 // after the DIZ was frozen past the transport's 30 s silence; and the
 // console probe's life.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <set>
 
 #include "client/CoreHarness.h"
+#include "client/DizFixture.h"
 #include "support/ProtocolClient.h"
 #include "support/RelayClients.h"
 #include "support/ServerProcess.h"
@@ -40,84 +38,9 @@ std::vector<TestRoom> Rooms() {
   return rooms;
 }
 
-// The token of an accepted login admitted to room 1 ("" on failure). The
-// password check is slow by design (and slower still in a sanitizer build
-// on a busy machine): the waits are long.
-std::string LoginToken(const std::string& name, const std::string& password, int role = 0) {
-  ProtocolClient login;
-  if (!login.Connect()) return {};
-  const LoginResult r = login.Login(name, password, role, ControlType::LoginRequest, 30s);
-  if (r.verdict != LoginVerdict::Accepted) return {};
-  if (login.RequestAdmission("1", {}, 30s) != AdmissionCode::Admitted) return {};
-  return r.token;
-}
-
-ConferenceSettings DizSettings(const std::string& name, const std::string& token) {
-  ConferenceSettings s;
-  s.serverAddress = s.connectAddress = "127.0.0.1";
-  s.userName = name;
-  s.sessionToken = token;
-  s.room = 1;
-  return s;
-}
-
-// The user number of an AssignUserId record.
-int32_t UserNumberOf(const Blob& record) {
-  const char* p = reinterpret_cast<const char*>(record.data() + 76);
-  return std::atoi(std::string(p, ::strnlen(p, record.size() - 76)).c_str());
-}
-
-bool IsAssign(const Delivered& d) {
-  return IsControl(d.bytes, ControlType::AssignUserId) && d.bytes.size() > 76;
-}
-
-class CoreServerTest : public ::testing::Test {
+class CoreServerTest : public DizFixture {
  protected:
-  void SetUp() override {
-    if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::string error;
-    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", kUsers, Rooms(), &error)) << error;
-    WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-    std::filesystem::current_path(dir.path());
-    ASSERT_TRUE(server.Start(dir.path()));
-    ASSERT_TRUE(server.WaitListening()) << server.Output();
-  }
-  void TearDown() override { server.Signal(SIGCONT); }
-
-  // Waits until the DIZ's log has `text` (UTF-8).
-  bool WaitLogged(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    return waitUntil(
-        [&] {
-          return CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find(text) !=
-                 std::string::npos;
-        },
-        timeout, 10ms);
-  }
-
-  // A core logged in as `name`, its channels up and its user number known.
-  std::unique_ptr<CoreHarness> Join(const std::string& name, const std::string& password,
-                                    ConferenceSettings* settings = nullptr, int role = 0) {
-    const std::string token = LoginToken(name, password, role);
-    EXPECT_EQ(token.size(), kSessionTokenLength) << name;
-    auto h = std::make_unique<CoreHarness>();
-    ConferenceSettings s = DizSettings(name, token);
-    if (settings) {
-      settings->userName = name;
-      settings->sessionToken = token;
-      s = *settings;
-    }
-    h->core().State().SetChairmanFlag(role == 1);
-    h->Connect(s);
-    for (const char* line : {"step 1", "step 2", "step 3", "system 屏幕信道已经连接"})
-      EXPECT_TRUE(h->effects.lines.Wait(line)) << name << ": " << line;
-    auto assigned = h->handlers.control.Wait(IsAssign);
-    EXPECT_TRUE(assigned) << name;
-    if (assigned) h->core().State().SetOwnUserId(UserNumberOf(assigned->bytes));
-    return h;
-  }
-
-  testsupport::TempDir dir;
-  ServerProcess server;
+  void SetUp() override { StartDiz(kUsers, Rooms()); }
 };
 
 // A viewer of the test's own: control, audio and video connections.
@@ -363,65 +286,6 @@ TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
   }
   EXPECT_EQ(media, (std::set<int>{Medium::Audio, Medium::Documents, Medium::Screen}));
 }
-
-// tandora-probe in a process of its own, its input a pipe the test holds.
-class Probe {
- public:
-  Probe(const std::filesystem::path& folder, std::vector<std::string> args)
-      : m_out(folder / "probe-out.txt"), m_err(folder / "probe-err.txt") {
-    int in[2];
-    if (::pipe(in) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), PROBE_PATH);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, PROBE_PATH, &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    m_input = in[1];
-  }
-  ~Probe() {
-    if (m_pid > 0 && !m_status) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-    if (m_input >= 0) ::close(m_input);
-  }
-  bool Started() const { return m_pid > 0; }
-  std::string Out() const { return testsupport::readFile(m_out); }
-  std::string Err() const { return testsupport::readFile(m_err); }
-  bool WaitOutput(const std::string& text, std::chrono::milliseconds timeout = 15s) const {
-    return waitUntil([&] { return Out().find(text) != std::string::npos; }, timeout, 10ms);
-  }
-  void Signal(int s) const { ::kill(m_pid, s); }
-  void Write(const std::string& line) const {
-    if (::write(m_input, line.data(), line.size()) < 0) ADD_FAILURE() << "probe input";
-  }
-  // The exit code, or nullopt while it runs at the deadline.
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
-    waitUntil(
-        [&] {
-          int status = 0;
-          if (::waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
-          return m_status.has_value();
-        },
-        timeout, 10ms);
-    if (!m_status) return std::nullopt;
-    return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : -1;
-  }
-
- private:
-  std::filesystem::path m_out, m_err;
-  pid_t m_pid = -1;
-  int m_input = -1;
-  std::optional<int> m_status;
-};
 
 TEST_F(CoreServerTest, ProbeJoinsPrintsWhatItReceivesAndEndsOnSigterm) {
   Probe probe(dir.path(), {"--user", "alice", "--password", "a1", "--room", "1"});

@@ -76,9 +76,11 @@ ScriptedDiz::ScriptedDiz(const std::string& address, uint16_t port)
   m_thread = std::thread([this] { Run(); });
 }
 
-ScriptedDiz::~ScriptedDiz() {
+ScriptedDiz::~ScriptedDiz() { Stop(); }
+
+void ScriptedDiz::Stop() {
   m_stop.Set();
-  m_thread.join();
+  if (m_thread.joinable()) m_thread.join();
   m_net->Quit();
 }
 

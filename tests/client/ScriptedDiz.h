@@ -50,6 +50,9 @@ class ScriptedDiz {
   // false when the port could not be had.
   explicit ScriptedDiz(const std::string& address = "127.0.0.1", uint16_t port = 0);
   ~ScriptedDiz();
+  // Ends the port's thread and endpoint (the destructor's work, which
+  // callers may run side by side for several ports).
+  void Stop();
   bool Bound() const { return m_port != 0; }
   uint16_t Port() const { return m_port; }
 

@@ -281,20 +281,22 @@ TEST_F(HistoryFixture, WithoutTheUsersElementNothingIsStored) {
 
 TEST(MemberList, NumberPrefixOrderWithNewcomersBeforeTheirEquals) {
   MeetingState state;
-  for (const char* name : {"10bob", "alice", "02carol", "7x", "dave", "10eve", "0"}) state.InsertMember(name);
+  for (const char* name : {"10bob", "alice", "02carol", "7x", "dave", "10eve", "0"})
+    state.InsertMember({name, {}});
   std::vector<std::string> order;
   for (const UserListEntry& e : state.Members()) order.push_back(e.name);
   // 0: "0", "dave", "alice" (newest first among equals); 2; 7; 10: "10eve", "10bob".
   EXPECT_EQ(order, (std::vector<std::string>{"0", "dave", "alice", "02carol", "7x", "10eve", "10bob"}));
-  EXPECT_EQ(state.InsertMember("7x"), 4u) << "a listed name keeps its place";
+  EXPECT_FALSE(state.InsertMember({"7x", {}})) << "a listed name keeps its place";
+  EXPECT_EQ(state.Members()[4].name, "7x");
   EXPECT_EQ(state.MemberCount(), 7u);
-  EXPECT_FALSE(state.ChairmanName());
-  EXPECT_TRUE(state.SetMemberState("02carol", 0, 1));
+  EXPECT_TRUE(state.ChairmanName().empty());
+  EXPECT_TRUE(state.SetMemberByte("02carol", 0, 1));
   EXPECT_EQ(state.ChairmanName(), "02carol");
   EXPECT_TRUE(state.RemoveMember("02carol"));
   EXPECT_FALSE(state.RemoveMember("02carol"));
-  EXPECT_FALSE(state.SetMemberState("02carol", 0, 1));
-  EXPECT_FALSE(state.SetMemberState("dave", 8, 1));
+  EXPECT_FALSE(state.SetMemberByte("02carol", 0, 1));
+  EXPECT_FALSE(state.SetMemberByte("dave", 8, 1));
   EXPECT_TRUE(UserNumberPrefixLess({"02a", {}}, {"10b", {}}));
   EXPECT_TRUE(UserNumberPrefixLess({"abc", {}}, {"1", {}}));
   EXPECT_FALSE(UserNumberPrefixLess({"07", {}}, {"7", {}}));

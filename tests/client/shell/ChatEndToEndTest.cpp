@@ -284,9 +284,6 @@ struct Client {
 class ChatEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !__has_include("client/protocol/MeetingDispatcher.h")
-    GTEST_SKIP() << "the core does not dispatch control records to the window yet (chat, arrivals, requests)";
-#endif
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
     if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
     std::vector<testclient::TestRoom> rooms(1);

@@ -21,6 +21,7 @@
 #include "client/content/ChatFormat.h"
 #include "client/controls/CMultiLineListBox.h"
 #include "client/controls/CRichEditCtrlEx.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CPopupNotice.h"
 #include "client/shell/FrameFixture.h"
@@ -48,8 +49,7 @@ struct ChatFrame : FrameFixture {
     frame = Frame();
     frame->show();
     // The answers the window gives itself, caught before they reach the wire.
-    for (uint32_t id : {wm::kGrantSpeak, wm::kGrantChairman, wm::kSendPlaybackNotice, wm::kRequestStreamFrom,
-                        wm::kQueueDownload})
+    for (uint32_t id : {wm::kGrantSpeak, wm::kGrantChairman, wm::kRequestStreamFrom, wm::kQueueDownload})
       window.On(id, [this, id](ui::Message& m) {
         asked.emplace_back(id, m.Payload<std::string>() ? *m.Payload<std::string>() : "");
         return intptr_t{1};
@@ -78,6 +78,32 @@ struct ChatFrame : FrameFixture {
     ADD_FAILURE() << "no link " << word;
   }
   size_t PopupCount() { return frame->Popups().size(); }
+  // A control record from the room, as the core hands it to its dispatcher.
+  void Receive(ControlType type, const std::function<void(ControlPacket&)>& fill) {
+    ControlPacket p(type);
+    p.room = static_cast<uint8_t>(frame->Core().State().Room() & 0xFF);
+    fill(p);
+    frame->Core().Dispatcher().OnControlPacket(reinterpret_cast<const uint8_t*>(&p), sizeof p);
+  }
+  void SpeakRequest(const std::string& requester) {
+    Receive(ControlType::SpeakRequest, [&](ControlPacket& p) { SetNameUtf8(p.nameB, requester); });
+  }
+  void ChairmanRequest(const std::string& requester) {
+    Receive(ControlType::ChairmanRequest, [&](ControlPacket& p) { SetNameUtf8(p.nameB, requester); });
+  }
+  void SignInNotice(const std::string& chairman) {
+    Receive(ControlType::SignInNotice, [&](ControlPacket& p) { SetNameUtf8(p.nameA, chairman); });
+  }
+  void Parameters(int32_t soundMode, int32_t msgMode) {
+    MeetingFlags flags = frame->Core().State().Flags();
+    if (soundMode >= 0) flags.messageSound = PackedDigit(soundMode, 0);
+    if (msgMode >= 0) {
+      flags.messageBoxes = PackedDigit(msgMode, 0) != 0;
+      flags.streamConfirm = PackedDigit(msgMode, 1) != 0;
+    }
+    frame->Core().State().SetFlags(flags);
+    frame->MeetingChanged(WindowEffects::Change::Parameters);
+  }
 };
 
 TEST_F(ChatFrame, ASystemMessageIsTwoLinesAndTheWaitingQuestionStaysBelow) {
@@ -105,34 +131,35 @@ TEST_F(ChatFrame, ASystemMessageIsTwoLinesAndTheWaitingQuestionStaysBelow) {
 }
 
 TEST_F(ChatFrame, SpeakRequestsPendingQueuedAndAnsweredOnce) {
+  Ini("chaircontrol", "1");  // requests to speak reach the chairman
   Open();
-  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
-  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
+  SpeakRequest("bob");
+  SpeakRequest("bob");
   EXPECT_EQ(Shown().count("用户bob 请求发言，是否同意？"), 1) << "the second is the same request";
   EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"bob"});
   EXPECT_EQ(PopupCount(), 1u);
-  frame->SpeakRequest("用户carol 请求发言，是否同意其发言？", "carol");
+  SpeakRequest("carol");
   EXPECT_EQ(PopupCount(), 1u) << "queued behind bob's: no popup";
   EXPECT_FALSE(Shown().contains("carol"));
   Press("同意");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (std::pair<uint32_t, std::string>{wm::kGrantSpeak, "bob"}));
   EXPECT_TRUE(Shown().contains("已同意 bob 的发言申请\n"));
   EXPECT_TRUE(Shown().endsWith("用户carol 请求发言，是否同意？    同意        不同意\n")) << "carol's now";
   EXPECT_EQ(PopupCount(), 2u);
   EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"carol"});
   // bob asks again once answered: shown again (queued behind carol's).
-  frame->SpeakRequest("用户bob 请求发言，是否同意其发言？", "bob");
+  SpeakRequest("bob");
   EXPECT_EQ(frame->PendingSpeakRequests(), (std::vector<std::string>{"carol", "bob"}));
   Press("不同意");
   EXPECT_TRUE(Shown().contains("已拒绝 carol 的发言申请\n"));
   EXPECT_TRUE(Shown().endsWith("用户bob 请求发言，是否同意？    同意        不同意\n"));
-  EXPECT_EQ(asked.size(), 1u) << "a refusal sends nothing";
+  EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"bob"}) << "carol's is answered";
   // The old links of answered questions are stale.
-  const auto before = asked.size();
+  const QString shown = Shown();
   for (const auto& [href, position] : Links())
     if (!href.startsWith(QString("prompt:%1").arg(3))) Chat()->OnLinkClicked(href, position);
-  EXPECT_EQ(asked.size(), before);
+  EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"bob"});
+  EXPECT_FALSE(Shown().contains("已同意 carol")) << shown.toStdString();
+  EXPECT_TRUE(asked.empty()) << "the dispatcher answers, not the window's own messages";
 }
 
 TEST_F(ChatFrame, AQuestionWhoseRequesterNoLongerWaitsOnlyLosesItsLink) {
@@ -151,8 +178,8 @@ TEST_F(ChatFrame, TheSettingsSendRequestsToQuestionBoxes) {
   Ini("chaircontrol", "1");
   Open();
   ASSERT_TRUE(frame->Core().State().IsChairman());
-  frame->ChairmanRequest("用户bob 请求主席权限，您确定后主席权限将赋予对方，您将失去主席权限", "bob");
-  frame->SpeakRequest("用户carol 请求发言，是否同意其发言？", "carol");
+  ChairmanRequest("bob");
+  SpeakRequest("carol");
   EXPECT_TRUE(Links().empty()) << "nothing in the chat";
   const auto boxes = frame->RequestDialogs();
   ASSERT_EQ(boxes.size(), 2u);
@@ -161,10 +188,9 @@ TEST_F(ChatFrame, TheSettingsSendRequestsToQuestionBoxes) {
   EXPECT_EQ(boxes[0]->GetKind(), CDoModelDlg::kChairman);
   QDir().mkpath(ARTIFACT_DIR);
   EXPECT_TRUE(boxes[0]->grab().save(QString(ARTIFACT_DIR) + "/request-box.png"));
+  EXPECT_EQ(frame->PendingSpeakRequests(), std::vector<std::string>{"carol"});
   QTest::mouseClick(boxes[1]->findChild<QPushButton*>("1"), Qt::LeftButton);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (std::pair<uint32_t, std::string>{wm::kGrantSpeak, "carol"}));
-  EXPECT_TRUE(frame->PendingSpeakRequests().empty());
+  EXPECT_TRUE(frame->PendingSpeakRequests().empty()) << "answered";
   QTest::mouseClick(boxes[0]->findChild<QPushButton*>("1"), Qt::LeftButton);
   EXPECT_FALSE(frame->Core().State().IsChairman()) << "the role is handed over";
   EXPECT_EQ(frame->StatusText(160), "用户: alice(观众)");
@@ -175,7 +201,7 @@ TEST_F(ChatFrame, TheSettingsSendRequestsToQuestionBoxes) {
   frame.reset();
   asked.clear();
   Open();
-  frame->SignInNotice("请问您是否参加当前会议的签到？", "bob");
+  SignInNotice("bob");
   ASSERT_EQ(frame->RequestDialogs().size(), 1u);
   EXPECT_EQ(frame->RequestDialogs()[0]->windowTitle(), "会议签到通知");
   EXPECT_EQ(frame->RequestDialogs()[0]->Text(), "请问您是否参加当前会议的签到?");
@@ -187,24 +213,19 @@ TEST_F(ChatFrame, NoticesOnlyAsTheRoomAllowsThem) {
   Open();
   QDockWidget* pane = frame->Pane(CVideoConferenceMainFrame::kTextPane);
   pane->hide();
-  MeetingParameters p;
-  p.msgMode = 0;  // no message boxes
-  p.soundMode = 1;
-  frame->MeetingParametersChanged(p);
+  Parameters(1, 0);  // sound, no message boxes
   frame->ShowNotice("您已经取得发言权");
   EXPECT_EQ(PopupCount(), 0u);
   EXPECT_TRUE(recorded.played.empty());
   EXPECT_TRUE(pane->isHidden()) << "the pane stays closed";
-  p.msgMode = 11;
-  frame->MeetingParametersChanged(p);
+  Parameters(1, 11);
   EXPECT_EQ(window.Send(wm::kShowNoticeText, 0, 0, std::string("您已经取得发言权")), 1);
   EXPECT_FALSE(pane->isHidden());
   ASSERT_EQ(PopupCount(), 1u);
   EXPECT_EQ(frame->Popups()[0]->Text(), "您已经取得发言权");
   ASSERT_EQ(recorded.played.size(), 1u);
   EXPECT_TRUE(recorded.played[0].ends_with("/msg.wav"));
-  p.soundMode = 10;  // silence detection on, no sound
-  frame->MeetingParametersChanged(p);
+  Parameters(10, 11);  // silence detection on, no sound
   frame->ShowNotice("第二条");
   EXPECT_EQ(recorded.played.size(), 1u);
   // The second stands above the first.
@@ -214,7 +235,7 @@ TEST_F(ChatFrame, NoticesOnlyAsTheRoomAllowsThem) {
   EXPECT_EQ(popups[0]->size(), QSize(329, 74));
   EXPECT_TRUE(popups[0]->grab().save(QString(ARTIFACT_DIR) + "/popup-notice.png"));
   // Unset values keep what the room had; popups close themselves.
-  frame->MeetingParametersChanged(MeetingParameters{});
+  Parameters(-1, -1);
   frame->ShowNotice("third");
   EXPECT_EQ(PopupCount(), 3u);
   EXPECT_TRUE(Pump([&] { return PopupCount() == 0; }, 6000ms));
@@ -232,7 +253,7 @@ TEST_F(ChatFrame, ReceivedChatStaysTextInItsCheckedFormat) {
   c.setPosition(3);
   EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
   EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 72);
-  EXPECT_EQ(frame->Popups().size(), 1u);
+  EXPECT_TRUE(frame->Popups().empty()) << "the dispatcher gives the line's notice";
   EXPECT_EQ(frame->ChatHistory().Messages().size(), 1u);
   hostile.cbSize = 0;
   frame->ShowChatText("bob", "plain\r\n", hostile);
@@ -261,18 +282,19 @@ TEST_F(ChatFrame, SpeakingLinesAndRecognisedSpeech) {
 
 TEST_F(ChatFrame, MembersArriveAndLeave) {
   Open();
-  EXPECT_EQ(window.Send(wm::kUserLoggedIn, 0, 0, std::string("alice")), 1);
+  MeetingDispatcher& d = frame->Core().Dispatcher();
+  d.ShowUserLoggedIn("alice");
   EXPECT_EQ(Chat()->Targets(), QStringList{"全部"}) << "the own login adds no target";
-  frame->ShowUserLoggedIn("10bob");
-  frame->ShowUserLoggedIn("02carol");
+  d.ShowUserLoggedIn("10bob");
+  d.ShowUserLoggedIn("02carol");
   EXPECT_EQ(Chat()->Targets(), (QStringList{"全部", "10bob", "02carol"}));
   std::vector<std::string> order;
   for (const UserListEntry& e : frame->Core().State().Members()) order.push_back(e.name);
   EXPECT_EQ(order, (std::vector<std::string>{"alice", "02carol", "10bob"}));
   EXPECT_EQ(frame->Core().State().FindMember("alice")->state[5], 1) << "the own device state";
   frame->Core().State().AddSubscription(Subscription::Video, "10bob");
-  EXPECT_EQ(window.Send(wm::kUserLoggedOut, 0, 0, std::string("10bob")), 1);
-  frame->ShowUserLoggedOut("nobody");
+  d.ShowUserLoggedOut("10bob");
+  d.ShowUserLoggedOut("nobody");
   ASSERT_TRUE(Pump([&] { return Shown().contains("10bob 已经退出"); }));
   EXPECT_TRUE(Shown().contains("10bob 已经登陆"));
   EXPECT_TRUE(Shown().contains("02carol 已经登陆"));
@@ -319,8 +341,8 @@ TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
         [type](const scripted::Record& r) { return r.size() > 1 && r[1] == uint8_t(type); });
   };
   ASSERT_TRUE(waitType(ControlType::ControlRegister)) << "registered";
-  frame->ShowUserLoggedIn("chair");
-  frame->Core().State().SetMemberState("chair", 0, 1);
+  frame->Core().Dispatcher().ShowUserLoggedIn("chair");
+  frame->Core().State().SetMemberByte("chair", MemberByte::Role, 1);
   prompter.SetDefaultAnswer(true);
   frame->OnRequestSpeak();
   auto speak = waitType(ControlType::SpeakRequest);
@@ -341,20 +363,22 @@ TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
   auto role = waitType(ControlType::ChairmanRequest);
   ASSERT_TRUE(role);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(role->data() + 44)), "alice");
-  frame->OnSendPlaybackNotice("chair");
+  // The sign-in question, answered yes in the chat.
+  SignInNotice("chair");
+  Press("同意");
   auto joined = waitType(ControlType::PlaybackNotice);
   ASSERT_TRUE(joined);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 8)), "chair");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 44)), "alice");
   // The chairman's notice to a newcomer: its values and at most 49,904 bytes.
-  InstantNoticePacket notice;
+  InstantNotice notice;
   notice.duration = 30;
   notice.position = 2;
   notice.speed = 3;
-  std::string text = "a";
-  for (int i = 0; i < 30000; ++i) text += "通";  // 60,001 bytes in code page 936
-  frame->ShowInstantNotice(notice, text);
-  ASSERT_TRUE(frame->SendInstantNoticeTo("bob"));
+  notice.text = "a";
+  for (int i = 0; i < 30000; ++i) notice.text += "通";  // 60,001 bytes in code page 936
+  frame->Core().State().SetLastNotice(notice);
+  ASSERT_TRUE(frame->Core().Dispatcher().SendInstantNoticeTo("bob"));
   auto sent = waitType(ControlType::InstantNotice);
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->size(), 96u + 49903) << "cut before a character that would not fit";

@@ -1,0 +1,52 @@
+// What the dispatchers hand to the media engine: encoded video for the
+// decoder of each video window, screen data for the screen viewer, the
+// movie player's records, the local pan-tilt-zoom camera, the recording of
+// a window's video and the replay of remote input. The media issues fill
+// it; every default does nothing. Each call names the thread it runs on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+struct MovieStreamRecord;
+
+class MeetingMedia {
+ public:
+  virtual ~MeetingMedia() = default;
+
+  // Video receive thread: one encoded frame for the decoder of the window
+  // in `slot` (byte 2 the codec kind, the sequence number, the key-frame
+  // flag). At most 499,999 bytes.
+  virtual void DecodeVideo(int /*slot*/, std::span<const uint8_t> /*payload*/, uint8_t /*codec*/,
+                           int32_t /*sequence*/, bool /*keyFrame*/) {}
+  // The file handler's thread: a screen packet of the watched sharer.
+  virtual void PushScreenPacket(std::span<const uint8_t> /*payload*/, uint8_t /*coder*/, int32_t /*sequence*/,
+                                uint8_t /*flag*/) {}
+  // The file handler's thread: the movie player's records (audio data of
+  // `sender`, video data, the stream information of a member's movie) and
+  // the window's movie notice (the movie window shown or hidden).
+  virtual void MovieAudio(const std::string& /*sender*/, std::span<const uint8_t> /*payload*/,
+                          int32_t /*sequence*/, uint8_t /*flag*/) {}
+  virtual void MovieVideo(std::span<const uint8_t> /*payload*/, int32_t /*sequence*/, uint8_t /*keyFrame*/) {}
+  virtual void MovieStreamInfo(const std::string& /*sender*/, const MovieStreamRecord& /*record*/,
+                               bool /*audioOnly*/) {}
+  virtual void MovieNotice(const std::string& /*movie*/, bool /*show*/) {}
+  // The 240-byte stream description of the movie this client plays; none
+  // while it plays none.
+  virtual std::optional<std::array<uint8_t, 240>> OwnMovieDescription() { return std::nullopt; }
+  // Window thread: the movie this chairman plays is announced to a newcomer.
+  virtual void AnnounceMovie(const std::string& /*newcomer*/) {}
+  // Window thread: the local pan-tilt-zoom camera runs a command.
+  virtual void ExecutePtzCommand(uint8_t /*command*/, uint8_t /*p41*/, uint8_t /*p40*/) {}
+  // Window thread: the window's remote video starts or stops recording;
+  // false when the window decodes nothing.
+  virtual bool ToggleRemoteRecording(int /*slot*/) { return false; }
+  // Window thread: a remote-input event of the user controlling this
+  // desktop.
+  virtual void InjectRemoteInput(const std::string& /*event*/) {}
+  // Window thread: the own screen sharing's capture stops.
+  virtual void StopScreenCapture() {}
+};

@@ -1,0 +1,38 @@
+// The files that downloads and peer-to-peer transfers write: a name from the
+// wire must be a plain file name, the file lies only in the folder the local
+// user chose, and only a file a transfer made (created or truncated) is
+// ever deleted. Any thread; one lock guards the set of files made.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+
+class TransferFiles {
+ public:
+  // How often an append tries to open its file.
+  static constexpr int kOpenAttempts = 20;
+
+  // `folder`/`name` for a plain name in a folder that is set; empty
+  // otherwise.
+  static std::string PathIn(const std::string& folder, const std::string& name);
+
+  // Creates or truncates the file for a new transfer; false when it cannot.
+  bool Start(const std::string& path);
+  // Appends `data`; the file's new length, or nullopt when it could not be
+  // opened or written (a partial file this transfer made is then deleted).
+  // A file no transfer started is started here.
+  std::optional<uint64_t> Append(const std::string& path, std::span<const uint8_t> data);
+  // Deletes the file if a transfer made it; false otherwise.
+  bool Discard(const std::string& path);
+  // The file is complete: it is the user's from now on.
+  void Finish(const std::string& path);
+  bool Made(const std::string& path) const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::set<std::string> m_made;
+};
