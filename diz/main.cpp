@@ -1,6 +1,9 @@
-// The server program. `DIZ --headless [--home DIR]` runs the server without
-// a window until SIGTERM or SIGINT. `--backup FILE`, `--restore FILE` and
-// `--compact` work on the database of the program folder and exit.
+// The server program. `DIZ [--home DIR]` on a display opens the server's
+// window, which runs until it is closed; `DIZ --headless [--home DIR]`, or
+// a start without a display, runs the server without a window (and makes
+// no QApplication) until SIGTERM or SIGINT, which close the window too,
+// without its question. `--backup FILE`, `--restore FILE` and `--compact`
+// work on the database of the program folder and exit.
 //
 // Exit codes: 0 after a clean shut-down or a database command that
 // succeeded; 1 for a bad command line, a folder that cannot be used or a
@@ -21,11 +24,8 @@
 #include "diz/conference/CMainFrame.h"
 #include "diz/conference/ServerSettings.h"
 #include "diz/database/CServerDatabase.h"
-#include "diz/management/CAdminRequests.h"
-#include "diz/relay/CServerSet.h"
-#include "diz/relay/MediaRelay.h"
-#include "diz/relay/SlaveLink.h"
-#include "diz/store/CServerDatabaseStore.h"
+#include "diz/program/ServerProgram.h"
+#include "diz/window/RunServerWindow.h"
 #include "sys/SingleInstance.h"
 
 namespace {
@@ -73,7 +73,7 @@ CommandLine parse(int argc, char** argv) {
 }
 
 const char kUsage[] =
-    "usage: DIZ --headless [--home DIR]\n"
+    "usage: DIZ [--headless] [--home DIR]\n"
     "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n";
 
 int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDatabase& db) {
@@ -101,21 +101,6 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
   return ok ? kOk : kError;
 }
 
-// DIZ.ini (which holds the password key), the database and the log are the
-// owner's alone, whatever the folder's mode or a default ACL gave them.
-void keepPrivate(const std::string& home) {
-  for (const char* name : {"DIZ.ini", CServerDatabase::kFileName, "DIZ_log.txt"})
-    ::chmod((home + "/" + name).c_str(), 0600);
-}
-
-// The database's password key and initial administrator password from
-// DIZ.ini; false (with a line) when the key cannot be written.
-bool applySettings(CServerDatabase& database, const ServerSettings& settings) {
-  if (database.ApplySettings(settings.Ini())) return true;
-  std::fputs("DIZ: DIZ.ini cannot be written (the password key)\n", stderr);
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,11 +116,8 @@ int main(int argc, char** argv) {
     return kError;
   }
   const bool databaseCommand = !c.backup.empty() || !c.restore.empty() || c.compact;
-  if (!databaseCommand && !c.headless && !std::getenv("DISPLAY")) c.headless = true;
-  if (!databaseCommand && !c.headless) {
-    std::fputs("DIZ: the window of the server is not built yet; run DIZ --headless\n", stderr);
-    return kError;
-  }
+  if (!databaseCommand && !c.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    c.headless = true;
 
   if (!ProgramFolder::Init("DIZ", c.home)) {
     std::fputs("DIZ: no program folder (give --home DIR)\n", stderr);
@@ -151,23 +133,17 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  ServerSettings settings("DIZ.ini");
   if (databaseCommand) {
+    ServerSettings settings("DIZ.ini");
     // The texts of a database command go to the terminal.
     CServerDatabase database(home,
                              [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-    if (!applySettings(database, settings)) return kError;
+    if (!database.ApplySettings(settings.Ini())) {
+      std::fputs("DIZ: DIZ.ini cannot be written (the password key)\n", stderr);
+      return kError;
+    }
     return runDatabaseCommand(c, home, database);
   }
-
-  // The log, which every part of the server shares, and the database, which
-  // the stores and the administration share.
-  CLogFile log;
-  log.SetEcho(true);
-  log.SetFileName("DIZ_log.txt");
-  auto database =
-      std::make_shared<CServerDatabase>(home, [&log](const std::string& text) { log.Write("%s", text); });
-  if (!applySettings(*database, settings)) return kError;
 
   // One server per program folder (DIZ.lock); a second start tells the
   // first over DIZ.sock.
@@ -178,76 +154,39 @@ int main(int argc, char** argv) {
     return kAlreadyRunning;
   }
 
-  // A first start (no database yet) checks passwords unless DIZ.ini says
-  // otherwise: the administrator's new password would mean nothing if any
-  // password were taken.
-  if (!std::filesystem::exists(database->DatabasePath()) && !settings.Ini().Lookup("DIZ", "PassWordValidate"))
-    settings.SetPassWordValidate(true);
+  ServerProgram server(home, true);
+  if (!server.Ready()) return kError;
+  if (!c.headless) {
+    const int code = RunServerWindow(argc, argv, server, instance, stopSignals);
+    instance.Stop();
+    return code;
+  }
 
-  // The conference core and what it is made of: the store over the
-  // database, the administration (whose password switch is the settings'),
-  // and the media relays' hooks. The rooms' shared files live in the
-  // program folder, like everything the server writes, never in the
-  // directory it was started from.
-  MediaRelay relay;
-  CMainFrame::Parts parts;
-  parts.store = std::make_unique<CServerDatabaseStore>(database);
-  parts.admin = std::make_unique<CAdminRequests>(
-      *database, [&log](const std::string& text) { log.Write("%s", text); },
-      CAdminHandler::PasswordSwitch{[&settings] { return settings.PassWordValidate(); },
-                                    [&settings](bool on) { settings.SetPassWordValidate(on); }});
-  parts.media = relay.FrameHooks();
-  parts.shareSender = relay.ShareSender();
-  CMainFrame::Options options;
-  options.shareRoot = home;
-  CMainFrame server(settings, log, std::move(parts), std::move(options));
+  CLogFile& log = server.Log();
   instance.Listen([&log](const std::string&, std::stop_token) {
     log.Write("DIZ已经在运行 (第二次启动)");
     return std::string();
   });
-
   uint16_t failedPort = 0;
-  // The four listeners over the transport, on the frame and the relays.
-  if (!server.StartServer(std::make_unique<CServerSet>(server, relay), &failedPort)) {
-    std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
+  if (!server.Start(&failedPort)) {
     instance.Stop();
+    if (failedPort == 0) return kError;  // a slave without a master
+    std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
     return kPortInUse;
   }
-  keepPrivate(home);
-  const std::string adminPassword = database->TakeGeneratedAdminPassword();
+  const std::string adminPassword = server.Database().TakeGeneratedAdminPassword();
   std::printf(
       "DIZ listens on UDP ports %u (control), %u (audio), %u (video), %u (file) of every local address\n",
       CMainFrame::kControlPort, CMainFrame::kAudioPort, CMainFrame::kVideoPort, CMainFrame::kFilePort);
-  if (server.Channel())
+  if (server.Frame().Channel())
     std::printf("The second channel listens on UDP port %s (DIZ.ini TCPPort); TCP port %u only accepts\n",
-                settings.Ini().ReadString("DIZ", "TCPPort").c_str(), 7304u);
+                server.Settings().Ini().ReadString("DIZ", "TCPPort").c_str(), 7304u);
   else
     std::printf("The second channel is closed (DIZ.ini TCPPort is not a free port)\n");
   std::printf("Program folder: %s (DIZ.ini, DIZ_log.txt, %s)\n", home.c_str(), CServerDatabase::kFileName);
   if (!adminPassword.empty())
     std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",
                 adminPassword.c_str());
-  // A slave registers with its master and relays media only.
-  std::unique_ptr<SlaveLink> slaveLink;
-  if (server.IsSlave()) {
-    std::string name = settings.SlaveName();
-    if (name.empty()) {
-      char host[64] = {};
-      ::gethostname(host, sizeof host - 1);
-      name = host;
-    }
-    slaveLink = std::make_unique<SlaveLink>(settings.SlaveOf(), name, settings.SlaveText(),
-                                            settings.SlaveSecret(), log);
-    if (!slaveLink->Start()) {
-      std::fprintf(stderr, "DIZ: the master %s cannot be reached (DIZ.ini SlaveOf)\n",
-                   settings.SlaveOf().c_str());
-      server.Shutdown();
-      instance.Stop();
-      return kError;
-    }
-    std::printf("Slave of %s, registered as %s: media only, no logins\n", settings.SlaveOf().c_str(),
-                name.c_str());
-  }
   std::printf("Stop it with: kill -TERM %d (or Ctrl+C)\n", static_cast<int>(getpid()));
   std::fflush(stdout);
 
@@ -255,7 +194,6 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signalNumber);
   log.Write("收到信号%d, DIZ服务器正在关闭", signalNumber);
   instance.Stop();
-  if (slaveLink) slaveLink->Stop();
   server.Shutdown();
   log.Write("DIZ服务器已经关闭");
   return kOk;

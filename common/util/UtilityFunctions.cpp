@@ -41,20 +41,17 @@ bool IsPlainFileName(std::string_view name) {
 std::string ChooseLocalIPv4(const std::vector<InterfaceAddress>& interfaces) {
   for (const InterfaceAddress& a : interfaces) {
     if (!a.up || a.loopback) continue;
-    in_addr addr{};
-    addr.s_addr = htonl(a.address);
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &addr, text, sizeof text)) return text;
+    const std::string text = IPv4Text(a.address);
+    if (!text.empty()) return text;
   }
   return {};
 }
 
-void GetLocalIPAddress(char* buffer) {
-  if (!buffer) return;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return;
-  std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+std::vector<InterfaceAddress> LocalIPv4Interfaces() {
   std::vector<InterfaceAddress> interfaces;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return interfaces;
+  std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
   for (ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
     InterfaceAddress a;
@@ -63,7 +60,19 @@ void GetLocalIPAddress(char* buffer) {
     a.address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
     interfaces.push_back(a);
   }
-  std::string text = ChooseLocalIPv4(interfaces);
+  return interfaces;
+}
+
+std::string IPv4Text(uint32_t address) {
+  in_addr addr{};
+  addr.s_addr = htonl(address);
+  char text[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &addr, text, sizeof text) ? text : "";
+}
+
+void GetLocalIPAddress(char* buffer) {
+  if (!buffer) return;
+  std::string text = ChooseLocalIPv4(LocalIPv4Interfaces());
   if (text.empty() || text.size() > 15) return;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }

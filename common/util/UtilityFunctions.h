@@ -38,3 +38,8 @@ struct InterfaceAddress {
 // The dotted text of the address GetLocalIPAddress takes from `interfaces`
 // (in the system's order); empty when there is none.
 std::string ChooseLocalIPv4(const std::vector<InterfaceAddress>& interfaces);
+
+// The IPv4 addresses of the computer's interfaces, in the system's order.
+std::vector<InterfaceAddress> LocalIPv4Interfaces();
+// The dotted text of an address (host byte order).
+std::string IPv4Text(std::uint32_t address);

@@ -95,11 +95,13 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
       if (failedPort) *failedPort = step.port;
       m_listeners->Stop();
       m_listeners.reset();
+      if (ServerEvents* events = m_events.load()) events->OnPortNotBound(step.port, step.text);
       return false;
     }
   }
   m_log.Write("视频监听线程已经建立");
-  OpenDatabase();
+  if (!OpenDatabase() && m_db)
+    if (ServerEvents* events = m_events.load()) events->OnDatabaseNotOpened();
   startChannel();
   m_acceptThread.Start([this](sys::WorkerThread& self) { acceptThread(self); });
   startVersionThreads();

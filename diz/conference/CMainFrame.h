@@ -32,6 +32,7 @@
 #include "diz/conference/ControlTable.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
+#include "diz/conference/ServerEvents.h"
 #include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
 #include "diz/conference/SessionGrants.h"
@@ -249,9 +250,10 @@ class CMainFrame {
   // the service (StopThreads). The start-up wait ends with it or after
   // 2500 ms, and only delays the "ready" line of the log.
   void CheckVersion();
-  // Set before StartServer by the window: the question, the close and the
-  // start of Update. Without one a newer version is only logged.
-  void SetNewVersionHook(std::function<void()> hook) { m_newVersionHook = std::move(hook); }
+  // Set before StartServer: who is told of a port not bound, a database
+  // not opened and a newer version (the window, or the headless program's
+  // log). Without one they are only logged.
+  void SetEvents(ServerEvents* events) { m_events = events; }  // any thread
   // Ends the accept thread (and with it new connections); existing
   // connections stay. Safe more than once and from any thread.
   void StopThreads();
@@ -444,7 +446,7 @@ class CMainFrame {
   sys::WorkerThread m_versionThread;
   sys::WorkerThread m_startDelayThread;
   sys::Event m_startReady;
-  std::function<void()> m_newVersionHook;
+  std::atomic<ServerEvents*> m_events{nullptr};
   std::string m_updateSection;   // the product's section of the list
   std::string m_currentVersion;  // the installed version
   std::string m_remoteVersion;   // VERSION of the verified list

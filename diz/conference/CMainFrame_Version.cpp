@@ -121,7 +121,7 @@ void CMainFrame::CheckVersion() {
   if (VersionFiles::IsNewer(m_remoteVersion, m_currentVersion)) {
     m_log.Write("版本检查: 发现新的版本 %s %s (已安装 %s)", m_updateSection, m_remoteVersion,
                 m_currentVersion);
-    if (m_newVersionHook) m_newVersionHook();
+    if (ServerEvents* events = m_events.load()) events->OnNewVersion();
     return;
   }
   if (::unlink(listPath.c_str()) != 0 && errno != ENOENT)

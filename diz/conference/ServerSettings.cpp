@@ -20,6 +20,11 @@ void ServerSettings::SetPassWordValidate(bool on) {
   m_ini.WriteString("DIZ", "PassWordValidate", on ? "1" : "0", true);
 }
 
+void ServerSettings::SetAutoUpdate(bool on) {
+  m_autoUpdate = on;
+  m_ini.WriteString("DIZ", "AutoUpdate", on ? "1" : "0", true);
+}
+
 void ServerSettings::SetBootRun(bool on) {
   m_bootRun = on;
   m_ini.WriteString("DIZ", "BootRun", on ? "1" : "0", true);

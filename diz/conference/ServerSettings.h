@@ -1,7 +1,7 @@
 // The server's settings: DIZ.ini, section "DIZ". A switch is on exactly when
 // its text is "1"; the server writes "1" or "0". The switches are read once,
-// when the settings are made; the password check and the start with the
-// session are also changed (and written) while the server runs. The
+// when the settings are made; the password check, the clients' update address
+// and the start with the session are also changed (and written) while the server runs. The
 // program makes one and hands it to the frame and the administration.
 #pragma once
 
@@ -24,7 +24,9 @@ class ServerSettings {
   void SetPassWordValidate(bool on);
   bool IsP2PVideo() const { return m_isP2PVideo; }
   bool IsP2PAudio() const { return m_isP2PAudio; }
-  bool AutoUpdate() const { return m_autoUpdate; }
+  // Clients are sent the client update address.
+  bool AutoUpdate() const { return m_autoUpdate.load(); }
+  void SetAutoUpdate(bool on);
   bool IsHideMainFrame() const { return m_isHideMainFrame; }
   bool IsOpenTCP() const { return m_isOpenTCP; }
   // Which login records the server takes: 0 type 56, 1 type 57, 3 both.
@@ -55,7 +57,7 @@ class ServerSettings {
   std::atomic<bool> m_passWordValidate{false};
   bool m_isP2PVideo = false;
   bool m_isP2PAudio = false;
-  bool m_autoUpdate = false;
+  std::atomic<bool> m_autoUpdate{false};
   bool m_isHideMainFrame = false;
   std::atomic<bool> m_bootRun{false};
   int m_webLogin = 0;

@@ -91,7 +91,7 @@ constexpr const char* kRoomColumns =
 
 }  // namespace
 
-std::string CAdminDatabase::refuse(const char* why) {
+CAdminDatabase::Refused CAdminDatabase::refuse(const char* why) {
   m_refusal = why;
   return {};
 }
@@ -113,6 +113,15 @@ std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scop
   RoomRecord r;
   if (!firstOf(xml, r, &CConferenceManagerDoc::ParseConfManagerMessages))
     return refuse("no room in the request");
+  return roomAnswer(AddRoom(r, scope));
+}
+
+std::string CAdminDatabase::roomAnswer(const std::optional<RoomRecord>& r) {
+  if (!r) return {};
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddConfManagerMessage(*r); });
+}
+
+std::optional<RoomRecord> CAdminDatabase::AddRoom(RoomRecord r, const AdminScope& scope) {
   if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
   AdoValue begin, end;
   if (!dateOrNull(r.beginTime, begin) || !dateOrNull(r.endTime, end)) return refuse("room date is no date");
@@ -129,17 +138,21 @@ std::string CAdminDatabase::AddRoom(std::string_view xml, const AdminScope& scop
            number(r.limitFile), begin, end, number(r.attendNum), number(r.roomDeptID), number(r.roomDeptShow),
            text(r.postUserName)},
           "roomID", id))
-    return {};
+    return std::nullopt;
   r.roomID = idText(id);
   r.count = "100";
   r.roomPW.clear();
-  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddConfManagerMessage(r); });
+  return r;
 }
 
 std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& scope) {
   RoomRecord r;
   if (!firstOf(xml, r, &CConferenceManagerDoc::ParseConfManagerMessages))
     return refuse("no room in the request");
+  return roomAnswer(UpdateRoom(r, scope));
+}
+
+std::optional<RoomRecord> CAdminDatabase::UpdateRoom(RoomRecord r, const AdminScope& scope) {
   const int32_t id = LeadingInteger(r.roomID);
   if (!scope.all() && LeadingInteger(r.roomDeptID) != scope.dept) return refuse("room of another department");
   AdoValue begin, end;
@@ -175,11 +188,11 @@ std::string CAdminDatabase::UpdateRoom(std::string_view xml, const AdminScope& s
   }
   sql += " WHERE roomID = ?";
   params.push_back(AdoValue::I4(id));
-  if (!db->Execute(sql, params)) return {};
+  if (!db->Execute(sql, params)) return std::nullopt;
   r.roomID = idText(id);
   r.count = "100";
   r.roomPW.clear();
-  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddConfManagerMessage(r); });
+  return r;
 }
 
 bool CAdminDatabase::DeleteRoom(std::string_view idText, const AdminScope& scope) {
@@ -189,16 +202,28 @@ bool CAdminDatabase::DeleteRoom(std::string_view idText, const AdminScope& scope
 }
 
 std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, int64_t today) {
+  const auto rooms = Rooms(scope, validOnly, today);
+  if (!rooms) return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (const RoomRecord& r : *rooms) {
+    doc.AddConfManagerMessage(r);
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+std::optional<std::vector<RoomRecord>> CAdminDatabase::Rooms(const AdminScope& scope, bool validOnly,
+                                                             int64_t today) {
   Access db(m_database);
-  if (!db) return {};
+  if (!db) return std::nullopt;
   CAdoRecordSet rs(db.get());
   const std::string select = std::string("SELECT ") + kRoomColumns + " FROM t_userroom";
   const bool opened =
       scope.all() ? rs.Open(select + " ORDER BY roomID", {})
                   : rs.Open(select + " WHERE roomDeptID = ? ORDER BY roomID", {AdoValue::I4(scope.dept)});
-  if (!opened) return {};
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
+  if (!opened) return std::nullopt;
+  std::vector<RoomRecord> rooms;
   for (; !rs.IsEOF(); rs.MoveNext()) {
     RoomRecord r;
     r.roomID = field(rs, "roomID");
@@ -215,10 +240,21 @@ std::string CAdminDatabase::ListRooms(const AdminScope& scope, bool validOnly, i
     r.roomDeptShow = field(rs, "roomDeptShow");
     r.postUserName = field(rs, "postUsername");
     if (validOnly && !roomdates::IsRoomTimeValid(r.beginTime, r.endTime, today)) continue;
-    doc.AddConfManagerMessage(r);
-    doc.LeaveElement();
+    rooms.push_back(std::move(r));
   }
-  return doc.text();
+  return rooms;
+}
+
+std::optional<bool> CAdminDatabase::RoomNameTaken(std::string_view name) {
+  return nameTaken("SELECT roomID FROM t_userroom WHERE roomname = ?", name);
+}
+
+std::optional<bool> CAdminDatabase::nameTaken(const char* sql, std::string_view name) {
+  Access db(m_database);
+  if (!db) return std::nullopt;
+  bool found = false;
+  if (!exists(*db, sql, {text(name)}, found)) return std::nullopt;
+  return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,31 +264,47 @@ std::string CAdminDatabase::AddDept(std::string_view xml) {
   DeptRecord d;
   if (!firstOf(xml, d, &CConferenceManagerDoc::ParseDeptManagerMessages))
     return refuse("no department in the request");
+  return deptAnswer(AddDept(d));
+}
+
+std::string CAdminDatabase::deptAnswer(const std::optional<DeptRecord>& d) {
+  if (!d) return {};
+  return oneElement([&](CConferenceManagerDoc& doc) {
+    doc.AddDeptManagerMessage(d->deptID, d->deptName, d->deptManager, d->deptPhone);
+  });
+}
+
+std::optional<DeptRecord> CAdminDatabase::AddDept(DeptRecord d) {
   Access db(m_database);
-  if (!db) return {};
+  if (!db) return std::nullopt;
   long id = 0;
   if (!insertWithKey(*db,
                      "INSERT INTO t_departmentmanager (dept_name, dept_manager, dept_phone) VALUES (?, ?, ?)",
                      {text(d.deptName), text(d.deptManager), text(d.deptPhone)}, "dept_ID", id))
-    return {};
+    return std::nullopt;
   d.deptID = idText(id);
-  return oneElement([&](CConferenceManagerDoc& doc) {
-    doc.AddDeptManagerMessage(d.deptID, d.deptName, d.deptManager, d.deptPhone);
-  });
+  return d;
 }
 
 std::string CAdminDatabase::UpdateDept(std::string_view xml) {
   DeptRecord d;
   if (!firstOf(xml, d, &CConferenceManagerDoc::ParseDeptManagerMessages))
     return refuse("no department in the request");
+  return deptAnswer(UpdateDept(d));
+}
+
+std::optional<DeptRecord> CAdminDatabase::UpdateDept(DeptRecord d) {
   const int32_t id = LeadingInteger(d.deptID);
   if (!execute(
           "UPDATE t_departmentmanager SET dept_name = ?, dept_manager = ?, dept_phone = ? WHERE dept_ID = ?",
           {text(d.deptName), text(d.deptManager), text(d.deptPhone), AdoValue::I4(id)}))
-    return {};
-  return oneElement([&](CConferenceManagerDoc& doc) {
-    doc.AddDeptManagerMessage(idText(id), d.deptName, d.deptManager, d.deptPhone);
-  });
+    return std::nullopt;
+  d.deptID = idText(id);
+  return d;
+}
+
+std::optional<bool> CAdminDatabase::DeptNameTaken(std::string_view name) {
+  return nameTaken("SELECT dept_ID FROM t_departmentmanager WHERE dept_name = ?", name);
 }
 
 bool CAdminDatabase::DeleteDept(std::string_view idText) {
@@ -260,22 +312,31 @@ bool CAdminDatabase::DeleteDept(std::string_view idText) {
 }
 
 std::string CAdminDatabase::ListDepts(const AdminScope& scope) {
+  const auto depts = Depts(scope);
+  if (!depts) return {};
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  for (const DeptRecord& d : *depts) {
+    doc.AddDeptManagerMessage(d.deptID, d.deptName, d.deptManager, d.deptPhone);
+    doc.LeaveElement();
+  }
+  return doc.text();
+}
+
+std::optional<std::vector<DeptRecord>> CAdminDatabase::Depts(const AdminScope& scope) {
   Access db(m_database);
-  if (!db) return {};
+  if (!db) return std::nullopt;
   CAdoRecordSet rs(db.get());
   const char* select = "SELECT dept_ID, dept_name, dept_manager, dept_phone FROM t_departmentmanager";
   const bool opened = scope.all() ? rs.Open(std::string(select) + " ORDER BY dept_ID", {})
                                   : rs.Open(std::string(select) + " WHERE dept_ID = ? ORDER BY dept_ID",
                                             {AdoValue::I4(scope.dept)});
-  if (!opened) return {};
-  CConferenceManagerDoc doc;
-  doc.CreateRoot();
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    doc.AddDeptManagerMessage(field(rs, "dept_ID"), field(rs, "dept_name"), field(rs, "dept_manager"),
-                              field(rs, "dept_phone"));
-    doc.LeaveElement();
-  }
-  return doc.text();
+  if (!opened) return std::nullopt;
+  std::vector<DeptRecord> depts;
+  for (; !rs.IsEOF(); rs.MoveNext())
+    depts.push_back(
+        {field(rs, "dept_ID"), field(rs, "dept_name"), field(rs, "dept_manager"), field(rs, "dept_phone")});
+  return depts;
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +346,15 @@ std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scop
   UserRecord u;
   if (!firstOf(xml, u, &CConferenceManagerDoc::ParseUserManagerMessages))
     return refuse("no user in the request");
+  return userAnswer(AddUser(u, scope));
+}
+
+std::string CAdminDatabase::userAnswer(const std::optional<UserRecord>& u) {
+  if (!u) return {};
+  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(*u); });
+}
+
+std::optional<UserRecord> CAdminDatabase::AddUser(UserRecord u, const AdminScope& scope) {
   if (u.userName.empty()) return refuse("user without a name");
   if (!scope.all() && LeadingInteger(u.deptID) != scope.dept) return refuse("user of another department");
   if (!scope.mayGrantChairman && u.isChairMan == "1") return refuse("chairman flag above the manager's own");
@@ -312,13 +382,17 @@ std::string CAdminDatabase::AddUser(std::string_view xml, const AdminScope& scop
     return {};
   u.userID = idText(id);
   u.password.clear();
-  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(u); });
+  return u;
 }
 
 std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& scope) {
   UserRecord u;
   if (!firstOf(xml, u, &CConferenceManagerDoc::ParseUserManagerMessages))
     return refuse("no user in the request");
+  return userAnswer(UpdateUser(u, scope));
+}
+
+std::optional<UserRecord> CAdminDatabase::UpdateUser(UserRecord u, const AdminScope& scope) {
   if (u.userName.empty()) return refuse("user without a name");
   const int32_t id = LeadingInteger(u.userID);
   if (!scope.all()) {
@@ -364,7 +438,7 @@ std::string CAdminDatabase::UpdateUser(std::string_view xml, const AdminScope& s
   if (!db->Execute(sql, params)) return {};
   u.userID = idText(id);
   u.password.clear();
-  return oneElement([&](CConferenceManagerDoc& doc) { doc.AddUserManagerMessage(u); });
+  return u;
 }
 
 bool CAdminDatabase::DeleteUser(std::string_view idText, const AdminScope& scope) {
@@ -375,22 +449,56 @@ bool CAdminDatabase::DeleteUser(std::string_view idText, const AdminScope& scope
                  {AdoValue::I4(id), AdoValue::I4(scope.dept)});
 }
 
-std::string CAdminDatabase::listUsers(const std::string& where, const std::vector<AdoValue>& params) {
+std::optional<std::vector<UserRecord>> CAdminDatabase::userRows(const std::string& where,
+                                                                const std::vector<AdoValue>& params) {
   Access db(m_database);
-  if (!db) return {};
+  if (!db) return std::nullopt;
   CAdoRecordSet rs(db.get());
   if (!rs.Open(std::string("SELECT ") + kUserColumns + " FROM t_usermanager" + where + " ORDER BY userID",
                params))
-    return {};
+    return std::nullopt;
+  std::vector<UserRecord> users;
+  // The stored password never leaves the server.
+  for (; !rs.IsEOF(); rs.MoveNext())
+    users.push_back({field(rs, "userID"), field(rs, "username"), "", field(rs, "isChairMan"),
+                     field(rs, "deptID"), field(rs, "phone")});
+  return users;
+}
+
+std::string CAdminDatabase::listUsers(const std::string& where, const std::vector<AdoValue>& params) {
+  const auto users = userRows(where, params);
+  if (!users) return {};
   CConferenceManagerDoc doc;
   doc.CreateRoot();
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    // The stored password never leaves the server.
-    doc.AddUserManagerMessage(field(rs, "userID"), field(rs, "username"), "", field(rs, "isChairMan"),
-                              field(rs, "deptID"), field(rs, "phone"));
+  for (const UserRecord& u : *users) {
+    doc.AddUserManagerMessage(u);
     doc.LeaveElement();
   }
   return doc.text();
+}
+
+std::optional<std::vector<UserRecord>> CAdminDatabase::Users(const AdminScope& scope) {
+  if (scope.all()) return userRows(" WHERE userID <> ?", {AdoValue::I4(kAdministratorId)});
+  return userRows(" WHERE userID <> ? AND deptID = ?",
+                  {AdoValue::I4(kAdministratorId), AdoValue::I4(scope.dept)});
+}
+
+std::optional<std::vector<UserRecord>> CAdminDatabase::UsersOfDept(int32_t dept, const AdminScope& scope) {
+  if (dept == 0) return Users(scope);
+  if (!scope.all() && dept != scope.dept) return std::nullopt;
+  return userRows(" WHERE userID <> ? AND deptID = ?", {AdoValue::I4(kAdministratorId), AdoValue::I4(dept)});
+}
+
+std::optional<std::vector<UserRecord>> CAdminDatabase::UsersOfRoom(int32_t room, const AdminScope& scope) {
+  if (scope.all())
+    return userRows(" WHERE userID <> ? AND roomID = ?",
+                    {AdoValue::I4(kAdministratorId), AdoValue::I4(room)});
+  return userRows(" WHERE roomID = ? AND deptID = ? AND userID <> ?",
+                  {AdoValue::I4(room), AdoValue::I4(scope.dept), AdoValue::I4(kAdministratorId)});
+}
+
+std::optional<bool> CAdminDatabase::UserNameTaken(std::string_view name) {
+  return nameTaken("SELECT userID FROM t_usermanager WHERE username = ?", name);
 }
 
 std::string CAdminDatabase::ListUsers(const AdminScope& scope) {
@@ -464,6 +572,10 @@ bool CAdminDatabase::ChangePassword(std::string_view xml, long userId) {
   PasswordChangeRecord p;
   if (!firstOf(xml, p, &CConferenceManagerDoc::ParseSupperManagerPasswordMessages))
     return refuseFlag("no password change in the request");
+  return ChangePassword(p, userId);
+}
+
+bool CAdminDatabase::ChangePassword(const PasswordChangeRecord& p, long userId) {
   if (!m_database.CheckUserPassword(userId, p.oldPassword)) return refuseFlag(kWrongOldPassword);
   const std::string pw = storedForm(p.newPassword);
   if (!p.newPassword.empty() && pw.empty()) return false;

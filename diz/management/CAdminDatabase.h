@@ -19,10 +19,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/xmldocs/CConfContentDoc.h"
+#include "common/xmldocs/CConferenceManagerDoc.h"
 #include "diz/database/CServerDatabase.h"
 
 struct AdminScope {
@@ -41,6 +44,8 @@ class CAdminDatabase {
   static constexpr const char* kWrongOldPassword = "wrong old password";
 
   explicit CAdminDatabase(CServerDatabase& database) : m_database(database) {}
+
+  bool DatabaseOpen() const { return m_database.IsDatabaseOpen(); }
 
   // Rooms.
   std::string AddRoom(std::string_view xml, const AdminScope& scope);
@@ -100,15 +105,54 @@ class CAdminDatabase {
   bool LoadNote(std::string_view roomIdText, std::string_view userName, std::string& content);
   bool SaveNote(std::string_view roomIdText, std::string_view userName, std::string_view content);
 
+  // --- The same operations on records, for the server's own pages: one
+  // statement each with the documents' forms above (which parse the
+  // request and call these). Texts are UTF-8; nullopt when the step failed
+  // or was refused. Lists of users never hold the administrator row.
+  std::optional<RoomRecord> AddRoom(RoomRecord room, const AdminScope& scope);
+  std::optional<RoomRecord> UpdateRoom(RoomRecord room, const AdminScope& scope);
+  std::optional<std::vector<RoomRecord>> Rooms(const AdminScope& scope, bool validOnly, int64_t today);
+  std::optional<DeptRecord> AddDept(DeptRecord dept);
+  std::optional<DeptRecord> UpdateDept(DeptRecord dept);
+  std::optional<std::vector<DeptRecord>> Depts(const AdminScope& scope);
+  std::optional<UserRecord> AddUser(UserRecord user, const AdminScope& scope);
+  std::optional<UserRecord> UpdateUser(UserRecord user, const AdminScope& scope);
+  std::optional<std::vector<UserRecord>> Users(const AdminScope& scope);
+  // Department 0: every user of the scope.
+  std::optional<std::vector<UserRecord>> UsersOfDept(int32_t dept, const AdminScope& scope);
+  std::optional<std::vector<UserRecord>> UsersOfRoom(int32_t room, const AdminScope& scope);
+  bool ChangePassword(const PasswordChangeRecord& change, long userId);
+  // The add buttons' checks: whether a row has that name, in any letter
+  // case; nullopt when the check could not run.
+  std::optional<bool> RoomNameTaken(std::string_view name);
+  std::optional<bool> DeptNameTaken(std::string_view name);
+  std::optional<bool> UserNameTaken(std::string_view name);
+
   // Why the last operation refused (empty when it did not), for the log.
   const std::string& Refusal() const { return m_refusal; }
 
  private:
-  std::string refuse(const char* why);
+  // The empty answer of any operation: an empty text, nullopt, false (and
+  // never an engaged optional of an empty record).
+  struct Refused {
+    operator std::string() const { return {}; }
+    operator bool() const { return false; }
+    template <class T>
+    operator std::optional<T>() const {
+      return std::nullopt;
+    }
+  };
+  Refused refuse(const char* why);
   bool refuseFlag(const char* why);
   // One statement under the database lock.
   bool execute(const std::string& sql, const std::vector<AdoValue>& params);
+  std::optional<std::vector<UserRecord>> userRows(const std::string& where,
+                                                  const std::vector<AdoValue>& params);
   std::string listUsers(const std::string& where, const std::vector<AdoValue>& params);
+  std::optional<bool> nameTaken(const char* sql, std::string_view name);
+  static std::string roomAnswer(const std::optional<RoomRecord>& room);
+  static std::string deptAnswer(const std::optional<DeptRecord>& dept);
+  static std::string userAnswer(const std::optional<UserRecord>& user);
 
   CServerDatabase& m_database;
   std::string m_refusal;

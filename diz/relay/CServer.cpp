@@ -148,6 +148,10 @@ void CServer::Stop() {
   // Closing every connection ends every receive thread.
   Quit();
   for (auto& p : m_players) {
+    // A connection its peer closed has already left the endpoint's table,
+    // so Quit did not give back the reference Accepts handed over; the
+    // player's own reference keeps the socket alive until then.
+    if (CZqNetwork_U_Socket* socket = p->Connection()) Close(socket);
     p->Detach();
     p->Join();
   }

@@ -26,6 +26,14 @@ void QtPrompter::Inform(const std::string& caption, const std::string& text, std
   box->open();
 }
 
+void QtPrompter::Warn(const std::string& caption, const std::string& text, std::function<void()> closed) {
+  QMessageBox* box = MakeBox(m_parent, QMessageBox::Warning, caption, text, QMessageBox::Ok);
+  QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
+    if (closed) closed();
+  });
+  box->open();
+}
+
 void QtPrompter::Ask(const std::string& caption, const std::string& question,
                      std::function<void(bool)> answer) {
   QMessageBox* box =
@@ -49,6 +57,24 @@ void QtPrompter::ChooseFolder(const std::string& caption, std::function<void(std
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
       folder = dialog->selectedFiles().front().toStdString();
     if (answer) answer(folder);
+  });
+  dialog->open();
+}
+
+void QtPrompter::ChooseFile(const FileChoice& choice, std::function<void(std::string)> answer) {
+  auto* dialog = new QFileDialog(m_parent, QString::fromStdString(choice.caption));
+  dialog->setObjectName("prompt");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  const bool save = choice.mode == FileChoice::Save;
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!choice.filter.empty()) dialog->setNameFilters(QString::fromStdString(choice.filter).split(";;"));
+  if (!choice.suffix.empty()) dialog->setDefaultSuffix(QString::fromStdString(choice.suffix));
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+    std::string path;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+      path = dialog->selectedFiles().front().toStdString();
+    if (answer) answer(path);
   });
   dialog->open();
 }

@@ -23,6 +23,8 @@ class QtPrompter : public Prompter {
   void Ask(const std::string& caption, const std::string& question,
            std::function<void(bool yes)> answer) override;
   void ChooseFolder(const std::string& caption, std::function<void(std::string folder)> answer) override;
+  void Warn(const std::string& caption, const std::string& text, std::function<void()> closed = {}) override;
+  void ChooseFile(const FileChoice& choice, std::function<void(std::string path)> answer) override;
 
  private:
   QPointer<QWidget> m_parent;

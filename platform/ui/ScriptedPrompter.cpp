@@ -41,6 +41,27 @@ void ScriptedPrompter::ChooseFolder(const std::string& caption, std::function<vo
   });
 }
 
+void ScriptedPrompter::Warn(const std::string& caption, const std::string& text,
+                            std::function<void()> closed) {
+  open({Shown::Warning, caption, text}, [closed = std::move(closed)] {
+    if (closed) closed();
+  });
+}
+
+void ScriptedPrompter::ChooseFile(const FileChoice& choice, std::function<void(std::string)> answer) {
+  std::string path;
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_files.empty()) {
+      path = std::move(m_files.front());
+      m_files.pop_front();
+    }
+  }
+  open({Shown::File, choice.caption, choice.filter}, [answer = std::move(answer), path = std::move(path)] {
+    if (answer) answer(path);
+  });
+}
+
 void ScriptedPrompter::open(Shown shown, std::function<void()> answer) {
   {
     std::lock_guard guard(m_lock);
@@ -66,6 +87,11 @@ void ScriptedPrompter::SetDefaultAnswer(bool yes) {
 void ScriptedPrompter::QueueFolder(std::string folder) {
   std::lock_guard guard(m_lock);
   m_folders.push_back(std::move(folder));
+}
+
+void ScriptedPrompter::QueueFile(std::string path) {
+  std::lock_guard guard(m_lock);
+  m_files.push_back(std::move(path));
 }
 
 void ScriptedPrompter::Hold(bool hold) {

@@ -1,9 +1,8 @@
 // A Prompter that answers from a script: each question takes the next
 // queued answer (or the default when none is queued), each folder choice
-// the next queued folder, and every box is recorded, so tests see what the
-// user would have been shown. Answers are given at once, on the caller's
-// thread, unless the prompter holds them (then Release answers them in
-// order), which lets a test act while a box is open.
+// the next queued folder (a file choice the next queued file), and every box is recorded, so tests see what
+// the user would have been shown. Answers are given at once, on the caller's thread, unless the prompter
+// holds them (then Release answers them in order), which lets a test act while a box is open.
 #pragma once
 
 #include <deque>
@@ -19,7 +18,7 @@ namespace ui {
 class ScriptedPrompter : public Prompter {
  public:
   struct Shown {
-    enum Kind { Info, Question, Folder } kind;
+    enum Kind { Info, Question, Folder, Warning, File } kind;
     std::string caption;
     std::string text;
   };
@@ -29,10 +28,15 @@ class ScriptedPrompter : public Prompter {
   void Ask(const std::string& caption, const std::string& question,
            std::function<void(bool yes)> answer) override;
   void ChooseFolder(const std::string& caption, std::function<void(std::string folder)> answer) override;
+  void Warn(const std::string& caption, const std::string& text, std::function<void()> closed = {}) override;
+  // Records the caption and, as the text, the filter.
+  void ChooseFile(const FileChoice& choice, std::function<void(std::string path)> answer) override;
 
   void QueueAnswer(bool yes);
   void SetDefaultAnswer(bool yes);
   void QueueFolder(std::string folder);
+  // The answer of the next file choice; "" cancels it.
+  void QueueFile(std::string path);
   // While held, boxes stay open until Release.
   void Hold(bool hold);
   // Answers every open box in order; how many were answered.
@@ -50,6 +54,7 @@ class ScriptedPrompter : public Prompter {
   std::deque<bool> m_answers;
   bool m_defaultAnswer = false;
   std::deque<std::string> m_folders;
+  std::deque<std::string> m_files;
   bool m_hold = false;
   std::vector<std::function<void()>> m_open;
   std::vector<Shown> m_shown;

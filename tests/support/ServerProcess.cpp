@@ -69,24 +69,31 @@ void WriteSettings(const std::filesystem::path& folder, const std::map<std::stri
   for (const auto& [k, v] : keys) out << k << "=" << v << "\r\n";
 }
 
-std::vector<std::string> LoginRecords(const std::filesystem::path& folder) {
+std::vector<std::string> QueryRows(const std::filesystem::path& folder, const std::string& sql,
+                                   const std::vector<AdoValue>& params) {
   std::vector<std::string> rows;
   CAdoConnection c;
   if (!c.ConnectAccess((folder / "TandoraDB.mdb").string())) return rows;
   SetAdoAnsiCodePage(65001);
   CAdoRecordSet rs(&c);
-  if (rs.Open("SELECT username, roomname, type FROM t_login_info ORDER BY loginID", {})) {
-    while (!rs.IsEOF()) {
-      std::string u, r, t;
-      rs.GetFieldString("username", u);
-      rs.GetFieldString("roomname", r);
-      rs.GetFieldString("type", t);
-      rows.push_back(u + "|" + r + "|" + t);
-      rs.MoveNext();
+  if (rs.Open(sql, params)) {
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row;
+      for (long i = 0; i < rs.GetFieldsCount(); ++i) {
+        AdoValue v;
+        std::string text;
+        if (rs.GetFieldValue(i, v) && !v.isNull()) rs.GetFieldString(i, text);
+        row += (i ? "|" : "") + (v.isNull() ? std::string("NULL") : text);
+      }
+      rows.push_back(row);
     }
   }
   SetAdoAnsiCodePage(936);
   return rows;
+}
+
+std::vector<std::string> LoginRecords(const std::filesystem::path& folder) {
+  return QueryRows(folder, "SELECT username, roomname, type FROM t_login_info ORDER BY loginID");
 }
 
 int OnlineCount(const std::filesystem::path& folder, int roomId) {
@@ -108,9 +115,11 @@ ServerProcess::~ServerProcess() {
   }
 }
 
-bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs) {
+bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs,
+                          bool window) {
   m_folder = folder;
-  std::vector<std::string> args = {ProgramPath(), "--headless", "--home", folder.string()};
+  std::vector<std::string> args = {ProgramPath(), "--home", folder.string()};
+  if (!window) args.insert(args.begin() + 1, "--headless");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   // nsenter enters the namespace and becomes the server (no fork).
   if (!m_netns.empty()) args.insert(args.begin(), {"/usr/bin/nsenter", "--net=" + m_netns.string()});

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ado/AdoVariant.h"
+
 namespace testclient {
 
 // Moves the calling process into a new network namespace with loopback up.
@@ -52,6 +54,11 @@ void WriteSettings(const std::filesystem::path& folder, const std::map<std::stri
 // onlineNum of a room as stored (-1 when it cannot be read).
 int OnlineCount(const std::filesystem::path& folder, int roomId);
 
+// The rows a query gives on <folder>/TandoraDB.mdb, each its fields (UTF-8,
+// NULL as "NULL") joined by "|".
+std::vector<std::string> QueryRows(const std::filesystem::path& folder, const std::string& sql,
+                                   const std::vector<AdoValue>& params = {});
+
 // Rows of t_login_info as "username|roomname|type" texts, in order.
 std::vector<std::string> LoginRecords(const std::filesystem::path& folder);
 
@@ -62,9 +69,11 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts `DIZ --headless --home folder` with its output in
+  // Starts `DIZ --headless --home folder` (with `window`, without
+  // --headless: on the display of $DISPLAY) with its output in
   // <folder>/stdout.txt; true once the process runs.
-  bool Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs = {});
+  bool Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs = {},
+             bool window = false);
   // Later starts run the server in the network namespace at `path` (a
   // file under /var/run/netns) instead of the test's own.
   void SetNetworkNamespace(std::filesystem::path path) { m_netns = std::move(path); }

@@ -80,7 +80,15 @@ TEST_P(ServerVersionCheck, EndsInItsOutcome) {
   logFile.SetEcho(false);
   logFile.SetFileName((dir / "DIZ_log.txt").string());
   CMainFrame frame(settings, logFile, {}, options);
-  frame.SetNewVersionHook([&] { ++hookCalls; });
+  struct CountingEvents : ServerEvents {
+    explicit CountingEvents(std::atomic<int>& n) : calls(n) {}
+    void OnPortNotBound(uint16_t, const std::string&) override {}
+    void OnDatabaseNotOpened() override {}
+    void OnNewVersion() override { ++calls; }
+    void OnSecondStart() override {}
+    std::atomic<int>& calls;
+  } events(hookCalls);
+  frame.SetEvents(&events);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(frame.StartServer(std::make_unique<CountingListeners>(&passes)));
   auto log = [&] { return CZqKernel_String::Ansi2UTF8(ReadFile(dir / "DIZ_log.txt")); };

@@ -22,6 +22,7 @@
 #include "common/util/CIniFile.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
+#include "support/X11Windows.h"
 
 using namespace std::chrono_literals;
 using namespace testclient;
@@ -31,37 +32,11 @@ extern char** environ;
 
 namespace {
 
-// The output of a shell command.
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using testx11::Shell;
+using testx11::Window;
+using testx11::Windows;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-// One mapped window of the display: its id and size, from xwininfo's tree.
-struct Window {
-  std::string id;
-  int width = 0, height = 0;
-};
-std::vector<Window> Windows(const std::string& name) {
-  std::vector<Window> out;
-  std::istringstream tree(Shell("xwininfo -root -tree"));
-  const std::regex line("^\\s*(0x[0-9a-f]+) \"([^\"]*)\".*\\s(\\d+)x(\\d+)\\+");
-  for (std::string l; std::getline(tree, l);) {
-    std::smatch m;
-    if (!std::regex_search(l, m, line) || m[2] != name) continue;
-    if (Shell("xwininfo -id " + m[1].str()).find("IsViewable") == std::string::npos) continue;
-    out.push_back({m[1], std::stoi(m[3]), std::stoi(m[4])});
-  }
-  return out;
-}
 
 class Tandora {
  public:

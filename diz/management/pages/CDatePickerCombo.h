@@ -1,0 +1,39 @@
+// The date field of the room page: an editable combo box whose drop-down
+// is a calendar. A picked day gives "%d-%d-%d" (no leading zeros); the
+// pop-up's "无限制" button gives "无限制", which stands for no date;
+// closing the pop-up without a pick keeps the field as it was.
+#pragma once
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QPointer>
+
+class CDatePickerCombo : public QComboBox {
+ public:
+  static constexpr const char* kNoDate = "无限制";
+
+  explicit CDatePickerCombo(QWidget* parent = nullptr);
+
+  void showPopup() override;
+  void hidePopup() override;
+
+  // The text of one day.
+  static QString DayText(const QDate& day);
+  // The field's text with "无限制" read as empty.
+  std::string DateText() const;
+  // Shows a stored date text (its day part), or "无限制" when empty.
+  void SetDateText(const std::string& text);
+
+  // The pop-up while it is open (tests pick in it).
+  QCalendarWidget* Calendar() const { return m_calendar; }
+  void Pick(const QDate& day);
+  void PickNoDate();
+
+ private:
+  void setFieldText(const QString& text);
+
+  QPointer<QFrame> m_popup;
+  QPointer<QCalendarWidget> m_calendar;
+};

@@ -1,0 +1,133 @@
+#include "diz/management/pages/PageKit.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+
+#include "kernel/CZqKernel_String.h"
+
+namespace pages {
+
+size_t GbkBytes(const std::string& utf8) {
+  const std::string gbk = CZqKernel_String::UTF82Ansi(utf8);
+  // A text without a code page 936 form counts its UTF-8 bytes.
+  return gbk.empty() ? utf8.size() : gbk.size();
+}
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+QPushButton* Button(const char* text, const char* id) {
+  auto* b = new QPushButton(QString::fromUtf8(text));
+  b->setObjectName(id);
+  return b;
+}
+
+QLineEdit* Edit(const char* id, bool password) {
+  auto* e = new QLineEdit;
+  e->setObjectName(id);
+  if (password) e->setEchoMode(QLineEdit::Password);
+  return e;
+}
+
+QIcon ProgramIcon() {
+  QPixmap picture(64, 64);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient fill(0, 0, 0, 64);
+  fill.setColorAt(0, QColor(0x3d, 0x8b, 0xe0));
+  fill.setColorAt(1, QColor(0x12, 0x4a, 0x9a));
+  p.setBrush(fill);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(2, 2, 60, 60, 12, 12);
+  p.setPen(Qt::white);
+  QFont font("DejaVu Sans", 18, QFont::Bold);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, "DIZ");
+  return QIcon(picture);
+}
+
+ReportList::ReportList(const std::vector<Column>& columns, const PageContext& context, bool checkBoxes,
+                       bool severalRows, bool scaleWidths)
+    : m_checkBoxes(checkBoxes) {
+  setColumnCount(static_cast<int>(columns.size()));
+  QStringList headings;
+  for (const Column& c : columns) headings << QString::fromUtf8(c.heading);
+  setHorizontalHeaderLabels(headings);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    if (columns[i].width == 0)
+      setColumnHidden(i, true);
+    else
+      setColumnWidth(i, scaleWidths ? context.Scaled(columns[i].width) : columns[i].width);
+  }
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  verticalHeader()->hide();
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(severalRows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(true);
+  QFont font("Arial");
+  font.setPixelSize(context.Scaled(14));
+  setFont(font);
+}
+
+void ReportList::InsertRow(int row, const QStringList& texts) {
+  if (row > rowCount()) row = rowCount();
+  insertRow(row);
+  SetRow(row, texts);
+}
+
+void ReportList::SetRow(int row, const QStringList& texts) {
+  for (int c = 0; c < columnCount() && c < texts.size(); ++c) {
+    QTableWidgetItem* item = this->item(row, c);
+    if (!item) {
+      item = new QTableWidgetItem;
+      item->setTextAlignment(Qt::AlignCenter);
+      if (m_checkBoxes && c == 0) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+      }
+      setItem(row, c, item);
+    }
+    item->setText(texts[c]);
+  }
+}
+
+void ReportList::RemoveRowSelectingAbove(int row) {
+  removeRow(row);
+  clearSelection();
+  if (row > 0) {
+    selectRow(row - 1);
+    setCurrentCell(row - 1, currentColumn() < 0 ? 0 : currentColumn());
+    setFocus();
+  }
+}
+
+int ReportList::FirstSelectedRow() const {
+  int first = -1;
+  // Any selected cell counts (a hidden first column is never selected).
+  for (const QModelIndex& index : selectionModel()->selectedIndexes())
+    if (first < 0 || index.row() < first) first = index.row();
+  return first;
+}
+
+bool ReportList::IsChecked(int row) const {
+  const QTableWidgetItem* i = item(row, 0);
+  return i && i->checkState() == Qt::Checked;
+}
+
+void ReportList::SetChecked(int row, bool on) {
+  if (QTableWidgetItem* i = item(row, 0)) i->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void ReportList::SetAllChecked(bool on) {
+  for (int r = 0; r < rowCount(); ++r) SetChecked(r, on);
+}
+
+QString ReportList::Text(int row, int column) const {
+  const QTableWidgetItem* i = item(row, column);
+  return i ? i->text() : QString();
+}
+
+}  // namespace pages

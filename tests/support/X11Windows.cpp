@@ -1,0 +1,90 @@
+#include "support/X11Windows.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "support/TestSupport.h"
+
+namespace testx11 {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<Window> Windows(const std::string& name) {
+  std::vector<Window> out;
+  std::istringstream tree(Shell("xwininfo -root -tree"));
+  const std::regex line("^\\s*(0x[0-9a-f]+) \"([^\"]*)\".*\\s(\\d+)x(\\d+)\\+");
+  for (std::string l; std::getline(tree, l);) {
+    std::smatch m;
+    if (!std::regex_search(l, m, line) || m[2] != name) continue;
+    if (Shell("xwininfo -id " + m[1].str()).find("IsViewable") == std::string::npos) continue;
+    out.push_back({m[1], std::stoi(m[3]), std::stoi(m[4])});
+  }
+  return out;
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != keepFd) ::close(fd);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+void end(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+PrivateDisplay::PrivateDisplay() {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  m_server =
+      spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) return;
+  if (const char* d = std::getenv("DISPLAY")) m_previous = d;
+  m_display = ":" + number;
+  ::setenv("DISPLAY", m_display.c_str(), 1);
+  m_manager = spawn({"openbox", "--sm-disable"});
+  testsupport::waitUntil(
+      [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+      std::chrono::seconds(10), std::chrono::milliseconds(20));
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  end(m_manager);
+  end(m_server);
+  if (!m_previous.empty()) ::setenv("DISPLAY", m_previous.c_str(), 1);
+}
+
+}  // namespace testx11

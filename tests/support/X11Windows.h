@@ -1,0 +1,40 @@
+// The X display of a test, seen from outside the program: the output of a
+// command, the mapped windows of a title with their ids and sizes, and a
+// private X server (Xvfb with openbox, no tray host) for the cases that
+// need a display of their own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testx11 {
+
+// The standard output of a shell command (its errors dropped).
+std::string Shell(const std::string& command);
+
+// One mapped window of the display: its id and size, from xwininfo's tree.
+struct Window {
+  std::string id;
+  int width = 0, height = 0;
+};
+// The viewable windows whose title is `name`.
+std::vector<Window> Windows(const std::string& name);
+
+// Xvfb on a display number the server chose (-displayfd) with openbox;
+// DISPLAY is pointed at it while the object lives.
+class PrivateDisplay {
+ public:
+  PrivateDisplay();
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  bool Ready() const { return !m_display.empty(); }
+
+ private:
+  std::string m_display, m_previous;
+  pid_t m_server = -1, m_manager = -1;
+};
+
+}  // namespace testx11
