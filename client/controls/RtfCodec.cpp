@@ -129,7 +129,7 @@ struct Reader {
         if (c == ';') {
           if (fontNumber >= 0) fonts[fontNumber] = fontName;
           fontName.clear();
-        } else {
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
           fontName += c;
         }
         break;
@@ -206,7 +206,7 @@ struct Reader {
       addChar("“");
     } else if (name == "rdblquote") {
       addChar("”");
-    } else if (name == "u") {
+    } else if (name == "u" && hasValue) {
       flush();
       // A 16-bit unit, written signed by most writers; others are no text.
       if (value >= -32768 && value <= 65535) addUnit(static_cast<char16_t>(static_cast<uint16_t>(value)));
@@ -258,6 +258,8 @@ struct Reader {
   char16_t highSurrogate = 0;
   void addUnit(char16_t unit) {
     if (state.dest != Dest::Text) return;
+    // Control characters are not text, whichever way they came.
+    if (unit < 0x20 && unit != u'\t') return;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       highSurrogate = unit;
       return;

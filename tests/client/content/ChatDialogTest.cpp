@@ -21,21 +21,13 @@
 #include "client/content/ChatHost.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/OffscreenApp.h"
 
 using namespace chatformat;
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "ChatDialogTest";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using testsupport::App;
 
 std::string Image(const CharFormat& f) { return std::string(reinterpret_cast<const char*>(&f), sizeof f); }
 

@@ -21,19 +21,11 @@
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/controls/RtfCodec.h"
+#include "support/OffscreenApp.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "ControlsTest";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using testsupport::App;
 
 void Save(QWidget* w, const char* name) {
   QDir().mkpath(ARTIFACT_DIR);

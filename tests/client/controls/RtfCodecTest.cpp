@@ -97,6 +97,9 @@ TEST(Rtf, InputThatIsNotRtfOrBuiltToHurt) {
       {"{\\rtf1 \\uc4\\u20320\\'aa\\'bb\\'cc\\'dd tail}", "你 tail"},
       {"{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq1 w}", "w"},
       {"{\\rtf1 \\'ff\\'fe odd}", "?? odd"},
+      // A u control word without its number, and units that are control
+      // characters, are no text: the writer could not give them back.
+      {"{\\rtf1 \\u\\fs28 a\\u0?\\u7?b\\u9?c}", "ab\tc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -15,6 +15,7 @@
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "support/OffscreenApp.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"
@@ -22,17 +23,7 @@
 
 using namespace std::chrono_literals;
 
-// One application for every test file of the binary.
-inline QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "MainFrameTest";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using testsupport::App;
 
 // Runs Qt's events until `done` or the deadline.
 inline bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
