@@ -113,6 +113,9 @@ class CServer_Player {
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
   void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
+  // An audio record goes on under its sender's own number (at 4), whatever
+  // number it came with.
+  void relayAudio(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
   // The connections of one of the relays' maps (screen connections or share
   // publishers) of users in this user's room, this connection excepted.
@@ -137,6 +140,7 @@ class CServer_Player {
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
+  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio record
   std::atomic<bool> m_finished{false};
   std::atomic<bool> m_threadStarted{false};
   bool m_prefilled = false;          // m_batch holds the first data, taken by the accept thread

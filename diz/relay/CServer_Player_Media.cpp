@@ -6,6 +6,7 @@
 // connection has had data waiting too long. Fan-out collects the
 // subscribers under the subscriber lock and sends after releasing it.
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -131,11 +132,9 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
+      if (op == MediaOp::Data && kind == K::Audio) return relayAudio(message, length);
       if (op == MediaOp::Data && kind != K::Share) {
-        relay(kind == K::Video   ? List::Video
-              : kind == K::Audio ? List::Audio
-                                 : List::Screen,
-              message, length, kind == K::Audio ? kAudioStaleMs : kVideoStaleMs);
+        relay(kind == K::Video ? List::Video : List::Screen, message, length, kVideoStaleMs);
         return;
       }
       if (IsSlaveNotice(kind, op)) return sendSlaveNotice(message, length);
@@ -363,6 +362,26 @@ void CServer_Player::relay(List which, const uint8_t* message, size_t length, ui
   m_fanOut.clear();
   m_relayed += sent;
   m_skipped += skipped;
+}
+
+void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
+  const std::string own = BoundName();
+  int32_t number = 0;
+  bool known = false;
+  {
+    sys::ReaderLock media(m_relay->m_mediaLock);
+    auto it = m_relay->m_numberByName.find(own);
+    if (it != m_relay->m_numberByName.end()) {
+      number = it->second;
+      known = true;
+    }
+  }
+  // A slave takes no logins and knows no numbers: what its users send goes
+  // on as it came, their master having admitted them.
+  if (!known) return relay(List::Audio, message, length, kAudioStaleMs);
+  m_stamped.assign(message, message + length);
+  std::memcpy(m_stamped.data() + offsetof(AudioPacket, userId), &number, sizeof number);
+  relay(List::Audio, m_stamped.data(), m_stamped.size(), kAudioStaleMs);
 }
 
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {

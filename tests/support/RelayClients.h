@@ -28,16 +28,30 @@ inline std::vector<uint8_t> MediaRecord(uint8_t op, MediaKind kind, const std::s
   return out;
 }
 
-// A data record: the header with `seq` at 4, then `size` bytes made from it.
+// A data record: the header, then `size` bytes made from `seq`, with `seq`
+// at 4, or for audio, whose records carry their sender's number at 4 (the
+// server writes it), in the first payload bytes at 40 (`size` >= 4).
 inline std::vector<uint8_t> DataRecord(MediaKind kind, const std::string& name, int32_t seq, size_t size) {
   std::vector<uint8_t> r = MediaRecord(MediaOp::Data, kind, name);
-  std::memcpy(r.data() + 4, &seq, sizeof seq);
   uint32_t x = static_cast<uint32_t>(seq) * 2654435761u + static_cast<uint32_t>(kind);
   for (size_t i = 0; i < size; ++i) {
     x = x * 1103515245u + 12345u;
     r.push_back(static_cast<uint8_t>(x >> 16));
   }
+  std::memcpy(r.data() + (kind == MediaKind::Audio ? 40 : 4), &seq, sizeof seq);
   return r;
+}
+
+// The record with `number` at 4, as the server forwards an audio record of
+// the user of that number.
+inline std::vector<uint8_t> WithNumber(std::vector<uint8_t> r, int32_t number) {
+  std::memcpy(r.data() + 4, &number, sizeof number);
+  return r;
+}
+inline int32_t NumberOf(const Record& r) {
+  int32_t n = 0;
+  std::memcpy(&n, r.data() + 4, sizeof n);
+  return n;
 }
 
 inline bool IsData(const Record& r, MediaKind kind) {
@@ -45,7 +59,8 @@ inline bool IsData(const Record& r, MediaKind kind) {
 }
 inline int32_t SeqOf(const Record& r) {
   int32_t s = 0;
-  std::memcpy(&s, r.data() + 4, sizeof s);
+  const bool audio = r.size() >= 44 && r[1] == static_cast<uint8_t>(MediaKind::Audio);
+  std::memcpy(&s, r.data() + (audio ? 40 : 4), sizeof s);
   return s;
 }
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +38,7 @@ const std::vector<TestRoom> kRooms = {Room(1, "Room1"), Room(2, "Room2")};
 
 struct Viewer {
   Member member;
+  int32_t number = -1;  // the user number the server assigned
   std::unique_ptr<ProtocolClient> audio, video;
 };
 
@@ -61,7 +64,10 @@ class RelayTest : public ServerFixture {
     Viewer v;
     v.member = JoinAsMember(name, password, room);
     EXPECT_TRUE(v.member.control);
-    if (!v.member.control || !v.member.control->WaitType(ControlType::AssignUserId)) return v;
+    if (!v.member.control) return v;
+    auto id = v.member.control->WaitType(ControlType::AssignUserId);
+    if (!id) return v;
+    v.number = std::atoi(TextOf(*id).c_str());
     v.audio = MediaConnection(name, v.member.login.token, kAudioPort, MediaKind::Audio);
     v.video = MediaConnection(name, v.member.login.token, kVideoPort, MediaKind::Video);
     return v;
@@ -154,11 +160,50 @@ TEST_F(RelayTest, EverySubscriberGetsEveryRecordInOrderByteForByte) {
     ASSERT_EQ(audio.size(), size_t(kAudio));
     ASSERT_EQ(video.size(), size_t(kVideo));
     for (int i = 0; i < kAudio; ++i)
-      EXPECT_EQ(audio[i], DataRecord(MediaKind::Audio, "alice", i, 160 + i)) << i;
+      EXPECT_EQ(audio[i], WithNumber(DataRecord(MediaKind::Audio, "alice", i, 160 + i), alice.number)) << i;
     for (int i = 0; i < kVideo; ++i)
       EXPECT_EQ(video[i], DataRecord(MediaKind::Video, "alice", i, 3000 + 97 * 2 * i)) << i;
   }
   sender.join();
+}
+
+// Whatever number a member's audio record carries at 4, the others hear it
+// under the number of the member who sent it.
+TEST_F(RelayTest, AudioGoesOnUnderItsSendersOwnNumber) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), carol = join("carol", "c1", "1");
+  ASSERT_TRUE(alice.audio && bob.audio && carol.audio);
+  ASSERT_GT(alice.number, 0);
+  ASSERT_NE(alice.number, bob.number);
+  const struct {
+    const char* what;
+    int32_t claimed;
+  } cases[] = {
+      {"another member's number", alice.number},
+      {"a number nobody has", 99999},
+      {"no number", 0},
+      {"its own number", bob.number},
+  };
+  int32_t seq = 0;
+  bool subscribed = false;
+  for (const auto& c : cases) {
+    std::optional<Record> heard;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+      if (!subscribed) {
+        auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Audio, "bob");
+        carol.audio->Send(s.data(), s.size());
+      }
+      const int32_t sent = ++seq;
+      auto a = WithNumber(DataRecord(MediaKind::Audio, "bob", sent, 160), c.claimed);
+      bob.audio->Send(a.data(), a.size());
+      heard = carol.audio->WaitFor(
+          [&](const Record& r) { return IsData(r, MediaKind::Audio) && SeqOf(r) == sent; }, 200ms);
+    }
+    ASSERT_TRUE(heard) << c.what;
+    subscribed = true;
+    EXPECT_EQ(NumberOf(*heard), bob.number) << c.what;
+    EXPECT_EQ(*heard, WithNumber(DataRecord(MediaKind::Audio, "bob", seq, 160), bob.number)) << c.what;
+  }
 }
 
 TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContinue) {
