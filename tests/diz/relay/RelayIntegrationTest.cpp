@@ -475,6 +475,96 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   EXPECT_EQ(*kept, announce);
 }
 
+// Movie stream information (75/7) and announcements (75/9) reach a user of
+// the sender's room, never one of another room.
+TEST_F(RelayTest, MovieInformationAndAnnouncementsStayInTheSendersRoom) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), erin = join("erin", "e1", "2");
+  ASSERT_TRUE(alice.video && bob.video && erin.video);
+  auto aliceScreen = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Screen);
+  auto bobScreen = MediaConnection("bob", bob.member.login.token, kFilePort, MediaKind::Screen);
+  auto erinScreen = MediaConnection("erin", erin.member.login.token, kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(aliceScreen && bobScreen && erinScreen);
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        const std::string text = log();
+        for (const char* name : {"alice", "bob", "erin"})
+          if (text.find(std::string("注册") + name + "屏幕") == std::string::npos) return false;
+        return true;
+      },
+      5s));
+  auto record = [](uint8_t op, const std::string& to, uint8_t mark) {
+    std::vector<uint8_t> r(76, 0);
+    r[0] = op;
+    r[1] = uint8_t(MediaKind::Movie);
+    std::memcpy(r.data() + 8, "alice", 5);
+    std::memcpy(r.data() + 44, to.data(), to.size());
+    r[75] = mark;
+    return r;
+  };
+  auto isMovie = [](uint8_t op, uint8_t mark) {
+    return [op, mark](const Record& r) {
+      return r.size() == 76 && r[0] == op && r[1] == uint8_t(MediaKind::Movie) && r[75] == mark;
+    };
+  };
+  for (uint8_t op : {MediaOp::MovieInfo, MediaOp::MovieAnnounce}) {
+    // The one to erin goes first, so it would have arrived by the time bob's does.
+    const auto toErin = record(op, "erin", 1), toBob = record(op, "bob", 2);
+    aliceScreen->Send(toErin.data(), toErin.size());
+    aliceScreen->Send(toBob.data(), toBob.size());
+    auto got = bobScreen->WaitFor(isMovie(op, 2));
+    ASSERT_TRUE(got) << "op " << int(op);
+    EXPECT_EQ(*got, toBob);
+    EXPECT_FALSE(erinScreen->WaitFor(isMovie(op, 1), 300ms)) << "op " << int(op) << " reached another room";
+  }
+  // Nor is an announcement kept for a member of another room who has no
+  // screen connection yet.
+  Viewer dave = join("dave", "d1", "2");
+  ASSERT_TRUE(dave.video);
+  const auto later = record(MediaOp::MovieAnnounce, "dave", 3);
+  aliceScreen->Send(later.data(), later.size());
+  const auto toBob = record(MediaOp::MovieAnnounce, "bob", 4);
+  aliceScreen->Send(toBob.data(), toBob.size());
+  ASSERT_TRUE(bobScreen->WaitFor(isMovie(MediaOp::MovieAnnounce, 4)));
+  auto daveScreen = MediaConnection("dave", dave.member.login.token, kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(daveScreen);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册dave屏幕") != std::string::npos; }, 5s));
+  EXPECT_FALSE(daveScreen->WaitFor(isMovie(MediaOp::MovieAnnounce, 3), 300ms));
+}
+
+// The answers to a peer-to-peer request wait a bounded time for a target
+// whose reading stopped: the requester hears every answer within that
+// time, and what the stuck target cannot take is dropped, not queued.
+TEST_F(RelayTest, PeerToPeerAnswersWaitABoundedTimeForAStuckTarget) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1");
+  ASSERT_TRUE(alice.video && bob.video);
+  ASSERT_TRUE(subscribeAll(alice, {&bob}));  // bob's video connection is registered by now
+  FilePacket request(FileOp::P2pRequest);
+  std::memcpy(request.fileName, "doc.pdf", 7);
+  SetName(request.roomName, "bob");
+  std::memcpy(request.localAddress, "127.0.0.1", 9);
+  auto isOp = [](FileOp op) {
+    return [op](const Record& r) { return r.size() == 472 && r[0] == uint8_t(op); };
+  };
+  bob.video->PauseReading(true);
+  // Each answer comes well within two waits of the server (a wait is 1 s).
+  int sent = 0;
+  const auto until = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < until) {
+    alice.video->SendRecord(request);
+    ++sent;
+    ASSERT_TRUE(alice.video->WaitFor(isOp(FileOp::P2pAnswerToRequester), 2500ms))
+        << "request " << sent << " waited past the bound";
+  }
+  bob.video->PauseReading(false);
+  int delivered = 0;
+  while (bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 1500ms)) ++delivered;
+  EXPECT_GT(delivered, 0);
+  EXPECT_LT(delivered, sent) << "every answer to the stuck target was queued";
+  // The target reads again: a new request reaches it.
+  alice.video->SendRecord(request);
+  EXPECT_TRUE(bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 5s));
+}
+
 // The file records of a member's share connection in Room1.
 struct FileClient {
   std::unique_ptr<ProtocolClient> c;
