@@ -50,7 +50,7 @@ class FloodTest : public ServerFixture {
     ASSERT_NO_FATAL_FAILURE(MakeDatabase({{"alice", "a1"}}, {Room(1, "Room1")}));
     ASSERT_NO_FATAL_FAILURE(StartServer());
     // Settled: the first login made what every later one reuses.
-    ASSERT_TRUE(loginAnsweredWithin(5s));
+    ASSERT_TRUE(loginAnsweredWithin(5s * testsupport::kSlowdown));
     before = usageOf(server.Pid());
   }
 
@@ -88,7 +88,7 @@ TEST_F(FloodTest, ConnectDatagramsFromOneAddressNeverEndTheServer) {
     }
   }
   ::close(fd);
-  EXPECT_TRUE(loginAnsweredWithin(3s)) << server.Output();
+  EXPECT_TRUE(loginAnsweredWithin(3s * testsupport::kSlowdown)) << server.Output();
   const Usage after = usageOf(server.Pid());
   std::printf(
       "connect flood: before %ld MB %ld threads, during %ld MB %ld threads, after %ld MB %ld threads\n",
@@ -98,7 +98,7 @@ TEST_F(FloodTest, ConnectDatagramsFromOneAddressNeverEndTheServer) {
   // At most the bound of connections without a login costs a thread.
   EXPECT_LE(during.threads, before.threads + 20) << during;
   EXPECT_LE(after.threads, before.threads + 20) << after;
-  EXPECT_LE(during.rssKb, before.rssKb + 96 * 1024) << during;
+  if (!testsupport::kAddressSanitizer) EXPECT_LE(during.rssKb, before.rssKb + 96 * 1024) << during;
 }
 
 TEST_F(FloodTest, ConnectionsThatNeverLogInHoldLittleMemory) {
@@ -121,14 +121,16 @@ TEST_F(FloodTest, ConnectionsThatNeverLogInHoldLittleMemory) {
   }
   for (auto& c : clients) c->Close();
   for (auto& t : senders) t.join();
-  EXPECT_TRUE(loginAnsweredWithin(3s));
+  EXPECT_TRUE(loginAnsweredWithin(3s * testsupport::kSlowdown));
   const Usage after = usageOf(server.Pid());
   std::printf(
       "large messages: before %ld MB %ld threads, during %ld MB %ld threads, after %ld MB %ld threads\n",
       before.rssKb / 1024, before.threads, during.rssKb / 1024, during.threads, after.rssKb / 1024,
       after.threads);
-  EXPECT_LE(during.rssKb, before.rssKb + 64 * 1024) << during;
-  EXPECT_LE(after.rssKb, before.rssKb + 64 * 1024) << after;
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LE(during.rssKb, before.rssKb + 64 * 1024) << during;
+    EXPECT_LE(after.rssKb, before.rssKb + 64 * 1024) << after;
+  }
 }
 
 }  // namespace
