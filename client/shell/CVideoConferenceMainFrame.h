@@ -194,8 +194,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void SyncActiveLayout(int code);
   void SyncLayoutModel(int model);
   const LayoutSync& Layouts() const { return m_layoutSync; }
-  void ApplyLayoutModel(int model);
-  void RunWindowCommand(int command);
+  void ApplyLayoutModel(int model) override;
+  void RunWindowCommand(int command) override;
   void OnCloseVideoWindow();
   void OnOpenVideoWindow();
   void OnCloseTextPane();
@@ -203,10 +203,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // A window (a video, or the video view's dialog) over the whole screen,
   // until ESC or a double click puts it back.
   void EnterFullScreen(QWidget* window);
-  bool RestoreFullScreenVideo();
+  bool RestoreFullScreenVideo() override;
   QWidget* FullScreenVideo() const { return m_fullScreenVideo.window; }
   void OnFullScreenLayout();
-  void ExitFullScreenLayout();
+  void ExitFullScreenLayout() override;
   bool IsFullScreenLayout() const { return m_isFullScreen; }
   void OnDualScreenLayout();
   bool DualScreen() const { return m_dualScreen; }
@@ -233,8 +233,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   };
   void SetScreenCapture(ScreenCapture* capture) { m_screenCapture = capture; }
   void OnChairmanSplitSync();
-  void SetSplitScreenSharing(bool on);
-  bool SplitScreenSharing() const { return m_splitScreenSharing; }
+  void SetSplitScreenSharing(bool on) override;
+  bool SplitScreenSharing() const { return m_core->State().SplitScreenSharing(); }
   // The polling of `members`, `perStep` at a time every `periodSeconds`.
   void StartPolling(std::vector<std::string> members, int perStep, bool skipFirst, int periodSeconds,
                     bool subtitles);
@@ -247,7 +247,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   QDialog* OnChairmanTurn();
   // What the meeting's dispatchers give the video windows: a window's
   // stream opened (or closed, or its command run), the members whose
-  // camera is on, whether a member is present, a window's subtitle.
+  // camera is on, whether a member is present, a window's subtitle. The
+  // core's MeetingDispatcher and MeetingState give each hook left empty.
   struct VideoHooks {
     std::function<void(int window, const std::string& text)> openUserVideo;
     std::function<std::vector<std::string>()> camerasOn;
@@ -256,7 +257,14 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
     // The member list (in its order), for the chairman transfer.
     std::function<std::vector<videodialogs::MemberRow>()> members;
   };
-  void SetVideoHooks(VideoHooks hooks) { m_videoHooks = std::move(hooks); }
+  void SetVideoHooks(VideoHooks hooks);
+  // The dispatcher's video effects: whom a window shows and its title, the
+  // video tab, a window's own commands.
+  void ShowVideoWindow(int slot, const std::string& title) override;
+  void CloseVideoWindow(int slot) override;
+  void ActivateVideoView() override;
+  void ResetRemoteVideoTitles() override;
+  void VideoWindowCommand(int slot, const std::string& command) override;
 
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
@@ -426,7 +434,6 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   CLocalVideoView* m_localView = nullptr;
   std::array<CVideoView*, videowindows::kSmallWindows> m_remoteViews{};
   std::vector<QWidget*> m_videoWindows;
-  std::vector<std::string> m_windowUsers;
   struct FullScreenVideo {
     QPointer<QWidget> window, parent;
     QRect rect;
@@ -437,8 +444,6 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   int m_contextWindow = -1;
   std::vector<std::string> m_menuTexts;
   QMenu* m_videoMenu = nullptr;
-  bool m_splitScreenSharing = false;
-  bool m_splitSyncByChairman = false;
   ScreenCapture* m_screenCapture = nullptr;
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;

@@ -19,11 +19,13 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
 #include "client/shell/FrameFixture.h"
+#include "common/records/ProtocolRecords.h"
 #include "render/VideoWidget.h"
 
 namespace {
@@ -52,13 +54,13 @@ void Grab(QWidget& widget, const std::string& name) {
 
 struct VideoFixture : FrameFixture {
   std::unique_ptr<CVideoConferenceMainFrame> frame;
-  std::vector<std::pair<int, std::string>> opened;  // what the windows were asked to show
 
   void SetUp() override {
     FrameFixture::SetUp();
     if (HasFatalFailure()) return;
     frame = Frame();
-    frame->SetVideoHooks({.openUserVideo = [this](int w, const std::string& t) { opened.emplace_back(w, t); },
+    // The windows open through the meeting's own dispatcher; two cameras on.
+    frame->SetVideoHooks({.openUserVideo = {},
                           .camerasOn =
                               [] {
                                 return std::vector<std::string>{"0002甲", "0003乙"};
@@ -71,6 +73,12 @@ struct VideoFixture : FrameFixture {
     ASSERT_TRUE(Pump([&] { return frame->isVisible(); }));
   }
   CVideoDlg& Dialog() { return *frame->VideoView()->Dialog(); }
+  // Whom every window shows.
+  std::vector<std::string> Users() const {
+    std::vector<std::string> users;
+    for (int i = 0; i < frame->VideoWindowCount(); ++i) users.push_back(frame->VideoWindowUser(i));
+    return users;
+  }
 };
 
 TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
@@ -218,10 +226,11 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   EXPECT_EQ(menu->actions().size(), 8);
   menu->findChild<QAction*>("9013")->trigger();  // "0003乙"
   menu->hide();
-  EXPECT_EQ(opened.back(), (std::pair<int, std::string>{5, "0003乙"}));
   EXPECT_EQ(frame->VideoWindowUser(5), "0003乙");
+  EXPECT_EQ(frame->Core().State().VideoWindowsOf("0003乙"), std::vector<int>{5});
+  auto before = Users();
   frame->OnVideoContextCommand(9012 + 40);  // no such item
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Users(), before);
 
   // A small window takes the name as its caption and gives it back on close.
   frame->ShowVideoContextMenu(1, QPoint(10, 10))->hide();
@@ -231,20 +240,81 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
 
   // Dragging window 5 onto window 1 swaps the two; onto itself nothing.
   frame->ContextCommandOnVideo(5, "0003乙");
-  opened.clear();
+  before = Users();
   frame->OnVideoDrop(1);  // no drag started: nothing
-  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Users(), before);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(frame->VideoWindow(5), &press);
   frame->OnVideoDrop(5);
-  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Users(), before);
   QApplication::sendEvent(frame->VideoWindow(5), &press);
   frame->OnVideoDrop(1);
-  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{1, "0003乙"}, {5, "0002甲"}}));
   EXPECT_EQ(frame->VideoWindowUser(1), "0003乙");
   EXPECT_EQ(frame->VideoWindowUser(5), "0002甲");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0003乙");
+}
+
+TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
+  MeetingState& state = frame->Core().State();
+  state.InsertMember({"0001ann", {1, 0, 0, 0, 0, 1, 1, 0}});  // the chairman
+  state.InsertMember({"0002bob", {}});
+  const auto deliver = [&](ControlType type, const std::function<void(ControlPacket&)>& fill) {
+    ControlPacket p(type);
+    p.room = static_cast<uint8_t>(state.Room());
+    SetName(p.nameB, "0001ann");
+    fill(p);
+    frame->Core().Dispatcher().OnControlPacket(reinterpret_cast<const uint8_t*>(&p), sizeof p);
+  };
+  const auto layout = [&](int code, uint8_t panes) {
+    deliver(ControlType::ViewSync, [&](ControlPacket& p) {
+      p.p40 = static_cast<uint8_t>(code);
+      p.flagA = panes;
+    });
+  };
+  layout(3, 11);  // four panes, the small windows and the text pane open
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 0);
+  EXPECT_TRUE(state.SmallVideoOpen());
+  EXPECT_TRUE(state.TextPaneOpen());
+  layout(0, 0xFF);  // the whiteboard
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 3);
+  layout(105, 0xFF);  // model 105: four panes alone
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 0);
+  EXPECT_FALSE(state.SmallVideoOpen());
+  EXPECT_FALSE(state.TextPaneOpen());
+  layout(4, 0xFF);
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 1);
+  // A member's layout record changes nothing.
+  deliver(ControlType::ViewSync, [](ControlPacket& p) {
+    p.p40 = 5;
+    SetName(p.nameB, "0002bob");
+  });
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 1);
+
+  // The switched video fills the slot the chairman names; the small
+  // windows take the name as their caption while open.
+  deliver(ControlType::VideoSlotSync, [](ControlPacket& p) {
+    SetName(p.nameB, "0002bob");
+    p.p41 = 1;
+    p.p43 = 3;
+  });
+  EXPECT_EQ(frame->VideoWindowUser(3), "0002bob");
+  EXPECT_EQ(state.MembersWithCameraOn(), std::vector<std::string>{"0002bob"});
+  layout(125, 1);  // the small windows open again
+  ASSERT_TRUE(state.SmallVideoOpen());
+  deliver(ControlType::VideoSlotSync, [](ControlPacket& p) {
+    SetName(p.nameB, "0002bob");
+    p.p41 = 1;
+    p.p43 = 2;
+  });
+  EXPECT_EQ(frame->VideoWindowUser(2), "0002bob");
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "0002bob");
+  frame->ContextCommandOnVideo(2, "关闭视频");
+  EXPECT_EQ(frame->VideoWindowUser(2), "");
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "远程视频3");
+  Paint(*frame);
+  Grab(*frame, "video-dispatcher-layout");
 }
 
 struct RecordingPtz : CLocalVideoView::Ptz {
