@@ -43,6 +43,7 @@
 
 #include "client/protocol/ChannelHandlers.h"
 #include "client/protocol/MeetingState.h"
+#include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
 #include "common/records/ProtocolRecords.h"
@@ -126,6 +127,11 @@ class MeetingDispatcher : public ChannelHandlers {
   // The subtitle of `user` in the window of `slot` shows or hides (nothing
   // when the window shows someone else).
   void MarkVideoSubtitle(int slot, const std::string& user, bool on);
+  // The quick dialog's marks where they differ from the member list: the
+  // member's audio listened to (told to the room), its video followed by
+  // the room (through the chairman's automatic switching, or in this
+  // client's next window with the member told to send).
+  void ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks);
   void CloseUserVideo(const std::string& name);
 
   // --- Meeting operations.

@@ -320,6 +320,47 @@ void MeetingDispatcher::OpenUserVideoInNextWindow(const std::string& name) {
   OpenUserVideo(next.window, name);
 }
 
+void MeetingDispatcher::ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks) {
+  for (const videodialogs::SyncMark& m : marks) {
+    const auto entry = m_state.FindMember(m.name);
+    if (!entry || (entry->state[MemberByte::Audio] != 0) == m.audio) continue;
+    m_state.SetMemberByte(m.name, MemberByte::Audio, m.audio ? 1 : 0);
+    if (m.audio)
+      m_state.AddSubscription(Subscription::Audio, m.name);
+    else
+      m_state.RemoveSubscription(Subscription::Audio, m.name);
+    m_core.SendChairmanVideoSync(m.name, Medium::Audio, m.audio ? 1 : 0);
+  }
+  const bool roomFollows = m_state.IsChairman() && m_state.AutoVideoSync();
+  for (const videodialogs::SyncMark& m : marks) {
+    const auto entry = m_state.FindMember(m.name);
+    if (!entry || (entry->state[MemberByte::Video] != 0) == m.video) continue;
+    m_state.SetMemberByte(m.name, MemberByte::Video, m.video ? 1 : 0);
+    if (m.video) {
+      m_state.AddSubscription(Subscription::Video, m.name);
+      m_state.SetVideoWindowCursor(m_state.FindFreeVideoWindow());
+      if (roomFollows) {
+        m_core.SendChairmanVideoSync(m.name, Medium::Video, 1);
+        m_state.SetVideoWindowCursor(videowindows::AdvanceCursor(
+            m_state.VideoWindowCursor(), m_state.SmallVideoOpen(), std::max(1, m_state.VideoPaneCount())));
+      } else {
+        OpenUserVideoInNextWindow(m.name);
+        m_core.SendMediaSendSwitch(m.name, Medium::Video, 1);
+      }
+    } else {
+      m_state.RemoveSubscription(Subscription::Video, m.name);
+      if (roomFollows) {
+        m_core.SendChairmanVideoSync(m.name, Medium::Video, 0);
+      } else {
+        CloseUserVideo(m.name);
+        m_core.SendMediaSendSwitch(m.name, Medium::Video, 0);
+        m_core.SendVideoUnsubscribe(m.name);
+      }
+    }
+  }
+  changed(WindowEffects::Change::Members);
+}
+
 void MeetingDispatcher::CloseUserVideo(const std::string& name) {
   const std::string key = m_state.P2pVideo() && name == ownName() ? kLocalVideo : name;
   const auto slots = m_state.VideoWindowsOf(key);

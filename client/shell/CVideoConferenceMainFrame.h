@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,28 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void StopPolling();
   void ShowNextPollingGroup();
   const VideoPolling& Polling() const { return m_polling; }
+  bool PollingRunning() const { return m_polling.Running() && !m_selectionRunning; }
+  // A selection of up to 25 members' videos, in this window only, laid out
+  // in the split that fits them; it runs until stopped.
+  void StartSelection(std::vector<std::string> members, bool subtitles);
+  void StopSelection();
+  bool SelectionRunning() const { return m_selectionRunning; }
+  // What the selection and polling dialogs remember between runs.
+  struct PollingChoice {
+    std::set<std::string> selected;
+    int perStep = 4, periodSeconds = 10;
+    bool subtitles = false, skipFirstWindow = false;
+  };
+  PollingChoice& PollingSettings() { return m_pollingChoice; }
+  // Whether the room lets its audience poll videos (the chairman's meeting
+  // parameters; a member never takes it over).
+  void SetAudienceMayPoll(bool on) { m_audienceMayPoll = on; }
+  bool AudienceMayPoll() const { return m_audienceMayPoll; }
+  // 33048, 32939, 33100: the video selection, the polling and the quick
+  // settings dialogs (window-modal; they return at once).
+  QDialog* OnChairmanVideo();
+  QDialog* OnTurnVideo();
+  QDialog* OnTurnVideoFast();
   // 33001 and 33106: the layout model dialog and the chairman transfer
   // (window-modal; they return at once and run until answered).
   QDialog* OnLayoutSelect();
@@ -447,6 +470,9 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   ScreenCapture* m_screenCapture = nullptr;
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
+  bool m_selectionRunning = false;
+  bool m_audienceMayPoll = false;
+  PollingChoice m_pollingChoice;
   VideoHooks m_videoHooks;
 
   // Group 2: identity and room.

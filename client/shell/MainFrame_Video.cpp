@@ -19,6 +19,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CModelSelDlg.h"
+#include "client/shell/CVideoChoiceDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
@@ -104,6 +105,9 @@ void CVideoConferenceMainFrame::registerVideoCommands() {
   SetCommandHandler(cmd::kDualScreen, [this] { OnDualScreenLayout(); });
   SetCommandHandler(cmd::kLayoutSelect, [this] { OnLayoutSelect(); });
   SetCommandHandler(33106, [this] { OnChairmanTurn(); });
+  SetCommandHandler(33048, [this] { OnChairmanVideo(); });
+  SetCommandHandler(32939, [this] { OnTurnVideo(); });
+  SetCommandHandler(33100, [this] { OnTurnVideoFast(); });
   SetCommandHandler(32928, [this] {  // the local camera bar
     m_localView->ShowPtzBar(!m_localView->IsPtzBarShown());
     RefreshCommandStates();
@@ -162,7 +166,7 @@ void CVideoConferenceMainFrame::onVideoToolbar(int id) {
 LayoutSync::Facts CVideoConferenceMainFrame::layoutFacts() const {
   return {.chairman = m_core && m_core->State().IsChairman(),
           .conferenceMode = m_conferenceMode,
-          .pollingRunning = m_polling.Running(),
+          .pollingRunning = PollingRunning(),
           .splitScreenSync = m_core && m_core->State().SplitScreenSync()};
 }
 
@@ -343,6 +347,28 @@ QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   return dialog;
+}
+
+namespace {
+
+QDialog* OpenDialog(QDialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace
+
+QDialog* CVideoConferenceMainFrame::OnChairmanVideo() {
+  return OpenDialog(new CChairManVideoDlg(*this, m_prompter, this));
+}
+
+QDialog* CVideoConferenceMainFrame::OnTurnVideo() {
+  return OpenDialog(new CTurnVideoDlg(*this, m_prompter, this));
+}
+
+QDialog* CVideoConferenceMainFrame::OnTurnVideoFast() {
+  return OpenDialog(new CTurnVideoFastDlg(*this, m_prompter, this));
 }
 
 // --- Full screen -------------------------------------------------------------------
@@ -661,26 +687,6 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
   RefreshCommandStates();
 }
 
-void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, int perStep, bool skipFirst,
-                                             int periodSeconds, bool subtitles) {
-  m_polling.Start(std::move(members), videowindows::BuildPollingSlots(perStep, skipFirst ? 1 : 0));
-  m_pollingSubtitles = subtitles;
-  ShowNextPollingGroup();
-  m_window.SetTimer(kPollingTimer, std::chrono::milliseconds(videowindows::PollingPeriodMs(periodSeconds)));
-  if (m_core->State().IsChairman())
-    PostSystemMessage(
-        "注意：视频轮巡时，主席不能进行界面的同步操作，停止视频轮巡后，自动恢复主席的界面同步操作");
-  OnVideoSplit(videolayout::PanesForCount(perStep));
-}
-
-void CVideoConferenceMainFrame::StopPolling() {
-  if (!m_polling.Running()) return;
-  m_window.KillTimer(kPollingTimer);
-  for (const VideoPolling::Slot& slot : m_polling.Slots())
-    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
-  m_polling.Stop();
-}
-
 namespace {
 
 // The polling's view of the window.
@@ -707,6 +713,46 @@ class FramePollingWindows : public PollingWindows {
 };
 
 }  // namespace
+
+void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, int perStep, bool skipFirst,
+                                             int periodSeconds, bool subtitles) {
+  m_polling.Start(std::move(members), videowindows::BuildPollingSlots(perStep, skipFirst ? 1 : 0));
+  m_pollingSubtitles = subtitles;
+  ShowNextPollingGroup();
+  m_window.SetTimer(kPollingTimer, std::chrono::milliseconds(videowindows::PollingPeriodMs(periodSeconds)));
+  if (m_core->State().IsChairman())
+    PostSystemMessage(
+        "注意：视频轮巡时，主席不能进行界面的同步操作，停止视频轮巡后，自动恢复主席的界面同步操作");
+  OnVideoSplit(videolayout::PanesForCount(perStep));
+}
+
+void CVideoConferenceMainFrame::StopPolling() {
+  if (!PollingRunning()) return;
+  m_window.KillTimer(kPollingTimer);
+  for (const VideoPolling::Slot& slot : m_polling.Slots())
+    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
+  m_polling.Stop();
+}
+
+void CVideoConferenceMainFrame::StartSelection(std::vector<std::string> members, bool subtitles) {
+  const int count = static_cast<int>(members.size());
+  m_polling.Start(std::move(members), videowindows::BuildPollingSlots(count, 0));
+  m_pollingSubtitles = subtitles;
+  m_selectionRunning = true;
+  FramePollingWindows windows(*m_core, m_videoHooks, [this](int window, const std::string& user) {
+    ContextCommandOnVideo(window, user);
+  });
+  m_polling.ShowFirstGroup(windows, subtitles);
+  OnVideoSplit(videolayout::PanesForCount(count));
+}
+
+void CVideoConferenceMainFrame::StopSelection() {
+  if (!m_selectionRunning) return;
+  for (const VideoPolling::Slot& slot : m_polling.Slots())
+    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
+  m_polling.Stop();
+  m_selectionRunning = false;
+}
 
 void CVideoConferenceMainFrame::ShowNextPollingGroup() {
   FramePollingWindows windows(*m_core, m_videoHooks, [this](int window, const std::string& user) {
