@@ -375,6 +375,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // MainFrame_Layout.cpp
   void createWindow();
   void createStatusBar();
+  void setStatusText(int paneId, const QString& text);
   void createPanes();
   void createTabs();
   void registerHotKeys();
