@@ -56,6 +56,7 @@ class CTextView;
 class CVideoConferenceVideoView;
 class CVideoView;
 class NoticeSound;
+class ProgramMedia;
 class QDialog;
 class QMenu;
 class QDockWidget;
@@ -155,6 +156,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
 
   // --- What tests and later parts read.
   ConferenceCore& Core() { return *m_core; }
+  // The program's cameras, decoders and sound (ProgramMedia.h).
+  ProgramMedia& Media() { return *m_programMedia; }
   const FrameMediaSettings& MediaSettings() const { return m_media; }
   const AskFlags& Asks() const { return m_asks; }
   const PaneSizes& Sizes() const { return m_sizes; }
@@ -495,6 +498,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // Group 4: the core and its channels.
   std::unique_ptr<StartupControlHandler> m_startupHandler;
   std::unique_ptr<ConferenceCore> m_core;
+  std::unique_ptr<ProgramMedia> m_programMedia;  // stopped after the core's threads
   bool m_closeWithoutConfirm = false;
   bool m_audioUp = false, m_videoUp = false;
 
