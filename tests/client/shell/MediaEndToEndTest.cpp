@@ -48,7 +48,7 @@ using testsupport::SplitFields;
 namespace {
 
 constexpr const char* kMemberPart = "--media-member";
-constexpr int kViewWindow = 3;  // the video tab's first window
+constexpr int kViewWindow = 0;  // the first remote video pane
 
 // ---------------------------------------------------------------------------
 // The child: one client, its commands read from standard input.
