@@ -6,10 +6,13 @@
 
 #include "client/content/CChatHistory.h"
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "render/VideoWidget.h"
 #include "ui/GlobalHotKey.h"
 #include "ui/KeepAwake.h"
 #include "ui/MessageWindow.h"
@@ -69,6 +72,10 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   m_chatHistory->SetUser(m_userName);
 
   createWindow();
+  // The media hand their frames and records to the core before its threads
+  // start; the own camera shows in the local pane.
+  m_programMedia = std::make_unique<ProgramMedia>(*m_core, m_window, m_settings, m_media,
+                                                  m_localView ? m_localView->Picture()->Surface() : nullptr);
 }
 
 void CVideoConferenceMainFrame::OnStartDevices() {
@@ -76,6 +83,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   // free mode.
   m_conferenceMode = 0;
   SetStatusPaneText(161, ModePaneText(m_conferenceMode));
+  m_programMedia->StartDevices();
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {
@@ -91,6 +99,7 @@ CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   StopAllThreads();
   unregisterMessages();
   m_trayIcon.RemoveIcon();
+  m_programMedia.reset();
   m_core.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
@@ -48,8 +49,7 @@ void CVideoConferenceMainFrame::PostSpeakingText(const std::string& text) {
 }
 
 void CVideoConferenceMainFrame::SetStatusPaneText(int paneId, const std::string& text) {
-  if (auto it = m_statusPanes.find(paneId); it != m_statusPanes.end())
-    it->second->setText(QString::fromStdString(text));
+  setStatusText(paneId, QString::fromStdString(text));
   if (const auto state = ParseChannelStatus(text)) {
     if (state->channel == Channel::Audio) m_audioUp = state->connected;
     if (state->channel == Channel::Video) m_videoUp = state->connected;
@@ -69,6 +69,8 @@ void CVideoConferenceMainFrame::ShowMessage(const std::string& text, const std::
 }
 
 void CVideoConferenceMainFrame::StartupStepDone(int step) {
+  // 6: the DIZ gave this client its number.
+  if (step == 6) m_programMedia->SetOwnUser(m_core->State().OwnUserId(), m_userName);
   if (m_onStartupStep) m_onStartupStep(step);
 }
 
