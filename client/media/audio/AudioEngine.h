@@ -16,7 +16,9 @@
 // (HandleAudioMessage). CoreAudioLink.h joins the engine to ConferenceCore.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -177,7 +179,9 @@ class AudioEngine : public AudioReceiver {
   uint64_t SentFrames() const { return m_sentFrames; }
   uint64_t DroppedFrames() const { return m_droppedFrames; }
   int PlaybackCycles() const { return m_playbackCycles; }
-  int PlaybackSkipped() const { return m_playbackSkipped; }
+  // Gives the echo canceller the played blocks heard by now (the
+  // microphone's path, before it cleans a block).
+  void FeedEchoReferences();
 
  private:
   void postSystemMessage(const std::string& text);
@@ -185,6 +189,12 @@ class AudioEngine : public AudioReceiver {
   void startThreads();
   void stopPlaybackThread();
   void startPlaybackThread();
+  void wakePlayback();
+  // The playback thread's choice: true when a block is to be mixed now.
+  bool playbackDue(uint32_t sinceLast);
+  bool receivedBlockWaiting();
+  void blockHanded(uint64_t tag, int64_t playsInUs);
+  void clearEchoReferences();
   void startOutput();
   void startInput(bool microphoneRight);
   void trackSpeakers();
@@ -228,7 +238,22 @@ class AudioEngine : public AudioReceiver {
   std::deque<std::vector<std::pair<std::string, float>>> m_speakerHistory;  // playback thread
   std::vector<uint8_t> m_mixScratch;                                        // playback thread
 
-  std::atomic<int> m_playbackCycles{0}, m_playbackSkipped{0};
+  std::atomic<int> m_playbackCycles{0};
+  std::mutex m_wakeLock;  // m_wakeEvents
+  std::condition_variable m_wake;
+  uint64_t m_wakeEvents = 0;
+  // Played blocks for the echo canceller, oldest first: written to the
+  // speakers (not yet handed over), or handed over and heard at `heardAt`.
+  struct EchoReference {
+    uint64_t tag = 0;
+    bool handed = false;
+    uint32_t heardAt = 0;
+    std::array<int16_t, kFrameSamples> samples{};
+  };
+  static constexpr size_t kMaxEchoReferences = 32;
+  std::mutex m_referenceLock;  // m_references
+  std::deque<EchoReference> m_references;
+  uint64_t m_nextTag = 1;  // playback thread
   std::atomic<uint64_t> m_sentFrames{0}, m_droppedFrames{0};
 
   std::unique_ptr<CWaveOut> m_waveOut;

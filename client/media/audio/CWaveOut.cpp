@@ -25,14 +25,14 @@ bool CWaveOut::Start() {
   const size_t listed = m_deviceNames.size();
   if (m_device >= 0 && static_cast<size_t>(m_device) < listed && m_sinkNames.size() >= listed)
     sink = m_sinkNames[m_sinkNames.size() - listed + static_cast<size_t>(m_device)];
-  if (!m_output.Start(sink)) {
+  if (!m_output.Start(sink, {}, audio::AudioOutput::kLive)) {
     m_lastError = m_output.Error();
     return false;
   }
   return true;
 }
 
-bool CWaveOut::Write(const uint8_t* block, int length) {
+bool CWaveOut::Write(const uint8_t* block, int length, uint64_t tag) {
   if (!block || length <= 0) return false;
   std::lock_guard lock(m_writeLock);
   if (!m_output.Running()) return false;
@@ -40,7 +40,7 @@ bool CWaveOut::Write(const uint8_t* block, int length) {
     ++m_dropped;
     return true;
   }
-  return m_output.Write(block, static_cast<size_t>(length));
+  return m_output.Write(block, static_cast<size_t>(length), tag);
 }
 
 bool CWaveOut::Stop() {

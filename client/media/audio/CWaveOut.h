@@ -25,9 +25,17 @@ class CWaveOut {
   void SetDevice(int number) { m_device = number; }
   int Device() const { return m_device; }
 
+  // Set before Start: told when the speakers want more, and when a block's
+  // first byte goes to the server (see audio::AudioOutput).
+  void SetHandlers(audio::AudioOutput::RequestHandler onRequest, audio::AudioOutput::HandedHandler onHanded) {
+    m_output.SetHandlers(std::move(onRequest), std::move(onHanded));
+  }
   bool Start();
-  // False when the device is not open (or went away).
-  bool Write(const uint8_t* block, int length);
+  // False when the device is not open (or went away). `tag` comes back
+  // with the block's hand-over.
+  bool Write(const uint8_t* block, int length, uint64_t tag = 0);
+  // The speakers take a whole block now.
+  bool HasRoom() { return m_output.HasRoom(); }
   bool Stop();
   bool IsOpen() const { return m_output.Running(); }
   int Pending() const { return m_output.Pending(); }
