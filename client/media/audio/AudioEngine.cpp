@@ -306,14 +306,17 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOffNamed)) {
     if (length >= 40) {
       const char* name = reinterpret_cast<const char*>(message + 8);
-      std::lock_guard lock(m_nameLock);
-      if (!m_ownUserName.empty() && std::string(name, ::strnlen(name, 30)) == m_ownUserName)
-        m_microphoneOn = false;
+      bool own;
+      {
+        std::lock_guard lock(m_nameLock);
+        own = !m_ownUserName.empty() && std::string(name, ::strnlen(name, 30)) == m_ownUserName;
+      }
+      if (own) setMicrophoneUnheard(true);
     }
     return;
   }
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOff)) {
-    m_microphoneOn = false;
+    setMicrophoneUnheard(message[0] != MediaOp::Subscribe);  // op 1: somebody listens again
     return;
   }
   if (!m_speakerOn || message[0] != MediaOp::Data || kind != static_cast<uint8_t>(MediaKind::Audio)) return;
@@ -321,6 +324,18 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
   std::span<const uint8_t> packet;
   if (!ParseAudio(message, length, head, packet)) return;  // too short or too long
   decode(head.userId, packet.data(), packet.size());
+}
+
+void AudioEngine::setMicrophoneUnheard(bool unheard) {
+  // Only a microphone the server turned off is turned on again by it.
+  std::lock_guard lock(m_nameLock);
+  if (unheard && m_microphoneOn) {
+    m_microphoneOn = false;
+    m_microphoneUnheard = true;
+  } else if (!unheard && m_microphoneUnheard) {
+    m_microphoneOn = true;
+    m_microphoneUnheard = false;
+  }
 }
 
 void AudioEngine::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t) {

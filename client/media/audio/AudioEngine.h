@@ -111,7 +111,11 @@ class AudioEngine : public AudioReceiver {
   int OwnUserId() const { return m_ownUserId; }
   void SetOwnUserName(const std::string& name);
   void SetSpeakerOn(bool on) { m_speakerOn = on; }
-  void SetMicrophoneOn(bool on) { m_microphoneOn = on; }
+  void SetMicrophoneOn(bool on) {
+    std::lock_guard lock(m_nameLock);
+    m_microphoneOn = on;
+    m_microphoneUnheard = false;
+  }
   bool MicrophoneOn() const { return m_microphoneOn; }
   void SetVoiceActivation(int on) { m_voiceActivation = on; }
   void SetSpeechRecognition(ISpeechRecognition* r, int source);
@@ -199,6 +203,9 @@ class AudioEngine : public AudioReceiver {
   void startInput(bool microphoneRight);
   void trackSpeakers();
   CPcmBuffer& streamLocked(const std::string& key);  // m_audioStreamLock held
+  // The server's word that nobody (true) or somebody again (false)
+  // listens to the own audio.
+  void setMicrophoneUnheard(bool unheard);
   void decode(int32_t senderUserId, const uint8_t* frame, size_t size);
 
   AudioCoreLink& m_link;
@@ -225,7 +232,8 @@ class AudioEngine : public AudioReceiver {
 
   std::atomic<int> m_ownUserId{-1};
   std::mutex m_nameLock;
-  std::string m_ownUserName;  // guarded by m_nameLock
+  std::string m_ownUserName;         // guarded by m_nameLock
+  bool m_microphoneUnheard = false;  // guarded by m_nameLock: the server turned the microphone off
   std::atomic<bool> m_speakerOn{true}, m_microphoneOn{true};
   std::atomic<int> m_voiceActivation{0};
   std::atomic<int> m_asrSource{1};

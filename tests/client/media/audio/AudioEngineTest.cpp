@@ -495,6 +495,15 @@ TEST_F(EngineTest, ReceivedRecords) {
   MediaHeader off68(0, MediaKind::MicrophoneOff);
   engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&off68), sizeof off68);
   EXPECT_FALSE(engine.MicrophoneOn());
+  // 68 with op 1: somebody listens again; on again only what the server
+  // turned off.
+  MediaHeader on68(MediaOp::Subscribe, MediaKind::MicrophoneOff);
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&on68), sizeof on68);
+  EXPECT_TRUE(engine.MicrophoneOn());
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&off68), sizeof off68);
+  engine.SetMicrophoneOn(false);  // the user's own switch
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&on68), sizeof on68);
+  EXPECT_FALSE(engine.MicrophoneOn());
 }
 
 // --- Computer sound.
