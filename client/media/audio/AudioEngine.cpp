@@ -44,6 +44,8 @@ AudioEngine::AudioEngine(AudioCoreLink& link, ui::MessageWindow* window, AudioSe
       m_useIpCameraAudio(settings.useIpCameraAudio),
       m_inputDevice(settings.inputDevice),
       m_outputDevice(settings.outputDevice),
+      m_inputServerName(settings.inputDeviceServerName),
+      m_outputServerName(settings.outputDeviceServerName),
       m_computerSoundSink(settings.computerSoundSink) {
   m_opusAudio.SetQuality(settings.quality);
   m_opusAudio.LoadEchobox();
@@ -76,9 +78,10 @@ void AudioEngine::startOutput() {
   m_waveOut->DeviceNames().clear();
   m_waveOut->EnumDevices();
   const int count = static_cast<int>(m_waveOut->DeviceNames().size());
+  if (!m_outputServerName.empty()) m_outputDevice = m_waveOut->SetDeviceName(m_outputServerName);
   if (m_outputDevice >= 0 && m_outputDevice < count)
     m_outputDeviceName = m_waveOut->DeviceNames()[m_outputDevice];
-  m_waveOut->SetDevice(m_outputDevice);
+  if (m_outputServerName.empty()) m_waveOut->SetDevice(m_outputDevice);
   if (!m_waveOut->Start()) postSystemMessage(kOutputFailed);
 }
 
@@ -87,13 +90,14 @@ void AudioEngine::startInput(bool microphoneRight) {
   m_waveIn->DeviceNames().clear();
   m_waveIn->EnumDevices();
   const int count = static_cast<int>(m_waveIn->DeviceNames().size());
+  if (!m_inputServerName.empty()) m_inputDevice = m_waveIn->SetDeviceName(m_inputServerName);
   // A number that names no device becomes the last device, kept.
-  if (count > 0 && (m_inputDevice < 0 || m_inputDevice >= count)) {
+  if (m_inputServerName.empty() && count > 0 && (m_inputDevice < 0 || m_inputDevice >= count)) {
     m_inputDevice = count - 1;
     if (m_settingsFile) m_settingsFile->SetAudioInputDeviceId(m_inputDevice);
   }
   if (m_inputDevice >= 0 && m_inputDevice < count) m_inputDeviceName = m_waveIn->DeviceNames()[m_inputDevice];
-  m_waveIn->SetDevice(m_inputDevice);
+  if (m_inputServerName.empty()) m_waveIn->SetDevice(m_inputDevice);
   if (!microphoneRight) {
     postSystemMessage(kMicrophoneWithdrawn);
   } else if (!m_waveIn->Start()) {
@@ -479,7 +483,7 @@ void AudioEngine::PlaybackCycle() {
 
 void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs) {
   const uint32_t heardAt =
-      m_clock.Now() + static_cast<uint32_t>(std::clamp<int64_t>(playsInUs / 1000, 0, 2000));
+      m_clock.Now() + static_cast<uint32_t>(std::clamp<int64_t>(playsInUs / 1000 - kEchoLeadMs, 0, 2000));
   std::lock_guard lock(m_referenceLock);
   // Blocks go over in order: one before this one not handed over yet was
   // dropped by the speakers' bound and is never heard.

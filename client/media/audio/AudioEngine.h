@@ -50,6 +50,9 @@ struct AudioSettings {
   int bufferSize = 6;     // audioBufferSize below 1: 6
   int inputDevice = 0;
   int outputDevice = 0;
+  // The server's names of the devices: when set, they choose the devices
+  // rather than the numbers, which change as devices come and go.
+  std::string inputDeviceServerName, outputDeviceServerName;
   bool aec = true;
   bool ns = true;
   bool agc = false;
@@ -219,6 +222,7 @@ class AudioEngine : public AudioReceiver {
   std::atomic<int> m_inputMode;
   std::atomic<bool> m_isAec, m_isNs, m_isAgc, m_isG726, m_useIpCameraAudio;
   int m_inputDevice, m_outputDevice;
+  const std::string m_inputServerName, m_outputServerName;
   std::string m_inputDeviceName, m_outputDeviceName;
   const std::string m_computerSoundSink;
 
@@ -251,7 +255,8 @@ class AudioEngine : public AudioReceiver {
   std::condition_variable m_wake;
   uint64_t m_wakeEvents = 0;
   // Played blocks for the echo canceller, oldest first: written to the
-  // speakers (not yet handed over), or handed over and heard at `heardAt`.
+  // speakers (not yet handed over), or handed over and given to the
+  // canceller from `heardAt` on.
   struct EchoReference {
     uint64_t tag = 0;
     bool handed = false;
@@ -259,6 +264,10 @@ class AudioEngine : public AudioReceiver {
     std::array<int16_t, kFrameSamples> samples{};
   };
   static constexpr size_t kMaxEchoReferences = 32;
+  // A reference goes to the canceller this much before it is heard, so
+  // that it never comes after its echo (the server's latency is an
+  // estimate; an echo may take no time).
+  static constexpr int kEchoLeadMs = 30;
   std::mutex m_referenceLock;  // m_references
   std::deque<EchoReference> m_references;
   uint64_t m_nextTag = 1;  // playback thread

@@ -22,7 +22,13 @@ class CWaveOut {
 
   void EnumDevices();
   std::vector<std::string>& DeviceNames() { return m_deviceNames; }
-  void SetDevice(int number) { m_device = number; }
+  void SetDevice(int number) {
+    m_device = number;
+    m_deviceName.clear();
+  }
+  // Chooses the device by the server's name, whatever number it has when
+  // Start opens it; its number in the last list (-1: not listed).
+  int SetDeviceName(const std::string& serverName);
   int Device() const { return m_device; }
 
   // Set before Start: told when the speakers want more, and when a block's
@@ -46,6 +52,7 @@ class CWaveOut {
   std::vector<std::string> m_deviceNames;
   std::vector<std::string> m_sinkNames;
   int m_device = 0;
+  std::string m_deviceName;  // the server's name, when chosen by it
   std::string m_lastError;
   std::mutex m_writeLock;  // the pending test and the write are one step
   uint64_t m_dropped = 0;  // guarded by m_writeLock
