@@ -95,6 +95,9 @@ class CServer_Player {
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
       m_audioSubscribers GUARDED_BY(m_subscriberLock), m_shareSubscribers GUARDED_BY(m_subscriberLock),
       m_screenSubscribers GUARDED_BY(m_subscriberLock), m_movieSubscribers GUARDED_BY(m_subscriberLock);
+  // This player was told that nobody listens to its audio (68); the next
+  // audio subscriber tells it that somebody does again (68, op 1).
+  bool m_toldUnheard GUARDED_BY(m_subscriberLock) = false;
 
   // Records relayed and records skipped for stale subscribers since start.
   std::atomic<uint64_t> m_relayed{0}, m_skipped{0};

@@ -461,6 +461,10 @@ void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {
   for (const RelayPeer& c : list)
     if (c.get() == connection.get()) return;
   list.push_back(connection);
+  if (which == List::Audio && m_toldUnheard) {
+    m_toldUnheard = false;
+    SendNotice(MediaKind::MicrophoneOff, std::string(), MediaOp::Subscribe);
+  }
 }
 
 void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer& connection) {
@@ -485,7 +489,10 @@ void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connecti
       break;
     }
   // Told on every unsubscription that leaves the list empty, even a repeated one.
-  if (list.empty()) SendNotice(notice, name);
+  if (list.empty()) {
+    if (which == List::Audio) m_toldUnheard = true;
+    SendNotice(notice, name);
+  }
 }
 
 void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
@@ -503,8 +510,10 @@ void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection
     for (auto it = e.list->begin(); it != e.list->end(); ++it) {
       if (it->get() != connection) continue;
       e.list->erase(it);
-      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection)
+      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection) {
+        if (e.list == &m_audioSubscribers) m_toldUnheard = true;
         SendNotice(e.notice, std::string());
+      }
       break;
     }
   }
