@@ -195,15 +195,9 @@ const ControlEntry CMainFrame::kControlTable[] = {
      nullptr,
      Never,
      &CMainFrame::onChairmanRightEnded},
-    {T::CloseAllSwitched,
-     Chairman,
-     None,
-     NameB,
-     Handler,
-     {},
-     "用户:%s的权限被主席删除",
-     Forwarded,
-     &CMainFrame::onChairmanRightEnded},
+    // The members give up what the chairman switched for them; the chairman
+    // (named at 44) keeps the right.
+    {T::CloseAllSwitched, Chairman, None, NameB, RoomButNameB, {}, "用户:%s的权限被主席删除", Forwarded},
     {T::ViewSync, Chairman, NameB, NameA, Handler, {}, "用户:%s视图同步", Forwarded, &CMainFrame::onViewSync},
     {T::RemoteVideoSettingsRequest, Chairman, None, NameB, ToTarget},
     {T::RemoteVideoSettingsReply, Member, None, NameA, ToTarget},
