@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include "client/DizFixture.h"
+#include "client/protocol/FrameDevices.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/RemoteSettingsService.h"
 #include "client/shell/CClientSettings.h"
@@ -64,6 +65,21 @@ struct FakeDevices : LocalDevices {
   int CaptureWidth() override { return 640; }
   void RestartAudioDevices() override { ++audioRestarts; }
   void RebuildCapture() override { ++captureRebuilds; }
+};
+
+// The window's devices: audio restarts that succeed or fail as told.
+struct AudioRestarts : FrameDevices {
+  bool ok = true;
+  int restarts = 0;
+  std::vector<std::string> AudioInputs() override { return {}; }
+  std::vector<std::string> AudioOutputs() override { return {}; }
+  std::vector<std::string> Cameras() override { return {}; }
+  int CaptureWidth() override { return 0; }
+  bool RestartAudio() override {
+    ++restarts;
+    return ok;
+  }
+  bool ReopenLocalCamera() override { return true; }
 };
 
 // A dialog stub that the factory makes: an empty dialog named after its id.
@@ -278,6 +294,23 @@ TEST_F(MeetingCommandsServerTest, ChairmansCommandsReachTheRoom) {
   for (const Blob& b : UpToMarker(*bob)) EXPECT_FALSE(IsControl(b, ControlType::MediaSendSwitch));
   ASSERT_TRUE(frame->RunCommand(33148));
   EXPECT_FALSE(frame->VoiceActivation());
+
+  // The audio devices restarted: the room hears of the state only when it
+  // changed (ok, then failing twice: one record, audio 0).
+  AudioRestarts devices;
+  frame->SetDevices(&devices);
+  frame->RestartAudioDevices();
+  devices.ok = false;
+  frame->RestartAudioDevices();
+  frame->RestartAudioDevices();
+  EXPECT_EQ(devices.restarts, 3);
+  std::vector<Blob> updates;
+  for (const Blob& b : UpToMarker(*bob))
+    if (IsControl(b, ControlType::UserStateUpdate)) updates.push_back(b);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0][40], 0);  // audio
+  EXPECT_EQ(bob->core().State().MemberByte("alice", MemberByte::MicrophoneOk), 0);
+  frame->SetDevices(nullptr);
 }
 
 TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushedRecordsAreDropped) {
