@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "CoreHarness.h"
+#include "FakeRecorder.h"
 #include "client/protocol/MeetingCommands.h"
 #include "client/protocol/ShellServices.h"
 #include "client/shell/CClientSettings.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace mc = meetingcommands;
+using coretest::FakeRecorder;
 using coretest::ScriptedEffects;
 
 TEST(MeetingCommandsTest, PlayersExcludeEachOtherInTheTablesOrder) {
@@ -68,16 +70,6 @@ TEST(MeetingCommandsTest, RecordingStartChecks) {
     EXPECT_EQ(text(mc::StartLocalRecordingRefusal(cases[i].facts)), cases[i].local) << i;
   }
 }
-
-struct FakeRecorder : mc::Recorder {
-  bool recording = false;
-  int stops = 0;
-  bool Recording() const override { return recording; }
-  void StopRecording() override {
-    recording = false;
-    ++stops;
-  }
-};
 
 TEST(MeetingCommandsTest, RecordingStops) {
   struct Case {

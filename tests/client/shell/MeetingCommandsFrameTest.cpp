@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <filesystem>
 
+#include "client/FakeRecorder.h"
 #include "client/protocol/FrameDevices.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/FrameDialogs.h"
@@ -34,16 +35,6 @@ class StubDialog : public QDialog {
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Escape) ++escapes;
     QDialog::keyPressEvent(e);
-  }
-};
-
-struct Recorder : mc::Recorder {
-  bool recording = false;
-  int stops = 0;
-  bool Recording() const override { return recording; }
-  void StopRecording() override {
-    recording = false;
-    ++stops;
   }
 };
 
@@ -160,7 +151,7 @@ TEST_F(MeetingCommandsFrameTest, FinishedMp4DownloadBecomesThePlayback) {
 }
 
 TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
-  Recorder screen, local;
+  coretest::FakeRecorder screen, local;
   Devices devices;
   frame->SetRecorders(&screen, &local);
   frame->SetDevices(&devices);
