@@ -11,45 +11,42 @@
 #include <map>
 
 enum class FrameDialog {
-  ChairmanQuickSettings,  // 33100
-  VideoPolling,           // 32939
-  ChairmanVideo,          // 33048
-  VoteList,               // 32978
-  Voting,                 // 32980
-  SignIn,                 // 33124, kept
-  PeerToPeer,             // 33110, a new one each time
-  InstantNotice,          // 33037
-  MeetingParameters,      // 33063
-  RoomContent,            // 33027, kept
-  SuperAdminLogin,        // 33004
-  DeptAdminSheet,         // 1271
-  SuperAdminSheet,        // 1257
-  PtzSettings,            // 32934
-  RegionCapture,          // 32975 and CTRL+ALT+W
-  Movie,                  // 33010, kept
-  Music,                  // 33008, kept
-  RecordPlayback,         // 33013, kept
-  FileShare,              // 32946 and 33131, kept
-  RecordScreen,           // 32996
-  RecordBar,              // the recording bar, kept
-  AudioSettings,          // 32913
-  VideoSettings,          // 32911
-  VirtualBackground,      // 33144
-  HotKeySettings,         // 33142
-  Onvif,                  // 33108
-  Banner,                 // 32977
-  PersonalNotes,          // 33133, kept
-  LocalPermissions,       // 33139, kept
-  TextToSpeech,           // 33137, kept
-  SpeechToText,           // 33135, kept
-  TimerWindow,            // 33127, kept
-  ChangePassword,         // 33094
-  WaitingRoom,            // 33146
-  AutoRecord,             // 33116
-  About,                  // 32897
-  RemoteVideoSettings,    // 33023, kept
-  RemoteAudioSettings,    // 33025, kept
-  ReceiveStatistics,      // 33112
+  VoteList,             // 32978
+  Voting,               // 32980
+  SignIn,               // 33124, kept
+  PeerToPeer,           // 33110, a new one each time
+  InstantNotice,        // 33037
+  MeetingParameters,    // 33063
+  RoomContent,          // 33027, kept
+  SuperAdminLogin,      // 33004
+  DeptAdminSheet,       // 1271
+  SuperAdminSheet,      // 1257
+  PtzSettings,          // 32934
+  RegionCapture,        // 32975 and CTRL+ALT+W
+  Movie,                // 33010, kept
+  Music,                // 33008, kept
+  RecordPlayback,       // 33013, kept
+  FileShare,            // 32946 and 33131, kept
+  RecordScreen,         // 32996
+  RecordBar,            // the recording bar, kept
+  AudioSettings,        // 32913
+  VideoSettings,        // 32911
+  VirtualBackground,    // 33144
+  HotKeySettings,       // 33142
+  Onvif,                // 33108
+  Banner,               // 32977
+  PersonalNotes,        // 33133, kept
+  LocalPermissions,     // 33139, kept
+  TextToSpeech,         // 33137, kept
+  SpeechToText,         // 33135, kept
+  TimerWindow,          // 33127, kept
+  ChangePassword,       // 33094
+  WaitingRoom,          // 33146
+  AutoRecord,           // 33116
+  About,                // 32897
+  RemoteVideoSettings,  // 33023, kept
+  RemoteAudioSettings,  // 33025, kept
+  ReceiveStatistics,    // 33112
 };
 
 class FrameDialogs {

@@ -86,8 +86,7 @@ struct ChairmanDialog {
   FrameDialog dialog;
   bool kept;
 };
-constexpr ChairmanDialog kChairmanDialogs[] = {{33100, FrameDialog::ChairmanQuickSettings, false},
-                                               {32978, FrameDialog::VoteList, false},
+constexpr ChairmanDialog kChairmanDialogs[] = {{32978, FrameDialog::VoteList, false},
                                                {33124, FrameDialog::SignIn, true},
                                                {33110, FrameDialog::PeerToPeer, false}};
 
@@ -158,17 +157,22 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     RefreshCommandStates();
   });
   SetTimerOwner(kVoiceActivationTimer, [this] { OnVoiceActivationTick(); });
+  // Polling and the non-synchronised selection exclude each other; the
+  // quick settings refuse a member.
   SetCommandHandler(32939, [this] {
-    if (const auto r = mc::PollingRefusal(m_chairmanSwitching))
+    if (const auto r = mc::PollingRefusal(SelectionRunning()))
       inform(*r);
     else
-      m_dialogs->Run(FrameDialog::VideoPolling, this);
+      OnTurnVideo();
   });
   SetCommandHandler(33048, [this] {
-    if (const auto r = mc::SwitchingRefusal(m_polling.Running()))
+    if (const auto r = mc::SwitchingRefusal(PollingRunning()))
       inform(*r);
     else
-      m_dialogs->Run(FrameDialog::ChairmanVideo, this);
+      OnChairmanVideo();
+  });
+  SetCommandHandler(33100, [this] {
+    if (!refused(33100)) OnTurnVideoFast();
   });
   for (const ChairmanDialog& c : kChairmanDialogs)
     SetCommandHandler(c.id, [this, c] {

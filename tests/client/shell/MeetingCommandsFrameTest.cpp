@@ -73,9 +73,8 @@ struct MeetingCommandsFrameTest : FrameFixture {
     frame = Frame();
     for (FrameDialog id : {FrameDialog::Movie, FrameDialog::Music, FrameDialog::RecordPlayback,
                            FrameDialog::FileShare, FrameDialog::RecordScreen, FrameDialog::RecordBar,
-                           FrameDialog::VideoPolling, FrameDialog::ChairmanVideo, FrameDialog::SignIn,
-                           FrameDialog::PeerToPeer, FrameDialog::RegionCapture, FrameDialog::TimerWindow,
-                           FrameDialog::AudioSettings, FrameDialog::VideoSettings})
+                           FrameDialog::SignIn, FrameDialog::PeerToPeer, FrameDialog::RegionCapture,
+                           FrameDialog::TimerWindow, FrameDialog::AudioSettings, FrameDialog::VideoSettings})
       frame->Dialogs().SetMaker(id, [this, id](QWidget* owner) {
         ++made[id];
         auto* d = new StubDialog(owner);
@@ -192,18 +191,22 @@ TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
 }
 
 TEST_F(MeetingCommandsFrameTest, PollingAndSwitchingExcludeEachOther) {
-  frame->SetChairmanSwitching(true);
+  auto dialog = [&](const char* name) { return frame->findChild<QDialog*>(name); };
+  frame->StartSelection({"a", "b"}, false);
   ASSERT_TRUE(frame->RunCommand(32939));
   EXPECT_EQ(prompter.ShownBoxes().back().kind, ui::ScriptedPrompter::Shown::Warning);
-  EXPECT_FALSE(Open(FrameDialog::VideoPolling));
-  frame->SetChairmanSwitching(false);
+  EXPECT_NE(prompter.LastText().find("正在视频非同步切换"), std::string::npos);
+  EXPECT_FALSE(dialog("207"));  // the polling dialog
+  frame->StopSelection();
   ASSERT_TRUE(frame->RunCommand(32939));
-  EXPECT_TRUE(Open(FrameDialog::VideoPolling));
+  EXPECT_TRUE(dialog("207"));
   frame->StartPolling({"a", "b"}, 1, false, 10, false);
   ASSERT_TRUE(frame->RunCommand(33048));
   EXPECT_NE(prompter.LastText().find("正在视频轮巡"), std::string::npos);
-  EXPECT_FALSE(Open(FrameDialog::ChairmanVideo));
+  EXPECT_FALSE(dialog("282"));  // the selection dialog
   frame->StopPolling();
+  ASSERT_TRUE(frame->RunCommand(33048));
+  EXPECT_TRUE(dialog("282"));
 }
 
 TEST_F(MeetingCommandsFrameTest, AutostartFromTheMenuTwiceLeavesNoEntry) {
