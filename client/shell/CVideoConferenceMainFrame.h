@@ -33,6 +33,8 @@
 #include "client/content/ChatRules.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
+#include "client/protocol/MeetingCommands.h"
+#include "client/protocol/RemoteSettingsService.h"
 #include "client/protocol/ThreadSlot.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoPolling.h"
@@ -40,6 +42,7 @@
 #include "client/protocol/WindowEffects.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
+#include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameRules.h"
 #include "client/shell/StartupControlHandler.h"
 #include "common/records/ProtocolRecords.h"
@@ -55,6 +58,7 @@ class CTextDlg;
 class CTextView;
 class CVideoConferenceVideoView;
 class CVideoView;
+class FrameDevices;
 class NoticeSound;
 class ProgramMedia;
 class QDialog;
@@ -292,6 +296,37 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void ResetRemoteVideoTitles() override;
   void VideoWindowCommand(int slot, const std::string& command) override;
 
+  // --- Meeting commands (MainFrame_Meeting.cpp): meeting control, the
+  // players and recorders, the shell's services and the devices.
+  // The dialogs of later parts open through this one factory.
+  FrameDialogs& Dialogs() { return *m_dialogs; }
+  // The devices (audio, camera, screen capture); none: the commands that
+  // need them do nothing.
+  void SetDevices(FrameDevices* devices);
+  void SetRecorders(meetingcommands::Recorder* screen, meetingcommands::Recorder* local) {
+    m_screenRecorder = screen;
+    m_localRecorder = local;
+  }
+  // Voice activation's speakers (names, loudest first).
+  void SetSpeakersSource(std::function<std::vector<std::string>()> speakers) {
+    m_speakers = std::move(speakers);
+  }
+  // Where the upgrade's Update is (the executable's folder when empty).
+  void SetUpdaterFolder(std::string folder) { m_updaterFolder = std::move(folder); }
+  RemoteSettingsService& RemoteSettings() { return *m_remoteSettings; }
+  bool VoiceActivation() const { return m_voiceActivation; }
+  bool MeetingLocked() const { return m_meetingLocked; }
+  int ManagerDeptId() const { return m_managerDeptId; }
+  const std::string& PlaybackFile() const { return m_playbackFile; }
+  // 2.116's services: the audio devices stopped and started again (a
+  // device state change is told to the room), the network camera given up
+  // for the local one.
+  void RestartAudioDevices();
+  void StopNetworkCamera();
+  void OnVoiceActivationTick();
+  // The receive statistics the receive and playback paths count into.
+  meetingcommands::ReceiveStatistics& ReceiveStats() { return m_receiveStats; }
+
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
   void ScreenChannelStatus(const std::string& text) override;
@@ -318,6 +353,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void StreamingOffer(const std::string& offerer, bool music) override;
   void ShowInstantNotice(const InstantNotice& notice) override;
   void ScreenShareStarted(const std::string& status) override;
+  // 1271 and 1257: a manager's department (0: none), the super
+  // administrator's password check.
+  void AdminAnswer(int subOperation, int32_t value) override;
+  void FileShareProgress(int step, const std::string& text) override;
 
   // --- The chat area (MainFrame_Chat.cpp).
   CTextDlg* TextDialog() const;
@@ -400,6 +439,16 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   videowindows::MenuFacts menuFacts(int index) const;
   // MainFrame_Commands.cpp
   void createMenus();
+  // MainFrame_Meeting.cpp
+  void registerMeetingCommands();
+  void unregisterMeetingMessages();
+  void onLockMeeting();
+  void onPlayer(meetingcommands::Player player);
+  void onStartLocalRecording();
+  void afterRecordingStopped();
+  void onOnlineUpgrade();
+  bool refused(int commandId);
+  void inform(const meetingcommands::Refusal& refusal);
   // MainFrame_Messages.cpp
   void registerMessages();
   void unregisterMessages();
@@ -552,4 +601,18 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   bool m_closing = false;  // the shut-down has started
   bool m_closed = false;   // the window may close now
   bool m_threadsStopped = false;
+
+  // Meeting commands.
+  std::unique_ptr<FrameDialogs> m_dialogs;
+  std::unique_ptr<LocalDevices> m_localDevices;
+  std::unique_ptr<RemoteSettingsService> m_remoteSettings;
+  std::unique_ptr<RemoteSettingsContent> m_remoteSettingsContent;
+  FrameDevices* m_devices = nullptr;
+  meetingcommands::Recorder* m_screenRecorder = nullptr;
+  meetingcommands::Recorder* m_localRecorder = nullptr;
+  meetingcommands::ReceiveStatistics m_receiveStats;
+  std::function<std::vector<std::string>()> m_speakers;
+  std::string m_updaterFolder;
+  std::string m_playbackFile;
+  bool m_voiceActivation = false;
 };

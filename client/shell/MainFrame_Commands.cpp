@@ -65,6 +65,9 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
   f.meetingLocked = m_meetingLocked;
   f.autoRun = m_settings.GetIsAutoRun() != 0;
   f.roomUsesWaitingRoom = m_login.roomAccessMode == "2" || m_login.roomAccessMode == "3";
+  f.localRecording = m_localRecorder && m_localRecorder->Recording();
+  f.screenRecording = m_screenRecorder && m_screenRecorder->Recording();
+  f.voiceActivation = m_voiceActivation;
   return f;
 }
 

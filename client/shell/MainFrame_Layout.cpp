@@ -61,6 +61,7 @@ void CVideoConferenceMainFrame::createWindow() {
   registerHotKeys();
   registerMessages();
   registerRequestMessages();
+  registerMeetingCommands();
 }
 
 void CVideoConferenceMainFrame::loadSkin(int type) {
