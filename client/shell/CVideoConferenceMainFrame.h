@@ -58,6 +58,7 @@ class CTextDlg;
 class CTextView;
 class CVideoConferenceVideoView;
 class CVideoView;
+class EngineDevices;
 class FrameDevices;
 class NoticeSound;
 class ProgramMedia;
@@ -547,7 +548,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // Group 4: the core and its channels.
   std::unique_ptr<StartupControlHandler> m_startupHandler;
   std::unique_ptr<ConferenceCore> m_core;
-  std::unique_ptr<ProgramMedia> m_programMedia;  // stopped after the core's threads
+  std::unique_ptr<ProgramMedia> m_programMedia;    // stopped after the core's threads
+  std::unique_ptr<EngineDevices> m_engineDevices;  // the devices' commands over the media's audio engine
   bool m_closeWithoutConfirm = false;
   bool m_audioUp = false, m_videoUp = false;
 

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "client/content/CChatHistory.h"
+#include "client/media/audio/EngineDevices.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -76,6 +77,16 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   // start; the own camera shows in the local pane.
   m_programMedia = std::make_unique<ProgramMedia>(*m_core, m_window, m_settings, m_media,
                                                   m_localView ? m_localView->Picture()->Surface() : nullptr);
+  // The device commands work on the same engines; a test may give others.
+  if (AudioEngine* audio = m_programMedia->Audio()) {
+    m_engineDevices = std::make_unique<EngineDevices>(*audio, m_settings);
+    m_engineDevices->SetCameraReopen([this] {
+      if (!m_programMedia->CameraOpen()) return m_videoDeviceOk;
+      m_programMedia->SetCamera(false);
+      return m_programMedia->SetCamera(true);
+    });
+    SetDevices(m_engineDevices.get());
+  }
 }
 
 void CVideoConferenceMainFrame::OnStartDevices() {
