@@ -78,24 +78,29 @@ TEST(StartupRules, ArgumentsAndLoginModes) {
 }
 
 TEST(StartupRules, NetworkClassTablesDiffer) {
+  using P = MediaProfile;
+  constexpr std::nullopt_t none = std::nullopt;
   struct Case {
     int cls;
-    std::optional<MediaProfile> automatic, commandLine;
+    std::optional<P> automatic, commandLine, roomDialog;
+    P network;  // the network dialog's
   } cases[] = {
-      {0, MediaProfile{0, std::nullopt, 6, 9}, MediaProfile{0, 25, 6, std::nullopt}},
-      {1, MediaProfile{1, 20, 8, 7}, MediaProfile{0, 25, 7, std::nullopt}},
-      {2, MediaProfile{1, 12, 9, 5}, MediaProfile{0, 20, 8, std::nullopt}},
-      {3, MediaProfile{1, 10, 10, 4}, MediaProfile{1, 8, 11, std::nullopt}},
-      {4, MediaProfile{1, 3, 13, 3}, MediaProfile{1, 4, 13, std::nullopt}},
-      {5, MediaProfile{0, std::nullopt, 6, 7}, MediaProfile{0, 20, 6, std::nullopt}},
-      {9, MediaProfile{0, std::nullopt, 6, 7}, MediaProfile{0, 20, 6, std::nullopt}},
-      {10, std::nullopt, std::nullopt},
-      {12, std::nullopt, std::nullopt},
-      {-1, std::nullopt, std::nullopt},
+      {0, P{0, none, 6, 9, none}, P{0, 25, 6, none, none}, P{0, 25, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {1, P{1, 20, 8, 7, none}, P{0, 25, 7, none, none}, P{0, 25, 6, 8, 0}, P{1, 15, 8, none, none}},
+      {2, P{1, 12, 9, 5, none}, P{0, 20, 8, none, none}, P{0, 20, 6, 8, 0}, P{1, 9, 9, none, none}},
+      {3, P{1, 10, 10, 4, none}, P{1, 8, 11, none, none}, P{1, 10, 7, 7, 1}, P{1, 8, 11, none, none}},
+      {4, P{1, 3, 13, 3, none}, P{1, 4, 13, none, none}, P{1, 3, 10, 5, 1}, P{1, 4, 13, none, none}},
+      {5, P{0, none, 6, 7, none}, P{0, 20, 6, none, none}, P{0, none, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {9, P{0, none, 6, 7, none}, P{0, 20, 6, none, none}, P{0, none, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {10, none, none, none, P{0, 20, 6, none, none}},
+      {12, none, none, none, P{0, 20, 6, none, none}},
+      {-1, none, none, none, P{0, 20, 6, none, none}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AutoRoomProfile(c.cls), c.automatic) << c.cls;
     EXPECT_EQ(CommandLineClassProfile(c.cls), c.commandLine) << c.cls;
+    EXPECT_EQ(RoomDialogProfile(c.cls), c.roomDialog) << c.cls;
+    EXPECT_EQ(NetworkChoiceProfile(c.cls), c.network) << c.cls;
   }
 }
 
