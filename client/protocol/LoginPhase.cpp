@@ -478,7 +478,8 @@ bool LoginPhase::ProbeServer(const std::string& address, uint16_t port) {
   return established;
 }
 
-std::vector<uint8_t> LoginPhase::SlaveChoiceRecord(std::string_view userNameUtf8, std::string_view slaveAddress) {
+std::vector<uint8_t> LoginPhase::SlaveChoiceRecord(std::string_view userNameUtf8,
+                                                   std::string_view slaveAddress) {
   ControlPacket p(ControlType::SlaveDiz);
   SetNameUtf8(p.nameA, userNameUtf8);
   SetNameUtf8(p.nameB, slaveAddress);

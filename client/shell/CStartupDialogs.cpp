@@ -15,8 +15,12 @@ bool AppRoomHost::RequestAdmission(int roomId, const std::string& password) {
   return m_app.Login().RequestAdmission(roomId, password);
 }
 bool AppRoomHost::SendWaitingRoomRequest(int roomId) { return m_app.Login().SendWaitingRoomRequest(roomId); }
-bool AppRoomHost::CancelWaitingRoomRequest(int roomId) { return m_app.Login().CancelWaitingRoomRequest(roomId); }
-bool AppRoomHost::SendSlaveChoice(const std::string& address) { return m_app.Login().SendSlaveChoice(address); }
+bool AppRoomHost::CancelWaitingRoomRequest(int roomId) {
+  return m_app.Login().CancelWaitingRoomRequest(roomId);
+}
+bool AppRoomHost::SendSlaveChoice(const std::string& address) {
+  return m_app.Login().SendSlaveChoice(address);
+}
 void AppRoomHost::StopLogin() {
   if (m_app.Login().Running()) m_app.Login().Stop(std::chrono::seconds(5));
 }

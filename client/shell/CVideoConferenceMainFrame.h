@@ -37,6 +37,7 @@
 #include "client/protocol/VideoPolling.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
+#include "client/shell/CAnswerWaitingRoomDlg.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameRules.h"
@@ -284,6 +285,13 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void StreamingOffer(const std::string& offerer, bool music) override;
   void ShowInstantNotice(const InstantNotice& notice) override;
   void ScreenShareStarted(const std::string& status) override;
+  // 1281: the waiting list is complete (to the open approval dialog).
+  void WaitingListReady() override;
+
+  // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
+  // 33146: the approval of the waiting room (the open one raised).
+  CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
+  CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
 
   // --- The chat area (MainFrame_Chat.cpp).
   CTextDlg* TextDialog() const;
@@ -355,6 +363,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // MainFrame_Video.cpp
   void createVideoViews();
   void registerVideoCommands();
+  void registerRoomCommands();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
   LayoutSync::Facts layoutFacts() const;
@@ -516,4 +525,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   bool m_closing = false;  // the shut-down has started
   bool m_closed = false;   // the window may close now
   bool m_threadsStopped = false;
+
+  // Rooms and small dialogs.
+  QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
 };

@@ -147,7 +147,8 @@ void ApplyProfile(CClientSettings& settings, const MediaProfile& p) {
   if (p.audioEncodeMode) settings.SetAudioEncodeMode(*p.audioEncodeMode);
 }
 
-void ApplyRoomProfile(CClientSettings& settings, const RoomEntry& room, const std::optional<MediaProfile>& profile) {
+void ApplyRoomProfile(CClientSettings& settings, const RoomEntry& room,
+                      const std::optional<MediaProfile>& profile) {
   if (!profile) return;
   settings.SetNetworkType(room.networkClass);
   if (settings.GetVideoCodec() == "H264") settings.SetVideoBps(room.videoBitRate);
