@@ -25,6 +25,7 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 CConnectDlg::CConnectDlg(ConnectHost& host, LoginForm form, std::string historyFolder, QWidget* parent)
     : QDialog(parent), m_host(host), m_form(std::move(form)), m_history(std::move(historyFolder)) {
   setObjectName("connectDlg");
+  setMinimumWidth(360);  // the caption with its version shows whole
   m_address = new QComboBox(this);
   m_address->setObjectName("address");
   m_address->setEditable(true);
