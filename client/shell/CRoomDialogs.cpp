@@ -258,6 +258,7 @@ void CRoomNameDlg::OnEnter() {
   m_passwordDlg = new CRoomPassWordDlg(this);
   m_passwordDlg->setAttribute(Qt::WA_DeleteOnClose);
   connect(m_passwordDlg, &QDialog::finished, this, [this, dlg = m_passwordDlg.data(), room](int result) {
+    m_passwordDlg = nullptr;  // it deletes itself
     if (result != QDialog::Accepted) return;
     m_typed = dlg->Password();
     onPassword(room);
@@ -306,6 +307,7 @@ void CRoomNameDlg::waitForApproval() {
   m_waitingDlg = new CWaitingDlg(this);
   m_waitingDlg->setAttribute(Qt::WA_DeleteOnClose);
   connect(m_waitingDlg, &QDialog::finished, this, [this, roomId](int result) {
+    m_waitingDlg = nullptr;  // it deletes itself
     if (result == QDialog::Accepted) {
       enter();
       return;
