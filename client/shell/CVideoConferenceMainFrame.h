@@ -38,6 +38,7 @@
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
 #include "client/shell/CAnswerWaitingRoomDlg.h"
+#include "client/shell/CSmallDialogs.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameRules.h"
@@ -292,6 +293,17 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // 33146: the approval of the waiting room (the open one raised).
   CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
   CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
+  // 32897: the about box.
+  CAboutDlg* OpenAboutDialog();
+  // 33127: the stopwatch, made once; its hide button keeps it.
+  CTimerControl* ShowStopwatch();
+  CTimerControl* Stopwatch() const { return m_stopwatch; }
+  // 1245: a message box, "提示" unless the sender gave a caption.
+  CMessageBoxEx* ShowMessageBoxEx(const std::string& caption, const std::string& text);
+  std::vector<CMessageBoxEx*> MessageBoxes() const;
+  // 1247: the progress window, made once.
+  CGrogDlg* ShowProgress();
+  CGrogDlg* Progress() const { return m_progress; }
 
   // --- The chat area (MainFrame_Chat.cpp).
   CTextDlg* TextDialog() const;
@@ -364,6 +376,7 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void createVideoViews();
   void registerVideoCommands();
   void registerRoomCommands();
+  void unregisterRoomMessages();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
   LayoutSync::Facts layoutFacts() const;
@@ -528,4 +541,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
 
   // Rooms and small dialogs.
   QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
+  QPointer<CAboutDlg> m_about;
+  QPointer<CTimerControl> m_stopwatch;
+  QPointer<CGrogDlg> m_progress;
+  std::vector<QPointer<CMessageBoxEx>> m_messageBoxes;
 };

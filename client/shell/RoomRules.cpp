@@ -53,6 +53,12 @@ std::vector<int> Choices(int last) {
 std::vector<int> VideoBandwidthChoices() { return Choices(800); }
 std::vector<int> FileBandwidthChoices() { return Choices(1000); }
 
+std::array<std::string, 3> StopwatchFields(int seconds) {
+  auto field = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const int s = seconds < 0 ? 0 : seconds;
+  return {field(s / 3600), field((s / 60) % 60), field(s % 60)};
+}
+
 int LeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

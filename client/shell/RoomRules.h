@@ -2,7 +2,7 @@
 // lists show, the checks of a room before the user may enter it, what each
 // admission answer of the server does, the bandwidth choices of the
 // network dialog and the numbers typed into its combos and the go-to-page
-// box.
+// box, the stopwatch's fields.
 #pragma once
 
 #include <array>
@@ -52,6 +52,10 @@ AdmissionStep OnAdmission(AdmissionCode code);
 // The network dialog's bandwidth choices in Kb/s.
 std::vector<int> VideoBandwidthChoices();  // 40 to 90 by 10, 100 to 800 by 100
 std::vector<int> FileBandwidthChoices();   // 40 to 90 by 10, 100 to 1000 by 100
+
+// The stopwatch's three fields (hours, minutes, seconds), each "%d", or
+// "0%d" below 10.
+std::array<std::string, 3> StopwatchFields(int seconds);
 
 // The number at the start of a typed text (decimal digits, leading blanks
 // skipped), 0 when there is none; saturates instead of overflowing.
