@@ -16,6 +16,8 @@
 
 #include "client/shell/CAnswerWaitingRoomDlg.h"
 #include "client/shell/CRoomDialogs.h"
+#include "client/shell/CStartupDialogs.h"
+#include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/FrameFixture.h"
 
 namespace {
@@ -441,6 +443,51 @@ TEST_F(RoomDialogsTest, TheApprovalDialogAnswersTheCheckedLinesInOrderAndAsksAga
   EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(dlg.List()->count(), 0);
   EXPECT_FALSE(dlg.SelectAll()->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's start-up with its dialogs: the login dialog opens and takes
+// the version check's question from the window while it is open.
+struct StartupDialogsTest : FrameFixture {
+  std::optional<int> exitCode;
+  std::unique_ptr<CStartupDialogs> dialogs;
+  std::unique_ptr<CVideoConferenceApp> app;
+
+  void TearDown() override {
+    app.reset();
+    dialogs.reset();
+    FrameFixture::TearDown();
+  }
+};
+
+TEST_F(StartupDialogsTest, TheLoginDialogOpensAndTakesTheUpdateQuestionWhileItIsOpen) {
+  Ini("isMultiExe", "1");
+  dialogs = std::make_unique<CStartupDialogs>(window, nullptr);
+  CVideoConferenceApp::Parts parts{window, Settings(), log, prompter, [this](int code) { exitCode = code; }};
+  parts.dialogs = dialogs.get();
+  parts.connect = false;
+  app = std::make_unique<CVideoConferenceApp>(std::move(parts));
+  ASSERT_TRUE(app->InitInstance({}));
+  ASSERT_TRUE(dialogs->Login());
+  EXPECT_TRUE(dialogs->Login()->isVisible());
+  EXPECT_FALSE(exitCode);
+
+  prompter.QueueAnswer(false);
+  window.Post(wm::kLoginNewVersion);
+  ASSERT_TRUE(Pump([&] { return prompter.Count(ui::ScriptedPrompter::Shown::Question) == 1; }));
+  EXPECT_EQ(prompter.LastText(), "版本不是最新,是否升级");
+  EXPECT_TRUE(dialogs->Login()->isVisible()) << "no: the login goes on";
+
+  // Cancelled, the program ends and a late question finds no dialog.
+  QTest::mouseClick(dialogs->Login()->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+  ASSERT_TRUE(Pump([&] { return exitCode.has_value(); }));
+  EXPECT_EQ(*exitCode, 0);
+  window.Post(wm::kLoginNewVersion);
+  QApplication::processEvents();
+  EXPECT_EQ(prompter.Count(ui::ScriptedPrompter::Shown::Question), 1u);
 }
 
 }  // namespace
