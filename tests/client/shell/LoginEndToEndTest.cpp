@@ -32,6 +32,8 @@
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
+#include "client/shell/ChildClient.h"
+#include "client/shell/FrameFixture.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CIniFile.h"
@@ -60,31 +62,9 @@ constexpr const char* kClientPart = "--login-client";
 
 class Driver {
  public:
-  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter& prompter) : m_app(app), m_prompter(prompter) {
-    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
-  }
+  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter& prompter) : m_app(app), m_prompter(prompter) {}
 
  private:
-  void read() {
-    char chunk[4096];
-    const ssize_t got = ::read(0, chunk, sizeof chunk);
-    if (got <= 0) {  // the test has gone
-      m_notifier->setEnabled(false);
-      QCoreApplication::exit(0);
-      return;
-    }
-    m_buffer.append(chunk, static_cast<size_t>(got));
-    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-      const std::string line = m_buffer.substr(0, end);
-      m_buffer.erase(0, end + 1);
-      const std::string reply = testsupport::ReplyTo(
-          line, [this](const std::string& command) { return JoinFields(run(SplitFields(command))); });
-      const std::string out = reply + "\n";
-      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
-    }
-  }
-
   // The dialog in front: the password and waiting boxes over the room
   // dialog, then the room, slave and login dialogs.
   static QDialog* front() {
@@ -137,7 +117,7 @@ class Driver {
       CAnswerWaitingRoomDlg* dialog = frame ? frame->WaitingRoomDialog() : nullptr;
       if (!dialog) return {"no dialog"};
       QListWidget* list = dialog->List();
-      if (c == "grab-waiting") return {grab(dialog, f[1])};
+      if (c == "grab-waiting") return {GrabChecked(dialog, f[1])};
       if (c == "waiting-list") {
         std::vector<std::string> out;
         for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
@@ -150,7 +130,7 @@ class Driver {
 
     QDialog* dialog = front();
     if (!dialog) return {"no dialog"};
-    if (c == "grab" && f.size() == 2) return {grab(dialog, f[1])};
+    if (c == "grab" && f.size() == 2) return {GrabChecked(dialog, f[1])};
     if (c == "click" && f.size() == 2) return {click(dialog, f[1]) ? "clicked" : "no button"};
     if (c == "login" && f.size() == 5) {
       auto* login = dynamic_cast<CConnectDlg*>(dialog);
@@ -192,19 +172,9 @@ class Driver {
     return {"unknown"};
   }
 
-  static std::string grab(QWidget* w, const std::string& path) {
-    const QImage image = w->grab().toImage();
-    if (!image.save(QString::fromStdString(path))) return "unsaved";
-    for (int y = 0; y < image.height(); y += 3)
-      for (int x = 0; x < image.width(); x += 3)
-        if (image.pixel(x, y) != image.pixel(0, 0)) return "1";
-    return "flat";
-  }
-
   CVideoConferenceApp& m_app;
   ui::ScriptedPrompter& m_prompter;
-  QSocketNotifier* m_notifier;
-  std::string m_buffer;
+  LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
 // argv: --login-client HOME [SERVER USER PASSWORD ROLE ROOM [ROOM_PASSWORD]]
@@ -247,18 +217,7 @@ int RunClient(int argc, char** argv) {
 // ---------------------------------------------------------------------------
 // The test.
 
-struct Client {
-  std::filesystem::path home;
-  testsupport::SelfProcess process;
-
-  std::vector<std::string> Ask(const std::vector<std::string>& command) {
-    const std::optional<std::string> reply = process.Ask(JoinFields(command));
-    return reply ? SplitFields(*reply) : std::vector<std::string>{};
-  }
-  std::string One(const std::vector<std::string>& command) {
-    const auto reply = Ask(command);
-    return reply.empty() ? std::string("(no reply)") : reply[0];
-  }
+struct Client : ChildClient {
   // Asks until a field of the reply satisfies `done`; that field.
   std::string Until(const std::vector<std::string>& command,
                     const std::function<bool(const std::string&)>& done,
@@ -284,10 +243,6 @@ struct Client {
   std::string Box(const std::string& text, std::chrono::milliseconds timeout = 20s) {
     return Until(
         {"boxes"}, [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
-  }
-  std::string Log() const {
-    std::string log = testsupport::readFile(home / "stderr.txt");
-    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   }
 };
 

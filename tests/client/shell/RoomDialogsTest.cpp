@@ -96,16 +96,6 @@ struct RoomDialogsTest : FrameFixture {
     host.settings = &Settings();
     host.prompter = &prompter;
   }
-  static void Grab(QWidget* w, const std::string& name) {
-    std::filesystem::create_directories(ARTIFACT_DIR);
-    QApplication::processEvents();
-    const QImage image = w->grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/" + name + ".png")));
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 3)
-      for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != image.pixel(0, 0);
-    EXPECT_TRUE(varied) << name << " is one flat colour";
-  }
   std::unique_ptr<CRoomNameDlg> OpenRooms() {
     auto dlg = std::make_unique<CRoomNameDlg>(host);
     dlg->show();
@@ -189,7 +179,7 @@ TEST_F(RoomDialogsTest, TheServersAnswersRefuseWithTheirTextsOrEnterTheRoom) {
   host.rooms = {Room(4, "第一会议室"), Room(7, "第二会议室", 2, 9)};
   auto dlg = OpenRooms();
   EXPECT_EQ(Rows(dlg->List()), (std::vector<std::string>{"0|第一会议室|0", "1|第二会议室|2/9"}));
-  Grab(dlg.get(), "room_dialog");
+  ExpectGrabbed(dlg.get(), "room_dialog");
   ASSERT_NO_FATAL_FAILURE(Select(dlg->List(), 1));
   for (const auto& r : refusals) {
     QTest::mouseClick(dlg->EnterButton(), Qt::LeftButton);
@@ -230,7 +220,7 @@ TEST_F(RoomDialogsTest, PasswordRoomsAskForItAndApprovalRoomsWaitUntilAdmitted) 
 
   QTest::mouseClick(dlg->EnterButton(), Qt::LeftButton);
   ASSERT_TRUE(dlg->PasswordDialog());
-  Grab(dlg->PasswordDialog(), "room_password");
+  ExpectGrabbed(dlg->PasswordDialog(), "room_password");
   QTest::mouseClick(dlg->PasswordDialog()->findChild<QPushButton*>("2"), Qt::LeftButton);  // cancel: stay
   EXPECT_TRUE(host.admissions.empty());
   ASSERT_TRUE(Pump([&] { return !dlg->PasswordDialog(); }));
@@ -245,7 +235,7 @@ TEST_F(RoomDialogsTest, PasswordRoomsAskForItAndApprovalRoomsWaitUntilAdmitted) 
   // withdrawn and the dialog stays.
   dlg->OnAdmissionAnswer(AdmissionCode::NeedsApproval);
   ASSERT_TRUE(dlg->WaitingDialog());
-  Grab(dlg->WaitingDialog(), "waiting_dialog");
+  ExpectGrabbed(dlg->WaitingDialog(), "waiting_dialog");
   dlg->OnWaitingRoomAnswer(false);
   EXPECT_EQ(host.waiting, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
   EXPECT_TRUE(dlg->isVisible());
@@ -311,7 +301,7 @@ TEST_F(RoomDialogsTest, TheSlaveProbeRunsOffTheWindowThreadAndOnlyAReachableSlav
   CSlaveDIZDlg dlg(host);
   dlg.show();
   EXPECT_EQ(Rows(dlg.List()), (std::vector<std::string>{"10.0.0.9|远端|3", "127.0.0.1|本地|1"}));
-  Grab(&dlg, "slave_dialog");
+  ExpectGrabbed(&dlg, "slave_dialog");
   auto* choose = dlg.findChild<QPushButton*>("1148");
   QTest::mouseClick(choose, Qt::LeftButton);
   EXPECT_EQ(LastBox(), "请单击选择服务器");
@@ -357,7 +347,7 @@ TEST_F(RoomDialogsTest, TheNetworkDialogStoresTheClassItsProfileAndTheTypedLimit
   std::vector<std::array<int, 3>> applied;
   CSelectNetWorkDlg dlg(s, [&](int c, int v, int f) { applied.push_back({c, v, f}); });
   dlg.show();
-  Grab(&dlg, "network_dialog");
+  ExpectGrabbed(&dlg, "network_dialog");
   EXPECT_EQ(dlg.Network()->currentIndex(), 1);
   EXPECT_EQ(dlg.Network()->count(), 5);
   EXPECT_EQ(dlg.VideoBandwidth()->currentText(), "300");
@@ -388,7 +378,7 @@ TEST_F(RoomDialogsTest, TheFindUserPromptKeepsTheTypedName) {
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), "查找用户");
   dlg.Edit()->setText("张三");
-  Grab(&dlg, "find_user_dialog");
+  ExpectGrabbed(&dlg, "find_user_dialog");
   QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.Text(), "张三");
@@ -412,7 +402,7 @@ TEST_F(RoomDialogsTest, TheApprovalDialogAnswersTheCheckedLinesInOrderAndAsksAga
   dlg.OnWaitingListReady();
   ASSERT_EQ(dlg.List()->count(), 3);
   EXPECT_TRUE(dlg.Checked().empty());
-  Grab(&dlg, "waiting_approval");
+  ExpectGrabbed(&dlg, "waiting_approval");
 
   auto* approve = dlg.findChild<QPushButton*>("1");
   auto* refuse = dlg.findChild<QPushButton*>("2");

@@ -21,16 +21,6 @@
 namespace {
 
 struct SmallDialogsTest : FrameFixture {
-  static void Grab(QWidget* w, const std::string& name) {
-    std::filesystem::create_directories(ARTIFACT_DIR);
-    QApplication::processEvents();
-    const QImage image = w->grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/" + name + ".png")));
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 3)
-      for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != image.pixel(0, 0);
-    EXPECT_TRUE(varied) << name << " is one flat colour";
-  }
   static void Click(QWidget* dialog, const char* id) {
     auto* b = dialog->findChild<QPushButton*>(id);
     ASSERT_TRUE(b) << id;
@@ -51,7 +41,7 @@ TEST_F(SmallDialogsTest, TheStopwatchCountsItsTicksAndResetKeepsItRunning) {
   EXPECT_EQ(startPause->text(), "暂停");
   for (int i = 0; i < 3725; ++i) watch.OnTick();
   EXPECT_EQ(watch.Shown(), "01:02:05");
-  Grab(&watch, "stopwatch");
+  ExpectGrabbed(&watch, "stopwatch");
   Click(&watch, "1078");
   EXPECT_EQ(watch.Shown(), "00:00:00");
   EXPECT_TRUE(watch.Running());
@@ -76,7 +66,7 @@ TEST_F(SmallDialogsTest, TheGoToPageBoxReadsTheLeadingDigits) {
     CTurnToPageDlg dlg;
     dlg.show();
     dlg.Edit()->setText(c.typed);
-    if (c.page == 12) Grab(&dlg, "go_to_page");
+    if (c.page == 12) ExpectGrabbed(&dlg, "go_to_page");
     Click(&dlg, "1000");
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.typed;
     EXPECT_EQ(dlg.Page(), c.page) << c.typed;
@@ -110,7 +100,7 @@ TEST_F(SmallDialogsTest, TheMessageBoxAndTheAboutBoxShowTheirTexts) {
   EXPECT_EQ(box.windowTitle(), "标题");
   EXPECT_EQ(box.Text()->text(), "<b>文字</b>");
   EXPECT_EQ(box.Text()->textFormat(), Qt::PlainText);
-  Grab(&box, "message_box");
+  ExpectGrabbed(&box, "message_box");
   Click(&box, "1");
   EXPECT_EQ(box.result(), QDialog::Accepted);
 
@@ -120,7 +110,7 @@ TEST_F(SmallDialogsTest, TheMessageBoxAndTheAboutBoxShowTheirTexts) {
   bool product = false;
   for (QLabel* l : about.findChildren<QLabel*>()) product |= l->text() == "Tandora多媒体视频会议系统";
   EXPECT_TRUE(product);
-  Grab(&about, "about_dialog");
+  ExpectGrabbed(&about, "about_dialog");
 }
 
 TEST_F(SmallDialogsTest, TheWindowShowsItsBoxesProgressAboutAndStopwatch) {
@@ -138,7 +128,7 @@ TEST_F(SmallDialogsTest, TheWindowShowsItsBoxesProgressAboutAndStopwatch) {
   ASSERT_TRUE(Pump([&] { return frame->Progress() && frame->Progress()->isVisible(); }));
   CGrogDlg* progress = frame->Progress();
   progress->Bar()->setValue(40);
-  Grab(progress, "progress");
+  ExpectGrabbed(progress, "progress");
   progress->hide();
   window.Post(wm::kShowProgress);
   ASSERT_TRUE(Pump([&] { return progress->isVisible(); }));
@@ -180,7 +170,7 @@ TEST_F(SmallDialogsTest, TheApprovalOpensForTheChairmanOfAWaitingRoomAndFollowsT
     frame->WaitingListReady();
     ASSERT_EQ(dlg->List()->count(), 2);
     EXPECT_EQ(dlg->List()->item(1)->text(), "carol");
-    if (std::string(c.mode) == "3") Grab(dlg, "waiting_room_approval");
+    if (std::string(c.mode) == "3") ExpectGrabbed(dlg, "waiting_room_approval");
     // Closed, the window forgets it: a later end record shows nothing.
     dlg->close();
     ASSERT_TRUE(Pump([&] { return !frame->WaitingRoomDialog(); }));

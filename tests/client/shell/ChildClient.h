@@ -1,0 +1,75 @@
+// The two halves of an end-to-end test whose clients are children of the
+// test binary: in the child, commands read line by line from standard input,
+// each answered with one line of fields; in the test, the child's process
+// and the questions put to it.
+#pragma once
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/SelfProcess.h"
+#include "support/TestSupport.h"
+
+// The child's side: `run` answers each command (its fields); the end of
+// the input ends the event loop.
+class LineCommands {
+ public:
+  using Run = std::function<std::vector<std::string>(const std::vector<std::string>& fields)>;
+
+  explicit LineCommands(Run run) : m_run(std::move(run)) {
+    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
+  }
+
+ private:
+  void read() {
+    char chunk[4096];
+    const ssize_t got = ::read(0, chunk, sizeof chunk);
+    if (got <= 0) {  // the test has gone
+      m_notifier->setEnabled(false);
+      QCoreApplication::exit(0);
+      return;
+    }
+    m_buffer.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+      const std::string line = m_buffer.substr(0, end);
+      m_buffer.erase(0, end + 1);
+      const std::string reply = testsupport::ReplyTo(line, [this](const std::string& command) {
+        return testsupport::JoinFields(m_run(testsupport::SplitFields(command)));
+      });
+      const std::string out = reply + "\n";
+      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
+    }
+  }
+
+  Run m_run;
+  QSocketNotifier* m_notifier;
+  std::string m_buffer;
+};
+
+// The test's side of one child.
+struct ChildClient {
+  std::filesystem::path home;
+  testsupport::SelfProcess process;
+
+  std::vector<std::string> Ask(const std::vector<std::string>& command) {
+    const std::optional<std::string> reply = process.Ask(testsupport::JoinFields(command));
+    return reply ? testsupport::SplitFields(*reply) : std::vector<std::string>{};
+  }
+  std::string One(const std::vector<std::string>& command) {
+    const auto reply = Ask(command);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
+  }
+  // The end of the child's standard error (its log).
+  std::string Log() const {
+    std::string log = testsupport::readFile(home / "stderr.txt");
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  }
+};
