@@ -193,36 +193,7 @@ class Driver {
 // argv: --chat-member HOME SERVER USER PASSWORD ROLE ROOM
 int RunMember(int argc, char** argv) {
   if (argc < 8) return 2;
-  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
-  int qtArgc = 1;
-  QApplication qt(qtArgc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName("Tandora_log.txt");
-  CClientSettings settings;
-  ui::MessageWindow window;
-  ui::QtLoopBinding binding(window);
-  ui::ScriptedPrompter prompter;
-  prompter.SetDefaultAnswer(true);
-  int code = 0;
-  {
-    CVideoConferenceApp app(CVideoConferenceApp::Parts{
-        .window = window,
-        .settings = settings,
-        .log = log,
-        .prompter = prompter,
-        .quit =
-            [](int exitCode) {
-              QMetaObject::invokeMethod(
-                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-            },
-    });
-    Driver driver(app, prompter);
-    if (app.InitInstance({argv[3], argv[4], argv[5], argv[6], argv[7]})) code = QApplication::exec();
-  }
-  window.Close();
-  return code;
+  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <filesystem>
@@ -14,8 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "client/shell/CClientSettings.h"
+#include "client/shell/CStartupDialogs.h"
+#include "client/shell/CVideoConferenceApp.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "support/SelfProcess.h"
 #include "support/TestSupport.h"
+#include "ui/MessageWindow.h"
+#include "ui/QtLoopBinding.h"
+#include "ui/ScriptedPrompter.h"
 
 // The child's side: `run` answers each command (its fields); the end of
 // the input ends the event loop.
@@ -53,6 +62,48 @@ class LineCommands {
   QSocketNotifier* m_notifier;
   std::string m_buffer;
 };
+
+// The child's program: its start-up in the program folder `home` with
+// `arguments` (none: the login dialogs; six: the automatic login), its
+// boxes answered yes by the scripted prompter, and a `Driver` made over the
+// application and the prompter that reads the test's commands. The exit
+// code of its event loop.
+template <class Driver>
+int RunProgramChild(char* argv0, const std::string& home, const std::vector<std::string>& arguments) {
+  if (!ProgramFolder::Init("Tandora", home)) return 3;
+  int qtArgc = 1;
+  char* qtArgv[] = {argv0, nullptr};
+  QApplication qt(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  CLogFile log;
+  log.SetEcho(false);
+  log.SetFileName("Tandora_log.txt");
+  CClientSettings settings;
+  ui::MessageWindow window;
+  ui::QtLoopBinding binding(window);
+  ui::ScriptedPrompter prompter;
+  prompter.SetDefaultAnswer(true);
+  int code = 0;
+  {
+    CStartupDialogs dialogs(window, nullptr);
+    CVideoConferenceApp app(CVideoConferenceApp::Parts{
+        .window = window,
+        .settings = settings,
+        .log = log,
+        .prompter = prompter,
+        .quit =
+            [](int exitCode) {
+              QMetaObject::invokeMethod(
+                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            },
+        .dialogs = &dialogs,
+    });
+    Driver driver(app, prompter);
+    if (app.InitInstance(arguments)) code = QApplication::exec();
+  }
+  window.Close();
+  return code;
+}
 
 // The test's side of one child.
 struct ChildClient {

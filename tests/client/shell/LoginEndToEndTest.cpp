@@ -180,38 +180,7 @@ class Driver {
 // argv: --login-client HOME [SERVER USER PASSWORD ROLE ROOM [ROOM_PASSWORD]]
 int RunClient(int argc, char** argv) {
   if (argc < 3) return 2;
-  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
-  int qtArgc = 1;
-  QApplication qt(qtArgc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName("Tandora_log.txt");
-  CClientSettings settings;
-  ui::MessageWindow window;
-  ui::QtLoopBinding binding(window);
-  ui::ScriptedPrompter prompter;
-  prompter.SetDefaultAnswer(true);
-  int code = 0;
-  {
-    CStartupDialogs dialogs(window, nullptr);
-    CVideoConferenceApp app(CVideoConferenceApp::Parts{
-        .window = window,
-        .settings = settings,
-        .log = log,
-        .prompter = prompter,
-        .quit =
-            [](int exitCode) {
-              QMetaObject::invokeMethod(
-                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-            },
-        .dialogs = &dialogs,
-    });
-    Driver driver(app, prompter);
-    if (app.InitInstance(std::vector<std::string>(argv + 3, argv + argc))) code = QApplication::exec();
-  }
-  window.Close();
-  return code;
+  return RunProgramChild<Driver>(argv[0], argv[2], std::vector<std::string>(argv + 3, argv + argc));
 }
 
 // ---------------------------------------------------------------------------
