@@ -337,6 +337,26 @@ TEST_F(RoomDialogsTest, TheSlaveProbeRunsOffTheWindowThreadAndOnlyAReachableSlav
   QTest::keyClick(&enter, Qt::Key_Return);
   EXPECT_EQ(enter.result(), QDialog::Accepted);
   EXPECT_EQ(host.probes, 2);
+
+  // Closed during a probe: it ends with cancel once the probe is back,
+  // without a box and without the record.
+  FakeRoomHost waiting;
+  waiting.settings = host.settings;
+  waiting.prompter = &prompter;
+  waiting.slaves = host.slaves;
+  CSlaveDIZDlg closed(waiting);
+  closed.show();
+  ASSERT_NO_FATAL_FAILURE(Select(closed.List(), 0));
+  QTest::mouseClick(closed.findChild<QPushButton*>("1148"), Qt::LeftButton);
+  ASSERT_TRUE(Pump([&] { return waiting.probes == 1; }));
+  const size_t boxes = prompter.ShownBoxes().size();
+  closed.close();
+  EXPECT_TRUE(closed.isVisible()) << "until the probe is back";
+  waiting.release.set_value(true);
+  ASSERT_TRUE(Pump([&] { return !closed.isVisible(); }));
+  EXPECT_EQ(closed.result(), QDialog::Rejected);
+  EXPECT_TRUE(waiting.slaveChoices.empty());
+  EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
 }
 
 TEST_F(RoomDialogsTest, TheNetworkDialogStoresTheClassItsProfileAndTheTypedLimits) {
