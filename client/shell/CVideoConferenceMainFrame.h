@@ -40,6 +40,8 @@
 #include "client/protocol/VideoPolling.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
+#include "client/shell/CAnswerWaitingRoomDlg.h"
+#include "client/shell/CSmallDialogs.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameDialogs.h"
@@ -358,6 +360,24 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // administrator's password check.
   void AdminAnswer(int subOperation, int32_t value) override;
   void FileShareProgress(int step, const std::string& text) override;
+  // 1281: the waiting list is complete (to the open approval dialog).
+  void WaitingListReady() override;
+
+  // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
+  // 33146: the approval of the waiting room (the open one raised).
+  CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
+  CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
+  // 32897: the about box.
+  CAboutDlg* OpenAboutDialog();
+  // 33127: the stopwatch, made once; its hide button keeps it.
+  CTimerControl* ShowStopwatch();
+  CTimerControl* Stopwatch() const { return m_stopwatch; }
+  // 1245: a message box, "提示" unless the sender gave a caption.
+  CMessageBoxEx* ShowMessageBoxEx(const std::string& caption, const std::string& text);
+  std::vector<CMessageBoxEx*> MessageBoxes() const;
+  // 1247: the progress window, made once.
+  CGrogDlg* ShowProgress();
+  CGrogDlg* Progress() const { return m_progress; }
 
   // --- The chat area (MainFrame_Chat.cpp).
   CTextDlg* TextDialog() const;
@@ -430,6 +450,8 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   // MainFrame_Video.cpp
   void createVideoViews();
   void registerVideoCommands();
+  void registerRoomCommands();
+  void unregisterRoomMessages();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
   LayoutSync::Facts layoutFacts() const;
@@ -617,4 +639,10 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   std::string m_updaterFolder;
   std::string m_playbackFile;
   bool m_voiceActivation = false;
+  // Rooms and small dialogs.
+  QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
+  QPointer<CAboutDlg> m_about;
+  QPointer<CTimerControl> m_stopwatch;
+  QPointer<CGrogDlg> m_progress;
+  std::vector<QPointer<CMessageBoxEx>> m_messageBoxes;
 };

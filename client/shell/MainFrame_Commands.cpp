@@ -34,6 +34,7 @@ void CVideoConferenceMainFrame::createMenus() {
     HideToTray();
     if (auto it = m_commandHandlers.find(32975); it != m_commandHandlers.end() && it->second) it->second();
   });
+  registerRoomCommands();
   RefreshCommandStates();
 }
 

@@ -99,5 +99,6 @@ void CVideoConferenceMainFrame::unregisterMessages() {
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
   unregisterRequestMessages();
   unregisterMeetingMessages();
+  unregisterRoomMessages();
   m_window.OnTimer([](uint32_t) {});
 }

@@ -102,7 +102,7 @@ const ControlEntry CMainFrame::kControlTable[] = {
     // Registered sessions.
     {T::ChatText, Member, NameA, NameB, Handler, {}, nullptr, Never, &CMainFrame::onChatText},
     {T::OnlyOneChairman, Member, None, NameA, Handler, {}, nullptr, Never, &CMainFrame::onUserNumber},
-    {T::SlaveDiz, Member, NameA, None, Handler, {}, nullptr, Never, &CMainFrame::onSlaveChoice},
+    {T::SlaveDiz, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onSlaveChoice},
     {T::WaitingListQuery, Chairman, None, None, Handler, {}, nullptr, Never, &CMainFrame::onWaitingListQuery},
     {T::WaitingRoomAnswer,
      Chairman,
@@ -580,8 +580,23 @@ void CMainFrame::onAdministration(ControlRecord& record) {
 }
 
 void CMainFrame::onSlaveChoice(ControlRecord& record) {
-  // The choice is the sender's own; no answer.
-  if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(record.name, GetName(record.head().nameB));
+  // The choice is the sender's own, made on its login connection after the
+  // login was accepted (or later in its session); no answer.
+  std::string name;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    if (const std::string* registered = registeredName(record.connection.get())) {
+      name = *registered;
+    } else if (auto login = m_loginByConnection.find(record.connection.get());
+               login != m_loginByConnection.end()) {
+      name = login->second.name;
+    }
+  }
+  if (name.empty()) {
+    m_log.Write("丢弃从DIZ选择: 没有登录的连接 (%s)", record.connection->Describe());
+    return;
+  }
+  if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(name, GetName(record.head().nameB));
 }
 
 void CMainFrame::onWaitingRoomJoin(ControlRecord& record) {

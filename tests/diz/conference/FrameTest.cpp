@@ -445,8 +445,9 @@ TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
 
 }  // namespace
 
-// A slave server is chosen for the session's user, whatever name the record
-// carries; an unregistered connection chooses nothing.
+// A slave server is chosen for the session's user, or for the accepted
+// login on its login connection, whatever name the record carries; a
+// connection without either chooses nothing.
 TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   std::vector<std::pair<std::string, std::string>> choices;
   hooks.chooseSlave = [&](const std::string& user, const std::string& slave) {
@@ -459,7 +460,15 @@ TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   SetName(p.nameB, "slave-1");
   send(alice, p);
   send(std::make_shared<FakePeer>(), p);
-  EXPECT_EQ(choices, (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}}));
+  auto carol = std::make_shared<FakePeer>();
+  login(carol, "carol", "c1", 0);
+  SetName(p.nameB, "slave-2");
+  send(carol, p);
+  auto refused = std::make_shared<FakePeer>();
+  login(refused, "carol", "wrong", 0);
+  send(refused, p);
+  EXPECT_EQ(choices,
+            (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}, {"carol", "slave-2"}}));
 }
 
 // The media relays learn each registration's user number and each session's end.
