@@ -358,6 +358,55 @@ TEST_F(ServerTest, DatabaseCommandsRunAndExit) {
   EXPECT_EQ(c.Login("alice", "alice-secret-1").verdict, LoginVerdict::Accepted);  // the restored users
 }
 
+// Rooms and users made from the command line on a folder with no database
+// yet are those a login finds: names and passwords are checked as the
+// pages check them, and nothing secret is printed.
+TEST_F(ServerFixture, AddCommandsMakeTheRoomsAndUsersALoginFinds) {
+  const std::string home = dir.path().string();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::string longPassword = "一二三四五六七八九十一二";  // 24 bytes in code page 936
+  const std::string fitting = "一二三四五六七八九十一";         // 22
+  const std::vector<Case> cases = {
+      {{"--add-room", "会议室A", "--room-password", "rpw"}, 0, "room 1 made"},
+      {{"--add-room", "会议室a"}, 1, "is taken"},
+      {{"--add-room", ""}, 1, "name is empty"},
+      {{"--add-room", "会议室B", "--room-password", longPassword}, 1, "longer than 22"},
+      {{"--add-user", "Alice", "a-secret", "--room", "1", "--chairman"}, 0, "user 2 made"},
+      {{"--add-user", "alice", "other"}, 1, "is taken"},
+      {{"--add-user", "bob", longPassword}, 1, "longer than 22"},
+      {{"--add-user", "bob", "b-secret", "--room", "7"}, 1, "no room 7"},
+      {{"--add-user", "bob", "b-secret", "--room", "x1"}, 1, "needs a room id"},
+      {{"--add-user", "bob"}, 1, "needs a value"},
+      {{"--add-room", "会议室C", "--chairman"}, 1, "go with --add-user"},
+      {{"--add-room", "会议室C", "--compact"}, 1, "one database command"},
+      {{"--add-user", "bob", fitting}, 0, "user 3 made"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--home", home};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(RunProgram(args, 30s, &out), c.code) << c.args[0] << " " << c.args[1] << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args[0] << " " << c.args[1] << ": " << out;
+    for (const std::string& secret : {std::string("rpw"), std::string("a-secret"), fitting})
+      EXPECT_EQ(out.find(secret), std::string::npos) << "a password was printed: " << out;
+  }
+  EXPECT_EQ(QueryRows(dir.path(), "SELECT username, isChairMan, roomID FROM t_usermanager WHERE userID > 1"),
+            (std::vector<std::string>{"Alice|1|1", "bob|0|0"}));
+
+  StartServer({{"PassWordValidate", "1"}});
+  Member alice = JoinAsMember("Alice", "a-secret", "1", 1, "rpw");
+  ASSERT_TRUE(alice.control) << "the chairman logs in and enters with the room's password";
+  ProtocolClient bob;
+  ASSERT_TRUE(bob.Connect());
+  ASSERT_EQ(bob.Login("bob", gbk(fitting)).verdict, LoginVerdict::Accepted);  // the wire's code page
+  EXPECT_EQ(bob.RequestAdmission("1", "wrong"), AdmissionCode::WrongPassword);
+  EXPECT_EQ(bob.RequestAdmission("1", "rpw"), AdmissionCode::Admitted);
+}
+
 TEST_F(ServerTest, VanishedMemberIsReaped) {
   start();
   Member watcher = JoinAsMember("alice", "alice-secret-1", "1");
