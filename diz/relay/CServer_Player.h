@@ -21,6 +21,7 @@
 
 class CMainFrame;
 class MediaRelay;
+class CTcpChannelServer;
 
 using RelayPeer = std::shared_ptr<WirelayConnection>;
 
@@ -97,6 +98,14 @@ class CServer_Player {
   void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
+  // The second channel while it takes the media ports' copies (isOpenTCP,
+  // and it has clients), else null.
+  CTcpChannelServer* channel() const;
+  // The room of this connection's user; -1 when none.
+  int32_t ownRoom() const;
+  // A subscription list's notice that nobody watches is withheld while a
+  // client of the channel still watches this publisher.
+  bool channelWatches(List list) const;
   // The connections of one of the relays' maps (screen connections or share
   // publishers) of users in this user's room, this connection excepted.
   std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*> MediaRelay::*map);

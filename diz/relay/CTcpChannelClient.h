@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 class CTcpChannelServer;
 class CZqNetwork_U_Socket;
 class CServer_Player;
+class WirelayConnection;
 
 class CTcpChannelClient {
  public:
@@ -83,6 +85,18 @@ class CTcpChannelClient {
   bool m_chairmanLogin = false;  // logged in as a chairman on a chairman's account
   int64_t m_userId = 0;
   int32_t m_deptId = 0;
+
+  // --- Media (channel lock), by medium (tcpchannel::TcpMedium).
+  // The media-port publishers this client watches, its media-port
+  // subscribers, and the channel clients (ids) that watch it.
+  struct Source {
+    std::string name;
+    std::shared_ptr<WirelayConnection> peer;
+  };
+  std::vector<Source> m_watched[tcpchannel::kMediaCount];
+  std::vector<std::shared_ptr<WirelayConnection>> m_udpSubscribers[tcpchannel::kMediaCount];
+  std::vector<int32_t> m_tcpSubscribers[tcpchannel::kMediaCount];
+  std::vector<int32_t> m_movieWatchers;  // channel clients watching this client's movie
 
   // --- Downloads (receive thread)
   bool StartFileSend(const std::string& path, const std::string& fileName);

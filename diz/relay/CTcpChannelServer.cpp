@@ -167,6 +167,7 @@ void CTcpChannelServer::removeClient(const ClientPtr& client) {
   closeConnection(*client);
   client->Join();
   if (s.roomId >= 0) {
+    forgetMediaOf(*client, s.name);
     announceDeparture(client->Id(), s.name, s.roomId);
     if (s.chairman) m_frame.ReleaseChairman(s.roomId, s.name);
   }
@@ -285,6 +286,20 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::PeerRelay46, Need::InRoom, 76, H(onPeerRelay)},
     {TcpType::PeerRelay61, Need::InRoom, 76, H(onPeerRelay)},
     {TcpType::RoomNotice, Need::InRoom, 76, H(onRoomNotice)},
+    {TcpType::Video, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Audio, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Screen, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::ShareData, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Subscribe, Need::InRoom, 36, H(onSubscribe)},
+    {TcpType::Unsubscribe, Need::InRoom, 36, H(onUnsubscribe)},
+    {TcpType::UnsubscribeVideo, Need::InRoom, 36, H(onUnsubscribeAll)},
+    {TcpType::OwnMediaRequest, Need::InRoom, 76, H(onOwnMedia)},
+    {TcpType::MovieAnnounce, Need::InRoom, 40, H(onMovieAnnounce)},
+    {TcpType::MovieWatch, Need::InRoom, 40, H(onMovieWatch)},
+    {TcpType::MovieControl, Need::InRoom, 0, H(onMovieControl)},
+    {TcpType::MovieVideo, Need::InRoom, 0, H(onMovieData)},
+    {TcpType::MovieAudio, Need::InRoom, 0, H(onMovieData)},
+    {TcpType::MovieStop, Need::InRoom, 0, H(onMovieStop)},
 };
 #undef H
 
@@ -368,6 +383,7 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   if (holder) return refuse(TcpType::NameInUse, "已经在TCP通道登录");
   // A second login on the connection leaves the room of the first.
   if (before.roomId >= 0) {
+    forgetMediaOf(client, before.name);
     announceDeparture(client.Id(), before.name, before.roomId);
     if (before.chairman) m_frame.ReleaseChairman(before.roomId, before.name);
   }

@@ -158,6 +158,7 @@ void CTcpChannelServer::onEnterRoom(CTcpChannelClient& client, const uint8_t* bo
     client.m_isChairman = false;
   }
   if (s.roomId >= 0) {
+    forgetMediaOf(client, s.name);
     announceDeparture(client.Id(), s.name, s.roomId);
     if (s.chairman) m_frame.ReleaseChairman(s.roomId, s.name);
   }

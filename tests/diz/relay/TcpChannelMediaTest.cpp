@@ -1,0 +1,330 @@
+// Media and movies between the server's second channel and the media ports
+// of a real DIZ in this test's own network namespace: subscriptions both
+// ways and between channel clients, data byte for byte with the
+// publisher's name written by the server, the start and stop records
+// following both subscriber lists, the media-port publisher's notices while
+// a channel client still watches, and movies announced, watched and relayed
+// across both kinds of users.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/RelayClients.h"
+#include "support/ServerFixture.h"
+#include "support/TcpChannelClient.h"
+
+using namespace testclient;
+using namespace relaytest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kChannelPort = 7300;
+
+const std::vector<TestUser> kUsers = {
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"},
+};
+
+// One medium as both sides carry it.
+struct ChannelMedium {
+  const char* what;
+  uint8_t channelMedium;  // byte 34 of records 14, 26, 39
+  MediaKind kind;
+  uint16_t port;
+  TcpType data, start, stop;
+  uint8_t switchCode;  // control type 8's medium
+};
+const ChannelMedium kMedia[] = {
+    {"video", 0, MediaKind::Video, kVideoPort, TcpType::Video, TcpType::StartVideo, TcpType::StopVideo, 2},
+    {"audio", 1, MediaKind::Audio, kAudioPort, TcpType::Audio, TcpType::StartAudio, TcpType::StopAudio, 1},
+    {"screen", 3, MediaKind::Screen, kFilePort, TcpType::Screen, TcpType::StartScreen, TcpType::StopScreen,
+     4},
+};
+
+// Records 14, 26 and 39: room at 0, publisher at 4, medium at 34.
+std::vector<uint8_t> subscription(const std::string& publisher, uint8_t medium, int32_t room = 1) {
+  std::vector<uint8_t> body(36, 0);
+  tcpchannel::PutI32(body.data(), room);
+  tcpchannel::PutName(body.data() + 4, publisher);
+  body[34] = medium;
+  return body;
+}
+
+// Records 63 and 64: room at 0, a name at 8.
+std::vector<uint8_t> movieBody(const std::string& name) {
+  std::vector<uint8_t> body(40, 0);
+  body[0] = 1;
+  tcpchannel::PutName(body.data() + 8, name);
+  return body;
+}
+
+// A text record from a channel client to `target`: it is handled after
+// every record the client sent before it, so its arrival orders them.
+std::vector<uint8_t> textTo(const std::string& target, const std::string& words) {
+  std::vector<uint8_t> body(68, 0);
+  tcpchannel::PutName(body.data(), target);
+  tcpchannel::PutI32(body.data() + 64, static_cast<int32_t>(words.size()));
+  body.insert(body.end(), words.begin(), words.end());
+  return body;
+}
+
+// The same record but for the name at 8.
+bool sameButName(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent, const std::string& name) {
+  if (got.size() != sent.size() || got.size() < 40) return false;
+  if (std::memcmp(got.data(), sent.data(), 8) != 0 ||
+      std::memcmp(got.data() + 38, sent.data() + 38, sent.size() - 38))
+    return false;
+  return tcpchannel::NameAt(got.data(), got.size(), 8) == name &&
+         std::all_of(got.begin() + 8 + name.size(), got.begin() + 38, [](uint8_t b) { return b == 0; });
+}
+
+bool isType(const TcpRecord& r, TcpType t) { return r.Type() == t; }
+
+struct MediaMember {
+  Member member;
+  std::unique_ptr<ProtocolClient> audio, video, screen;
+  ProtocolClient& on(const ChannelMedium& m) {
+    return m.kind == MediaKind::Video ? *video : m.kind == MediaKind::Audio ? *audio : *screen;
+  }
+};
+
+class TcpChannelMediaTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(kUsers, {Room(1, "Room1"), Room(2, "Room2")}));
+    ASSERT_NO_FATAL_FAILURE(StartServer(
+        {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}}));
+  }
+
+  std::unique_ptr<TcpChannelClient> inRoom(const std::string& name, const std::string& password,
+                                           int32_t room) {
+    auto c = std::make_unique<TcpChannelClient>();
+    EXPECT_TRUE(c->Connect(kChannelPort));
+    EXPECT_TRUE(c->Login(name, password)) << name;
+    EXPECT_TRUE(c->EnterRoom(room)) << name;
+    return c;
+  }
+
+  MediaMember join(const std::string& name, const std::string& password) {
+    MediaMember m;
+    m.member = JoinAsMember(name, password, "1");
+    EXPECT_TRUE(m.member.control && m.member.control->WaitType(ControlType::AssignUserId)) << name;
+    m.audio = MediaConnection(name, kAudioPort, MediaKind::Audio);
+    m.video = MediaConnection(name, kVideoPort, MediaKind::Video);
+    m.screen = MediaConnection(name, kFilePort, MediaKind::Screen);
+    return m;
+  }
+
+  // The channel client subscribes to the media-port publisher's medium;
+  // the publisher's hello may still be on its way, so the subscription is
+  // repeated until the publisher's control session is asked to send.
+  static bool watch(TcpChannelClient& client, MediaMember& publisher, const std::string& name,
+                    const ChannelMedium& m) {
+    for (int i = 0; i < 20; ++i) {
+      client.Send(TcpType::Subscribe, subscription(name, m.channelMedium));
+      auto on = publisher.member.control->WaitFor(
+          [&](const Record& r) {
+            return TypeOf(r) == static_cast<uint8_t>(ControlType::MediaSendSwitch) && r[40] == m.switchCode &&
+                   r[41] == 1 && GetName(As<ControlPacket>(r).nameB) == name;
+          },
+          250ms);
+      if (on) return true;
+    }
+    return false;
+  }
+  // The media-port connection subscribes to the channel client (after its
+  // own hello, which its connection carried first).
+  static bool watch(ProtocolClient& connection, TcpChannelClient& publisher, const std::string& name,
+                    const ChannelMedium& m) {
+    auto s = MediaRecord(MediaOp::Subscribe, m.kind, name);
+    connection.Send(s.data(), s.size());
+    return publisher.WaitFor([&](const TcpRecord& r) { return isType(r, m.start); }).has_value();
+  }
+};
+
+}  // namespace
+
+TEST_F(TcpChannelMediaTest, MediaBothWaysWithTheNameWrittenByTheServer) {
+  MediaMember alice = join("alice", "a1");
+  auto bob = inRoom("bob", "b1", 1);
+  auto carol = inRoom("carol", "c1", 1);
+  auto erin = inRoom("erin", "e1", 2);
+  int32_t seq = 0;
+  for (const ChannelMedium& m : kMedia) {
+    SCOPED_TRACE(m.what);
+    // The channel client watches the media-port publisher: its data
+    // arrives unchanged.
+    ASSERT_TRUE(watch(*bob, alice, "alice", m));
+    const auto fromAlice = DataRecord(m.kind, "alice", ++seq, 300);
+    alice.on(m).Send(fromAlice.data(), fromAlice.size());
+    auto got = bob->WaitFor([&](const TcpRecord& r) { return isType(r, m.data); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, fromAlice);
+
+    // A media-port connection and another client watch the channel client;
+    // its data reaches both under its own name, whatever name it wrote.
+    ASSERT_TRUE(watch(alice.on(m), *bob, "bob", m));
+    // A client of another room cannot subscribe (erin's text to herself
+    // shows her record was handled), another of the room can, and a
+    // subscription of the wrong length does nothing: bob is asked to start
+    // once more, then carol's text follows.
+    erin->Send(TcpType::Subscribe, subscription("bob", m.channelMedium, 1));
+    erin->Send(TcpType::Text, textTo("erin", m.what));
+    ASSERT_TRUE(erin->WaitType(TcpType::Text));
+    carol->Send(TcpType::Subscribe, subscription("bob", m.channelMedium));
+    auto shortOne = subscription("bob", m.channelMedium);
+    shortOne.pop_back();
+    carol->Send(TcpType::Subscribe, shortOne);
+    carol->Send(TcpType::Text, textTo("bob", m.what));
+    auto startOrText = [&](const TcpRecord& r) { return isType(r, m.start) || isType(r, TcpType::Text); };
+    auto first = bob->WaitFor(startOrText);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Type(), m.start);
+    first = bob->WaitFor(startOrText);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Type(), TcpType::Text);
+
+    // Its data reaches both under its own name, whatever name it wrote.
+    const auto fromBob = DataRecord(m.kind, "mallory", ++seq, 500);
+    bob->Send(m.data, fromBob);
+    auto atAlice = alice.on(m).WaitFor([&](const Record& r) { return IsData(r, m.kind) && SeqOf(r) == seq; });
+    ASSERT_TRUE(atAlice);
+    EXPECT_TRUE(sameButName(*atAlice, fromBob, "bob"));
+    auto atCarol = carol->WaitFor([&](const TcpRecord& r) { return isType(r, m.data); });
+    ASSERT_TRUE(atCarol);
+    EXPECT_TRUE(sameButName(atCarol->body, fromBob, "bob"));
+
+    // The stop record comes once neither list holds anyone: carol leaving
+    // alone is not enough (her text to bob comes after her unsubscription).
+    carol->Send(TcpType::Unsubscribe, subscription("bob", m.channelMedium));
+    carol->Send(TcpType::Text, textTo("bob", m.what));
+    first = bob->WaitFor([&](const TcpRecord& r) { return isType(r, m.stop) || isType(r, TcpType::Text); });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Type(), TcpType::Text);
+    auto un = MediaRecord(MediaOp::Unsubscribe, m.kind, "bob");
+    alice.on(m).Send(un.data(), un.size());
+    EXPECT_TRUE(bob->WaitType(m.stop));
+
+    bob->Send(TcpType::Unsubscribe, subscription("alice", m.channelMedium));
+  }
+}
+
+TEST_F(TcpChannelMediaTest, APublisherIsToldOnlyWhenNoClientWatchesEither) {
+  MediaMember alice = join("alice", "a1");
+  MediaMember carol = join("carol", "c1");
+  auto bob = inRoom("bob", "b1", 1);
+  const ChannelMedium& video = kMedia[0];
+  ASSERT_TRUE(watch(*bob, alice, "alice", video));
+  // Carol's video connection watches alice too, until the first record.
+  bool seen = false;
+  for (int i = 0; i < 40 && !seen; ++i) {
+    auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice");
+    carol.video->Send(s.data(), s.size());
+    auto d = DataRecord(MediaKind::Video, "alice", i, 10);
+    alice.video->Send(d.data(), d.size());
+    seen =
+        carol.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video); }, 250ms).has_value();
+  }
+  ASSERT_TRUE(seen);
+  // Carol stops watching: alice keeps sending for bob, so she hears nothing
+  // (the record after it on carol's connection shows it was handled).
+  auto un = MediaRecord(MediaOp::Unsubscribe, MediaKind::Video, "alice");
+  carol.video->Send(un.data(), un.size());
+  ASSERT_TRUE(watch(*carol.video, *bob, "bob", video));
+  // Bob leaves: nobody watches alice's video any more.
+  bob->Close();
+  auto notice = alice.video->WaitFor([](const Record& r) {
+    return r.size() == 40 &&
+           (r[1] == uint8_t(MediaKind::CameraOff) || r[1] == uint8_t(MediaKind::CameraOffNamed));
+  });
+  ASSERT_TRUE(notice);
+  EXPECT_EQ((*notice)[1], uint8_t(MediaKind::CameraOff));
+}
+
+TEST_F(TcpChannelMediaTest, MoviesAcrossBothKindsOfUsers) {
+  MediaMember alice = join("alice", "a1");
+  auto bob = inRoom("bob", "b1", 1);
+  auto carol = inRoom("carol", "c1", 1);
+  auto isMovie = [](uint8_t op) {
+    return
+        [op](const Record& r) { return r.size() >= 40 && r[0] == op && r[1] == uint8_t(MediaKind::Movie); };
+  };
+
+  // Bob announces his movie: carol and alice's screen connection hear of it
+  // (alice's hello may still be on its way: announced again until then).
+  std::optional<Record> announced;
+  for (int i = 0; i < 20 && !announced; ++i) {
+    bob->Send(TcpType::MovieAnnounce, movieBody("bob"));
+    bob->Send(TcpType::MovieStop);
+    announced = alice.screen->WaitFor(isMovie(MediaOp::MovieAnnounce), 250ms);
+  }
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(GetName(As<ControlPacket>(*announced).nameA), "bob");
+  EXPECT_EQ((*announced)[42], 1);
+  bob->Send(TcpType::MovieAnnounce, movieBody("bob"));
+  auto heard = carol->WaitType(TcpType::MovieAnnounce);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->NameAt(8), "bob");
+
+  // Both watch it; bob hears who.
+  ControlPacket watch = {};
+  watch.operation = MediaOp::MovieInfoRequest;
+  watch.type = uint8_t(MediaKind::Movie);
+  SetName(watch.nameA, "alice");
+  SetName(watch.nameB, "bob");
+  alice.screen->SendRecord(watch);
+  auto asked = bob->WaitType(TcpType::MovieWatch);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->NameAt(8), "alice");
+  carol->Send(TcpType::MovieWatch, movieBody("bob"));
+  asked = bob->WaitType(TcpType::MovieWatch);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->NameAt(8), "carol");
+
+  // His movie's data reaches both under his name.
+  auto frame = DataRecord(MediaKind::Movie, "mallory", 7, 400);
+  bob->Send(TcpType::MovieVideo, frame);
+  auto atCarol = carol->WaitType(TcpType::MovieVideo);
+  ASSERT_TRUE(atCarol);
+  EXPECT_TRUE(sameButName(atCarol->body, frame, "bob"));
+  auto atAlice = alice.screen->WaitFor(isMovie(MediaOp::MovieVideoData));
+  ASSERT_TRUE(atAlice);
+  auto expected = frame;
+  expected[0] = MediaOp::MovieVideoData;
+  expected[1] = uint8_t(MediaKind::Movie);
+  EXPECT_TRUE(sameButName(*atAlice, expected, "bob"));
+
+  // Once he stops, the media ports' watchers are forgotten: his next data
+  // does not reach alice, his next announcement does (it is new again).
+  bob->Send(TcpType::MovieStop);
+  bob->Send(TcpType::MovieVideo, frame);
+  bob->Send(TcpType::MovieAnnounce, movieBody("bob"));
+  auto next = alice.screen->WaitFor([](const Record& r) {
+    return r.size() >= 40 && r[1] == uint8_t(MediaKind::Movie) &&
+           (r[0] == MediaOp::MovieVideoData || r[0] == MediaOp::MovieAnnounce);
+  });
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)[0], MediaOp::MovieAnnounce);
+
+  // Alice's movie: its first data announces it to the room's clients; carol
+  // watches and gets the data unchanged.
+  auto aliceFrame = DataRecord(MediaKind::Movie, "alice", 9, 300);
+  aliceFrame[0] = MediaOp::MovieVideoData;
+  alice.screen->Send(aliceFrame.data(), aliceFrame.size());
+  auto aliceMovie = carol->WaitFor(
+      [](const TcpRecord& r) { return isType(r, TcpType::MovieAnnounce) && r.NameAt(8) == "alice"; });
+  ASSERT_TRUE(aliceMovie);
+  EXPECT_EQ(aliceMovie->body[0], 1);
+  carol->Send(TcpType::MovieWatch, movieBody("alice"));
+  auto request = alice.screen->WaitFor(isMovie(MediaOp::MovieInfoRequest));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(GetName(As<ControlPacket>(*request).nameA), "carol");
+  EXPECT_EQ(GetName(As<ControlPacket>(*request).nameB), "alice");
+  alice.screen->Send(aliceFrame.data(), aliceFrame.size());
+  auto data = carol->WaitFor(
+      [](const TcpRecord& r) { return isType(r, TcpType::MovieVideo) && r.NameAt(8) == "alice"; });
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->body, aliceFrame);
+}
