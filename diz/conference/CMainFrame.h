@@ -327,6 +327,10 @@ class CMainFrame {
   // Starts the listeners' second channel on DIZ.ini TCPPort; without a
   // usable port it stays closed (with a log line) and the rest runs.
   void startChannel();
+  // A routed control record's copy for the second channel's clients of the
+  // room (requests to speak and their answers, modes, own-media requests,
+  // resets, view syncs), while the channel takes copies.
+  void copyToChannel(const ControlRecord& record);
   void startVersionThreads();
   void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);

@@ -284,6 +284,7 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
   head.room = static_cast<uint8_t>(TextToInt(record.roomText) & 0xFF);
   record.target = form.target;
   route(record);
+  copyToChannel(record);
 }
 
 void CMainFrame::route(ControlRecord& record) {

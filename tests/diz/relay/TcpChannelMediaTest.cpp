@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "support/RelayClients.h"
 #include "support/ServerFixture.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr uint16_t kChannelPort = 7300;
 
 const std::vector<TestUser> kUsers = {
-    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"},
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1", 1}, {"erin", "e1"},
 };
 
 // One medium as both sides carry it.
@@ -327,4 +328,65 @@ TEST_F(TcpChannelMediaTest, MoviesAcrossBothKindsOfUsers) {
       [](const TcpRecord& r) { return isType(r, TcpType::MovieVideo) && r.NameAt(8) == "alice"; });
   ASSERT_TRUE(data);
   EXPECT_EQ(data->body, aliceFrame);
+}
+
+// The control sessions' requests to speak, modes, own-media requests, view
+// syncs and resets reach the room's channel client as its records.
+TEST_F(TcpChannelMediaTest, ControlEventsReachTheRoomsClients) {
+  Member dave = JoinAsMember("dave", "d1", "1", 1);  // the room's chairman
+  ASSERT_TRUE(dave.control && dave.control->WaitType(ControlType::AssignUserId));
+  MediaMember alice = join("alice", "a1");
+  auto bob = inRoom("bob", "b1", 1);
+  struct Row {
+    const char* what;
+    ControlType type;
+    const char* nameA;
+    const char* nameB;
+    uint8_t p40, p41;
+    TcpType expected;
+    std::function<void(const TcpRecord&)> check;
+  };
+  const Row rows[] = {
+      {"speak request", ControlType::SpeakRequest, "bob", "", 0, 0, TcpType::RaiseHand,
+       [](const TcpRecord& r) { EXPECT_EQ(r.NameAt(8), "dave"); }},
+      {"speak reply", ControlType::SpeakReply, "", "bob", 0, 1, TcpType::RaiseHandReply,
+       [](const TcpRecord& r) { EXPECT_EQ(r.body[3], 1); }},
+      {"mode", ControlType::ModeChange, "", "alice", 1, 0, TcpType::Modes,
+       [](const TcpRecord& r) { EXPECT_EQ(r.IntAt(4), 1); }},
+      {"own media", ControlType::OwnVideoRequest, "mallory", "bob", 0, 1, TcpType::OwnMediaNotice,
+       [](const TcpRecord& r) {
+         EXPECT_EQ(r.body[0], 1);
+         EXPECT_EQ(r.NameAt(8), "dave");
+       }},
+      {"video slot", ControlType::VideoSlotSync, "", "bob", 1, 0, TcpType::VideoSync,
+       [](const TcpRecord& r) {
+         EXPECT_EQ(r.IntAt(0), 0);
+         EXPECT_EQ(r.NameAt(4), "bob");
+       }},
+      {"chairman sync", ControlType::ChairmanVideoSync, "", "bob", 1, 1, TcpType::ViewSyncRoom,
+       [](const TcpRecord& r) {
+         EXPECT_EQ(r.NameAt(4), "bob");
+         EXPECT_EQ(r.body[34], 1);
+       }},
+      {"newcomer state", ControlType::NewcomerState, "mallory", "bob", 1, 1, TcpType::ViewSyncUser,
+       [](const TcpRecord& r) {
+         EXPECT_EQ(r.IntAt(0), 0);
+         EXPECT_EQ(r.NameAt(4), "dave");
+       }},
+      // Last: it ends the chairman's right.
+      {"reset", ControlType::ResetRemoteVideos, "", "", 0, 0, TcpType::RoomNotice,
+       [](const TcpRecord& r) { EXPECT_EQ(r.body[0], 0xFF); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ControlPacket p(row.type);
+    SetName(p.nameA, row.nameA);
+    SetName(p.nameB, row.nameB);
+    p.p40 = row.p40;
+    p.p41 = row.p41;
+    dave.control->SendRecord(p);
+    auto got = bob->WaitType(row.expected);
+    ASSERT_TRUE(got);
+    row.check(*got);
+  }
 }

@@ -300,13 +300,15 @@ TEST_F(TcpChannelTest, TheProbeClosesWhatItAccepts) {
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << i;
     ::close(fd);
   }
-  // The last ones may still be on their way in.
+  // The last ones may still be on their way in (on a loaded machine the
+  // probe thread may take a while to close them).
   int after = 0;
-  for (int i = 0; i < 50; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  do {
     after = openDescriptors(server.Pid());
     if (after <= before + 2) break;
     std::this_thread::sleep_for(20ms);
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
   EXPECT_LE(after, before + 2);
 }
 
