@@ -63,11 +63,17 @@ void CMainFrame::DeleteFileShare(const std::string& roomText, const std::string&
 
 void CMainFrame::SendFileDownloadNotice(const std::string& userName, const std::string& fileName,
                                         const std::string& roomText) {
-  (void)roomText;  // the second channel, which reaches users by room, does not run yet
   FilePacket notice(FileOp::Offer);
   SetTerminatedText(notice.fileName, fileName);
   if (m_shareSender && m_shareSender(userName, &notice, sizeof notice)) {
     m_log.Write("文件下载通知：已推送给%s(%s)", utf8(userName), utf8(fileName));
+    return;
+  }
+  // A user of the second channel in that room (a resent notice names no room).
+  if (TcpChannel* channel = m_channel.load();
+      channel && m_settings.IsOpenTCP() && !roomText.empty() &&
+      channel->SendFileOffer(userName, TextToInt(roomText), fileName)) {
+    m_log.Write("文件下载通知：已通过TCP通道推送给%s(%s)", utf8(userName), utf8(fileName));
     return;
   }
   m_log.Write("文件下载通知：用户%s不在线，等待上线补发", utf8(userName));

@@ -390,3 +390,31 @@ TEST_F(TcpChannelMediaTest, ControlEventsReachTheRoomsClients) {
     row.check(*got);
   }
 }
+
+// A file offered on the media ports reaches a channel client of the
+// sender's room (record 71), not one of another room.
+TEST_F(TcpChannelMediaTest, AFileOfferReachesTheRoomsChannelClient) {
+  MediaMember alice = join("alice", "a1");
+  auto share = MediaConnection("alice", kFilePort, MediaKind::Share);
+  ASSERT_TRUE(share);
+  auto bob = inRoom("bob", "b1", 1);
+  auto erin = inRoom("erin", "e1", 2);
+  std::vector<uint8_t> offer(1376, 0);
+  FilePacket head(FileOp::Distribute);
+  SetName(head.roomName, "Room1");
+  std::memcpy(head.fileName, "a.txt", 5);
+  std::memcpy(offer.data(), &head, sizeof head);
+  const int32_t count = 2;
+  std::memcpy(offer.data() + 472, &count, sizeof count);
+  std::memcpy(offer.data() + 476, "erin", 4);
+  std::memcpy(offer.data() + 506, "bob", 3);
+  share->Send(offer.data(), offer.size());
+  auto notice = bob->WaitType(TcpType::FileOffer);
+  ASSERT_TRUE(notice);
+  ASSERT_EQ(notice->body.size(), 472u);
+  EXPECT_EQ(notice->body[0], 0xFF);
+  EXPECT_EQ(notice->NameAt(1), "a.txt");
+  // Erin's notice was decided before bob's: it waits for her.
+  EXPECT_NE(ServerLog().find("文件下载通知：用户erin不在线"), std::string::npos);
+  EXPECT_TRUE(erin->Collect(TcpType::FileOffer, 200ms).empty());
+}
