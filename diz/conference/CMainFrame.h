@@ -198,6 +198,21 @@ class CMainFrame {
   // After a registration: every pending offer of the user's room again; an
   // offer whose file is gone from the room's folder is deleted.
   void ResendPendingFileNotices(const std::string& userName);
+  // The files offered to the user in the room that are still there (GBK);
+  // an offer whose file is gone from the room's folder is deleted.
+  std::vector<std::string> PendingFileOffers(const std::string& roomText, const std::string& userName);
+  // The files of the share folder `folderText` (names and times GBK,
+  // "%Y年%m月%d日%H时%M分" local time), leaving out hidden and empty ones;
+  // nullopt unless it is the folder of room `roomText` (the room of
+  // `userName`). A missing folder is made (and is empty).
+  struct SharedFile {
+    std::string name;
+    uint64_t size = 0;
+    std::string time;
+  };
+  std::optional<std::vector<SharedFile>> ListSharedFiles(const std::string& folderText,
+                                                         const std::string& roomText,
+                                                         const std::string& userName);
   // The list records of the share folder `folderText`, which must be the
   // room of `userName` (the file connection's user).
   void SendSharedFileList(const std::string& folderText, const PeerPtr& connection,

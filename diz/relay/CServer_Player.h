@@ -74,6 +74,10 @@ class CServer_Player {
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
   void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
+  // Appends an upload's piece to the file (made when missing, never cut),
+  // trying three times; false when it was not written whole.
+  static bool AppendToFile(const std::string& path, const uint8_t* data, size_t size);
+
   std::atomic<bool> m_stop{false};
   sys::SharedMutex m_subscriberLock;
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),

@@ -300,6 +300,11 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::MovieVideo, Need::InRoom, 0, H(onMovieData)},
     {TcpType::MovieAudio, Need::InRoom, 0, H(onMovieData)},
     {TcpType::MovieStop, Need::InRoom, 0, H(onMovieStop)},
+    {TcpType::FileList, Need::InRoom, 408, H(onFileList)},
+    {TcpType::Upload, Need::InRoom, 0, H(onUpload)},
+    {TcpType::Download, Need::InRoom, 408, H(onDownload)},
+    {TcpType::DeleteFile, Need::InRoom, 408, H(onDeleteFile)},
+    {TcpType::CancelDownload, Need::InRoom, 0, H(onCancelDownload)},
 };
 #undef H
 

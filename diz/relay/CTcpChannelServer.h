@@ -219,6 +219,18 @@ class CTcpChannelServer : public TcpChannel {
   void forgetMediaOf(CTcpChannelClient& client, const std::string& name);
   void announceTcpMovie(const std::string& name, int32_t roomId);
 
+  // --- Files (CTcpChannelServer_Files.cpp)
+  void onFileList(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onUpload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onDeleteFile(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onCancelDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  // The path of the file a TcpFileHeader names (`*fileName` gets its name),
+  // or "" unless its folder is the client's room's and both are plain names.
+  std::string filePath(const CTcpChannelClient& client, const uint8_t* body, size_t size,
+                       std::string* fileName = nullptr);
+  void sendPendingFiles(CTcpChannelClient& client, const std::string& name, int32_t roomId);
+
   void sendRoomList(CTcpChannelClient& client, int32_t deptId);
   bool sendAssignedRoom(CTcpChannelClient& client, const std::string& name);
   void announceEntry(CTcpChannelClient& client, const std::string& name, int32_t roomId);

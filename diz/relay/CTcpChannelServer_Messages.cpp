@@ -170,6 +170,7 @@ void CTcpChannelServer::onEnterRoom(CTcpChannelClient& client, const uint8_t* bo
   announceEntry(client, s.name, roomId);
   sendMemberList(client, roomId);
   sendRoomSettings(client, roomId);
+  sendPendingFiles(client, s.name, roomId);
 }
 
 void CTcpChannelServer::announceEntry(CTcpChannelClient& client, const std::string& name, int32_t roomId) {

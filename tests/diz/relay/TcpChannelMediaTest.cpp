@@ -1,18 +1,21 @@
-// Media and movies between the server's second channel and the media ports
-// of a real DIZ in this test's own network namespace: subscriptions both
+// Media, movies and files between the server's second channel and the media
+// ports of a real DIZ in this test's own network namespace: subscriptions both
 // ways and between channel clients, data byte for byte with the
 // publisher's name written by the server, the start and stop records
 // following both subscriber lists, the media-port publisher's notices while
-// a channel client still watches, and movies announced, watched and relayed
-// across both kinds of users.
+// a channel client still watches, movies announced, watched and relayed
+// across both kinds of users, file offers, and the files of the client's
+// own room.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "support/RelayClients.h"
 #include "support/ServerFixture.h"
 #include "support/TcpChannelClient.h"
+#include "support/TestSupport.h"
 
 using namespace testclient;
 using namespace relaytest;
@@ -392,7 +395,8 @@ TEST_F(TcpChannelMediaTest, ControlEventsReachTheRoomsClients) {
 }
 
 // A file offered on the media ports reaches a channel client of the
-// sender's room (record 71), not one of another room.
+// sender's room (record 71); one in another room finds it waiting when she
+// enters the room (69).
 TEST_F(TcpChannelMediaTest, AFileOfferReachesTheRoomsChannelClient) {
   MediaMember alice = join("alice", "a1");
   auto share = MediaConnection("alice", kFilePort, MediaKind::Share);
@@ -417,4 +421,93 @@ TEST_F(TcpChannelMediaTest, AFileOfferReachesTheRoomsChannelClient) {
   // Erin's notice was decided before bob's: it waits for her.
   EXPECT_NE(ServerLog().find("文件下载通知：用户erin不在线"), std::string::npos);
   EXPECT_TRUE(erin->Collect(TcpType::FileOffer, 200ms).empty());
+  // Once she enters that room, the offer waits for her there (69).
+  ASSERT_TRUE(erin->EnterRoom(1));
+  auto waiting = erin->WaitType(TcpType::FileWaiting);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->NameAt(1), "a.txt");
+}
+
+namespace {
+
+// A TcpFileHeader body (408 bytes) and what follows it.
+std::vector<uint8_t> fileBody(const std::string& name, const std::string& folder, uint32_t phase,
+                              const std::string& data = {}) {
+  std::vector<uint8_t> body(408, 0);
+  std::memcpy(body.data(), name.data(), name.size());
+  std::memcpy(body.data() + 100, folder.data(), folder.size());
+  tcpchannel::PutU32(body.data() + 404, phase);
+  body.insert(body.end(), data.begin(), data.end());
+  return body;
+}
+
+struct Listed {
+  std::string name;
+  uint32_t size;
+  bool operator==(const Listed&) const = default;
+};
+
+// The entries of a listing, once its end has come; nullopt without one.
+std::optional<std::vector<Listed>> listing(TcpChannelClient& c, const std::string& folder) {
+  c.Send(TcpType::FileList, fileBody("", folder, 0));
+  auto start = c.WaitType(TcpType::FileList);
+  if (!start || tcpchannel::GetU32(start->body.data() + 404) != 0) return std::nullopt;
+  std::vector<Listed> entries;
+  while (auto r = c.WaitType(TcpType::FileList)) {
+    const uint32_t phase = tcpchannel::GetU32(r->body.data() + 404);
+    if (phase == 2) return entries;
+    entries.push_back({r->NameAt(0), tcpchannel::GetU32(r->body.data() + 400)});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(TcpChannelMediaTest, FilesInTheOwnRoomsFolderOnly) {
+  auto bob = inRoom("bob", "b1", 1);
+  // An upload in two pieces; pieces for another room's folder or with a
+  // name that is not plain write nothing, a short record neither.
+  bob->Send(TcpType::Upload, fileBody("a.txt", "Room1", 0));
+  bob->Send(TcpType::Upload, fileBody("a.txt", "Room1", 1, "hello "));
+  bob->Send(TcpType::Upload, fileBody("a.txt", "Room1", 1, "world"));
+  bob->Send(TcpType::Upload, fileBody("b.txt", "Room2", 1, "x"));
+  bob->Send(TcpType::Upload, fileBody("../x", "Room1", 1, "x"));
+  bob->Send(TcpType::Upload, fileBody("c.txt", "..", 1, "x"));
+  bob->Send(TcpType::Upload, std::vector<uint8_t>(100, 'a'));
+  auto files = listing(*bob, "Room1");
+  ASSERT_TRUE(files);
+  EXPECT_EQ(*files, (std::vector<Listed>{{"a.txt", 11}}));
+  EXPECT_EQ(testsupport::readFile(dir / "Room1" / "a.txt"), "hello world");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Room2"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.txt"));
+  // Another room's folder: the start and the end only.
+  files = listing(*bob, "Room2");
+  ASSERT_TRUE(files);
+  EXPECT_TRUE(files->empty());
+
+  // A download: its size first, then the data; a missing file, or one of
+  // another room, is answered with phase 2.
+  bob->Send(TcpType::Download, fileBody("a.txt", "Room1", 0));
+  auto head = bob->WaitType(TcpType::Download);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(tcpchannel::GetU32(head->body.data() + 404), 0u);
+  EXPECT_EQ(tcpchannel::GetU32(head->body.data() + 400), 11u);
+  auto data = bob->WaitType(TcpType::Download);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(tcpchannel::GetU32(data->body.data() + 404), 1u);
+  EXPECT_EQ(std::string(data->body.begin() + 408, data->body.end()), "hello world");
+  for (const auto& [name, folder] : {std::pair{"nothing.txt", "Room1"}, std::pair{"a.txt", "Room2"}}) {
+    bob->Send(TcpType::Download, fileBody(name, folder, 0));
+    auto missing = bob->WaitType(TcpType::Download);
+    ASSERT_TRUE(missing) << name << " " << folder;
+    EXPECT_EQ(tcpchannel::GetU32(missing->body.data() + 404), 2u) << name << " " << folder;
+  }
+
+  // Deleted: the listing is empty.
+  bob->Send(TcpType::DeleteFile, fileBody("a.txt", "Room2", 0));
+  bob->Send(TcpType::DeleteFile, fileBody("a.txt", "Room1", 0));
+  files = listing(*bob, "Room1");
+  ASSERT_TRUE(files);
+  EXPECT_TRUE(files->empty());
 }
