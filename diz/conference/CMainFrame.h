@@ -281,6 +281,14 @@ class CMainFrame {
   // The store while the database is open, else null.
   ServerStore* OpenStore() { return dbOpen() ? m_db.get() : nullptr; }
   AdminRequests* Admin() { return m_admin.get(); }
+  // A vote request of a channel client (`code`: byte 43 of control type 58,
+  // `text` its document) under type 58's rules for `userName` in room
+  // `roomId`; the answers (type 58 records) go to `answers`.
+  // Saving, publishing, ending and deleting a vote are the chairman's;
+  // lists, ballots and results every member's.
+  static bool VoteNeedsChairman(uint8_t code) { return code <= 2; }
+  void ChannelVote(uint8_t code, const std::string& userName, int32_t roomId, const std::string& text,
+                   const PeerPtr& answers);
   bool PasswordCheckOn() const { return m_settings.PassWordValidate(); }
   // Who may send a control type (the control table's entry); a type the
   // table does not take: Administrator.

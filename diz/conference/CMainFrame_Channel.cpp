@@ -2,6 +2,7 @@
 #include "diz/conference/CMainFrame.h"
 
 #include <algorithm>
+#include <cstring>
 
 void CMainFrame::startChannel() {
   TcpChannel* channel = m_listeners->Channel();
@@ -67,6 +68,27 @@ void CMainFrame::copyToChannel(const ControlRecord& record) {
     default:
       return;
   }
+}
+
+void CMainFrame::ChannelVote(uint8_t code, const std::string& userName, int32_t roomId,
+                             const std::string& text, const PeerPtr& answers) {
+  const ControlEntry* entry = findEntry(ControlType::VoteControl);
+  if (!entry || !answers || roomId < 0) return;
+  if (VoteNeedsChairman(code) && !IsChairman(std::to_string(roomId), userName)) {
+    m_log.Write("拒绝TCP通道投票操作%d: 用户%s 在会议室%d 不是主席", static_cast<int>(code), utf8(userName),
+                static_cast<int>(roomId));
+    return;
+  }
+  ControlPacket head(ControlType::VoteControl);
+  head.p43 = code;
+  head.room = static_cast<uint8_t>(roomId);
+  std::vector<uint8_t> bytes(sizeof head + text.size());
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, text.data(), text.size());
+  ControlRecord record(answers, bytes.data(), bytes.size(), *entry);
+  record.name = userName;
+  record.roomText = std::to_string(roomId);
+  onVoteControl(record);
 }
 
 bool CMainFrame::CopiesToChannel() const {

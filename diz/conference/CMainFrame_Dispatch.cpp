@@ -74,9 +74,7 @@ Form formOf(const ControlEntry& e, const ControlPacket& head) {
       f.drop = head.p43 > 4;
       break;
     case T::VoteControl:
-      // Saving, publishing, ending and deleting a vote are the chairman's;
-      // lists, ballots and results every member's.
-      if (head.p43 <= 2) f.need = Chairman;
+      if (CMainFrame::VoteNeedsChairman(head.p43)) f.need = Chairman;
       break;
     default:
       break;

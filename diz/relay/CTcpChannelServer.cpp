@@ -166,6 +166,7 @@ void CTcpChannelServer::removeClient(const ClientPtr& client) {
   }
   closeConnection(*client);
   client->Join();
+  adminEnded(*client);
   if (s.roomId >= 0) {
     forgetMediaOf(*client, s.name);
     announceDeparture(client->Id(), s.name, s.roomId);
@@ -305,6 +306,35 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::Download, Need::InRoom, 408, H(onDownload)},
     {TcpType::DeleteFile, Need::InRoom, 408, H(onDeleteFile)},
     {TcpType::CancelDownload, Need::InRoom, 0, H(onCancelDownload)},
+    {TcpType::ChangePassword, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::AdminPasswordChange, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Departments, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Users, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Rooms, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::AdminCheck, Need::LoggedIn, 60, H(onAdmin)},
+    {TcpType::UserAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::UserDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::UserUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::SignAdd, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::SignList, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::SignDelete, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::RoomContent, Need::LoggedIn, 0, H(onRoomContent)},
+    {TcpType::RoomContentUpdate, Need::LoggedIn, 0, H(onRoomContent)},
+    {TcpType::NoteLoad, Need::InRoom, 0, H(onNote)},
+    {TcpType::NoteSave, Need::InRoom, 0, H(onNote)},
+    {TcpType::Votes, Need::InRoom, 0, H(onVote)},
+    {TcpType::OpenVotes, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteDelete, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteSave, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteSaveAgain, Need::InRoom, 0, H(onVote)},
+    {TcpType::Ballot, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteResult, Need::InRoom, 0, H(onVote)},
 };
 #undef H
 
@@ -393,5 +423,6 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
     if (before.chairman) m_frame.ReleaseChairman(before.roomId, before.name);
   }
   m_frame.Log().Write("TCP通道用户%s登录成功 (%s)", who, client.Describe());
+  adminLogin(client, name);
   if (!sendAssignedRoom(client, name)) sendRoomList(client, user.found ? user.deptId : 0);
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "diz/conference/AdminRequests.h"
 #include "diz/conference/TcpChannel.h"
 #include "diz/relay/CTcpChannelClient.h"
 #include "sys/Event.h"
@@ -230,6 +231,21 @@ class CTcpChannelServer : public TcpChannel {
   std::string filePath(const CTcpChannelClient& client, const uint8_t* body, size_t size,
                        std::string* fileName = nullptr);
   void sendPendingFiles(CTcpChannelClient& client, const std::string& name, int32_t roomId);
+
+  // --- Administration, room content, notes, votes (CTcpChannelServer_Admin.cpp)
+  void onAdmin(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onRoomContent(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onNote(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onVote(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  AdminSession adminSession(const CTcpChannelClient& client);
+  // The administration's answer (a control record) to a request of the
+  // client's session; empty without one.
+  std::string adminRequest(const CTcpChannelClient& client, ControlType type, uint8_t sub,
+                           const std::string& name, const std::string& text);
+  // After a login: the connection's rights start afresh, a department
+  // manager's scope granted. When it ends they go.
+  void adminLogin(CTcpChannelClient& client, const std::string& name);
+  void adminEnded(const CTcpChannelClient& client);
 
   void sendRoomList(CTcpChannelClient& client, int32_t deptId);
   bool sendAssignedRoom(CTcpChannelClient& client, const std::string& name);
