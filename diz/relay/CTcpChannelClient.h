@@ -4,7 +4,8 @@
 // record is queued without waiting: records that must arrive wait behind at
 // most kMaxQueued others, media behind at most kMaxQueuedMedia (and is
 // dropped at send time when the connection has had data waiting for more
-// than kStaleMs); together within kMaxQueuedBytes. What does not fit is
+// than kStaleMs, or more than kMaxWaitingDatagrams wait); together within
+// kMaxQueuedBytes. What does not fit is
 // dropped. Records that must arrive are sent with wait on the send thread,
 // so a peer that stops reading holds up only its own connection; a failed
 // send ends the connection.
@@ -39,6 +40,10 @@ class CTcpChannelClient {
   static constexpr size_t kMaxQueuedBytes = 16u << 20;
   static constexpr uint32_t kStaleMs = 500;
   static constexpr size_t kFileChunk = 100'000;
+  // Media is skipped while this many datagrams (of at most 1 KB) wait in
+  // the connection, however young: a peer that stops reading holds at most
+  // this much media in the server.
+  static constexpr uint32_t kMaxWaitingDatagrams = 4096;
 
   // Takes a reference of its own on the connection.
   CTcpChannelClient(CTcpChannelServer& server, int32_t id, CZqNetwork_U_Socket* socket, uint32_t now);
@@ -109,6 +114,9 @@ class CTcpChannelClient {
     bool media = false;
   };
   bool push(std::vector<uint8_t> record, bool media);
+  // Media now would wait behind data older than kStaleMs, or behind more
+  // than kMaxWaitingDatagrams.
+  bool mediaWouldWait() const;
   void recvThread();
   void sendThread();
   void fileSendThread(std::string path, std::string fileName);

@@ -511,3 +511,52 @@ TEST_F(TcpChannelMediaTest, FilesInTheOwnRoomsFolderOnly) {
   ASSERT_TRUE(files);
   EXPECT_TRUE(files->empty());
 }
+
+namespace {
+
+// The resident memory of a process, in kB (-1 when unknown).
+long residentKb(pid_t pid) {
+  const std::string status = testsupport::readFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+}  // namespace
+
+// A channel client that stops reading while it watches a publisher costs
+// the publisher's media-port subscriber no record, and the media the server
+// holds for it stays bounded.
+TEST_F(TcpChannelMediaTest, AFrozenWatcherCostsTheOthersNothing) {
+  MediaMember alice = join("alice", "a1");
+  MediaMember carol = join("carol", "c1");
+  auto bob = inRoom("bob", "b1", 1);
+  ASSERT_TRUE(watch(*bob, alice, "alice", kMedia[0]));
+  bool seen = false;
+  for (int i = 0; i < 40 && !seen; ++i) {
+    auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice");
+    carol.video->Send(s.data(), s.size());
+    auto d = DataRecord(MediaKind::Video, "alice", i, 10);
+    alice.video->Send(d.data(), d.size());
+    seen =
+        carol.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video); }, 250ms).has_value();
+  }
+  ASSERT_TRUE(seen);
+  ASSERT_TRUE(bob->WaitType(TcpType::Video));
+  bob->PauseReading(true);
+
+  const long before = residentKb(server.Pid());
+  ASSERT_GT(before, 0);
+  constexpr int kFirst = 1000, kRecords = 400;
+  constexpr size_t kSize = 96 * 1024;  // 38 MB in all
+  for (int seq = kFirst; seq < kFirst + kRecords; ++seq) {
+    const auto d = DataRecord(MediaKind::Video, "alice", seq, kSize);
+    alice.video->Send(d.data(), d.size());
+    ASSERT_TRUE(carol.video->WaitFor([&](const Record& r) {
+      return IsData(r, MediaKind::Video) && SeqOf(r) == seq;
+    })) << "record "
+        << seq;
+  }
+  EXPECT_LT(residentKb(server.Pid()) - before, 16 * 1024) << "kB more";
+  bob->PauseReading(false);
+  EXPECT_TRUE(bob->IsOpen());
+}
