@@ -324,6 +324,7 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::SignAdd, Need::InRoom, 0, H(onAdmin)},
     {TcpType::SignList, Need::InRoom, 0, H(onAdmin)},
     {TcpType::SignDelete, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::Membership, Need::LoggedIn, 0, H(onMembership)},
     {TcpType::RoomContent, Need::LoggedIn, 0, H(onRoomContent)},
     {TcpType::RoomContentUpdate, Need::LoggedIn, 0, H(onRoomContent)},
     {TcpType::NoteLoad, Need::InRoom, 0, H(onNote)},

@@ -237,6 +237,7 @@ class CTcpChannelServer : public TcpChannel {
   void onRoomContent(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onNote(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onVote(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMembership(CTcpChannelClient& client, const uint8_t* body, size_t size);
   AdminSession adminSession(const CTcpChannelClient& client);
   // The administration's answer (a control record) to a request of the
   // client's session; empty without one.

@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "common/records/ProtocolRecords.h"
+#include "common/xmldocs/XmlRecordReader.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CTcpChannelServer.h"
+#include "kernel/CZqKernel_String.h"
 
 using namespace tcpchannel;
 
@@ -216,4 +218,31 @@ void CTcpChannelServer::onVote(CTcpChannelClient& client, const uint8_t* body, s
     if (const std::string doc = payloadOf(record); !doc.empty())
       client.PushSend(MakeRecord(entry->type, doc.data(), doc.size()));
   }
+}
+
+// 88: the first UserEnterRoomMessage (room id, user name, type): "1"
+// assigns the user to the room, "2" takes the assignment away, "0" only
+// asks; then the room's users (sub-operations 18 and 17).
+void CTcpChannelServer::onMembership(CTcpChannelClient& client, const uint8_t* body, size_t size) {
+  std::string roomID, userName, type;
+  XmlRecordReader reader(TextOf(body, size));
+  if (!reader.next("UserEnterRoomMessage")) return;
+  reader.read({{"roomID", &roomID}, {"userName", &userName}, {"type", &type}});
+  if (type != "0" && type != "1" && type != "2") return;
+  const std::string name = sessionOf(client).name;
+  if (type != "0") {
+    ServerStore* store = m_frame.OpenStore();
+    auto user = store ? store->ReadUser(CZqKernel_String::UTF82Ansi(userName)) : std::nullopt;
+    if (!user || !user->found) return;
+    ControlPacket head(ControlType::AdminMessage);
+    head.p43 = 18;
+    SetName(head.nameA, type == "1" ? roomID : "0");
+    SetName(head.nameB, std::to_string(user->userId));
+    if (AdminRequests* admin = m_frame.Admin())
+      admin->Handle(ControlType::AdminMessage, adminSession(client),
+                    std::string(reinterpret_cast<const char*>(&head), sizeof head));
+  }
+  const std::string doc =
+      payloadOf(adminRequest(client, ControlType::AdminMessage, 17, roomID, std::string()));
+  if (!doc.empty()) client.PushSend(MakeRecord(TcpType::Membership, doc.data(), doc.size()));
 }

@@ -83,6 +83,15 @@ TEST_F(TcpChannelAdminTest, AdministrationOnlyAfterTheAdministratorsPassword) {
     ASSERT_TRUE(got) << c.contains;
     EXPECT_NE(textOf(*got).find(c.contains), std::string::npos) << textOf(*got);
   }
+  // Room membership by name: carol assigned to room 2, then listed there.
+  const std::string assign =
+      Gbk("<ConferenceManager><UserEnterRoomMessage roomID=\"2\" userName=\"carol\" "
+          "type=\"1\"/></ConferenceManager>");
+  alice->Send(TcpType::Membership, bytes(assign));
+  auto members = alice->WaitType(TcpType::Membership);
+  ASSERT_TRUE(members);
+  EXPECT_NE(textOf(*members).find("carol"), std::string::npos) << textOf(*members);
+
   // Another connection of another user has no right from it.
   auto carol = login("carol", "c1");
   carol->Send(TcpType::Users);
