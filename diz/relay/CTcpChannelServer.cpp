@@ -306,6 +306,7 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::Download, Need::InRoom, 408, H(onDownload)},
     {TcpType::DeleteFile, Need::InRoom, 408, H(onDeleteFile)},
     {TcpType::CancelDownload, Need::InRoom, 0, H(onCancelDownload)},
+    {TcpType::FileOffer, Need::InRoom, 0, H(onFileOffer)},
     {TcpType::ChangePassword, Need::LoggedIn, 0, H(onAdmin)},
     {TcpType::AdminPasswordChange, Need::LoggedIn, 0, H(onAdmin)},
     {TcpType::Departments, Need::LoggedIn, 0, H(onAdmin)},

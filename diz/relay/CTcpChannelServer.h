@@ -226,6 +226,7 @@ class CTcpChannelServer : public TcpChannel {
   void onDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onDeleteFile(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onCancelDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onFileOffer(CTcpChannelClient& client, const uint8_t* body, size_t size);
   // The path of the file a TcpFileHeader names (`*fileName` gets its name),
   // or "" unless its folder is the client's room's and both are plain names.
   std::string filePath(const CTcpChannelClient& client, const uint8_t* body, size_t size,

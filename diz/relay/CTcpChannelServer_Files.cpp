@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/xmldocs/XmlRecordReader.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/CTcpChannelServer.h"
@@ -115,5 +116,28 @@ void CTcpChannelServer::sendPendingFiles(CTcpChannelClient& client, const std::s
     body[0] = 0xFF;
     PutName(body + 1, file, 100);
     client.PushSend(MakeRecord(TcpType::FileWaiting, body, sizeof body));
+  }
+}
+
+// 71: a file of the room's folder offered to users (FileDownloadMessage
+// entries: room id, user name, file name). Only the sender's own room, and
+// plain names; a user not on the channel there is told as the media ports
+// tell, or finds the offer waiting.
+void CTcpChannelServer::onFileOffer(CTcpChannelClient& client, const uint8_t* body, size_t size) {
+  const Session s = sessionOf(client);
+  const std::string roomText = std::to_string(s.roomId);
+  XmlRecordReader reader(TextOf(body, size));
+  while (reader.next("FileDownloadMessage")) {
+    std::string roomID, userName, fileName;
+    reader.read({{"roomID", &roomID}, {"userName", &userName}, {"fileName", &fileName}});
+    const std::string user = CZqKernel_String::UTF82Ansi(userName);
+    const std::string file = CZqKernel_String::UTF82Ansi(fileName);
+    if (roomID != roomText || user.empty() || !CMainFrame::IsPlainFileName(file)) {
+      m_frame.Log().Write("拒绝TCP通道文件分发: 用户%s 会议室%s 文件%s", CZqKernel_String::Ansi2UTF8(s.name),
+                          roomID, fileName);
+      continue;
+    }
+    m_frame.AddFileShare(roomText, user, file);
+    if (!SendFileOffer(user, s.roomId, file)) m_frame.SendFileDownloadNotice(user, file, std::string());
   }
 }

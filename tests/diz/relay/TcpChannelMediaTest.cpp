@@ -426,6 +426,22 @@ TEST_F(TcpChannelMediaTest, AFileOfferReachesTheRoomsChannelClient) {
   auto waiting = erin->WaitType(TcpType::FileWaiting);
   ASSERT_TRUE(waiting);
   EXPECT_EQ(waiting->NameAt(1), "a.txt");
+
+  // A channel client's offer (71): in its own room only, to a channel
+  // client or to a media-port user's share connection.
+  const std::string offers =
+      "<ConferenceManager><FileDownloadMessage roomID=\"1\" userName=\"alice\" fileName=\"b.txt\"/>"
+      "<FileDownloadMessage roomID=\"2\" userName=\"erin\" fileName=\"c.txt\"/>"
+      "<FileDownloadMessage roomID=\"1\" userName=\"erin\" fileName=\"../d.txt\"/>"
+      "<FileDownloadMessage roomID=\"1\" userName=\"erin\" fileName=\"e.txt\"/></ConferenceManager>";
+  bob->Send(TcpType::FileOffer, std::vector<uint8_t>(offers.begin(), offers.end()));
+  auto atAlice =
+      share->WaitFor([](const Record& r) { return r.size() >= 472 && r[0] == uint8_t(FileOp::Offer); });
+  ASSERT_TRUE(atAlice);
+  EXPECT_EQ(GetName(As<FilePacket>(*atAlice).fileName), "b.txt");
+  auto atErin = erin->WaitType(TcpType::FileOffer);
+  ASSERT_TRUE(atErin);
+  EXPECT_EQ(atErin->NameAt(1), "e.txt") << "the refused ones come first";
 }
 
 namespace {
