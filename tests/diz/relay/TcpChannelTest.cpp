@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -390,4 +391,24 @@ TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
   slowThread.join();
   EXPECT_TRUE(junk->IsOpen());
   EXPECT_TRUE(slow->IsOpen());
+}
+
+// With the password check on and no database to check against, a login is
+// refused as a wrong password would be.
+class TcpChannelNoDatabaseTest : public ServerFixture {};
+
+TEST_F(TcpChannelNoDatabaseTest, ALoginThatCannotBeCheckedIsRefused) {
+  // A database file that is none: it cannot be opened.
+  {
+    std::ofstream junk(dir / "TandoraDB.mdb", std::ios::binary);
+    junk << std::string(4096, 'x');
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServer(
+      {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}}));
+  TcpChannelClient c;
+  ASSERT_TRUE(c.Connect(kChannelPort));
+  auto answer = c.Login("alice", "a1");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Type(), TcpType::WrongPassword);
+  EXPECT_NE(ServerLog().find("无法验证密码"), std::string::npos);
 }
