@@ -70,6 +70,7 @@ class CTcpChannelServer : public TcpChannel {
   void UserEntered(const std::string& name, int32_t number, int32_t roomId,
                    const PeerPtr& connection) override;
   void UserLeft(const std::string& name, int32_t roomId) override;
+  void AnnounceMoviesTo(const std::string& name, int32_t roomId) override;
   bool RelayText(const std::string& target, const std::string& sender, int32_t roomId,
                  const std::string& text) override;
   void RelayRaiseHand(const std::string& requester, const std::string& target, int32_t roomId) override;

@@ -16,6 +16,7 @@
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/CTcpChannelServer.h"
 #include "diz/relay/MediaRelay.h"
+#include "sys/Tick.h"
 
 using namespace tcpchannel;
 
@@ -419,6 +420,30 @@ void CTcpChannelServer::announceTcpMovie(const std::string& name, int32_t roomId
   for (const std::string& member : members) {
     auto it = m_relay.m_screenConnections.find(member);
     if (it != m_relay.m_screenConnections.end()) it->second->Peer()->Send(&p, sizeof p);
+  }
+}
+
+void CTcpChannelServer::AnnounceMoviesTo(const std::string& name, int32_t roomId) {
+  std::vector<std::string> publishers;
+  {
+    sys::ReaderLock lock(m_lock);
+    for (const auto& [publisher, room] : m_tcpMoviePublishers)
+      if (room == roomId) publishers.push_back(publisher);
+  }
+  if (publishers.empty()) return;
+  sys::MutexLock media(m_relay.m_mediaLock);
+  auto it = m_relay.m_screenConnections.find(name);
+  for (const std::string& publisher : publishers) {
+    ControlPacket p = udpMovieRecord(MediaOp::MovieAnnounce, publisher, std::string());
+    p.room = static_cast<uint8_t>(roomId);
+    if (it != m_relay.m_screenConnections.end()) {
+      it->second->Peer()->Send(&p, sizeof p);
+    } else {
+      MediaRelay::PendingPacket& pending = m_relay.m_pendingPackets[name];
+      pending.bytes.assign(reinterpret_cast<const uint8_t*>(&p),
+                           reinterpret_cast<const uint8_t*>(&p) + sizeof p);
+      pending.tick = sys::TickCount32();
+    }
   }
 }
 

@@ -271,6 +271,11 @@ TEST_F(TcpChannelMediaTest, MoviesAcrossBothKindsOfUsers) {
   auto heard = carol->WaitType(TcpType::MovieAnnounce);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->NameAt(8), "bob");
+  // A media-port user who comes later hears of it too.
+  MediaMember erin = join("erin", "e1");
+  auto late = erin.screen->WaitFor(isMovie(MediaOp::MovieAnnounce));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(GetName(As<ControlPacket>(*late).nameA), "bob");
 
   // Both watch it; bob hears who.
   ControlPacket watch = {};
