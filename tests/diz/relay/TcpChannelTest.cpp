@@ -294,6 +294,13 @@ TEST_F(TcpChannelTest, RecordsCutAnywhereAndJunkBetween) {
 }
 
 TEST_F(TcpChannelTest, TheProbeClosesWhatItAccepts) {
+  // Counted once the probe listens and the server's start-up (with its
+  // version check) is over, so that no descriptor of those comes or goes.
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return server.Output().find("服务端正在监听连接") != std::string::npos; }, 10s))
+      << server.Output();
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return ServerLog().find("DIZ服务器已准备就绪") != std::string::npos; }, 10s));
   const int before = openDescriptors(server.Pid());
   ASSERT_GT(before, 0);
   for (int i = 0; i < 200; ++i) {
@@ -305,16 +312,15 @@ TEST_F(TcpChannelTest, TheProbeClosesWhatItAccepts) {
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << i;
     ::close(fd);
   }
-  // The last ones may still be on their way in (on a loaded machine the
-  // probe thread may take a while to close them).
+  // The last ones may still be on their way in.
   int after = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  do {
-    after = openDescriptors(server.Pid());
-    if (after <= before + 2) break;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  EXPECT_LE(after, before + 2);
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        after = openDescriptors(server.Pid());
+        return after <= before + 2;
+      },
+      10s, 20ms))
+      << after << " descriptors open, " << before << " before";
 }
 
 TEST_F(TcpChannelTest, ShutDownWithAPeerThatStoppedAnswering) {
