@@ -138,6 +138,19 @@ class TcpChannelMediaTest : public ServerFixture {
     }
     return false;
   }
+  // The media-port viewer watches the media-port publisher's video: it
+  // subscribes again until the publisher's first record arrives.
+  static bool watchVideo(MediaMember& viewer, MediaMember& publisher, const std::string& name) {
+    for (int i = 0; i < 40; ++i) {
+      auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, name);
+      viewer.video->Send(s.data(), s.size());
+      auto d = DataRecord(MediaKind::Video, name, i, 10);
+      publisher.video->Send(d.data(), d.size());
+      if (viewer.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video); }, 250ms))
+        return true;
+    }
+    return false;
+  }
   // The media-port connection subscribes to the channel client (after its
   // own hello, which its connection carried first).
   static bool watch(ProtocolClient& connection, TcpChannelClient& publisher, const std::string& name,
@@ -221,17 +234,7 @@ TEST_F(TcpChannelMediaTest, APublisherIsToldOnlyWhenNoClientWatchesEither) {
   auto bob = inRoom("bob", "b1", 1);
   const ChannelMedium& video = kMedia[0];
   ASSERT_TRUE(watch(*bob, alice, "alice", video));
-  // Carol's video connection watches alice too, until the first record.
-  bool seen = false;
-  for (int i = 0; i < 40 && !seen; ++i) {
-    auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice");
-    carol.video->Send(s.data(), s.size());
-    auto d = DataRecord(MediaKind::Video, "alice", i, 10);
-    alice.video->Send(d.data(), d.size());
-    seen =
-        carol.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video); }, 250ms).has_value();
-  }
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(watchVideo(carol, alice, "alice"));
   // Carol stops watching: alice keeps sending for bob, so she hears nothing
   // (the record after it on carol's connection shows it was handled).
   auto un = MediaRecord(MediaOp::Unsubscribe, MediaKind::Video, "alice");
@@ -552,16 +555,7 @@ TEST_F(TcpChannelMediaTest, AFrozenWatcherCostsTheOthersNothing) {
   MediaMember carol = join("carol", "c1");
   auto bob = inRoom("bob", "b1", 1);
   ASSERT_TRUE(watch(*bob, alice, "alice", kMedia[0]));
-  bool seen = false;
-  for (int i = 0; i < 40 && !seen; ++i) {
-    auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice");
-    carol.video->Send(s.data(), s.size());
-    auto d = DataRecord(MediaKind::Video, "alice", i, 10);
-    alice.video->Send(d.data(), d.size());
-    seen =
-        carol.video->WaitFor([](const Record& r) { return IsData(r, MediaKind::Video); }, 250ms).has_value();
-  }
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(watchVideo(carol, alice, "alice"));
   ASSERT_TRUE(bob->WaitType(TcpType::Video));
   bob->PauseReading(true);
 
