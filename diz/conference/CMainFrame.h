@@ -204,6 +204,21 @@ class CMainFrame {
   // After a registration: every pending offer of the user's room again; an
   // offer whose file is gone from the room's folder is deleted.
   void ResendPendingFileNotices(const std::string& userName);
+  // The files offered to the user in the room that are still there (GBK);
+  // an offer whose file is gone from the room's folder is deleted.
+  std::vector<std::string> PendingFileOffers(const std::string& roomText, const std::string& userName);
+  // The files of the share folder `folderText` (names and times GBK,
+  // "%Y年%m月%d日%H时%M分" local time), leaving out hidden and empty ones;
+  // nullopt unless it is the folder of room `roomText` (the room of
+  // `userName`). A missing folder is made (and is empty).
+  struct SharedFile {
+    std::string name;
+    uint64_t size = 0;
+    std::string time;
+  };
+  std::optional<std::vector<SharedFile>> ListSharedFiles(const std::string& folderText,
+                                                         const std::string& roomText,
+                                                         const std::string& userName);
   // The list records of the share folder `folderText`, which must be the
   // room of `userName` (the file connection's user).
   void SendSharedFileList(const std::string& folderText, const PeerPtr& connection,
@@ -287,6 +302,14 @@ class CMainFrame {
   // The store while the database is open, else null.
   ServerStore* OpenStore() { return dbOpen() ? m_db.get() : nullptr; }
   AdminRequests* Admin() { return m_admin.get(); }
+  // A vote request of a channel client (`code`: byte 43 of control type 58,
+  // `text` its document) under type 58's rules for `userName` in room
+  // `roomId`; the answers (type 58 records) go to `answers`.
+  // Saving, publishing, ending and deleting a vote are the chairman's;
+  // lists, ballots and results every member's.
+  static bool VoteNeedsChairman(uint8_t code) { return code <= 2; }
+  void ChannelVote(uint8_t code, const std::string& userName, int32_t roomId, const std::string& text,
+                   const PeerPtr& answers);
   bool PasswordCheckOn() const { return m_settings.PassWordValidate(); }
   // Who may send a control type (the control table's entry); a type the
   // table does not take: Administrator.
@@ -349,6 +372,10 @@ class CMainFrame {
   // Starts the listeners' second channel on DIZ.ini TCPPort; without a
   // usable port it stays closed (with a log line) and the rest runs.
   void startChannel();
+  // A routed control record's copy for the second channel's clients of the
+  // room (requests to speak and their answers, modes, own-media requests,
+  // resets, view syncs), while the channel takes copies.
+  void copyToChannel(const ControlRecord& record);
   void startVersionThreads();
   void stopVersionThreads();
   void sendControlText(const PeerPtr& connection, ControlType type, const std::string& text);

@@ -1,6 +1,9 @@
 // What the second channel asks of the conference state, and its start.
 #include "diz/conference/CMainFrame.h"
 
+#include <algorithm>
+#include <cstring>
+
 void CMainFrame::startChannel() {
   TcpChannel* channel = m_listeners->Channel();
   if (!channel) return;
@@ -16,6 +19,76 @@ void CMainFrame::startChannel() {
   }
   m_channel = channel;
   m_log.Write("TCP通道已经建立 (端口%d)", port);
+}
+
+void CMainFrame::copyToChannel(const ControlRecord& record) {
+  if (!CopiesToChannel()) return;
+  TcpChannel* channel = m_channel.load();
+  const ControlPacket& head = record.head();
+  const int32_t room = TextToInt(record.roomText);
+  const std::string nameA = GetName(head.nameA), nameB = GetName(head.nameB);  // as routed
+  auto registered = [&](const std::string& name) {
+    sys::MutexLock lock(m_sessionLock);
+    return memberInRoom(name, record.roomText) != nullptr;
+  };
+  // The window index: byte 43, less 3 for the second bank, at most 24.
+  const int32_t index = std::min<int32_t>(24, head.flagA == 3 && head.p43 >= 3 ? head.p43 - 3 : head.p43);
+  const bool flag = head.p41 != 0;
+  switch (record.entry.type) {
+    case ControlType::SpeakRequest:  // the requester at 44, the target at 8
+      if (!registered(nameA)) channel->RelayRaiseHand(nameB, nameA, room);
+      return;
+    case ControlType::SpeakReply:
+      if (!registered(nameB)) channel->RelayRaiseHandReply(nameB, room);
+      return;
+    case ControlType::ModeChange:
+      if (registered(nameB)) channel->RelayModeControl(room, head.p40);
+      return;
+    case ControlType::OwnVideoRequest:  // the subject is the sender
+      if (!registered(nameB)) channel->RelayUserNotice(record.name, nameB, room, flag);
+      return;
+    case ControlType::ResetRemoteVideos:
+      channel->RelayRoomNotice(room);
+      return;
+    case ControlType::VideoSlotSync:
+      channel->MirrorViewSync(room, false, head.p40, nameB, flag, index);
+      return;
+    case ControlType::ChairmanVideoSync:
+      if (registered(nameB))
+        channel->MirrorViewSync(room, true, head.p40, nameB, flag, index);
+      else if (channel->MirrorChairmanSyncTo(nameB, room, head.p40, flag, index))
+        SendToRoom(record.data(), record.size(), record.connection.get(), nullptr);
+      return;
+    case ControlType::NewcomerState:
+      if (!registered(nameB)) {
+        const bool senior = std::max(0, UserNumber(record.name)) <= std::max(0, UserNumber(nameB));
+        channel->MirrorNewcomerState(nameB, record.name, room, head.p40, flag, senior, index);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void CMainFrame::ChannelVote(uint8_t code, const std::string& userName, int32_t roomId,
+                             const std::string& text, const PeerPtr& answers) {
+  const ControlEntry* entry = findEntry(ControlType::VoteControl);
+  if (!entry || !answers || roomId < 0) return;
+  if (VoteNeedsChairman(code) && !IsChairman(std::to_string(roomId), userName)) {
+    m_log.Write("拒绝TCP通道投票操作%d: 用户%s 在会议室%d 不是主席", static_cast<int>(code), utf8(userName),
+                static_cast<int>(roomId));
+    return;
+  }
+  ControlPacket head(ControlType::VoteControl);
+  head.p43 = code;
+  head.room = static_cast<uint8_t>(roomId);
+  std::vector<uint8_t> bytes(sizeof head + text.size());
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, text.data(), text.size());
+  ControlRecord record(answers, bytes.data(), bytes.size(), *entry);
+  record.name = userName;
+  record.roomText = std::to_string(roomId);
+  onVoteControl(record);
 }
 
 bool CMainFrame::CopiesToChannel() const {

@@ -74,9 +74,7 @@ Form formOf(const ControlEntry& e, const ControlPacket& head) {
       f.drop = head.p43 > 4;
       break;
     case T::VoteControl:
-      // Saving, publishing, ending and deleting a vote are the chairman's;
-      // lists, ballots and results every member's.
-      if (head.p43 <= 2) f.need = Chairman;
+      if (CMainFrame::VoteNeedsChairman(head.p43)) f.need = Chairman;
       break;
     default:
       break;
@@ -284,6 +282,7 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
   head.room = static_cast<uint8_t>(TextToInt(record.roomText) & 0xFF);
   record.target = form.target;
   route(record);
+  copyToChannel(record);
 }
 
 void CMainFrame::route(ControlRecord& record) {

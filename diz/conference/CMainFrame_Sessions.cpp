@@ -227,6 +227,9 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
   ResendPendingFileNotices(name);
   if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
     channel->UserEntered(name, TextToInt(number), TextToInt(roomText), connection);
+  // The movies the room's channel clients show.
+  if (TcpChannel* channel = m_channel.load(); channel && m_settings.IsOpenTCP() && !roomText.empty())
+    channel->AnnounceMoviesTo(name, TextToInt(roomText));
 }
 
 void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {

@@ -37,6 +37,10 @@ class TcpChannel {
   virtual void UserEntered(const std::string& name, int32_t number, int32_t roomId,
                            const PeerPtr& connection) = 0;
   virtual void UserLeft(const std::string& name, int32_t roomId) = 0;
+  // A control session registered in room `roomId`: the movies the room's
+  // clients announced are announced to it (on its screen connection, or kept
+  // for it until that registers: the last one).
+  virtual void AnnounceMoviesTo(const std::string& name, int32_t roomId) = 0;
 
   // --- Copies of control-session events (while isOpenTCP is on). Only the
   // clients of `roomId` are reached.

@@ -7,13 +7,16 @@ CServerSet::CServerSet(CMainFrame& frame, MediaRelay& relay, CTcpChannelServer::
       m_fileServer(&frame, &relay, false),
       m_audioServer(&frame, &relay, false),
       m_controlServer(&frame, &relay, true),
-      m_channel(frame, relay, channel) {
+      m_channel(frame, relay, channel),
+      m_relay(relay) {
   CZqNetwork::Init();
+  relay.m_channel = &m_channel;
   // A media connection may have subscribed on any media listener.
   auto ended = [this](const PeerConnection* connection) {
     m_videoServer.RemoveFromLists(connection);
     m_fileServer.RemoveFromLists(connection);
     m_audioServer.RemoveFromLists(connection);
+    m_channel.RemoveUdpConnection(connection);
   };
   m_videoServer.m_mediaConnectionEnded = ended;
   m_fileServer.m_mediaConnectionEnded = ended;
@@ -22,6 +25,7 @@ CServerSet::CServerSet(CMainFrame& frame, MediaRelay& relay, CTcpChannelServer::
 
 CServerSet::~CServerSet() {
   Stop();
+  m_relay.m_channel = nullptr;
   CZqNetwork::Quit();
 }
 

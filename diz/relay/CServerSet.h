@@ -24,4 +24,5 @@ class CServerSet : public ListenerSet {
 
   CServer m_videoServer, m_fileServer, m_audioServer, m_controlServer;
   CTcpChannelServer m_channel;
+  MediaRelay& m_relay;
 };

@@ -21,6 +21,7 @@
 
 class CMainFrame;
 class MediaRelay;
+class CTcpChannelServer;
 
 using RelayPeer = std::shared_ptr<WirelayConnection>;
 
@@ -90,6 +91,10 @@ class CServer_Player {
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
   void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
+  // Appends an upload's piece to the file (made when missing, never cut),
+  // trying three times; false when it was not written whole.
+  static bool AppendToFile(const std::string& path, const uint8_t* data, size_t size);
+
   std::atomic<bool> m_stop{false};
   sys::SharedMutex m_subscriberLock;
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
@@ -120,6 +125,14 @@ class CServer_Player {
   // number it came with.
   void relayAudio(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
+  // The second channel while it takes the media ports' copies (isOpenTCP,
+  // and it has clients), else null.
+  CTcpChannelServer* channel() const;
+  // The room of this connection's user; -1 when none.
+  int32_t ownRoom() const;
+  // A subscription list's notice that nobody watches is withheld while a
+  // client of the channel still watches this publisher.
+  bool channelWatches(List list) const;
   // The connections of one of the relays' maps (screen connections or share
   // publishers) of users in this user's room, this connection excepted.
   std::vector<RelayPeer> roomMembersOf(std::map<std::string, CServer_Player*> MediaRelay::*map);

@@ -153,6 +153,11 @@ void CServer_Player::upload(const uint8_t* message, size_t length) {
     ::unlink(path.c_str());  // the upload was abandoned
     return;
   }
+  if (!AppendToFile(path, message + kFileHead, length - kFileHead))
+    m_frame->Log().Write("写文件失败: %s", CZqKernel_String::Ansi2UTF8(path));
+}
+
+bool CServer_Player::AppendToFile(const std::string& path, const uint8_t* data, size_t size) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -160,19 +165,18 @@ void CServer_Player::upload(const uint8_t* message, size_t length) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    const uint8_t* p = message + kFileHead;
-    size_t left = length - kFileHead;
+    size_t left = size;
     while (left > 0) {
-      const ssize_t w = ::write(fd, p, left);
+      const ssize_t w = ::write(fd, data, left);
       if (w <= 0) break;
-      p += w;
+      data += w;
       left -= static_cast<size_t>(w);
     }
     ::close(fd);
-    if (left != 0) m_frame->Log().Write("写文件失败: %s", CZqKernel_String::Ansi2UTF8(path));
-    return;
+    return left == 0;
   }
   std::fputs("写文件多次重试失败，放弃写入\n", stderr);
+  return false;
 }
 
 void CServer_Player::download(const uint8_t* message, size_t length) {

@@ -15,6 +15,7 @@
 #include "common/records/ProtocolRecords.h"
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/CServer_Player.h"
+#include "diz/relay/CTcpChannelServer.h"
 #include "diz/relay/MediaRelay.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Tick.h"
@@ -60,6 +61,20 @@ std::map<std::string, CServer_Player*>* publishers(MediaRelay& relay, MediaKind 
   }
 }
 
+// The channel's medium of a media kind; kShare for the others.
+tcpchannel::TcpMedium channelMedium(MediaKind kind) {
+  switch (kind) {
+    case K::Video:
+      return tcpchannel::kVideo;
+    case K::Audio:
+      return tcpchannel::kAudio;
+    case K::Screen:
+      return tcpchannel::kScreen;
+    default:
+      return tcpchannel::kShare;
+  }
+}
+
 CServer_Player* find(std::map<std::string, CServer_Player*>& map, const std::string& name) {
   auto it = map.find(name);
   return it == map.end() ? nullptr : it->second;
@@ -98,6 +113,25 @@ bool CServer_Player::sameRoom(const std::string& other) const {
   return !room.empty() && room == m_frame->GetUserRoomID(other);
 }
 
+CTcpChannelServer* CServer_Player::channel() const {
+  CTcpChannelServer* c = m_relay->m_channel.load();
+  return c && m_frame->CopiesToChannel() ? c : nullptr;
+}
+
+int32_t CServer_Player::ownRoom() const {
+  const std::string room = m_frame->GetUserRoomID(BoundName());
+  return room.empty() ? -1 : ServerSettings::TextToInt(room);
+}
+
+bool CServer_Player::channelWatches(List list) const {
+  if (list != List::Video && list != List::Audio && list != List::Screen) return false;
+  CTcpChannelServer* c = channel();
+  const auto medium = list == List::Video   ? tcpchannel::kVideo
+                      : list == List::Audio ? tcpchannel::kAudio
+                                            : tcpchannel::kScreen;
+  return c && !c->IsSourceFree(medium, m_peer.get());
+}
+
 void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
   const uint8_t op = message[0];
   const auto kind = static_cast<MediaKind>(message[1]);
@@ -132,9 +166,16 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
-      if (op == MediaOp::Data && kind == K::Audio) return relayAudio(message, length);
+      if (op == MediaOp::Data && kind == K::Audio) {
+        relayAudio(message, length);
+        if (CTcpChannelServer* c = channel())
+          c->MirrorUdpMedia(channelMedium(kind), m_peer.get(), message, length);
+        return;
+      }
       if (op == MediaOp::Data && kind != K::Share) {
         relay(kind == K::Video ? List::Video : List::Screen, message, length, kVideoStaleMs);
+        if (CTcpChannelServer* c = channel())
+          c->MirrorUdpMedia(channelMedium(kind), m_peer.get(), message, length);
         return;
       }
       if (IsSlaveNotice(kind, op)) return sendSlaveNotice(message, length);
@@ -193,6 +234,11 @@ void CServer_Player::registerPublisher(MediaKind kind, const std::string& name) 
 }
 
 void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
+  // A user of the second channel: it is asked to send.
+  if (kind != K::Share)
+    if (CTcpChannelServer* c = channel();
+        c && c->AddUdpSubscriber(channelMedium(kind), name, ownRoom(), m_peer))
+      return;
   if (!sameRoom(name)) {
     m_frame->Log().Write("拒绝订阅: 用户%s 订阅%s的%s 不在同一房间", CZqKernel_String::Ansi2UTF8(BoundName()),
                          CZqKernel_String::Ansi2UTF8(name), mediumWord(kind));
@@ -216,7 +262,11 @@ void CServer_Player::subscribe(MediaKind kind, const std::string& name) {
 void CServer_Player::unsubscribe(MediaKind kind, const std::string& name) {
   sys::ReaderLock media(m_relay->m_mediaLock);
   CServer_Player* pub = find(*publishers(*m_relay, kind), name);
-  if (!pub) return;
+  if (!pub) {
+    if (kind != K::Share)
+      if (CTcpChannelServer* c = channel()) c->RemoveUdpSubscriber(channelMedium(kind), name, m_peer.get());
+    return;
+  }
   switch (kind) {
     case K::Video:
       pub->RemoveSubscriber(List::Video, m_peer.get(), K::CameraOffNamed, name);
@@ -226,7 +276,7 @@ void CServer_Player::unsubscribe(MediaKind kind, const std::string& name) {
       break;
     case K::Screen:
       // The released-screen notice names nobody while no TCP channel runs.
-      pub->RemoveSubscriber(List::Screen, m_peer.get(), K::ScreenReleased, std::string());
+      pub->RemoveSubscriber(List::Screen, m_peer.get(), K::ScreenReleased, channel() ? name : std::string());
       SendNotice(K::Screen, std::string(), MediaOp::Unsubscribe);
       break;
     default:
@@ -240,8 +290,22 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   const std::string sender = nameAt(message, length, 8);
   const std::string other = length >= 76 ? nameAt(message, length, 44) : std::string();
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
-  if (op == MediaOp::MovieAudioData || op == MediaOp::MovieVideoData)
+  if (op == MediaOp::MovieAudioData || op == MediaOp::MovieVideoData) {
+    if (CTcpChannelServer* c = channel(); c && length > 40) {
+      const std::string own = BoundName();
+      bool screen;
+      {
+        sys::ReaderLock media(m_relay->m_mediaLock);
+        screen = find(m_relay->m_screenConnections, own) == this;
+      }
+      if (screen) {
+        c->RelayMovieDataToTcp(own, message, length);
+        if (!c->UdpMovieAnnounced(own))
+          if (const int32_t room = ownRoom(); room >= 0) c->AnnounceUdpMovie(own, room);
+      }
+    }
     return relay(List::Movie, message, length, kVideoStaleMs);
+  }
   if (op == MediaOp::MovieNotice) {
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
       SendBounded(c, message, length, kShareStaleMs, deadline);
@@ -249,12 +313,26 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
   }
   if (op == MediaOp::MovieEnded) {
     if (sender != BoundName()) return;
+    if (CTcpChannelServer* c = m_relay->m_channel.load()) c->ForgetUdpMovie(sender);
     sys::ReaderLock media(m_relay->m_mediaLock);
     if (CServer_Player* pub = find(m_relay->m_screenConnections, sender)) {
       sys::MutexLock lock(pub->m_subscriberLock);
       pub->m_movieSubscribers.clear();
     }
     return;
+  }
+  // A movie of a user of the second channel.
+  if (op == MediaOp::MovieInfoRequest || op == MediaOp::MovieInfo || op == MediaOp::MovieAnnounce) {
+    bool registered;
+    {
+      sys::ReaderLock media(m_relay->m_mediaLock);
+      registered = find(m_relay->m_screenConnections, other) != nullptr;
+    }
+    CTcpChannelServer* c = registered ? nullptr : channel();
+    if (c && op == MediaOp::MovieInfoRequest && c->WatchTcpMovie(other, BoundName(), ownRoom(), m_peer))
+      return;
+    if (c && op == MediaOp::MovieInfo && c->RelayMovieRecordToTcp(other, ownRoom(), message, length)) return;
+    if (c && op == MediaOp::MovieAnnounce && c->AnnounceMovieToTcp(BoundName(), other, ownRoom())) return;
   }
   // Requests, records and announcements go to a user of the sender's room;
   // an announcement is kept for a user who is in no room yet, never for one
@@ -385,6 +463,10 @@ void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
 }
 
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {
+  const auto kind = static_cast<MediaKind>(message[1]);
+  if (kind == K::Picture || kind == K::DocumentPage)
+    if (CTcpChannelServer* c = channel())
+      c->MirrorUdpMedia(tcpchannel::kShare, m_peer.get(), message, length);
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   int32_t value = 0;
   std::memcpy(&value, message + 4, sizeof value);
@@ -488,8 +570,9 @@ void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connecti
       list.erase(it);
       break;
     }
-  // Told on every unsubscription that leaves the list empty, even a repeated one.
-  if (list.empty()) {
+  // Told on every unsubscription that leaves the list empty, even a repeated
+  // one, unless a client of the second channel still watches.
+  if (list.empty() && !channelWatches(which)) {
     if (which == List::Audio) m_toldUnheard = true;
     SendNotice(notice, name);
   }
@@ -498,20 +581,22 @@ void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connecti
 void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
   sys::MutexLock lock(m_subscriberLock);
   struct Entry {
-    std::vector<RelayPeer>* list;
+    List which;
     MediaKind notice;
   };
-  const Entry lists[] = {{&m_videoSubscribers, MediaKind::CameraOff},
-                         {&m_shareSubscribers, MediaKind::DocumentsNotAllowed},
-                         {&m_audioSubscribers, MediaKind::MicrophoneOff},
-                         {&m_screenSubscribers, MediaKind::ScreenReleased},
-                         {&m_movieSubscribers, MediaKind::Movie}};
+  const Entry lists[] = {{List::Video, MediaKind::CameraOff},
+                         {List::Share, MediaKind::DocumentsNotAllowed},
+                         {List::Audio, MediaKind::MicrophoneOff},
+                         {List::Screen, MediaKind::ScreenReleased},
+                         {List::Movie, MediaKind::Movie}};
   for (const Entry& e : lists) {
-    for (auto it = e.list->begin(); it != e.list->end(); ++it) {
+    std::vector<RelayPeer>& list = listOf(e.which);
+    for (auto it = list.begin(); it != list.end(); ++it) {
       if (it->get() != connection) continue;
-      e.list->erase(it);
-      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection) {
-        if (e.list == &m_audioSubscribers) m_toldUnheard = true;
+      list.erase(it);
+      if (list.empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection &&
+          !channelWatches(e.which)) {
+        if (e.which == List::Audio) m_toldUnheard = true;
         SendNotice(e.notice, std::string());
       }
       break;

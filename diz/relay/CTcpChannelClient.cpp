@@ -48,6 +48,13 @@ uint32_t CTcpChannelClient::QueueAge() const {
   return sys::TickCount32() - m_socket->m_SendQueue.First()->m_nTick;
 }
 
+bool CTcpChannelClient::mediaWouldWait() const {
+  std::lock_guard lock(m_socket->m_SendLock);
+  const uint32_t waiting = m_socket->m_SendQueue.Count();
+  return waiting > kMaxWaitingDatagrams ||
+         (waiting > 0 && sys::TickCount32() - m_socket->m_SendQueue.First()->m_nTick > kStaleMs);
+}
+
 size_t CTcpChannelClient::QueuedRecords() {
   std::lock_guard lock(m_queueLock);
   return m_queue.size();
@@ -101,7 +108,7 @@ void CTcpChannelClient::sendThread() {
     m_queueCond.notify_all();  // a download waits for the queue to drain
     // Media that would arrive late is skipped instead; everything else
     // waits for room in the connection's window, on this thread only.
-    if (e.media && QueueAge() > kStaleMs) continue;
+    if (e.media && mediaWouldWait()) continue;
     if (m_socket->Send(reinterpret_cast<const char*>(e.bytes.data()), static_cast<uint32_t>(e.bytes.size()),
                        e.media ? 0 : 1) == 0) {
       m_server.ConnectionFailed(*this);

@@ -4,7 +4,8 @@
 // record is queued without waiting: records that must arrive wait behind at
 // most kMaxQueued others, media behind at most kMaxQueuedMedia (and is
 // dropped at send time when the connection has had data waiting for more
-// than kStaleMs); together within kMaxQueuedBytes. What does not fit is
+// than kStaleMs, or more than kMaxWaitingDatagrams wait); together within
+// kMaxQueuedBytes. What does not fit is
 // dropped. Records that must arrive are sent with wait on the send thread,
 // so a peer that stops reading holds up only its own connection; a failed
 // send ends the connection.
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 class CTcpChannelServer;
 class CZqNetwork_U_Socket;
 class CServer_Player;
+class WirelayConnection;
 
 class CTcpChannelClient {
  public:
@@ -37,6 +40,10 @@ class CTcpChannelClient {
   static constexpr size_t kMaxQueuedBytes = 16u << 20;
   static constexpr uint32_t kStaleMs = 500;
   static constexpr size_t kFileChunk = 100'000;
+  // Media is skipped while this many datagrams (of at most 1 KB) wait in
+  // the connection, however young: a peer that stops reading holds at most
+  // this much media in the server.
+  static constexpr uint32_t kMaxWaitingDatagrams = 4096;
 
   // Takes a reference of its own on the connection.
   CTcpChannelClient(CTcpChannelServer& server, int32_t id, CZqNetwork_U_Socket* socket, uint32_t now);
@@ -84,6 +91,18 @@ class CTcpChannelClient {
   int64_t m_userId = 0;
   int32_t m_deptId = 0;
 
+  // --- Media (channel lock), by medium (tcpchannel::TcpMedium).
+  // The media-port publishers this client watches, its media-port
+  // subscribers, and the channel clients (ids) that watch it.
+  struct Source {
+    std::string name;
+    std::shared_ptr<WirelayConnection> peer;
+  };
+  std::vector<Source> m_watched[tcpchannel::kMediaCount];
+  std::vector<std::shared_ptr<WirelayConnection>> m_udpSubscribers[tcpchannel::kMediaCount];
+  std::vector<int32_t> m_tcpSubscribers[tcpchannel::kMediaCount];
+  std::vector<int32_t> m_movieWatchers;  // channel clients watching this client's movie
+
   // --- Downloads (receive thread)
   bool StartFileSend(const std::string& path, const std::string& fileName);
   bool FileSending() const { return m_fileSending.load(); }
@@ -95,6 +114,9 @@ class CTcpChannelClient {
     bool media = false;
   };
   bool push(std::vector<uint8_t> record, bool media);
+  // Media now would wait behind data older than kStaleMs, or behind more
+  // than kMaxWaitingDatagrams.
+  bool mediaWouldWait() const;
   void recvThread();
   void sendThread();
   void fileSendThread(std::string path, std::string fileName);

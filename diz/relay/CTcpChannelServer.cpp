@@ -166,7 +166,9 @@ void CTcpChannelServer::removeClient(const ClientPtr& client) {
   }
   closeConnection(*client);
   client->Join();
+  adminEnded(*client);
   if (s.roomId >= 0) {
+    forgetMediaOf(*client, s.name);
     announceDeparture(client->Id(), s.name, s.roomId);
     if (s.chairman) m_frame.ReleaseChairman(s.roomId, s.name);
   }
@@ -285,6 +287,56 @@ const CTcpChannelServer::Entry CTcpChannelServer::kTable[] = {
     {TcpType::PeerRelay46, Need::InRoom, 76, H(onPeerRelay)},
     {TcpType::PeerRelay61, Need::InRoom, 76, H(onPeerRelay)},
     {TcpType::RoomNotice, Need::InRoom, 76, H(onRoomNotice)},
+    {TcpType::Video, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Audio, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Screen, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::ShareData, Need::InRoom, 0, H(onMediaData)},
+    {TcpType::Subscribe, Need::InRoom, 36, H(onSubscribe)},
+    {TcpType::Unsubscribe, Need::InRoom, 36, H(onUnsubscribe)},
+    {TcpType::UnsubscribeVideo, Need::InRoom, 36, H(onUnsubscribeAll)},
+    {TcpType::OwnMediaRequest, Need::InRoom, 76, H(onOwnMedia)},
+    {TcpType::MovieAnnounce, Need::InRoom, 40, H(onMovieAnnounce)},
+    {TcpType::MovieWatch, Need::InRoom, 40, H(onMovieWatch)},
+    {TcpType::MovieControl, Need::InRoom, 0, H(onMovieControl)},
+    {TcpType::MovieVideo, Need::InRoom, 0, H(onMovieData)},
+    {TcpType::MovieAudio, Need::InRoom, 0, H(onMovieData)},
+    {TcpType::MovieStop, Need::InRoom, 0, H(onMovieStop)},
+    {TcpType::FileList, Need::InRoom, 408, H(onFileList)},
+    {TcpType::Upload, Need::InRoom, 0, H(onUpload)},
+    {TcpType::Download, Need::InRoom, 408, H(onDownload)},
+    {TcpType::DeleteFile, Need::InRoom, 408, H(onDeleteFile)},
+    {TcpType::CancelDownload, Need::InRoom, 0, H(onCancelDownload)},
+    {TcpType::FileOffer, Need::InRoom, 0, H(onFileOffer)},
+    {TcpType::ChangePassword, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::AdminPasswordChange, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Departments, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Users, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::Rooms, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::AdminCheck, Need::LoggedIn, 60, H(onAdmin)},
+    {TcpType::UserAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::UserDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::UserUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::RoomUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptAdd, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptDelete, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::DeptUpdate, Need::LoggedIn, 0, H(onAdmin)},
+    {TcpType::SignAdd, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::SignList, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::SignDelete, Need::InRoom, 0, H(onAdmin)},
+    {TcpType::Membership, Need::LoggedIn, 0, H(onMembership)},
+    {TcpType::RoomContent, Need::LoggedIn, 0, H(onRoomContent)},
+    {TcpType::RoomContentUpdate, Need::LoggedIn, 0, H(onRoomContent)},
+    {TcpType::NoteLoad, Need::InRoom, 0, H(onNote)},
+    {TcpType::NoteSave, Need::InRoom, 0, H(onNote)},
+    {TcpType::Votes, Need::InRoom, 0, H(onVote)},
+    {TcpType::OpenVotes, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteDelete, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteSave, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteSaveAgain, Need::InRoom, 0, H(onVote)},
+    {TcpType::Ballot, Need::InRoom, 0, H(onVote)},
+    {TcpType::VoteResult, Need::InRoom, 0, H(onVote)},
 };
 #undef H
 
@@ -368,9 +420,11 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   if (holder) return refuse(TcpType::NameInUse, "已经在TCP通道登录");
   // A second login on the connection leaves the room of the first.
   if (before.roomId >= 0) {
+    forgetMediaOf(client, before.name);
     announceDeparture(client.Id(), before.name, before.roomId);
     if (before.chairman) m_frame.ReleaseChairman(before.roomId, before.name);
   }
   m_frame.Log().Write("TCP通道用户%s登录成功 (%s)", who, client.Describe());
+  adminLogin(client, name);
   if (!sendAssignedRoom(client, name)) sendRoomList(client, user.found ? user.deptId : 0);
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "diz/conference/AdminRequests.h"
 #include "diz/conference/TcpChannel.h"
 #include "diz/relay/CTcpChannelClient.h"
 #include "sys/Event.h"
@@ -38,6 +39,8 @@
 
 class CMainFrame;
 class MediaRelay;
+class PeerConnection;
+class WirelayConnection;
 
 // The channel's bounds and waits.
 struct TcpChannelOptions {
@@ -67,6 +70,7 @@ class CTcpChannelServer : public TcpChannel {
   void UserEntered(const std::string& name, int32_t number, int32_t roomId,
                    const PeerPtr& connection) override;
   void UserLeft(const std::string& name, int32_t roomId) override;
+  void AnnounceMoviesTo(const std::string& name, int32_t roomId) override;
   bool RelayText(const std::string& target, const std::string& sender, int32_t roomId,
                  const std::string& text) override;
   void RelayRaiseHand(const std::string& requester, const std::string& target, int32_t roomId) override;
@@ -99,6 +103,42 @@ class CTcpChannelServer : public TcpChannel {
 
   size_t ConnectionCount();
   uint16_t Port() const { return m_port; }
+
+  // --- Called by the media relays while the channel takes their copies
+  // (CTcpChannelServer_Media.cpp). `roomId` is the media-port user's room;
+  // only channel clients of that room are reached. None of them waits.
+  using RelayPeer = std::shared_ptr<WirelayConnection>;
+  // A media-port publisher's data record: to the clients that watch it
+  // (records 12, 13, 31 for shared data, 32), the media way.
+  void MirrorUdpMedia(tcpchannel::TcpMedium medium, const PeerConnection* publisher, const uint8_t* record,
+                      size_t length);
+  // A media-port connection subscribes to the channel client `name`: it
+  // becomes one of its subscribers and the client is asked to start
+  // sending. False when `name` is no client of the room.
+  bool AddUdpSubscriber(tcpchannel::TcpMedium medium, const std::string& name, int32_t roomId,
+                        const RelayPeer& connection);
+  // ... and unsubscribes: the client is asked to stop once nobody watches.
+  void RemoveUdpSubscriber(tcpchannel::TcpMedium medium, const std::string& name,
+                           const PeerConnection* connection);
+  // A media-port connection ended: out of every list.
+  void RemoveUdpConnection(const PeerConnection* connection);
+  // No client watches the medium of the media-port publisher `publisher`.
+  bool IsSourceFree(tcpchannel::TcpMedium medium, const PeerConnection* publisher);
+  // Movies of the media ports: data (operation 3 or 4) to the clients
+  // watching `name`'s movie; its first announcement to the room's clients.
+  void RelayMovieDataToTcp(const std::string& name, const uint8_t* record, size_t length);
+  bool UdpMovieAnnounced(const std::string& name);
+  void AnnounceUdpMovie(const std::string& name, int32_t roomId);
+  // A media-port user asks to watch the movie of the client `tcpUser`, sends
+  // it a movie control record (operation 7) or announces a movie to it;
+  // false when `tcpUser` is no client of the room.
+  bool WatchTcpMovie(const std::string& tcpUser, const std::string& requester, int32_t roomId,
+                     const RelayPeer& connection);
+  bool RelayMovieRecordToTcp(const std::string& tcpUser, int32_t roomId, const uint8_t* record,
+                             size_t length);
+  bool AnnounceMovieToTcp(const std::string& announcer, const std::string& tcpUser, int32_t roomId);
+  // The media-port user's movie ended.
+  void ForgetUdpMovie(const std::string& name);
 
  private:
   using ClientPtr = std::shared_ptr<CTcpChannelClient>;
@@ -153,6 +193,62 @@ class CTcpChannelServer : public TcpChannel {
   void onViewSyncUser(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onAlive(CTcpChannelClient& client, const uint8_t* body, size_t size);
   void onIgnored(CTcpChannelClient&, const uint8_t*, size_t) {}
+  // --- Media and movies (CTcpChannelServer_Media.cpp)
+  void onMediaData(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onSubscribe(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onUnsubscribe(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onUnsubscribeAll(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onOwnMedia(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMovieAnnounce(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMovieWatch(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMovieControl(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMovieData(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMovieStop(CTcpChannelClient& client, const uint8_t* body, size_t size);
+
+  // The first logged-in client named `name` in room `roomId` (any room
+  // when -1).
+  ClientPtr firstNamed(const std::string& name, int32_t roomId) REQUIRES_SHARED(m_lock);
+  ClientPtr findClient(int32_t id) REQUIRES_SHARED(m_lock);
+  // The client's own subscription of `name`'s medium ends, on the media
+  // ports (`udp`) and on the channel.
+  void unsubscribe(CTcpChannelClient& client, tcpchannel::TcpMedium medium, const std::string& name, bool udp,
+                   bool tcp);
+  // The media-port publisher's stop notice, once neither a client nor a
+  // media-port connection watches its medium.
+  void releaseIfUnwatched(tcpchannel::TcpMedium medium, const std::string& name, const RelayPeer& peer);
+  // The client `name` leaves its room: its subscriptions both ways and its
+  // movie end.
+  void forgetMediaOf(CTcpChannelClient& client, const std::string& name);
+  void announceTcpMovie(const std::string& name, int32_t roomId);
+
+  // --- Files (CTcpChannelServer_Files.cpp)
+  void onFileList(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onUpload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onDeleteFile(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onCancelDownload(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onFileOffer(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  // The path of the file a TcpFileHeader names (`*fileName` gets its name),
+  // or "" unless its folder is the client's room's and both are plain names.
+  std::string filePath(const CTcpChannelClient& client, const uint8_t* body, size_t size,
+                       std::string* fileName = nullptr);
+  void sendPendingFiles(CTcpChannelClient& client, const std::string& name, int32_t roomId);
+
+  // --- Administration, room content, notes, votes (CTcpChannelServer_Admin.cpp)
+  void onAdmin(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onRoomContent(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onNote(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onVote(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  void onMembership(CTcpChannelClient& client, const uint8_t* body, size_t size);
+  AdminSession adminSession(const CTcpChannelClient& client);
+  // The administration's answer (a control record) to a request of the
+  // client's session; empty without one.
+  std::string adminRequest(const CTcpChannelClient& client, ControlType type, uint8_t sub,
+                           const std::string& name, const std::string& text);
+  // After a login: the connection's rights start afresh, a department
+  // manager's scope granted. When it ends they go.
+  void adminLogin(CTcpChannelClient& client, const std::string& name);
+  void adminEnded(const CTcpChannelClient& client);
 
   void sendRoomList(CTcpChannelClient& client, int32_t deptId);
   bool sendAssignedRoom(CTcpChannelClient& client, const std::string& name);
@@ -178,5 +274,12 @@ class CTcpChannelServer : public TcpChannel {
 
   sys::SharedMutex m_lock;
   std::map<int32_t, ClientPtr> m_clients GUARDED_BY(m_lock);
+  // Movies: media-port users announced to the channel (name -> room), the
+  // clients watching them (name -> ids); channel clients that announced
+  // one (name -> room), and the media-port connections watching them.
+  std::map<std::string, int32_t> m_udpMoviePublishers GUARDED_BY(m_lock);
+  std::map<std::string, std::vector<int32_t>> m_udpMovieWatchers GUARDED_BY(m_lock);
+  std::map<std::string, int32_t> m_tcpMoviePublishers GUARDED_BY(m_lock);
+  std::map<std::string, std::vector<RelayPeer>> m_tcpMovieWatchers GUARDED_BY(m_lock);
   std::atomic<int> m_clientCount{0};
 };

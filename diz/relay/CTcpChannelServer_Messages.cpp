@@ -158,6 +158,7 @@ void CTcpChannelServer::onEnterRoom(CTcpChannelClient& client, const uint8_t* bo
     client.m_isChairman = false;
   }
   if (s.roomId >= 0) {
+    forgetMediaOf(client, s.name);
     announceDeparture(client.Id(), s.name, s.roomId);
     if (s.chairman) m_frame.ReleaseChairman(s.roomId, s.name);
   }
@@ -169,6 +170,7 @@ void CTcpChannelServer::onEnterRoom(CTcpChannelClient& client, const uint8_t* bo
   announceEntry(client, s.name, roomId);
   sendMemberList(client, roomId);
   sendRoomSettings(client, roomId);
+  sendPendingFiles(client, s.name, roomId);
 }
 
 void CTcpChannelServer::announceEntry(CTcpChannelClient& client, const std::string& name, int32_t roomId) {

@@ -8,6 +8,7 @@
 // exclusive, before they are freed).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "sys/Mutex.h"
 
 class CServer_Player;
+class CTcpChannelServer;
 
 class MediaRelay {
  public:
@@ -64,6 +66,10 @@ class MediaRelay {
   // The user's choice ends with his session.
   void ReleaseSlaveChoice(const std::string& user);
   void SetUserNumber(const std::string& user, int32_t number);
+
+  // The second channel, which the relays copy their media to (set by the
+  // listener set that owns it; null without one).
+  std::atomic<CTcpChannelServer*> m_channel{nullptr};
 
   sys::SharedMutex m_mediaLock;
   std::map<std::string, CServer_Player*> m_videoPublishers GUARDED_BY(m_mediaLock),

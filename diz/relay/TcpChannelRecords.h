@@ -171,6 +171,11 @@ constexpr size_t kViewSyncBody = 39;
 std::vector<uint8_t> MakeViewSync(TcpType type, int32_t kind, const std::string& name, bool flag,
                                   int32_t windowIndex);
 
+// The media of the channel, as the medium byte of records 14, 26 and 39
+// names them.
+enum TcpMedium : uint8_t { kVideo = 0, kAudio = 1, kShare = 2, kScreen = 3 };
+constexpr size_t kMediaCount = 4;
+
 // TcpFileHeader, the 408-byte head of records 50 to 53.
 struct TcpFileHeader {
   char fileName[100];

@@ -47,7 +47,14 @@ bool TcpChannelClient::Connect(uint16_t port, const std::string& host, std::chro
   return false;
 }
 
+void TcpChannelClient::PauseReading(bool paused) {
+  std::lock_guard lock(m_lock);
+  m_paused = paused;
+  m_cond.notify_all();
+}
+
 void TcpChannelClient::Close() {
+  PauseReading(false);
   if (m_socket) m_net->Close(m_socket);
   if (m_thread.joinable()) m_thread.join();
   m_socket = nullptr;
@@ -110,7 +117,12 @@ void TcpChannelClient::receiveThread(CZqNetwork_U_Socket* socket) {
     }
     return true;
   };
-  while (socket->Recv(&batch, 1) != 0) {
+  for (;;) {
+    {
+      std::unique_lock lock(m_lock);
+      m_cond.wait(lock, [this] { return !m_paused; });
+    }
+    if (socket->Recv(&batch, 1) == 0) break;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count; ++i)

@@ -61,6 +61,9 @@ class TcpChannelClient {
   bool SendCut(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts);
   // Stops or resumes answering liveness checks (a peer that froze).
   void AnswerAlive(bool on);
+  // Stops or resumes taking what arrives (the connection's window then
+  // closes), as a frozen peer does.
+  void PauseReading(bool paused);
 
   std::optional<TcpRecord> WaitFor(const std::function<bool(const TcpRecord&)>& match,
                                    std::chrono::milliseconds timeout = 5000ms);
@@ -93,6 +96,7 @@ class TcpChannelClient {
   std::deque<TcpRecord> m_queue;
   bool m_closed = false;
   bool m_answerAlive = true;
+  bool m_paused = false;
 };
 
 // The gbk form of a UTF-8 text, for names on the wire.

@@ -9,7 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "support/ProtocolClient.h"
 #include "support/ServerFixture.h"
@@ -327,4 +332,89 @@ TEST_F(TcpChannelTest, ShutDownWithAPeerThatStoppedAnswering) {
   auto code = server.WaitExit(10s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0);
+}
+
+// Junk, half records and a sender of one byte every 100 ms on other
+// connections leave a chat between two clients on time.
+TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
+  auto alice = inRoom("alice", "a1", 1);
+  auto bob = inRoom("bob", "b1", 1);
+  auto junk = connect();
+  auto slow = connect();
+  std::mutex lock;
+  std::condition_variable stopped;
+  bool stop = false;
+  std::atomic<bool> junkDone{false};
+  std::thread junkThread([&] {
+    // 50 blocks of 1 MB: noise, with the head of a record of 400,000 bytes
+    // that never comes whole every 64 KB.
+    std::vector<uint8_t> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t at = 0; at + 9 <= block.size(); at += 64 * 1024) {
+      tcpchannel::PutU32(block.data() + at, tcpchannel::kMarker);
+      tcpchannel::PutU32(block.data() + at + 4, 400'000);
+      block[at + 8] = static_cast<uint8_t>(TcpType::Text);
+    }
+    for (int i = 0; i < 50 && junk->SendRaw(block); ++i) {
+      std::lock_guard l(lock);
+      if (stop) break;
+    }
+    junkDone = true;
+  });
+  std::thread slowThread([&] {
+    const auto record =
+        tcpchannel::MakeRecord(TcpType::Login, TcpChannelClient::LoginBody("carol", "c1", false));
+    std::unique_lock l(lock);
+    for (size_t i = 0; i < record.size(); ++i) {
+      l.unlock();
+      slow->SendRaw({record[i]});
+      l.lock();
+      if (stopped.wait_for(l, 100ms, [&] { return stop; })) break;
+    }
+  });
+  int sent = 0;
+  while (sent < 10 || !junkDone) {
+    const std::string words = "chat " + std::to_string(sent++);
+    std::vector<uint8_t> body(68, 0);
+    tcpchannel::PutName(body.data(), "bob");
+    tcpchannel::PutI32(body.data() + 64, static_cast<int32_t>(words.size()));
+    body.insert(body.end(), words.begin(), words.end());
+    alice->Send(TcpType::Text, body);
+    auto got = bob->WaitFor(
+        [&](const TcpRecord& r) {
+          return r.Type() == TcpType::Text && std::string(r.body.begin() + 68, r.body.end()) == words;
+        },
+        2s);
+    if (!got) ADD_FAILURE() << words << " late";
+    if (!got || sent > 2000) break;
+  }
+  {
+    std::lock_guard l(lock);
+    stop = true;
+  }
+  stopped.notify_all();
+  junkThread.join();
+  slowThread.join();
+  EXPECT_TRUE(junk->IsOpen());
+  EXPECT_TRUE(slow->IsOpen());
+}
+
+// With the password check on and no database to check against, a login is
+// refused as a wrong password would be.
+class TcpChannelNoDatabaseTest : public ServerFixture {};
+
+TEST_F(TcpChannelNoDatabaseTest, ALoginThatCannotBeCheckedIsRefused) {
+  // A database file that is none: it cannot be opened.
+  {
+    std::ofstream junk(dir / "TandoraDB.mdb", std::ios::binary);
+    junk << std::string(4096, 'x');
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServer(
+      {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}}));
+  TcpChannelClient c;
+  ASSERT_TRUE(c.Connect(kChannelPort));
+  auto answer = c.Login("alice", "a1");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Type(), TcpType::WrongPassword);
+  EXPECT_NE(ServerLog().find("无法验证密码"), std::string::npos);
 }
