@@ -164,7 +164,10 @@ void LoginPhase::Session::Run() {
           Fail(kTimeoutText);
           break;
         }
-        if (s->Recv(&batch, 0) && batch.Count() > 0) {
+        // What came with a close is read too: a refusal is often the last
+        // record before the server closes.
+        s->Recv(&batch, 0);
+        if (batch.Count() > 0) {
           uint32_t count = 0;
           CZqNetwork_U_Dg** dgs = batch.Dgs(count);
           for (uint32_t i = 0; i < count; ++i)

@@ -71,12 +71,14 @@ void CServer_Player::RecvThread() {
   RecordAssembler assembler(kUnauthenticatedMaxRecord, RecordAssembler::kServerMinRecord);
   bool large = false;
   CZqNetwork_U_Socket* socket = m_peer->Socket();
-  while (m_connection.load() != nullptr) {
+  bool open = true;
+  while (open && m_connection.load() != nullptr) {
     if (m_prefilled) {
       m_prefilled = false;  // the first data, taken before the thread started
     } else if (socket->Recv(&m_batch, 1) == 0) {
+      // What came before the close is in the batch: it is read first.
       std::fputs("退出接收线程\n", stdout);
-      break;
+      open = false;
     }
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = m_batch.Dgs(count);

@@ -126,7 +126,8 @@ void CTcpChannelClient::recvThread() {
   };
   bool go = true;
   while (go && !m_quit) {
-    if (m_socket->State() == CZqNetwork_U_Socket::STATE_CLOSED || m_socket->Recv(&m_batch, 1) == 0) break;
+    // What came before a close is in the last batch: it is read first.
+    const bool open = m_socket->Recv(&m_batch, 1) != 0;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = m_batch.Dgs(count);
     for (uint32_t i = 0; i < count && go && !m_quit; ++i) {
@@ -136,6 +137,7 @@ void CTcpChannelClient::recvThread() {
                          dg->m_nLen - CZqNetwork_U_Dg::kHeaderLen, handler);
     }
     m_batch.Free();
+    if (!open) break;
   }
   m_batch.Free();
   m_finished = true;
