@@ -48,6 +48,7 @@ class CoreServerTest : public DizFixture {
 // A viewer of the test's own: control, audio and video connections.
 struct Viewer {
   Member member;
+  std::string token;  // what its media hellos carry
   std::unique_ptr<ProtocolClient> audio, video, screen;
 };
 
@@ -72,6 +73,7 @@ Viewer JoinViewer(const std::string& name, const std::string& password, bool scr
   control->Register(name, token);
   if (!control->WaitType(ControlType::AssignUserId, 30s)) return v;
   v.member.control = std::move(control);
+  v.token = token;
   v.audio = MediaOf(name, token, relaytest::kAudioPort, MediaKind::Audio);
   v.video = MediaOf(name, token, relaytest::kVideoPort, MediaKind::Video);
   if (screen) v.screen = MediaOf(name, token, relaytest::kFilePort, MediaKind::Screen);
@@ -173,7 +175,7 @@ TEST_F(CoreServerTest, AMicrophoneTurnedOffForWantOfListenersComesBackWithTheNex
       {"the listener's audio connection ends",
        [&] {
          bob.audio->Close();
-         bob.audio = MediaOf("bob", relaytest::kAudioPort, MediaKind::Audio);
+         bob.audio = MediaOf("bob", bob.token, relaytest::kAudioPort, MediaKind::Audio);
        },
        false, true},
       {"the listener unsubscribes",

@@ -98,7 +98,9 @@ TEST_F(FloodTest, ConnectDatagramsFromOneAddressNeverEndTheServer) {
   // At most the bound of connections without a login costs a thread.
   EXPECT_LE(during.threads, before.threads + 20) << during;
   EXPECT_LE(after.threads, before.threads + 20) << after;
-  if (!testsupport::kAddressSanitizer) EXPECT_LE(during.rssKb, before.rssKb + 96 * 1024) << during;
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LE(during.rssKb, before.rssKb + 96 * 1024) << during;
+  }
 }
 
 TEST_F(FloodTest, ConnectionsThatNeverLogInHoldLittleMemory) {
