@@ -96,5 +96,6 @@ void CVideoConferenceMainFrame::RegistrationRefused(const std::string& reason) {
 void CVideoConferenceMainFrame::unregisterMessages() {
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
   unregisterRequestMessages();
+  unregisterMemberMessages();
   m_window.OnTimer([](uint32_t) {});
 }
