@@ -88,7 +88,9 @@ class MemberListEndToEnd : public ::testing::Test {
     ASSERT_TRUE(diz.WaitListening());
     std::filesystem::create_directories(ARTIFACT_DIR);
   }
-  void Start(clientchild::ChildClient& c, const std::string& password, bool chairman) {
+  void Start(clientchild::ChildClient& c, const std::string& name, const std::string& password,
+             bool chairman) {
+    c.name = name;
     c.home = clients.path() / c.name;
     std::filesystem::create_directories(c.home);
     CIniFile((c.home / "Client.ini").string()).WriteString("Client", "isMultiExe", "1", true);
@@ -112,12 +114,12 @@ class MemberListEndToEnd : public ::testing::Test {
 
   testsupport::TempDir server, clients;
   testclient::ServerProcess diz;
-  clientchild::ChildClient chair{"alice"}, member{"bob"};
+  clientchild::ChildClient chair, member;
 };
 
 TEST_F(MemberListEndToEnd, TheChairmansAudioClickReachesBothListsAndTheMicrophoneIconEmptiesTheCell) {
-  ASSERT_NO_FATAL_FAILURE(Start(chair, "a1", true));
-  ASSERT_NO_FATAL_FAILURE(Start(member, "b1", false));
+  ASSERT_NO_FATAL_FAILURE(Start(chair, "alice", "a1", true));
+  ASSERT_NO_FATAL_FAILURE(Start(member, "bob", "b1", false));
   // Both lists: both members, the chairman's red figure, the media struck
   // through (nothing taken yet), the count.
   const auto two = [](const auto& r) { return !r.empty() && r[0] == "用户信息( 人数:2人)"; };
