@@ -102,7 +102,6 @@ QPushButton* CUserControlDlg::Button(int id) const { return findChild<QPushButto
 
 void CUserControlDlg::OpenMixerControls() {
   closeMixer();
-  m_microphoneOn = true;
   // Each control's notices come on the sound server's thread; the control
   // is read again on the window thread.
   auto notify = [this](Control which) {
@@ -123,7 +122,9 @@ void CUserControlDlg::OpenMixerControls() {
   const int64_t muted = m_speakerMute->GetValue();
   m_speakerMuted = muted == 1;
   showSpeakerIcon(m_speakerMuted);
-  showMicrophoneIcon(true);
+  // The microphone stays as the user switched it: other devices chosen do
+  // not switch it on again.
+  showMicrophoneIcon(m_microphoneOn);
 }
 
 void CUserControlDlg::readVolume(VolumeControl& control, QSlider* slider, bool needSignal) {
@@ -159,7 +160,9 @@ void CUserControlDlg::onControlChange(Control which) {
       readVolume(*m_microphoneVolume, m_microphoneSlider, true);
       break;
     case Control::MicrophoneSwitch:
-      showMicrophoneIcon(true);
+      // The icon shows what the user chose, not the device's switch: a
+      // change of the device leaves a microphone switched off shown off.
+      showMicrophoneIcon(m_microphoneOn);
       break;
   }
 }

@@ -82,7 +82,7 @@ class CUserControlDlg : public QWidget, public IOwnMediaPanel {
   int MicrophoneLevel() override;
   int SpeakerLevel() override;
   // Closes the four controls and opens them again on the devices chosen
-  // now; sliders and icons as at the start.
+  // now; sliders and icons read again (the microphone keeps its switch).
   void OpenMixerControls() override;
 
  protected:

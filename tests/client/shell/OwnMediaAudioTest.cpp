@@ -112,6 +112,20 @@ TEST_F(OwnMediaAudio, PactlMovesSlidersAndIconWhileSlidersAndIconMoveTheDevices)
   EXPECT_NE(audiotest::Run("pactl get-sink-mute " + speakers).find("yes"), std::string::npos);
   QTest::mouseClick(dlg->findChild<QLabel*>("1085"), Qt::LeftButton);
   EXPECT_NE(audiotest::Run("pactl get-sink-mute " + speakers).find("no"), std::string::npos);
+
+  // The microphone switched off by its icon stays shown off whatever the
+  // device does, and when the controls are opened again.
+  QTest::mouseClick(dlg->findChild<QLabel*>("1086"), Qt::LeftButton);
+  ASSERT_EQ(dlg->MicrophoneIcon(), 195);
+  audiotest::Run("pactl set-source-volume " + microphone + " 40%");
+  ASSERT_TRUE(Pump([&] { return Near(dlg->MicrophoneSlider()->value(), 0xFFFE * 4 / 10, 30); }));
+  // A second change to wait on: the switch's notice of the first came by now.
+  audiotest::Run("pactl set-source-volume " + microphone + " 45%");
+  ASSERT_TRUE(Pump([&] { return Near(dlg->MicrophoneSlider()->value(), 0xFFFE * 45 / 100, 30); }));
+  EXPECT_EQ(dlg->MicrophoneIcon(), 195);
+  dlg->OpenMixerControls();
+  EXPECT_EQ(dlg->MicrophoneIcon(), 195);
+  EXPECT_FALSE(dlg->MicrophoneOn());
   std::filesystem::create_directories(ARTIFACT_DIR);
   EXPECT_TRUE(dlg->grab().save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/own_media_audio.png")));
 }
