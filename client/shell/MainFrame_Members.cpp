@@ -78,8 +78,8 @@ void CVideoConferenceMainFrame::createMemberViews() {
   };
   m_userControlView = new CUserControlView(std::move(hooks));
   replace(kUserControlPane, m_userControlView);
+  // The caption counts the members once they come.
   registerMemberMessages();
-  UpdateUserInfoTitle();
 }
 
 void CVideoConferenceMainFrame::registerMemberMessages() {
