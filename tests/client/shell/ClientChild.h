@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "support/SelfProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"
@@ -118,5 +121,22 @@ struct ChildClient {
     return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   }
 };
+
+// The DIZ of a test with two clients: in this process's network namespace,
+// its database in `folder` with `users` and room 1 "第一会议室". Skips the
+// test (the caller checks IsSkipped) without a display or a namespace.
+inline void StartRoomServer(const std::filesystem::path& folder, testclient::ServerProcess& diz,
+                            const std::vector<testclient::TestUser>& users) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
+  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  std::vector<testclient::TestRoom> rooms(1);
+  rooms[0].roomId = 1;
+  rooms[0].name = "第一会议室";
+  std::string error;
+  ASSERT_TRUE(testclient::MakeTestDatabase(folder, "adminpw", users, rooms, &error)) << error;
+  testclient::WriteSettings(folder, {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+  ASSERT_TRUE(diz.Start(folder));
+  ASSERT_TRUE(diz.WaitListening());
+}
 
 }  // namespace clientchild

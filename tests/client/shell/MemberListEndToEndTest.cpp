@@ -74,18 +74,9 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
 class MemberListEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
-    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::vector<testclient::TestRoom> rooms(1);
-    rooms[0].roomId = 1;
-    rooms[0].name = "第一会议室";
-    std::string error;
-    ASSERT_TRUE(testclient::MakeTestDatabase(server.path(), "adminpw",
-                                             {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}, rooms, &error))
-        << error;
-    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
-    ASSERT_TRUE(diz.Start(server.path()));
-    ASSERT_TRUE(diz.WaitListening());
+    ASSERT_NO_FATAL_FAILURE(
+        clientchild::StartRoomServer(server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}));
+    if (IsSkipped()) return;
     std::filesystem::create_directories(ARTIFACT_DIR);
   }
   void Start(clientchild::ChildClient& c, const std::string& name, const std::string& password,
