@@ -182,8 +182,9 @@ void CUserControlDlg::showMicrophoneIcon(bool on) {
 }
 
 void CUserControlDlg::OnSpeakerIcon() {
+  // A control that cannot be read switches what the icon showed.
   const int64_t muted = m_speakerMute->GetValue();
-  m_speakerMuted = !(muted == 1);
+  m_speakerMuted = muted < 0 ? !m_speakerMuted : muted != 1;
   showSpeakerIcon(m_speakerMuted);
   m_speakerMute->SetValue(m_speakerMuted ? 1 : 0);
 }

@@ -283,9 +283,17 @@ TEST_F(MemberPanes, ADoubleClickMakesAnotherMemberTheChatRecipient) {
   ASSERT_NO_FATAL_FAILURE(DoubleClick("ann"));
   EXPECT_EQ(target->currentText(), "ann");
   EXPECT_FALSE(List()->Editor()) << "no cell is edited";
-  // Escape stays in the list.
+  // Escape stays in the list: the window's own Escape command does not run.
+  bool escaped = false;
+  frame->SetCommandHandler(8888, [&] { escaped = true; });
+  QApplication::setActiveWindow(frame.get());
+  ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+  List()->setFocus();
   QTest::keyClick(List(), Qt::Key_Escape);
+  EXPECT_FALSE(escaped);
   EXPECT_TRUE(frame->UserListView()->isVisible());
+  QTest::keyClick(frame->TextDialog()->Target(), Qt::Key_Escape);
+  EXPECT_TRUE(escaped) << "elsewhere it does";
 }
 
 TEST_F(MemberPanes, ThePanelsLayoutButtonsAndMeters) {
