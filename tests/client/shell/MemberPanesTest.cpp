@@ -29,6 +29,7 @@
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
 #include "client/shell/FrameFixture.h"
+#include "client/shell/MemberImages.h"
 #include "client/shell/WindowMessages.h"
 
 namespace {
@@ -131,6 +132,34 @@ TEST_F(MemberPanes, TheListShowsTheMembersTheirImagesAndTheCount) {
   frame->Core().State().SetMemberByte("alice", MemberByte::Role, 1);
   frame->Core().Dispatcher().UpdateUserDeviceState("bob", false, true);
   ASSERT_TRUE(frame->UserListView()->grab().save(QString::fromStdString(Artifact("member_list.png"))));
+}
+
+// The program's images: three per column at the DPI's size; the struck
+// and plain images differ, the third of a medium column is empty.
+TEST(MemberImages, EachColumnAndIconAtTheScreensDpi) {
+  App();
+  auto blank = [](const QPixmap& p) {
+    const QImage image = p.toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) != 0) return false;
+    return true;
+  };
+  for (const auto& [dpi, side] : std::vector<std::pair<int, int>>{{96, 16}, {120, 20}, {192, 32}, {72, 16}}) {
+    for (int column = 0; column < 5; ++column) {
+      const std::vector<QPixmap> images = memberimages::ColumnImages(column, dpi);
+      ASSERT_EQ(images.size(), 3u);
+      for (const QPixmap& p : images) EXPECT_EQ(p.size(), QSize(side, side)) << dpi;
+      EXPECT_FALSE(blank(images[0]));
+      EXPECT_FALSE(blank(images[1]));
+      EXPECT_NE(images[0].toImage(), images[1].toImage()) << column;
+      EXPECT_EQ(blank(images[2]), column != 0) << column;
+    }
+    using memberimages::Icon;
+    EXPECT_NE(memberimages::PanelIcon(Icon::Speaker, dpi).toImage(),
+              memberimages::PanelIcon(Icon::SpeakerMuted, dpi).toImage());
+    EXPECT_EQ(memberimages::PanelIcon(Icon::MicrophoneOff, dpi).size(), QSize(side, side));
+  }
 }
 
 TEST_F(MemberPanes, EachCellClickSendsItsRecordAndFlipsItsImage) {
