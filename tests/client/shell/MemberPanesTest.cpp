@@ -274,6 +274,9 @@ TEST_F(MemberPanes, FindThroughTheMenuMarksTheRowUntilTheNextChoice) {
         Pump([&] { return (dialog = frame->findChild<CInputUserNameDlg*>("344")) && dialog->isVisible(); }));
     EXPECT_EQ(dialog->windowTitle(), "查找用户");
     dialog->Edit()->setText(text);
+    if (text == "bob") {
+      ASSERT_TRUE(dialog->grab().save(QString::fromStdString(Artifact("find_user_dialog.png"))));
+    }
     QTest::mouseClick(dialog->findChild<QPushButton*>(ok ? "1" : "2"), Qt::LeftButton);
     ASSERT_TRUE(Pump([&] { return !frame->findChild<CInputUserNameDlg*>("344"); }));
   };
