@@ -25,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ClientChild.h"
 #include "client/content/CChatHistory.h"
 #include "client/content/CTextDlg.h"
 #include "client/content/CharFormatCodec.h"
@@ -58,11 +57,34 @@ namespace {
 constexpr const char* kMemberPart = "--chat-member";
 
 // ---------------------------------------------------------------------------
-// The child: one client (ClientChild.h), these its commands.
+// The child: one client, its commands read from standard input.
 
 class Driver {
  public:
-  explicit Driver(CVideoConferenceApp& app) : m_app(app) {}
+  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter& prompter) : m_app(app), m_prompter(prompter) {
+    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
+  }
+
+ private:
+  void read() {
+    char chunk[4096];
+    const ssize_t got = ::read(0, chunk, sizeof chunk);
+    if (got <= 0) {  // the test has gone
+      m_notifier->setEnabled(false);
+      QCoreApplication::exit(0);
+      return;
+    }
+    m_buffer.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+      const std::string line = m_buffer.substr(0, end);
+      m_buffer.erase(0, end + 1);
+      const std::string reply = testsupport::ReplyTo(
+          line, [this](const std::string& command) { return JoinFields(run(SplitFields(command))); });
+      const std::string out = reply + "\n";
+      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
+    }
+  }
 
   CTextDlg* chat() const {
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
@@ -91,7 +113,7 @@ class Driver {
     return true;
   }
 
-  std::vector<std::string> Run(const std::vector<std::string>& f) {
+  std::vector<std::string> run(const std::vector<std::string>& f) {
     const std::string& c = f[0];
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
     if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
@@ -185,12 +207,62 @@ class Driver {
   }
 
   CVideoConferenceApp& m_app;
+  ui::ScriptedPrompter& m_prompter;
+  QSocketNotifier* m_notifier;
+  std::string m_buffer;
 };
+
+// argv: --chat-member HOME SERVER USER PASSWORD ROLE ROOM
+int RunMember(int argc, char** argv) {
+  if (argc < 8) return 2;
+  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  CLogFile log;
+  log.SetEcho(false);
+  log.SetFileName("Tandora_log.txt");
+  CClientSettings settings;
+  ui::MessageWindow window;
+  ui::QtLoopBinding binding(window);
+  ui::ScriptedPrompter prompter;
+  prompter.SetDefaultAnswer(true);
+  int code = 0;
+  {
+    CVideoConferenceApp app(CVideoConferenceApp::Parts{
+        .window = window,
+        .settings = settings,
+        .log = log,
+        .prompter = prompter,
+        .quit =
+            [](int exitCode) {
+              QMetaObject::invokeMethod(
+                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            },
+    });
+    Driver driver(app, prompter);
+    if (app.InitInstance({argv[3], argv[4], argv[5], argv[6], argv[7]})) code = QApplication::exec();
+  }
+  window.Close();
+  return code;
+}
 
 // ---------------------------------------------------------------------------
 // The test.
 
-struct Client : clientchild::ChildClient {
+struct Client {
+  std::string name;
+  std::filesystem::path home;
+  testsupport::SelfProcess process;
+
+  std::vector<std::string> Ask(const std::vector<std::string>& command) {
+    const std::optional<std::string> reply = process.Ask(JoinFields(command));
+    return reply ? SplitFields(*reply) : std::vector<std::string>{};
+  }
+  std::string One(const std::vector<std::string>& command) {
+    const auto reply = Ask(command);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
+  }
   // Asks until the first field satisfies `done`; that field.
   std::string Until(const std::vector<std::string>& command,
                     const std::function<bool(const std::string&)>& done,
@@ -203,15 +275,29 @@ struct Client : clientchild::ChildClient {
     return Until(
         {"shown"}, [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
   }
+  std::string Log() const {
+    std::string log = testsupport::readFile(home / "stderr.txt");
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  }
 };
 
 class ChatEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(clientchild::StartRoomServer(
-        server.path(), diz,
-        {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"mallory", "m1", 0, 1}, {"<b>eve</b>", "e1", 0, 1}}));
-    if (IsSkipped()) return;
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
+    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    std::vector<testclient::TestRoom> rooms(1);
+    rooms[0].roomId = 1;
+    rooms[0].name = "第一会议室";
+    std::string error;
+    ASSERT_TRUE(testclient::MakeTestDatabase(
+        server.path(), "adminpw",
+        {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"mallory", "m1", 0, 1}, {"<b>eve</b>", "e1", 0, 1}},
+        rooms, &error))
+        << error;
+    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+    ASSERT_TRUE(diz.Start(server.path()));
+    ASSERT_TRUE(diz.WaitListening());
     std::filesystem::create_directories(ARTIFACT_DIR);
   }
 
@@ -373,10 +459,7 @@ TEST_F(ChatEndToEnd, AfterARestartTheHistoryDialogShowsTheStoredLinesNewestFirst
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0)
-    return clientchild::RunClientChild(
-        argc, argv,
-        [](CVideoConferenceApp& app, const std::vector<std::string>& f) { return Driver(app).Run(f); });
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
