@@ -365,6 +365,7 @@ void CZqNetwork_U::Thread_Process() {
   std::vector<CZqNetwork_U_Socket*> open;
   while (!m_bStopTimer.load()) {
     double dt;
+    const uint64_t previousUs = lastUs;
     if (!Prompt()) {
       // The plain timing: a pass every 0.2 s that charges its period to
       // every waiting datagram.
@@ -408,6 +409,12 @@ void CZqNetwork_U::Thread_Process() {
       }
     }
     for (CZqNetwork_U_Socket* s : open) {
+      // A connection made since the previous pass is charged only its own
+      // time: after the whole process stood still (stopped, swapped out), a
+      // connection accepted on waking has neither been silent nor waited.
+      double own = dt;
+      if (s->m_nOpenedUs > previousUs)
+        own = std::min(dt, static_cast<double>(lastUs - std::min(lastUs, s->m_nOpenedUs)) / 1e6);
       switch (s->State()) {
         case CZqNetwork_U_Socket::STATE_CLOSED: {
           bool listed;
@@ -422,10 +429,10 @@ void CZqNetwork_U::Thread_Process() {
           break;
         }
         case CZqNetwork_U_Socket::STATE_CONNECTING:
-          s->OnTimer_Connecting(dt);
+          s->OnTimer_Connecting(own);
           break;
         default:
-          s->OnTimer_Established(dt);
+          s->OnTimer_Established(own);
           if (Prompt()) TimerDue(s->TimerDueUs());
           break;
       }

@@ -62,7 +62,12 @@ CZqNetwork_U_Dg* NewDg() {
 
 CZqNetwork_U_Socket::CZqNetwork_U_Socket(CZqNetwork_U* net, const sockaddr_in& remote, uint32_t id,
                                          uint32_t state)
-    : m_pNet(net), m_nID(id), m_nState(state), m_RAddr(remote), m_nRemote(Pack(remote)) {}
+    : m_pNet(net),
+      m_nID(id),
+      m_nOpenedUs(wirelay::NowUs()),
+      m_nState(state),
+      m_RAddr(remote),
+      m_nRemote(Pack(remote)) {}
 
 CZqNetwork_U_Socket::~CZqNetwork_U_Socket() {
   while (CZqNetwork_U_Dg* dg = m_SendQueue.First()) {

@@ -139,6 +139,9 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
 
   CZqNetwork_U* m_pNet;
   uint32_t m_nID;
+  // When the connection was made (wirelay::NowUs): the timer thread charges
+  // a connection no time from before it existed.
+  const uint64_t m_nOpenedUs;
   std::atomic<uint32_t> m_nState;
   sockaddr_in m_RAddr;
   std::atomic<uint64_t> m_nRemote;  // packed address and port for the threads

@@ -23,6 +23,9 @@ constexpr char kNoChairmanToSpeak[] =
 // --- The role -----------------------------------------------------------------
 
 void MeetingDispatcher::SetChairman(bool on) {
+  // The right changes before the list shows it: a reader on another thread
+  // that sees the own role byte sees the right that goes with it.
+  m_state.SetChairmanFlag(on);
   const std::string own = ownName();
   for (const UserListEntry& e : m_state.Members()) {
     if (e.name != own)
@@ -30,7 +33,6 @@ void MeetingDispatcher::SetChairman(bool on) {
     else
       m_state.SetMemberByte(own, MemberByte::Role, on ? 1 : 0);
   }
-  m_state.SetChairmanFlag(on);
   setUserPane(on ? "(主席)" : "(观众)");
   changed(WindowEffects::Change::Role);
   changed(WindowEffects::Change::Members);

@@ -298,6 +298,8 @@ TEST_F(CoreServerTest, ProbeJoinsPrintsWhatItReceivesAndEndsOnSigterm) {
   s.testVideo = true;
   auto bob = Join("bob", "b1", &s);
   EXPECT_TRUE(probe.WaitOutput("control 106 UserLoggedIn"));
+  // The DIZ takes a subscription only to a video connection it knows.
+  ASSERT_TRUE(WaitLogged("注册bob视频"));
   probe.Write("subscribe video bob\n");
   ASSERT_TRUE(probe.WaitOutput("sent subscribe video bob"));
   EXPECT_TRUE(probe.WaitOutput("video 3 1 4040 bob")) << probe.Out();

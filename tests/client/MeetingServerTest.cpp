@@ -203,13 +203,13 @@ TEST_F(MeetingServerTest, ASecondChairmansRegistrationGivesWay) {
     EXPECT_TRUE(waitUntil(
         [&] {
           const MeetingState& s = h->core().State();
-          return s.MemberByte("alice", MemberByte::Role) == 1 &&
+          return s.FindMember("frank") && s.MemberByte("alice", MemberByte::Role) == 1 &&
                  s.MemberByte("frank", MemberByte::Role) == 0 && s.ChairmanName() == "alice";
         },
         10s))
         << h->core().State().Describe();
   EXPECT_TRUE(alice->core().State().IsChairman());
-  EXPECT_FALSE(frank->core().State().IsChairman());
+  EXPECT_FALSE(frank->core().State().IsChairman()) << frank->core().State().Describe();
   EXPECT_TRUE(frank->effects.lines.Wait("notice 一个会议室里面只能由一位主席，已自动退出当前的主席权限"));
   // The room's chairman records are still alice's alone.
   frank->core().SendViewSync(4);

@@ -181,7 +181,9 @@ void ScriptedDiz::Run() {
         if (s) s->Release();
       }
     } ref{s};
-    if (!s || !m_reading.load() || !s->Recv(&batch, 0)) continue;
+    // What arrived before a close is read as well.
+    if (!s || !m_reading.load()) continue;
+    s->Recv(&batch, 0);
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -82,7 +82,9 @@ void ProtocolClient::receiveThread(CZqNetwork_U_Socket* socket) {
       std::unique_lock lock(m_lock);
       m_cond.wait(lock, [this] { return !m_paused; });
     }
-    if (socket->Recv(&batch, 1) == 0) break;
+    // What arrived before the close comes with it: the last batch is read
+    // first (a server's refusal is often its last record).
+    const bool open = socket->Recv(&batch, 1) != 0;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -91,6 +93,7 @@ void ProtocolClient::receiveThread(CZqNetwork_U_Socket* socket) {
       m_queue.emplace_back(assembler.data(), assembler.data() + assembler.size());
       m_cond.notify_all();
     }
+    if (!open) break;
   }
   batch.Free();
   socket->Release();

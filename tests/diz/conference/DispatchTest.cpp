@@ -392,12 +392,25 @@ TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
 namespace {
 
 // The settings a member receives when entering the room (nullopt: none).
-std::optional<MeetingParameters> settingsOnEntry(const std::string& name, const std::string& pw) {
-  Member m = JoinAsMember(name, pw, "1");
-  if (!m.control) return std::nullopt;
-  auto r = m.control->WaitType(T::MeetingParametersMessage, 2000ms);
-  if (!r || r->size() != sizeof(MeetingParametersMessage)) return std::nullopt;
-  return As<MeetingParametersMessage>(*r).parameters;
+// The member leaves again and is gone once `watcher`, in the room, has
+// heard of it: the DIZ refuses a login while the name's session lasts, so
+// the next entry would otherwise find it still there.
+std::optional<MeetingParameters> settingsOnEntry(ProtocolClient& watcher, const std::string& name,
+                                                 const std::string& pw) {
+  auto named = [&](uint8_t type) {
+    return [&name, type](const Record& r) { return TypeOf(r) == type && TextOf(r) == name; };
+  };
+  std::optional<MeetingParameters> settings;
+  {
+    Member m = JoinAsMember(name, pw, "1");
+    if (!m.control) return std::nullopt;
+    auto r = m.control->WaitType(T::MeetingParametersMessage, 2000ms);
+    if (r && r->size() == sizeof(MeetingParametersMessage))
+      settings = As<MeetingParametersMessage>(*r).parameters;
+    if (!watcher.WaitFor(named(106), 10s)) return settings;
+  }
+  EXPECT_TRUE(watcher.WaitFor(named(108), 10s)) << name << " left";
+  return settings;
 }
 
 std::vector<int32_t> modes(const std::optional<MeetingParameters>& p) {
@@ -415,8 +428,9 @@ TEST_F(DispatchTest, ChairmansModeChangesAreStoredAndSentToWhoEntersTheRoom) {
   ASSERT_TRUE(boss->SendRecord(silence));
   ASSERT_TRUE(boss->WaitType(T::SilenceDetection));  // everyone but alice
   // The room is told first and the row written then: entries are retried.
-  auto entryShows = [](std::vector<int32_t> expected) {
-    return testsupport::waitUntil([&] { return modes(settingsOnEntry("dave", "d1")) == expected; }, 10000ms);
+  auto entryShows = [&](std::vector<int32_t> expected) {
+    return testsupport::waitUntil([&] { return modes(settingsOnEntry(*boss, "dave", "d1")) == expected; },
+                                  10000ms);
   };
   EXPECT_TRUE(entryShows({0, 0, 1, 5, 1}));
 
@@ -446,7 +460,7 @@ TEST_F(DispatchTest, ChairmansModeChangesAreStoredAndSentToWhoEntersTheRoom) {
   SetName(mark.nameA, "alice");
   ASSERT_TRUE(alice->SendRecord(mark));
   ASSERT_TRUE(alice->WaitType(T::OnlyOneChairman));
-  EXPECT_EQ(modes(settingsOnEntry("dave", "d1")), (std::vector<int32_t>{0, 0, 0, 11, 101}));
+  EXPECT_EQ(modes(settingsOnEntry(*boss, "dave", "d1")), (std::vector<int32_t>{0, 0, 0, 11, 101}));
 }
 
 // Administration goes to the server's handler with the session's identity:

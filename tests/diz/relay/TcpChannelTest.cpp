@@ -289,6 +289,13 @@ TEST_F(TcpChannelTest, RecordsCutAnywhereAndJunkBetween) {
 }
 
 TEST_F(TcpChannelTest, TheProbeClosesWhatItAccepts) {
+  // Counted once the probe listens and the server's start-up (with its
+  // version check) is over, so that no descriptor of those comes or goes.
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return server.Output().find("服务端正在监听连接") != std::string::npos; }, 10s))
+      << server.Output();
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return ServerLog().find("DIZ服务器已准备就绪") != std::string::npos; }, 10s));
   const int before = openDescriptors(server.Pid());
   ASSERT_GT(before, 0);
   for (int i = 0; i < 200; ++i) {
@@ -302,12 +309,13 @@ TEST_F(TcpChannelTest, TheProbeClosesWhatItAccepts) {
   }
   // The last ones may still be on their way in.
   int after = 0;
-  for (int i = 0; i < 50; ++i) {
-    after = openDescriptors(server.Pid());
-    if (after <= before + 2) break;
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_LE(after, before + 2);
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        after = openDescriptors(server.Pid());
+        return after <= before + 2;
+      },
+      10s, 20ms))
+      << after << " descriptors open, " << before << " before";
 }
 
 TEST_F(TcpChannelTest, ShutDownWithAPeerThatStoppedAnswering) {
