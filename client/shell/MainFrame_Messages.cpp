@@ -94,8 +94,9 @@ void CVideoConferenceMainFrame::RegistrationRefused(const std::string& reason) {
 }
 
 void CVideoConferenceMainFrame::unregisterMessages() {
+  unregisterMemberMessages();
+
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
   unregisterRequestMessages();
-  unregisterMemberMessages();
   m_window.OnTimer([](uint32_t) {});
 }
