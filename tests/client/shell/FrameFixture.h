@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -34,6 +38,26 @@ inline bool Pump(const std::function<bool()>& done, std::chrono::milliseconds ti
   }
   return true;
 }
+
+// Saves `widget`'s picture as `path` (a PNG); "1" when saved and not one
+// flat colour, else what went wrong.
+inline std::string GrabChecked(QWidget* widget, const std::string& path) {
+  QApplication::processEvents();
+  const QImage image = widget->grab().toImage();
+  if (!image.save(QString::fromStdString(path))) return "unsaved";
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3)
+      if (image.pixel(x, y) != image.pixel(0, 0)) return "1";
+  return "flat";
+}
+
+#ifdef ARTIFACT_DIR
+// `widget` saved as ARTIFACT_DIR/`name`.png and not one flat colour.
+inline void ExpectGrabbed(QWidget* widget, const std::string& name) {
+  std::filesystem::create_directories(ARTIFACT_DIR);
+  EXPECT_EQ(GrabChecked(widget, std::string(ARTIFACT_DIR) + "/" + name + ".png"), "1") << name;
+}
+#endif
 
 struct FrameFixture : ::testing::Test {
   testsupport::TempDir dir;

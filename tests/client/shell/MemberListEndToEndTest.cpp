@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "ClientChild.h"
+#include "FrameFixture.h"
 #include "client/controls/CQuickList.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
@@ -67,7 +68,7 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
     QTest::mouseClick(frame->UserControlView()->Dialog()->findChild<QLabel*>("1086"), Qt::LeftButton);
     return {std::to_string(frame->UserControlView()->Dialog()->MicrophoneIcon())};
   }
-  if (c == "grab" && f.size() == 2) return {frame->grab().save(QString::fromStdString(f[1])) ? "1" : "0"};
+  if (c == "grab" && f.size() == 2) return {GrabChecked(frame, f[1])};
   return {"unknown"};
 }
 

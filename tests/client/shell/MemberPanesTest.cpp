@@ -102,10 +102,6 @@ struct MemberPanes : FrameFixture {
     ASSERT_FALSE(cell.isEmpty());
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
   }
-  static std::string Artifact(const std::string& file) {
-    std::filesystem::create_directories(ARTIFACT_DIR);
-    return (std::filesystem::path(ARTIFACT_DIR) / file).string();
-  }
 };
 
 TEST_F(MemberPanes, TheListShowsTheMembersTheirImagesAndTheCount) {
@@ -131,7 +127,7 @@ TEST_F(MemberPanes, TheListShowsTheMembersTheirImagesAndTheCount) {
   frame->Core().Dispatcher().ShowUserLoggedIn("bob");
   frame->Core().State().SetMemberByte("alice", MemberByte::Role, 1);
   frame->Core().Dispatcher().UpdateUserDeviceState("bob", false, true);
-  ASSERT_TRUE(frame->UserListView()->grab().save(QString::fromStdString(Artifact("member_list.png"))));
+  ExpectGrabbed(frame->UserListView(), "member_list");
 }
 
 // The program's images: three per column at the DPI's size; the struck
@@ -275,7 +271,7 @@ TEST_F(MemberPanes, FindThroughTheMenuMarksTheRowUntilTheNextChoice) {
     EXPECT_EQ(dialog->windowTitle(), "查找用户");
     dialog->Edit()->setText(text);
     if (text == "bob") {
-      ASSERT_TRUE(dialog->grab().save(QString::fromStdString(Artifact("find_user_dialog.png"))));
+      ExpectGrabbed(dialog, "find_user_dialog");
     }
     QTest::mouseClick(dialog->findChild<QPushButton*>(ok ? "1" : "2"), Qt::LeftButton);
     ASSERT_TRUE(Pump([&] { return !frame->findChild<CInputUserNameDlg*>("344"); }));
@@ -285,7 +281,7 @@ TEST_F(MemberPanes, FindThroughTheMenuMarksTheRowUntilTheNextChoice) {
   EXPECT_EQ(Dlg()->FoundRow(), Row("ann")) << "blanks and letter case do not count";
   EXPECT_EQ(List()->GetCellInfo(Row("ann"), 0).backgroundColour, highlight);
   EXPECT_NE(List()->GetCellInfo(Row("bob"), 0).backgroundColour, highlight);
-  ASSERT_TRUE(frame->UserListView()->grab().save(QString::fromStdString(Artifact("member_list_found.png"))));
+  ExpectGrabbed(frame->UserListView(), "member_list_found");
   // A menu closed without a choice, or "取消", clears it.
   ASSERT_NO_FATAL_FAILURE(menuChoice(-1));
   ASSERT_TRUE(Pump([&] { return Dlg()->FoundRow() == -1; }));
@@ -361,7 +357,7 @@ TEST_F(MemberPanes, ThePanelsLayoutButtonsAndMeters) {
   frame->SetSpeaking(false);
   EXPECT_EQ(dlg->Button(1079)->text(), "申请发言");
   frame->UserControlView()->resize(360, 160);
-  ASSERT_TRUE(frame->UserControlView()->grab().save(QString::fromStdString(Artifact("own_media_panel.png"))));
+  ExpectGrabbed(frame->UserControlView(), "own_media_panel");
 }
 
 TEST_F(MemberPanes, TheMicrophoneIconTellsTheRoomAndStopsTheMeter) {

@@ -16,20 +16,12 @@
 
 #include "PulseTestBed.h"
 #include "client/shell/CUserControlView.h"
+#include "client/shell/FrameFixture.h"
 #include "support/OffscreenApp.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // The raw volume of each channel (front-left, front-right) as pactl shows it.
 std::vector<long> Channels(const std::string& kind, const std::string& name) {
@@ -126,8 +118,7 @@ TEST_F(OwnMediaAudio, PactlMovesSlidersAndIconWhileSlidersAndIconMoveTheDevices)
   dlg->OpenMixerControls();
   EXPECT_EQ(dlg->MicrophoneIcon(), 195);
   EXPECT_FALSE(dlg->MicrophoneOn());
-  std::filesystem::create_directories(ARTIFACT_DIR);
-  EXPECT_TRUE(dlg->grab().save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/own_media_audio.png")));
+  ExpectGrabbed(dlg.get(), "own_media_audio");
 }
 
 }  // namespace
