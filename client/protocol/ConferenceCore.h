@@ -38,6 +38,7 @@
 #include "client/protocol/MeetingState.h"
 #include "client/protocol/ThreadSlot.h"
 #include "client/protocol/TrafficStatistics.h"
+#include "client/protocol/VideoLayout.h"
 #include "client/shell/ChannelStatus.h"
 #include "client/shell/WindowMessages.h"
 
@@ -76,7 +77,7 @@ class ConferenceCore {
   static constexpr int kVideoRatePane = 166, kAudioRatePane = 167, kScreenRatePane = 173;
   static constexpr int kLossPane = 127, kChairmanSyncPane = 1255;
   // The ViewSync code that shows all panes.
-  static constexpr int kAllPanesCode = 125;
+  static constexpr int kAllPanesCode = videolayout::kCodeVideoPanes;
 
   // Reassembly bounds: control records up to 199,999 bytes, media messages
   // up to 3,999,999 (the DIZ relays nothing longer).

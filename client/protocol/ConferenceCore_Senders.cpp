@@ -37,7 +37,7 @@ uint8_t ConferenceCore::viewSyncPanes(int code) const {
   // carries the video panes.
   const bool small = m_state.SmallVideoOpen(), text = m_state.TextPaneOpen();
   if (code == kAllPanesCode) return small ? 1 : 0;
-  return static_cast<uint8_t>((small ? 10 : 0) + (text ? 1 : 0));
+  return videolayout::PaneStateByte(small, text);
 }
 
 bool ConferenceCore::sendControl(const ControlPacket& packet) {

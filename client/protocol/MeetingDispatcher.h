@@ -43,6 +43,8 @@
 
 #include "client/protocol/ChannelHandlers.h"
 #include "client/protocol/MeetingState.h"
+#include "client/protocol/VideoDialogRules.h"
+#include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
 #include "common/records/ProtocolRecords.h"
 
@@ -69,8 +71,8 @@ class MeetingDispatcher : public ChannelHandlers {
   static constexpr size_t kMaxVideoPayload = 499'999;
   static constexpr int kStatusModePane = 161;
   static constexpr char kEverybody[] = "全部";
-  static constexpr char kCloseVideo[] = "关闭视频";
-  static constexpr char kLocalVideo[] = "本地视频";
+  static constexpr const auto& kCloseVideo = videowindows::kCloseVideo;
+  static constexpr const auto& kLocalVideo = videowindows::kLocalVideo;
 
   MeetingDispatcher(ConferenceCore& core, ui::MessageWindow& window, WindowEffects& effects, CLogFile& log);
   ~MeetingDispatcher() override;
@@ -122,6 +124,14 @@ class MeetingDispatcher : public ChannelHandlers {
   // `text`: a user's name, "关闭视频" or a video-window command.
   void OpenUserVideo(int slot, const std::string& text);
   void OpenUserVideoInNextWindow(const std::string& name);
+  // The subtitle of `user` in the window of `slot` shows or hides (nothing
+  // when the window shows someone else).
+  void MarkVideoSubtitle(int slot, const std::string& user, bool on);
+  // The quick dialog's marks where they differ from the member list: the
+  // member's audio listened to (told to the room), its video followed by
+  // the room (through the chairman's automatic switching, or in this
+  // client's next window with the member told to send).
+  void ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks);
   void CloseUserVideo(const std::string& name);
   // A member's camera and microphone as the device code or a state record
   // tells them: bytes 5 and 6 of its row; a camera gone also ends its

@@ -7,57 +7,21 @@
 #include "client/protocol/MeetingContent.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/MeetingMedia.h"
+#include "client/protocol/VideoLayout.h"
+#include "client/protocol/VideoWindowRules.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 
 namespace {
 
-// Window commands of the layout.
-constexpr int kOpenVideoWindows = 32816, kCloseVideoWindows = 32814;
-constexpr int kOpenTextPane = 32820, kCloseTextPane = 32819;
-constexpr int kOpenWhiteboard = 32899;
+namespace cmd = videolayout::cmd;
 
-// The window command of a ViewSync layout code; 0 for none.
-int LayoutCommand(int code) {
-  switch (code) {
-    case 0:
-      return kOpenWhiteboard;
-    case 1:
-      return 32901;  // co-browsing
-    case 2:
-      return 32811;  // nine panes
-    case 3:
-      return 32808;  // four
-    case 4:
-      return 32812;  // one
-    case 5:
-      return 32957;  // sixteen
-    case 6:
-      return 32967;  // six
-    case 7:
-      return 33029;  // two
-    case 9:
-      return 32951;
-    case 10:
-      return 33039;  // twenty-five
-    case 11:
-      return 33043;  // eight
-    case 12:
-      return 33092;  // twelve
-    default:
-      return 0;
-  }
-}
-
-constexpr char kRecordRemote[] = "录制远程视频";
-constexpr char kSubtitle[] = "字幕显示";
-constexpr char kSplitSync[] = "分屏屏幕同步";
+using videowindows::kRecordRemote, videowindows::kSplitSync, videowindows::kSubtitle;
 constexpr char kSplitSyncQuestion[] =
     "该功能把分屏的视频通过屏幕方式传到观众，观众看的分屏和主席看到保持同步（大大减少多分屏视频带来的视频叠加"
     "的带宽）"
     "，原来的视频同步方式取消，并打开主席控制模式，如果取消该功能后恢复视频同步方式，";
-constexpr int kLayoutSplitSync = 9;
 
 }  // namespace
 
@@ -71,27 +35,17 @@ void MeetingDispatcher::onViewSync(const Packet& p) {
   const int code = p.p40;
   const uint8_t panes = p.flagA;
   if (code == ConferenceCore::kAllPanesCode) {
-    m_effects.RunWindowCommand(panes != 0 ? kOpenVideoWindows : kCloseVideoWindows);
+    m_effects.RunWindowCommand(panes != 0 ? cmd::kOpenVideoWindow : cmd::kCloseVideoWindow);
     return;
   }
-  switch (panes) {
-    case 11:
-    case 10:
-      m_effects.RunWindowCommand(kOpenVideoWindows);
-      m_effects.RunWindowCommand(panes == 11 ? kOpenTextPane : kCloseTextPane);
-      break;
-    case 1:
-    case 0:
-      m_effects.RunWindowCommand(kCloseVideoWindows);
-      m_effects.RunWindowCommand(panes == 1 ? kOpenTextPane : kCloseTextPane);
-      break;
-    default:
-      break;
+  if (const auto state = videolayout::PaneStateOf(panes)) {
+    m_effects.RunWindowCommand(state->videoPanesOpen ? cmd::kOpenVideoWindow : cmd::kCloseVideoWindow);
+    m_effects.RunWindowCommand(state->textPaneOpen ? cmd::kOpenTextPane : cmd::kCloseTextPane);
   }
-  if (code == 8) {
+  if (code == videolayout::kCodeLeaveFullScreen) {
     m_effects.ExitFullScreenLayout();
     m_effects.RestoreFullScreenVideo();
-  } else if (const int command = LayoutCommand(code)) {
+  } else if (const int command = videolayout::CommandOfCode(code)) {
     m_effects.RunWindowCommand(command);
   } else {
     m_effects.ApplyLayoutModel(code);
@@ -103,18 +57,13 @@ void MeetingDispatcher::onVideoWindowControl(const Packet& p) {
   // Subtitles and polling are the chairman's (its name at 8).
   if (type != ControlType::RemotePtzControl && !isChairmanName(GetNameUtf8(p.nameA))) return;
   switch (type) {
-    case ControlType::SubtitleControl: {
-      const std::string user = GetNameUtf8(p.nameB);
-      if (m_state.UpdateVideoWindow(p.p43, [&](VideoWindowBinding& b) {
-            if (b.user == user) b.subtitle = p.p41 != 0;
-          }))
-        m_effects.SetVideoSubtitle(p.p43, user, p.p41 != 0);
+    case ControlType::SubtitleControl:
+      MarkVideoSubtitle(p.p43, GetNameUtf8(p.nameB), p.p41 != 0);
       return;
-    }
     case ControlType::PollingControl:
       m_state.SetPollingPosition(p.p43);
       if (p.p41 != 0)
-        m_window.SetTimer(kPollingTimer, std::chrono::milliseconds(1000 * std::max<int>(1, p.p40)));
+        m_window.SetTimer(kPollingTimer, std::chrono::milliseconds(videowindows::PollingPeriodMs(p.p40)));
       else
         m_window.KillTimer(kPollingTimer);
       return;
@@ -219,7 +168,7 @@ void MeetingDispatcher::OnUserMediaSwitch(const std::string& name, uint8_t mediu
         m_state.AddSubscription(Subscription::Share, name);
         if (self) m_state.SetDocumentSharingAllowed(true);
         m_core.SendShareSubscribe(name);
-        m_effects.RunWindowCommand(32899);
+        m_effects.RunWindowCommand(cmd::kWhiteboard);
       } else {
         m_state.RemoveSubscription(Subscription::Share, name);
         if (self) m_state.SetDocumentSharingAllowed(false);
@@ -319,7 +268,8 @@ void MeetingDispatcher::OpenUserVideo(int slot, const std::string& requested) {
     m_effects.SetVideoSubtitle(slot, bound->user, on);
     return;
   }
-  if (text == "远程云台控制" || text == "单路视频全屏" || text == "分屏视频全屏") {
+  if (text == videowindows::kRemotePtz || text == videowindows::kSingleFullScreen ||
+      text == videowindows::kSplitFullScreen) {
     m_effects.VideoWindowCommand(slot, text);
     return;
   }
@@ -330,7 +280,7 @@ void MeetingDispatcher::OpenUserVideo(int slot, const std::string& requested) {
     }
     m_effects.Ask(kSplitSyncQuestion, guarded([this](bool yes) {
                     if (!yes) return;
-                    m_core.SendViewSync(kLayoutSplitSync);
+                    m_core.SendViewSync(videolayout::kCodeScreenShare);
                     m_state.SetSplitScreenSync(true);
                     m_state.SetSplitScreenSharing(true);
                     m_effects.SetSplitScreenSharing(true);
@@ -355,20 +305,60 @@ void MeetingDispatcher::OpenUserVideo(int slot, const std::string& requested) {
   changed(WindowEffects::Change::VideoWindows);
 }
 
+void MeetingDispatcher::MarkVideoSubtitle(int slot, const std::string& user, bool on) {
+  if (m_state.UpdateVideoWindow(slot, [&](VideoWindowBinding& b) {
+        if (b.user == user) b.subtitle = on;
+      }))
+    m_effects.SetVideoSubtitle(slot, user, on);
+}
+
 void MeetingDispatcher::OpenUserVideoInNextWindow(const std::string& name) {
-  int cursor = m_state.VideoWindowCursor();
-  int slot;
-  if (m_state.SmallVideoOpen()) {
-    slot =
-        ((cursor % MeetingState::kSmallWindows) + MeetingState::kSmallWindows) % MeetingState::kSmallWindows;
-    m_state.SetVideoWindowCursor((slot + 1) % MeetingState::kSmallWindows);
-  } else {
-    const int panes = std::max(1, m_state.VideoPaneCount());
-    slot = std::max(cursor, MeetingState::kSmallWindows);
-    m_state.SetVideoWindowCursor(((slot - 2) % panes) + MeetingState::kSmallWindows);
+  const auto next = videowindows::NextVideoWindow(m_state.VideoWindowCursor(), m_state.SmallVideoOpen(),
+                                                  std::max(1, m_state.VideoPaneCount()));
+  m_state.SetVideoWindowCursor(next.cursor);
+  m_state.SetNextVideoWindowSlot(next.window);
+  OpenUserVideo(next.window, name);
+}
+
+void MeetingDispatcher::ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks) {
+  for (const videodialogs::SyncMark& m : marks) {
+    const auto entry = m_state.FindMember(m.name);
+    if (!entry || (entry->state[MemberByte::Audio] != 0) == m.audio) continue;
+    m_state.SetMemberByte(m.name, MemberByte::Audio, m.audio ? 1 : 0);
+    if (m.audio)
+      m_state.AddSubscription(Subscription::Audio, m.name);
+    else
+      m_state.RemoveSubscription(Subscription::Audio, m.name);
+    m_core.SendChairmanVideoSync(m.name, Medium::Audio, m.audio ? 1 : 0);
   }
-  m_state.SetNextVideoWindowSlot(slot);
-  OpenUserVideo(slot, name);
+  const bool roomFollows = m_state.IsChairman() && m_state.AutoVideoSync();
+  for (const videodialogs::SyncMark& m : marks) {
+    const auto entry = m_state.FindMember(m.name);
+    if (!entry || (entry->state[MemberByte::Video] != 0) == m.video) continue;
+    m_state.SetMemberByte(m.name, MemberByte::Video, m.video ? 1 : 0);
+    if (m.video) {
+      m_state.AddSubscription(Subscription::Video, m.name);
+      m_state.SetVideoWindowCursor(m_state.FindFreeVideoWindow());
+      if (roomFollows) {
+        m_core.SendChairmanVideoSync(m.name, Medium::Video, 1);
+        m_state.SetVideoWindowCursor(videowindows::AdvanceCursor(
+            m_state.VideoWindowCursor(), m_state.SmallVideoOpen(), std::max(1, m_state.VideoPaneCount())));
+      } else {
+        OpenUserVideoInNextWindow(m.name);
+        m_core.SendMediaSendSwitch(m.name, Medium::Video, 1);
+      }
+    } else {
+      m_state.RemoveSubscription(Subscription::Video, m.name);
+      if (roomFollows) {
+        m_core.SendChairmanVideoSync(m.name, Medium::Video, 0);
+      } else {
+        CloseUserVideo(m.name);
+        m_core.SendMediaSendSwitch(m.name, Medium::Video, 0);
+        m_core.SendVideoUnsubscribe(m.name);
+      }
+    }
+  }
+  changed(WindowEffects::Change::Members);
 }
 
 void MeetingDispatcher::CloseUserVideo(const std::string& name) {

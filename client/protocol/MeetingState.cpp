@@ -116,23 +116,9 @@ bool MeetingState::IsVideoSlotInUse(int slot) const {
 }
 
 int MeetingState::FindFreeVideoWindow() const {
-  const int c = std::max(0, VideoWindowCursor());
-  auto firstFree = [&](int from, int to) -> std::optional<int> {
-    for (int i = from; i <= to; ++i)
-      if (!IsVideoSlotInUse(i)) return i;
-    return std::nullopt;
-  };
-  if (SmallVideoOpen()) {
-    const int k = c < kSmallWindows ? c : c % kSmallWindows;
-    if (auto i = firstFree(0, k)) return *i;
-    if (auto i = firstFree(k + 1, kSmallWindows - 1)) return *i;
-    return k;
-  }
-  const int last = std::min(VideoPaneCount() + 2, kMaxVideoWindows - 1);
-  const int k = std::min(last, std::max(c, kSmallWindows));
-  if (auto i = firstFree(kSmallWindows, k)) return *i;
-  if (auto i = firstFree(k + 1, last)) return *i;
-  return k;
+  return videowindows::FindFreeVideoWindow(std::max(0, VideoWindowCursor()), SmallVideoOpen(),
+                                           std::min(VideoPaneCount(), kMaxVideoWindows - kSmallWindows),
+                                           [this](int slot) { return IsVideoSlotInUse(slot); });
 }
 
 // --- Subscriptions ------------------------------------------------------------
@@ -189,6 +175,17 @@ std::optional<UserListEntry> MeetingState::FindMember(const std::string& name) c
   for (const UserListEntry& e : m_members)
     if (e.name == name) return e;
   return std::nullopt;
+}
+
+std::vector<std::string> MeetingState::MembersWithCameraOn() const {
+  std::vector<std::string> names;
+  {
+    std::lock_guard guard(m_lock);
+    for (const UserListEntry& e : m_members)
+      if (e.state[MemberByte::Video]) names.push_back(e.name);
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 std::optional<size_t> MeetingState::InsertMember(UserListEntry entry) {

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/protocol/VideoWindowRules.h"
 #include "common/xmldocs/CConferenceManagerDoc.h"
 #include "common/xmldocs/CVoteDoc.h"
 
@@ -121,7 +122,7 @@ class MeetingState {
  public:
   // Video window slots: the three small remote panes first, then the video
   // view's panes (at most 25).
-  static constexpr int kSmallWindows = 3;
+  static constexpr int kSmallWindows = videowindows::kSmallWindows;
   static constexpr int kMaxVideoWindows = 28;
 
   std::string UserName() const;
@@ -258,6 +259,8 @@ class MeetingState {
   // members of equal value); a name is listed once.
   std::vector<UserListEntry> Members() const;
   std::optional<UserListEntry> FindMember(const std::string& name) const;
+  // The members whose camera is on (state byte 2), in name order.
+  std::vector<std::string> MembersWithCameraOn() const;
   // Inserts the entry at its place; its row, or nullopt when the name is
   // listed already.
   std::optional<size_t> InsertMember(UserListEntry entry);

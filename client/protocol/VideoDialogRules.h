@@ -57,5 +57,12 @@ Verdict CheckPolling(Dialog dialog, int conferenceMode, bool chairman, bool audi
                      int perStep, bool skipFirstWindow);
 // The synchronised audio and video marks of the quick dialog.
 Verdict CheckMarks(bool chairman, int audioMarks, int videoMarks);
+// A member's marks in the quick dialog's copy of the member list: whose
+// audio and whose video the whole room follows.
+struct SyncMark {
+  std::string name;
+  bool audio = false, video = false;
+  bool operator==(const SyncMark&) const = default;
+};
 
 }  // namespace videodialogs

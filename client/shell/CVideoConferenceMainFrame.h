@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,8 +202,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void SyncActiveLayout(int code);
   void SyncLayoutModel(int model);
   const LayoutSync& Layouts() const { return m_layoutSync; }
-  void ApplyLayoutModel(int model);
-  void RunWindowCommand(int command);
+  void ApplyLayoutModel(int model) override;
+  void RunWindowCommand(int command) override;
   void OnCloseVideoWindow();
   void OnOpenVideoWindow();
   void OnCloseTextPane();
@@ -210,10 +211,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // A window (a video, or the video view's dialog) over the whole screen,
   // until ESC or a double click puts it back.
   void EnterFullScreen(QWidget* window);
-  bool RestoreFullScreenVideo();
+  bool RestoreFullScreenVideo() override;
   QWidget* FullScreenVideo() const { return m_fullScreenVideo.window; }
   void OnFullScreenLayout();
-  void ExitFullScreenLayout();
+  void ExitFullScreenLayout() override;
   bool IsFullScreenLayout() const { return m_isFullScreen; }
   void OnDualScreenLayout();
   bool DualScreen() const { return m_dualScreen; }
@@ -240,21 +241,44 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   void SetScreenCapture(ScreenCapture* capture) { m_screenCapture = capture; }
   void OnChairmanSplitSync();
-  void SetSplitScreenSharing(bool on);
-  bool SplitScreenSharing() const { return m_splitScreenSharing; }
+  void SetSplitScreenSharing(bool on) override;
+  bool SplitScreenSharing() const { return m_core->State().SplitScreenSharing(); }
   // The polling of `members`, `perStep` at a time every `periodSeconds`.
   void StartPolling(std::vector<std::string> members, int perStep, bool skipFirst, int periodSeconds,
                     bool subtitles);
   void StopPolling();
   void ShowNextPollingGroup();
   const VideoPolling& Polling() const { return m_polling; }
+  bool PollingRunning() const { return m_polling.Running() && !m_selectionRunning; }
+  // A selection of up to 25 members' videos, in this window only, laid out
+  // in the split that fits them; it runs until stopped.
+  void StartSelection(std::vector<std::string> members, bool subtitles);
+  void StopSelection();
+  bool SelectionRunning() const { return m_selectionRunning; }
+  // What the selection and polling dialogs remember between runs.
+  struct PollingChoice {
+    std::set<std::string> selected;
+    int perStep = 4, periodSeconds = 10;
+    bool subtitles = false, skipFirstWindow = false;
+  };
+  PollingChoice& PollingSettings() { return m_pollingChoice; }
+  // Whether the room lets its audience poll videos (the chairman's meeting
+  // parameters; a member never takes it over).
+  void SetAudienceMayPoll(bool on) { m_audienceMayPoll = on; }
+  bool AudienceMayPoll() const { return m_audienceMayPoll; }
+  // 33048, 32939, 33100: the video selection, the polling and the quick
+  // settings dialogs (window-modal; they return at once).
+  QDialog* OnChairmanVideo();
+  QDialog* OnTurnVideo();
+  QDialog* OnTurnVideoFast();
   // 33001 and 33106: the layout model dialog and the chairman transfer
   // (window-modal; they return at once and run until answered).
   QDialog* OnLayoutSelect();
   QDialog* OnChairmanTurn();
   // What the meeting's dispatchers give the video windows: a window's
   // stream opened (or closed, or its command run), the members whose
-  // camera is on, whether a member is present, a window's subtitle.
+  // camera is on, whether a member is present, a window's subtitle. The
+  // core's MeetingDispatcher and MeetingState give each hook left empty.
   struct VideoHooks {
     std::function<void(int window, const std::string& text)> openUserVideo;
     std::function<std::vector<std::string>()> camerasOn;
@@ -263,7 +287,14 @@ class CVideoConferenceMainFrame : public QMainWindow,
     // The member list (in its order), for the chairman transfer.
     std::function<std::vector<videodialogs::MemberRow>()> members;
   };
-  void SetVideoHooks(VideoHooks hooks) { m_videoHooks = std::move(hooks); }
+  void SetVideoHooks(VideoHooks hooks);
+  // The dispatcher's video effects: whom a window shows and its title, the
+  // video tab, a window's own commands.
+  void ShowVideoWindow(int slot, const std::string& title) override;
+  void CloseVideoWindow(int slot) override;
+  void ActivateVideoView() override;
+  void ResetRemoteVideoTitles() override;
+  void VideoWindowCommand(int slot, const std::string& command) override;
 
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
@@ -375,6 +406,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // MainFrame_Layout.cpp
   void createWindow();
   void createStatusBar();
+  void setStatusText(int paneId, const QString& text);
   void createPanes();
   void createTabs();
   void registerHotKeys();
@@ -472,7 +504,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CLocalVideoView* m_localView = nullptr;
   std::array<CVideoView*, videowindows::kSmallWindows> m_remoteViews{};
   std::vector<QWidget*> m_videoWindows;
-  std::vector<std::string> m_windowUsers;
   struct FullScreenVideo {
     QPointer<QWidget> window, parent;
     QRect rect;
@@ -483,11 +514,12 @@ class CVideoConferenceMainFrame : public QMainWindow,
   int m_contextWindow = -1;
   std::vector<std::string> m_menuTexts;
   QMenu* m_videoMenu = nullptr;
-  bool m_splitScreenSharing = false;
-  bool m_splitSyncByChairman = false;
   ScreenCapture* m_screenCapture = nullptr;
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
+  bool m_selectionRunning = false;
+  bool m_audienceMayPoll = false;
+  PollingChoice m_pollingChoice;
   VideoHooks m_videoHooks;
 
   // Group 2: identity and room.

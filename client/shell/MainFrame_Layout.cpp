@@ -86,15 +86,37 @@ void CVideoConferenceMainFrame::createStatusBar() {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::number(pane.id));
     label->setFont(font);
-    label->setMinimumWidth(pane.width);  // wider where the font needs it
-    bar->addPermanentWidget(label);
+    // The last pane takes what the others leave; it is the only one that
+    // may cut its text on a narrow screen.
+    const bool last = &pane == &kStatusPanes.back();
+    bar->addPermanentWidget(label, last ? 1 : 0);
     m_statusPanes[pane.id] = label;
+    setStatusText(pane.id, {});
   }
-  m_statusPanes[162]->setText("控制信息:未连接");
-  m_statusPanes[163]->setText("视频通信:未连接");
-  m_statusPanes[164]->setText("音频通信:未连接");
-  m_statusPanes[160]->setText(QString::fromStdString(UserPaneText(m_userName, m_isChairman != 0)));
-  m_statusPanes[161]->setText(QString::fromStdString(ModePaneText(m_conferenceMode)));
+  setStatusText(162, "控制信息:未连接");
+  setStatusText(163, "视频通信:未连接");
+  setStatusText(164, "音频通信:未连接");
+  setStatusText(160, QString::fromStdString(UserPaneText(m_userName, m_isChairman != 0)));
+  setStatusText(161, QString::fromStdString(ModePaneText(m_conferenceMode)));
+}
+
+void CVideoConferenceMainFrame::setStatusText(int paneId, const QString& text) {
+  auto it = m_statusPanes.find(paneId);
+  if (it == m_statusPanes.end()) return;
+  QLabel* label = it->second;
+  label->setText(text);
+  const auto pane = std::ranges::find(kStatusPanes, paneId, &StatusPane::id);
+  if (pane == kStatusPanes.end()) return;
+  if (pane == std::prev(kStatusPanes.end())) {
+    label->setToolTip(text);  // whole even where a narrow screen cuts it
+    return;
+  }
+  // At least the pane's width, and wide enough for its text in the font
+  // this desktop has.
+  const QMargins m = label->contentsMargins();
+  const int needed =
+      label->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * label->margin() + 2;
+  label->setMinimumWidth(std::max(pane->width, needed));
 }
 
 QDockWidget* CVideoConferenceMainFrame::addPane(int id, const char* caption) {

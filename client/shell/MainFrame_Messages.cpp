@@ -48,8 +48,7 @@ void CVideoConferenceMainFrame::PostSpeakingText(const std::string& text) {
 }
 
 void CVideoConferenceMainFrame::SetStatusPaneText(int paneId, const std::string& text) {
-  if (auto it = m_statusPanes.find(paneId); it != m_statusPanes.end())
-    it->second->setText(QString::fromStdString(text));
+  setStatusText(paneId, QString::fromStdString(text));
   if (const auto state = ParseChannelStatus(text)) {
     if (state->channel == Channel::Audio) m_audioUp = state->connected;
     if (state->channel == Channel::Video) m_videoUp = state->connected;

@@ -102,7 +102,7 @@ void CVideoConferenceMainFrame::ShowInstantNotice(const InstantNotice& notice) {
 }
 
 void CVideoConferenceMainFrame::ScreenShareStarted(const std::string& status) {
-  if (m_splitScreenSharing) return;
+  if (SplitScreenSharing()) return;
   if (!m_screenShareAllowed) {
     PostSystemMessage(
         "本地屏幕共享权限已经关闭，如需开启请打开【系统设置】=>【本地权限设置】,打开本地屏幕共享权限");

@@ -19,6 +19,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CModelSelDlg.h"
+#include "client/shell/CVideoChoiceDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
@@ -74,8 +75,8 @@ void CVideoConferenceMainFrame::createVideoViews() {
   m_videoView->SetEscapeHandler([this] { ExitFullScreenLayout(); });
   for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot)
     m_videoWindows.push_back(m_videoView->Dialog()->Window(slot));
-  m_windowUsers.assign(m_videoWindows.size(), {});
   for (QWidget* w : m_videoWindows) w->installEventFilter(this);
+  SetVideoHooks({});
   m_videoView->Dialog()->installEventFilter(this);
 
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { onTabActivated(index); });
@@ -104,6 +105,9 @@ void CVideoConferenceMainFrame::registerVideoCommands() {
   SetCommandHandler(cmd::kDualScreen, [this] { OnDualScreenLayout(); });
   SetCommandHandler(cmd::kLayoutSelect, [this] { OnLayoutSelect(); });
   SetCommandHandler(33106, [this] { OnChairmanTurn(); });
+  SetCommandHandler(33048, [this] { OnChairmanVideo(); });
+  SetCommandHandler(32939, [this] { OnTurnVideo(); });
+  SetCommandHandler(33100, [this] { OnTurnVideoFast(); });
   SetCommandHandler(32928, [this] {  // the local camera bar
     m_localView->ShowPtzBar(!m_localView->IsPtzBarShown());
     RefreshCommandStates();
@@ -162,8 +166,8 @@ void CVideoConferenceMainFrame::onVideoToolbar(int id) {
 LayoutSync::Facts CVideoConferenceMainFrame::layoutFacts() const {
   return {.chairman = m_core && m_core->State().IsChairman(),
           .conferenceMode = m_conferenceMode,
-          .pollingRunning = m_polling.Running(),
-          .splitScreenSync = m_splitSyncByChairman};
+          .pollingRunning = PollingRunning(),
+          .splitScreenSync = m_core && m_core->State().SplitScreenSync()};
 }
 
 void CVideoConferenceMainFrame::OnVideoSplit(int panes) {
@@ -331,8 +335,7 @@ QDialog* CVideoConferenceMainFrame::OnLayoutSelect() {
 
 QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
   auto* dialog = new CChairmanTurnDlg(
-      m_videoHooks.members ? m_videoHooks.members() : std::vector<videodialogs::MemberRow>{}, m_userName,
-      m_prompter,
+      m_videoHooks.members(), m_userName, m_prompter,
       [this](const std::string& name) {
         // The grant (byte 41 = 1) and the end of the own role, told to
         // every member.
@@ -344,6 +347,28 @@ QDialog* CVideoConferenceMainFrame::OnChairmanTurn() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   return dialog;
+}
+
+namespace {
+
+QDialog* OpenDialog(QDialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace
+
+QDialog* CVideoConferenceMainFrame::OnChairmanVideo() {
+  return OpenDialog(new CChairManVideoDlg(*this, m_prompter, this));
+}
+
+QDialog* CVideoConferenceMainFrame::OnTurnVideo() {
+  return OpenDialog(new CTurnVideoDlg(*this, m_prompter, this));
+}
+
+QDialog* CVideoConferenceMainFrame::OnTurnVideoFast() {
+  return OpenDialog(new CTurnVideoFastDlg(*this, m_prompter, this));
 }
 
 // --- Full screen -------------------------------------------------------------------
@@ -444,7 +469,54 @@ int CVideoConferenceMainFrame::VideoWindowIndex(const QObject* window) const {
 }
 
 std::string CVideoConferenceMainFrame::VideoWindowUser(int index) const {
-  return index >= 0 && index < static_cast<int>(m_windowUsers.size()) ? m_windowUsers[index] : std::string();
+  const auto bound = m_core->State().VideoWindow(index);
+  return bound && bound->enabled ? bound->user : std::string();
+}
+
+void CVideoConferenceMainFrame::SetVideoHooks(VideoHooks hooks) {
+  // The meeting's own answers where the caller gives none.
+  MeetingDispatcher& dispatcher = m_core->Dispatcher();
+  const MeetingState& state = m_core->State();
+  if (!hooks.openUserVideo)
+    hooks.openUserVideo = [&dispatcher](int window, const std::string& text) {
+      dispatcher.OpenUserVideo(window, text);
+    };
+  if (!hooks.camerasOn) hooks.camerasOn = [&state] { return state.MembersWithCameraOn(); };
+  if (!hooks.isMember)
+    hooks.isMember = [&state](const std::string& name) { return state.FindMember(name).has_value(); };
+  if (!hooks.markSubtitle)
+    hooks.markSubtitle = [&dispatcher](int window, const std::string& user) {
+      dispatcher.MarkVideoSubtitle(window, user, true);
+    };
+  if (!hooks.members)
+    hooks.members = [&state] {
+      std::vector<videodialogs::MemberRow> rows;
+      for (const UserListEntry& e : state.Members())
+        rows.push_back({e.name, e.state[MemberByte::Announced] != 0});
+      return rows;
+    };
+  m_videoHooks = std::move(hooks);
+}
+
+void CVideoConferenceMainFrame::ShowVideoWindow(int slot, const std::string& title) {
+  SetRemoteVideoTitle(slot, title);
+  if (QWidget* w = VideoWindow(slot)) w->update();
+}
+
+void CVideoConferenceMainFrame::CloseVideoWindow(int slot) {
+  SetRemoteVideoTitle(slot, videowindows::kCloseVideo);
+  if (QWidget* w = VideoWindow(slot)) w->update();
+}
+
+void CVideoConferenceMainFrame::ActivateVideoView() { m_tabs->setCurrentIndex(kVideoTab); }
+
+void CVideoConferenceMainFrame::ResetRemoteVideoTitles() {
+  for (int i = 0; i < videowindows::kSmallWindows; ++i) SetRemoteVideoTitle(i, videowindows::kCloseVideo);
+}
+
+void CVideoConferenceMainFrame::VideoWindowCommand(int slot, const std::string& command) {
+  if (command == videowindows::kSingleFullScreen) EnterFullScreen(VideoWindow(slot));
+  if (command == videowindows::kSplitFullScreen && !m_dualScreen) EnterFullScreen(m_videoView->Dialog());
 }
 
 void CVideoConferenceMainFrame::SetRemoteVideoTitle(int index, const std::string& text) {
@@ -457,11 +529,7 @@ void CVideoConferenceMainFrame::SetRemoteVideoTitle(int index, const std::string
 
 void CVideoConferenceMainFrame::ContextCommandOnVideo(int index, const std::string& text) {
   if (!VideoWindow(index)) return;
-  if (m_videoHooks.openUserVideo) m_videoHooks.openUserVideo(index, text);
-  if (!videowindows::IsWindowCommandText(text) || text == videowindows::kLocalVideo)
-    m_windowUsers[index] = text == videowindows::kCloseVideo ? std::string() : text;
-  if (text == videowindows::kSingleFullScreen) EnterFullScreen(VideoWindow(index));
-  if (text == videowindows::kSplitFullScreen && !m_dualScreen) EnterFullScreen(m_videoView->Dialog());
+  m_videoHooks.openUserVideo(index, text);
 }
 
 // --- The mouse -------------------------------------------------------------------------
@@ -512,7 +580,7 @@ void CVideoConferenceMainFrame::OnVideoDoubleClick(int index) {
   m_contextWindow = index;
   m_dragSource.reset();
   if (m_dualScreen) return;
-  EnterFullScreen(m_splitScreenSharing ? m_videoView->Dialog() : VideoWindow(index));
+  EnterFullScreen(SplitScreenSharing() ? m_videoView->Dialog() : VideoWindow(index));
 }
 
 void CVideoConferenceMainFrame::OnVideoDrop(int target) {
@@ -525,19 +593,17 @@ void CVideoConferenceMainFrame::OnVideoDrop(int target) {
                              VideoWindowUser(target));
   if (!drop) return;
   ContextCommandOnVideo(drop->target, drop->toTarget);
-  SetRemoteVideoTitle(drop->target, drop->toTarget);
   ContextCommandOnVideo(drop->source, drop->toSource);
-  SetRemoteVideoTitle(drop->source, drop->toSource);
   for (int i : {drop->source, drop->target}) VideoWindow(i)->update();
 }
 
 videowindows::MenuFacts CVideoConferenceMainFrame::menuFacts(int index) const {
   // A copy of what the menu shows: nothing stays locked while it is open.
   videowindows::MenuFacts f;
-  f.camerasOn = m_videoHooks.camerasOn ? m_videoHooks.camerasOn() : std::vector<std::string>{};
+  f.camerasOn = m_videoHooks.camerasOn();
   f.hardwareDecoding = m_settings.GetHardwareAC();
   f.chairman = m_core->State().IsChairman();
-  f.splitScreenSync = m_splitSyncByChairman;
+  f.splitScreenSync = m_core->State().SplitScreenSync();
   f.fullScreenLayout = m_isFullScreen;
   f.onLargePane = index < videowindows::kSmallWindows;
   return f;
@@ -578,7 +644,6 @@ void CVideoConferenceMainFrame::OnVideoContextCommand(int id) {
     m_core->SendVideoSlotSync(text);
   }
   ContextCommandOnVideo(m_contextWindow, text);
-  SetRemoteVideoTitle(m_contextWindow, text);
   VideoWindow(m_contextWindow)->update();
 }
 
@@ -588,7 +653,7 @@ void CVideoConferenceMainFrame::OnChairmanSplitSync() {
   if (!m_core->State().IsChairman()) return;
   m_tabs->setCurrentIndex(kVideoTab);
   m_core->SendViewSync(videolayout::kCodeScreenShare);
-  m_splitSyncByChairman = true;
+  m_core->State().SetSplitScreenSync(true);
   SetSplitScreenSharing(true);
 }
 
@@ -596,7 +661,7 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
   MeetingState& state = m_core->State();
   const std::string own = m_userName;
   if (on) {
-    m_splitScreenSharing = true;
+    state.SetSplitScreenSharing(true);
     if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kSplitWindow);
     const auto watched = state.Subscriptions(Subscription::Screen);
     if (!watched.empty() && watched.front() != own) {
@@ -612,8 +677,8 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
     state.RemoveSubscription(Subscription::Screen, own);
     m_core->SendChairmanVideoSync(own, 4, 0);
     state.SetAutoVideoSync(true);
-    m_splitScreenSharing = false;
-    m_splitSyncByChairman = false;
+    state.SetSplitScreenSharing(false);
+    state.SetSplitScreenSync(false);
     if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kDesktop);
     m_core->SendViewSync(2);
     m_settings.SetIsFPSend(0);
@@ -621,6 +686,33 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
   }
   RefreshCommandStates();
 }
+
+namespace {
+
+// The polling's view of the window.
+class FramePollingWindows : public PollingWindows {
+ public:
+  using ShowFn = std::function<void(int, const std::string&)>;
+  FramePollingWindows(ConferenceCore& core, const CVideoConferenceMainFrame::VideoHooks& hooks, ShowFn show)
+      : m_core(core), m_hooks(hooks), m_show(std::move(show)) {}
+  bool IsPresent(const std::string& user) override { return m_hooks.isMember(user); }
+  int WindowsShowing(const std::string& user) override {
+    return static_cast<int>(m_core.State().DecodingWindowsOf(user).size());
+  }
+  void UnsubscribeVideo(const std::string& user) override { m_core.SendVideoUnsubscribe(user); }
+  void Show(int window, const std::string& user) override {
+    m_show(window, user);
+    m_core.SendMediaSendSwitch(user, 2, 1);
+  }
+  void MarkSubtitle(int window, const std::string& user) override { m_hooks.markSubtitle(window, user); }
+
+ private:
+  ConferenceCore& m_core;
+  const CVideoConferenceMainFrame::VideoHooks& m_hooks;
+  ShowFn m_show;
+};
+
+}  // namespace
 
 void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, int perStep, bool skipFirst,
                                              int periodSeconds, bool subtitles) {
@@ -635,49 +727,36 @@ void CVideoConferenceMainFrame::StartPolling(std::vector<std::string> members, i
 }
 
 void CVideoConferenceMainFrame::StopPolling() {
-  if (!m_polling.Running()) return;
+  if (!PollingRunning()) return;
   m_window.KillTimer(kPollingTimer);
   for (const VideoPolling::Slot& slot : m_polling.Slots())
     ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
   m_polling.Stop();
 }
 
-namespace {
+void CVideoConferenceMainFrame::StartSelection(std::vector<std::string> members, bool subtitles) {
+  const int count = static_cast<int>(members.size());
+  m_polling.Start(std::move(members), videowindows::BuildPollingSlots(count, 0));
+  m_pollingSubtitles = subtitles;
+  m_selectionRunning = true;
+  FramePollingWindows windows(*m_core, m_videoHooks, [this](int window, const std::string& user) {
+    ContextCommandOnVideo(window, user);
+  });
+  m_polling.ShowFirstGroup(windows, subtitles);
+  OnVideoSplit(videolayout::PanesForCount(count));
+}
 
-// The polling's view of the window.
-class FramePollingWindows : public PollingWindows {
- public:
-  using ShowFn = std::function<void(int, const std::string&)>;
-  FramePollingWindows(ConferenceCore& core, const std::vector<std::string>& users,
-                      const CVideoConferenceMainFrame::VideoHooks& hooks, ShowFn show)
-      : m_core(core), m_users(users), m_hooks(hooks), m_show(std::move(show)) {}
-  bool IsPresent(const std::string& user) override { return !m_hooks.isMember || m_hooks.isMember(user); }
-  int WindowsShowing(const std::string& user) override {
-    return static_cast<int>(std::count(m_users.begin(), m_users.end(), user));
-  }
-  void UnsubscribeVideo(const std::string& user) override { m_core.SendVideoUnsubscribe(user); }
-  void Show(int window, const std::string& user) override {
-    m_show(window, user);
-    m_core.SendMediaSendSwitch(user, 2, 1);
-  }
-  void MarkSubtitle(int window, const std::string& user) override {
-    if (m_hooks.markSubtitle) m_hooks.markSubtitle(window, user);
-  }
-
- private:
-  ConferenceCore& m_core;
-  const std::vector<std::string>& m_users;
-  const CVideoConferenceMainFrame::VideoHooks& m_hooks;
-  ShowFn m_show;
-};
-
-}  // namespace
+void CVideoConferenceMainFrame::StopSelection() {
+  if (!m_selectionRunning) return;
+  for (const VideoPolling::Slot& slot : m_polling.Slots())
+    ContextCommandOnVideo(slot.window, videowindows::kCloseVideo);
+  m_polling.Stop();
+  m_selectionRunning = false;
+}
 
 void CVideoConferenceMainFrame::ShowNextPollingGroup() {
-  FramePollingWindows windows(*m_core, m_windowUsers, m_videoHooks,
-                              [this](int window, const std::string& user) {
-                                ContextCommandOnVideo(window, user);
-                                SetRemoteVideoTitle(window, user);
-                              });
+  FramePollingWindows windows(*m_core, m_videoHooks, [this](int window, const std::string& user) {
+    ContextCommandOnVideo(window, user);
+  });
   m_polling.ShowNextGroup(windows, m_pollingSubtitles);
 }

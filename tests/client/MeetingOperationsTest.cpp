@@ -2,8 +2,10 @@
 // (the floor, the chairman role, screen sharing) with their questions and
 // refusals, the modes, closing every stream, the chat and notice senders,
 // the reopening of videos after a video reconnect, and the own screen
-// sharing's end.
+// sharing's end, and the quick dialog's marks of whom the room follows.
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "client/MeetingFixture.h"
 #include "client/content/ChatFormat.h"
@@ -230,6 +232,55 @@ TEST_F(Ops, TheVideoReconnectReopensEachWindowOfAWatchedMember) {
   ASSERT_TRUE(
       diz.video.WaitReceived([](const Blob& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Video); }));
   EXPECT_TRUE(h.effects.lines.Wait("video 5 bob"));
+}
+
+TEST_F(Ops, TheQuickMarksTellTheRoomOnlyWhatChanged) {
+  BeChairman();
+  State().SetAutoVideoSync(true);
+  AddMember("ann", {0, 0, 0, 0, 0, 1, 1, 0});
+  AddMember("bob", {0, 1, 0, 0, 0, 1, 1, 0});  // listened to already
+  AddMember("cid", {0, 0, 1, 0, 0, 1, 1, 0});  // followed already
+  // With the automatic switching the room follows the chairman's records.
+  OnWindow([&] {
+    Dispatcher().ApplySyncMarks(
+        {{"ann", true, true}, {"bob", true, false}, {"cid", false, false}, {"zed", true, true}});
+  });
+  auto c = Sent(Port::Control);
+  ASSERT_EQ(c.size(), 3u);
+  const std::tuple<const char*, uint8_t, uint8_t> want[] = {
+      {"ann", Medium::Audio, 1}, {"ann", Medium::Video, 1}, {"cid", Medium::Video, 0}};
+  for (size_t i = 0; i < c.size(); ++i) {
+    EXPECT_TRUE(IsControl(c[i], ControlType::ChairmanVideoSync)) << i;
+    EXPECT_EQ(Name(c[i], 44), std::get<0>(want[i])) << i;
+    EXPECT_EQ(At(c[i], 40), std::get<1>(want[i])) << i;
+    EXPECT_EQ(At(c[i], 41), std::get<2>(want[i])) << i;
+  }
+  EXPECT_TRUE(State().IsSubscribed(Subscription::Audio, "ann"));
+  EXPECT_EQ(State().MemberByte("ann", MemberByte::Video), 1);
+  EXPECT_EQ(State().MemberByte("cid", MemberByte::Video), 0);
+  EXPECT_TRUE(Sent(Port::Video).empty()) << "the chairman's client opens no window itself";
+
+  // Without it this client opens the video in its next window and asks the
+  // member to send; unmarked, the window closes and the stream ends.
+  State().SetAutoVideoSync(false);
+  OnWindow([&] { Dispatcher().ApplySyncMarks({{"cid", false, true}}); });
+  c = Sent(Port::Control);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_TRUE(IsControl(c[0], ControlType::MediaSendSwitch));
+  EXPECT_EQ(At(c[0], 40), Medium::Video);
+  EXPECT_EQ(At(c[0], 41), 1);
+  ASSERT_EQ(State().VideoWindowsOf("cid").size(), 1u);
+  EXPECT_EQ(h.effects.lines.CountPrefix("video "), 1u);
+  ASSERT_TRUE(
+      diz.video.WaitReceived([](const Blob& r) { return IsMedia(r, MediaOp::Subscribe, MediaKind::Video); }));
+  OnWindow([&] { Dispatcher().ApplySyncMarks({{"cid", false, false}}); });
+  c = Sent(Port::Control);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_TRUE(IsControl(c[0], ControlType::MediaSendSwitch));
+  EXPECT_EQ(At(c[0], 41), 0);
+  EXPECT_TRUE(State().VideoWindowsOf("cid").empty());
+  ASSERT_TRUE(diz.video.WaitReceived(
+      [](const Blob& r) { return IsMedia(r, MediaOp::Unsubscribe, MediaKind::Video); }));
 }
 
 TEST_F(Ops, TheOwnScreenSharingEnds) {

@@ -9,13 +9,16 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "client/content/CTextDlg.h"
@@ -81,6 +84,38 @@ TEST_F(FrameFixture, TitlePanesTextsAndTabs) {
   EXPECT_EQ(frame->Core().State().Room(), 3);
 }
 
+TEST_F(FrameFixture, EveryStatusPaneShowsItsWholeTextAt1600By900) {
+  Ini("chaircontrol", "1");
+  auto frame = Frame(Screen(24, QSize(1600, 900)));
+  const std::pair<int, const char*> texts[] = {{160, "用户: 0001张三丰(主席)"},
+                                               {161, "主席控制模式"},
+                                               {162, "控制信息:未连接"},
+                                               {163, "视频通信:未连接"},
+                                               {164, "音频通信:未连接"},
+                                               {166, "视频发送1843.2kb/s  接收6512.8kb/s"},
+                                               {167, "音频发送64.0kb/s  接收256.0kb/s"},
+                                               {173, "屏幕发送1024.5kb/s  接收1024.5kb/s"},
+                                               {127, "视频丢包率:100%"},
+                                               {1255, "主席同步视频:4路 音频:3路 DIZ总同步视频:12.45Mb/s"}};
+  for (const auto& [pane, text] : texts) frame->SetStatusPaneText(pane, text);
+  frame->resize(1600, 900);
+  frame->show();
+  QStatusBar* bar = frame->statusBar();
+  ASSERT_TRUE(Pump([&] { return frame->isVisible() && bar->width() > 0; }));
+  QApplication::processEvents();
+  for (const auto& [pane, text] : texts) {
+    auto* label = bar->findChild<QLabel*>(QString::number(pane));
+    ASSERT_TRUE(label) << pane;
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(QString::fromUtf8(text)))
+        << pane;
+    EXPECT_LE(label->geometry().right(), bar->width()) << pane;
+  }
+  EXPECT_LE(frame->width(), 1600);
+  const std::filesystem::path dir = ARTIFACT_DIR;
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(bar->grab().save(QString::fromStdString((dir / "status-bar-1600.png").string())));
+}
+
 TEST_F(FrameFixture, TheKeptTabIsRestored) {
   struct Case {
     const char* key;
@@ -111,16 +146,16 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerAreDisabledAndRulesFollowTheMeeting)
   ASSERT_EQ(bar->actions().size(), 11);
   EXPECT_EQ(bar->actions()[0]->text(), "用户控制(&U)");
   EXPECT_EQ(bar->actions()[10]->text(), "帮助(&H)");
-  for (int id : {33122, 32919, 33048, 32897}) EXPECT_FALSE(frame->CommandAction(id)->isEnabled()) << id;
+  for (int id : {33122, 32919, 33004, 32897}) EXPECT_FALSE(frame->CommandAction(id)->isEnabled()) << id;
 
   int runs = 0;
   frame->SetCommandHandler(32919, [&] { ++runs; });
-  frame->SetCommandHandler(33048, [&] { ++runs; });
+  frame->SetCommandHandler(33004, [&] { ++runs; });
   QAction* freeMode = frame->CommandAction(32919);
   EXPECT_FALSE(freeMode->isEnabled());  // chairman only
   EXPECT_FALSE(frame->RunCommand(32919));
-  EXPECT_TRUE(frame->CommandAction(33048)->isEnabled());
-  EXPECT_TRUE(frame->RunCommand(33048));
+  EXPECT_TRUE(frame->CommandAction(33004)->isEnabled());
+  EXPECT_TRUE(frame->RunCommand(33004));
 
   frame->Core().State().SetChairmanFlag(true);
   // The menu refreshes its states as it opens.

@@ -3,9 +3,12 @@
 // and re-docked panes, full screen, the second-monitor command on one
 // screen, the context menu, drag and swap, and the local camera bar. Each
 // layout is grabbed to PNG with a colour of its own in every window.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,11 +22,15 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "client/controls/CQuickList.h"
+#include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CVideoChoiceDlg.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
 #include "client/shell/FrameFixture.h"
+#include "common/records/ProtocolRecords.h"
 #include "render/VideoWidget.h"
 
 namespace {
@@ -52,13 +59,13 @@ void Grab(QWidget& widget, const std::string& name) {
 
 struct VideoFixture : FrameFixture {
   std::unique_ptr<CVideoConferenceMainFrame> frame;
-  std::vector<std::pair<int, std::string>> opened;  // what the windows were asked to show
 
   void SetUp() override {
     FrameFixture::SetUp();
     if (HasFatalFailure()) return;
     frame = Frame();
-    frame->SetVideoHooks({.openUserVideo = [this](int w, const std::string& t) { opened.emplace_back(w, t); },
+    // The windows open through the meeting's own dispatcher; two cameras on.
+    frame->SetVideoHooks({.openUserVideo = {},
                           .camerasOn =
                               [] {
                                 return std::vector<std::string>{"0002甲", "0003乙"};
@@ -71,6 +78,12 @@ struct VideoFixture : FrameFixture {
     ASSERT_TRUE(Pump([&] { return frame->isVisible(); }));
   }
   CVideoDlg& Dialog() { return *frame->VideoView()->Dialog(); }
+  // Whom every window shows.
+  std::vector<std::string> Users() const {
+    std::vector<std::string> users;
+    for (int i = 0; i < frame->VideoWindowCount(); ++i) users.push_back(frame->VideoWindowUser(i));
+    return users;
+  }
 };
 
 TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
@@ -218,10 +231,11 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   EXPECT_EQ(menu->actions().size(), 8);
   menu->findChild<QAction*>("9013")->trigger();  // "0003乙"
   menu->hide();
-  EXPECT_EQ(opened.back(), (std::pair<int, std::string>{5, "0003乙"}));
   EXPECT_EQ(frame->VideoWindowUser(5), "0003乙");
+  EXPECT_EQ(frame->Core().State().VideoWindowsOf("0003乙"), std::vector<int>{5});
+  auto before = Users();
   frame->OnVideoContextCommand(9012 + 40);  // no such item
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Users(), before);
 
   // A small window takes the name as its caption and gives it back on close.
   frame->ShowVideoContextMenu(1, QPoint(10, 10))->hide();
@@ -231,20 +245,81 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
 
   // Dragging window 5 onto window 1 swaps the two; onto itself nothing.
   frame->ContextCommandOnVideo(5, "0003乙");
-  opened.clear();
+  before = Users();
   frame->OnVideoDrop(1);  // no drag started: nothing
-  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Users(), before);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(frame->VideoWindow(5), &press);
   frame->OnVideoDrop(5);
-  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Users(), before);
   QApplication::sendEvent(frame->VideoWindow(5), &press);
   frame->OnVideoDrop(1);
-  EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{1, "0003乙"}, {5, "0002甲"}}));
   EXPECT_EQ(frame->VideoWindowUser(1), "0003乙");
   EXPECT_EQ(frame->VideoWindowUser(5), "0002甲");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0003乙");
+}
+
+TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
+  MeetingState& state = frame->Core().State();
+  state.InsertMember({"0001ann", {1, 0, 0, 0, 0, 1, 1, 0}});  // the chairman
+  state.InsertMember({"0002bob", {}});
+  const auto deliver = [&](ControlType type, const std::function<void(ControlPacket&)>& fill) {
+    ControlPacket p(type);
+    p.room = static_cast<uint8_t>(state.Room());
+    SetName(p.nameB, "0001ann");
+    fill(p);
+    frame->Core().Dispatcher().OnControlPacket(reinterpret_cast<const uint8_t*>(&p), sizeof p);
+  };
+  const auto layout = [&](int code, uint8_t panes) {
+    deliver(ControlType::ViewSync, [&](ControlPacket& p) {
+      p.p40 = static_cast<uint8_t>(code);
+      p.flagA = panes;
+    });
+  };
+  layout(3, 11);  // four panes, the small windows and the text pane open
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 0);
+  EXPECT_TRUE(state.SmallVideoOpen());
+  EXPECT_TRUE(state.TextPaneOpen());
+  layout(0, 0xFF);  // the whiteboard
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 3);
+  layout(105, 0xFF);  // model 105: four panes alone
+  EXPECT_EQ(frame->Tabs()->currentIndex(), 0);
+  EXPECT_FALSE(state.SmallVideoOpen());
+  EXPECT_FALSE(state.TextPaneOpen());
+  layout(4, 0xFF);
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 1);
+  // A member's layout record changes nothing.
+  deliver(ControlType::ViewSync, [](ControlPacket& p) {
+    p.p40 = 5;
+    SetName(p.nameB, "0002bob");
+  });
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 1);
+
+  // The switched video fills the slot the chairman names; the small
+  // windows take the name as their caption while open.
+  deliver(ControlType::VideoSlotSync, [](ControlPacket& p) {
+    SetName(p.nameB, "0002bob");
+    p.p41 = 1;
+    p.p43 = 3;
+  });
+  EXPECT_EQ(frame->VideoWindowUser(3), "0002bob");
+  EXPECT_EQ(state.MembersWithCameraOn(), std::vector<std::string>{"0002bob"});
+  layout(125, 1);  // the small windows open again
+  ASSERT_TRUE(state.SmallVideoOpen());
+  deliver(ControlType::VideoSlotSync, [](ControlPacket& p) {
+    SetName(p.nameB, "0002bob");
+    p.p41 = 1;
+    p.p43 = 2;
+  });
+  EXPECT_EQ(frame->VideoWindowUser(2), "0002bob");
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "0002bob");
+  frame->ContextCommandOnVideo(2, "关闭视频");
+  EXPECT_EQ(frame->VideoWindowUser(2), "");
+  EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "远程视频3");
+  Paint(*frame);
+  Grab(*frame, "video-dispatcher-layout");
 }
 
 struct RecordingPtz : CLocalVideoView::Ptz {
@@ -311,6 +386,182 @@ TEST_F(VideoFixture, TheTransferListsOthersAndAsksBeforeHandingOver) {
   prompter.Release();
   ASSERT_TRUE(Pump([&] { return !dialog; }));  // No closes it too, nothing handed over
   EXPECT_TRUE(frame->Core().State().IsChairman());
+}
+
+// --- The selection and polling dialogs ------------------------------------------------
+
+// Members with a camera; `mic` those of them with a microphone too.
+void AddMembers(MeetingState& state, const std::vector<std::string>& names, bool mic = true) {
+  for (const std::string& n : names) {
+    UserListEntry e{n, {}};
+    e.state[MemberByte::CameraOk] = 1;
+    e.state[MemberByte::MicrophoneOk] = mic ? 1 : 0;
+    state.InsertMember(e);
+  }
+}
+
+template <typename Dialog>
+Dialog* Opened(QDialog* dialog) {
+  EXPECT_TRUE(Pump([&] { return dialog->isVisible(); }));
+  return static_cast<Dialog*>(dialog);
+}
+
+void Check(QTableWidget* list, const std::vector<int>& rows, bool on = true) {
+  for (int row : rows) list->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+TEST_F(VideoFixture, TheSelectionShowsUpTo25MembersInTheSplitThatFitsThem) {
+  MeetingState& state = frame->Core().State();
+  std::vector<std::string> names;
+  for (int i = 1; i <= 26; ++i) names.push_back((i < 10 ? "0" : "") + std::to_string(i) + "m");
+  AddMembers(state, names);
+  state.InsertMember({"27nocamera", {}});
+  QPointer<QDialog> dialog = frame->OnChairmanVideo();
+  auto* d = Opened<CChairManVideoDlg>(dialog);
+  QTableWidget* list = d->List();
+  ASSERT_EQ(list->rowCount(), 26);             // no camera, no row
+  EXPECT_EQ(list->item(0, 0)->text(), "26m");  // the member list reversed
+  auto* ok = d->findChild<QPushButton*>("1234");
+  ok->click();
+  EXPECT_EQ(prompter.LastText(), "只有主席才有该权限");
+  state.SetChairmanFlag(true);
+  ok->click();
+  EXPECT_EQ(prompter.LastText(), "请选择用户");
+  d->findChild<QCheckBox*>("1238")->setChecked(true);
+  ok->click();
+  EXPECT_EQ(prompter.LastText(), "选择用户数量需要小于25，大于25请用轮巡方式");
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  Grab(*dialog, "video-dialog-282");
+  Check(list, {0}, false);  // 25 are accepted
+  ok->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  EXPECT_TRUE(frame->SelectionRunning());
+  EXPECT_FALSE(frame->PollingRunning());
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 25);
+  EXPECT_EQ(frame->VideoWindowUser(3), "01m");
+  EXPECT_EQ(frame->VideoWindowUser(27), "25m");
+  Paint(*frame);
+  Grab(*frame, "video-selection-25");
+
+  // Opened again: the choice kept, "确定" off while the selection runs;
+  // "停止" closes its windows.
+  dialog = frame->OnChairmanVideo();
+  d = Opened<CChairManVideoDlg>(dialog);
+  EXPECT_EQ(d->List()->item(0, 0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(d->List()->item(1, 0)->checkState(), Qt::Checked);
+  EXPECT_FALSE(d->findChild<QPushButton*>("1234")->isEnabled());
+  d->findChild<QPushButton*>("1235")->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  EXPECT_FALSE(frame->SelectionRunning());
+  EXPECT_EQ(frame->VideoWindowUser(3), "");
+  EXPECT_EQ(frame->VideoWindowUser(27), "");
+  // "停止" with nothing running leaves the dialog open.
+  dialog = frame->OnChairmanVideo();
+  Opened<CChairManVideoDlg>(dialog)->findChild<QPushButton*>("1235")->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->reject();
+}
+
+TEST_F(VideoFixture, APollingOfTwoRotatesEverySecond) {
+  MeetingState& state = frame->Core().State();
+  state.SetChairmanFlag(true);
+  AddMembers(state, {"01a", "02b", "03c"});
+  QPointer<QDialog> dialog = frame->OnTurnVideo();
+  auto* d = Opened<CTurnVideoDlg>(dialog);
+  auto* start = d->findChild<QPushButton*>("1105");
+  Check(d->List(), {0});
+  start->click();
+  EXPECT_EQ(prompter.LastText(), "选择视频轮巡的用户数需要大于2");
+  Check(d->List(), {1});  // two are accepted
+  d->findChild<QComboBox*>("1021")->setCurrentIndex(0);
+  d->findChild<QCheckBox*>("1099")->setChecked(true);
+  start->click();
+  EXPECT_EQ(prompter.LastText(), "不轮巡第一个窗口必须轮巡的数量大于1");
+  ASSERT_TRUE(dialog);
+  Grab(*dialog, "video-dialog-207");
+  d->findChild<QCheckBox*>("1099")->setChecked(false);
+  d->findChild<QLineEdit*>("1106")->setText("1");
+  start->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  ASSERT_TRUE(frame->PollingRunning());
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 1);
+  // Window 3 shows the two in turn, a step a second.
+  const std::string first = frame->VideoWindowUser(3);
+  ASSERT_TRUE(first == "02b" || first == "03c") << first;
+  const std::string second = first == "02b" ? "03c" : "02b";
+  ASSERT_TRUE(Pump([&] { return frame->VideoWindowUser(3) == second; }, 5000ms));
+  ASSERT_TRUE(Pump([&] { return frame->VideoWindowUser(3) == first; }, 5000ms));
+
+  dialog = frame->OnTurnVideo();
+  d = Opened<CTurnVideoDlg>(dialog);
+  EXPECT_FALSE(d->findChild<QPushButton*>("1105")->isEnabled());
+  EXPECT_EQ(d->findChild<QLineEdit*>("1106")->text(), "1");
+  d->findChild<QPushButton*>("1078")->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  EXPECT_FALSE(frame->PollingRunning());
+  EXPECT_EQ(frame->VideoWindowUser(3), "");
+}
+
+TEST_F(VideoFixture, TheQuickDialogMarksAtMostThreeAndThenSelects) {
+  MeetingState& state = frame->Core().State();
+  AddMembers(state, {"01a", "03c", "04d", "05e"});
+  AddMembers(state, {"02b"}, false);  // no microphone
+  QPointer<QDialog> dialog = frame->OnTurnVideoFast();
+  auto* d = Opened<CTurnVideoFastDlg>(dialog);
+  const auto row = [&](const std::string& name) {
+    for (size_t i = 0; i < d->Copy().size(); ++i)
+      if (d->Copy()[i].name == name) return static_cast<int>(i);
+    return -1;
+  };
+  CQuickList* marks = d->Marks();
+  ASSERT_EQ(marks->ItemCount(), 5);
+  EXPECT_EQ(marks->GetCellInfo(row("01a"), 0).text, "01a.................");
+  EXPECT_FALSE(marks->GetCellInfo(row("02b"), 1).showCheckBox);
+  EXPECT_TRUE(marks->GetCellInfo(row("02b"), 2).showCheckBox);
+  d->ToggleMark(row("02b"), 1);  // cannot be marked
+  EXPECT_FALSE(d->Copy()[static_cast<size_t>(row("02b"))].state[MemberByte::Audio]);
+  auto* start = d->findChild<QPushButton*>("1105");
+  start->click();
+  EXPECT_EQ(prompter.LastText(), "只有主席才有该权限");
+  ASSERT_TRUE(dialog);
+  state.SetChairmanFlag(true);
+  for (const char* n : {"01a", "03c", "04d", "05e"}) d->ToggleMark(row(n), 1);
+  EXPECT_TRUE(marks->GetCellInfo(row("05e"), 1).checked);
+  Grab(*dialog, "video-dialog-314");
+  start->click();  // four audio marks: refused, closed, nothing changed
+  EXPECT_EQ(prompter.LastText(), "多于同步3路音视频，请自行手动设置");
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  for (const char* n : {"01a", "03c", "04d", "05e"})
+    EXPECT_EQ(state.MemberByte(n, MemberByte::Audio), 0) << n;
+
+  dialog = frame->OnTurnVideoFast();
+  d = Opened<CTurnVideoFastDlg>(dialog);
+  d->ToggleMark(row("01a"), 1);
+  d->ToggleMark(row("02b"), 2);
+  auto* mode = d->findChild<QComboBox*>("1239");
+  mode->setCurrentIndex(1);  // no polling: a selection
+  EXPECT_FALSE(d->findChild<QComboBox*>("1021")->isEnabled());
+  EXPECT_FALSE(d->findChild<QLineEdit*>("1106")->isEnabled());
+  Check(d->List(), {0, 1});
+  d->findChild<QPushButton*>("1105")->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  EXPECT_EQ(state.MemberByte("01a", MemberByte::Audio), 1);
+  EXPECT_TRUE(state.IsSubscribed(Subscription::Audio, "01a"));
+  EXPECT_EQ(state.MemberByte("02b", MemberByte::Video), 1);
+  EXPECT_TRUE(frame->SelectionRunning());
+  EXPECT_EQ(frame->VideoView()->PaneCount(), 2);
+
+  // Opened again while the selection runs: no start, polling off.
+  dialog = frame->OnTurnVideoFast();
+  d = Opened<CTurnVideoFastDlg>(dialog);
+  EXPECT_FALSE(d->findChild<QPushButton*>("1105")->isEnabled());
+  EXPECT_EQ(d->findChild<QComboBox*>("1239")->currentIndex(), 1);
+  d->findChild<QPushButton*>("1078")->click();
+  ASSERT_TRUE(Pump([&] { return !dialog; }));
+  EXPECT_FALSE(frame->SelectionRunning());
 }
 
 }  // namespace
