@@ -7,7 +7,6 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTabWidget>
 #include <algorithm>
 #include <set>
 
@@ -119,7 +118,7 @@ memberlist::ClickContext CVideoConferenceMainFrame::ListClickFacts() {
   c.chairman = state.IsChairman();
   c.conferenceMode = state.ConferenceMode();
   c.autoVideoSync = state.AutoVideoSync();
-  c.splitSyncByChairman = m_splitSyncByChairman;
+  c.splitSyncByChairman = state.SplitScreenSync();
   c.smallVideoOpen = state.SmallVideoOpen();
   c.ownName = m_userName;
   return c;
@@ -213,7 +212,7 @@ void CVideoConferenceMainFrame::RunListAction(const memberlist::Action& a) {
       core.Dispatcher().CloseUserVideo(a.name);
       break;
     case Action::ActivateVideoView:
-      if (m_tabs) m_tabs->setCurrentIndex(0);
+      ActivateVideoView();
       break;
     case Action::HidePageImage:  // the whiteboard's page image comes with the office view
       break;
