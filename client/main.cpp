@@ -9,9 +9,11 @@
 #include <cstdio>
 
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/StartupRules.h"
 #include "client/shell/TerminationSignals.h"
+#include "client/shell/VersionCheck.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   {
+    // The login's update check posts its question to the window, where the
+    // open login dialog takes it.
+    VersionCheck::Options checkOptions;
+    checkOptions.window = &window;
+    checkOptions.log = &log;
+    VersionCheck check(checkOptions);
+    CStartupDialogs dialogs(window, &check);
     CVideoConferenceApp app(CVideoConferenceApp::Parts{
         .window = window,
         .settings = settings,
@@ -51,6 +60,7 @@ int main(int argc, char** argv) {
               QMetaObject::invokeMethod(
                   qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
             },
+        .dialogs = &dialogs,
         .mainWindowCreated = [&prompter](QWidget* frame) { prompter.SetParent(frame); },
     });
     TerminationSignals termination([&window](int) { window.Post(wm::kForcedClose); });

@@ -3,19 +3,24 @@
 // a start without a display, runs the server without a window (and makes
 // no QApplication) until SIGTERM or SIGINT, which close the window too,
 // without its question. `--backup FILE`, `--restore FILE` and `--compact`
-// work on the database of the program folder and exit.
+// work on the database of the program folder and exit; so do
+// `--add-room NAME [--room-password PW]`, which makes a room, and
+// `--add-user NAME PASSWORD [--room ID] [--chairman]`, which makes a user
+// (bound to that room, with the chairman right); each prints the new id.
 //
 // Exit codes: 0 after a clean shut-down or a database command that
 // succeeded; 1 for a bad command line, a folder that cannot be used or a
 // database command that failed; 2 when a port cannot be bound; 3 when a
 // server already runs in the folder.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/util/CLogFile.h"
@@ -23,6 +28,8 @@
 #include "diz/conference/CMainFrame.h"
 #include "diz/conference/ServerSettings.h"
 #include "diz/database/CServerDatabase.h"
+#include "diz/management/AdminCommands.h"
+#include "diz/management/CAdminDatabase.h"
 #include "diz/program/ServerProgram.h"
 #include "diz/window/RunServerWindow.h"
 #include "sys/SingleInstance.h"
@@ -36,6 +43,9 @@ struct CommandLine {
   std::string home;
   std::string backup, restore;
   bool compact = false;
+  std::optional<std::string> addRoom, addUser;
+  std::string roomPassword, userPassword, roomId;
+  bool chairman = false;
   bool help = false;
   std::string error;
 };
@@ -63,17 +73,59 @@ CommandLine parse(int argc, char** argv) {
       value(c.restore);
     else if (a == "--compact")
       c.compact = true;
+    else if (a == "--add-room")
+      value(c.addRoom.emplace());
+    else if (a == "--room-password")
+      value(c.roomPassword);
+    else if (a == "--add-user") {
+      value(c.addUser.emplace());
+      if (c.error.empty()) value(c.userPassword);
+    } else if (a == "--room")
+      value(c.roomId);
+    else if (a == "--chairman")
+      c.chairman = true;
     else if (a == "--help" || a == "-h")
       c.help = true;
     else
       c.error = "unknown argument: " + a;
   }
+  const int commands =
+      !c.backup.empty() + !c.restore.empty() + c.compact + c.addRoom.has_value() + c.addUser.has_value();
+  if (c.error.empty() && commands > 1) c.error = "one database command at a time";
+  if (c.error.empty() && !c.roomPassword.empty() && !c.addRoom)
+    c.error = "--room-password goes with --add-room";
+  if (c.error.empty() && (!c.roomId.empty() || c.chairman) && !c.addUser)
+    c.error = "--room and --chairman go with --add-user";
+  if (c.error.empty() && !c.roomId.empty() &&
+      (c.roomId.find_first_not_of("0123456789") != std::string::npos || c.roomId.size() > 9))
+    c.error = "--room needs a room id (a number)";
   return c;
 }
 
 const char kUsage[] =
     "usage: DIZ [--headless] [--home DIR]\n"
-    "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n";
+    "       DIZ [--home DIR] --backup FILE | --restore FILE | --compact\n"
+    "       DIZ [--home DIR] --add-room NAME [--room-password PW]\n"
+    "       DIZ [--home DIR] --add-user NAME PASSWORD [--room ID] [--chairman]\n";
+
+// Makes the room or user through the administration operations and prints
+// its id; nothing secret is printed.
+bool runAddCommand(const CommandLine& c, CServerDatabase& db) {
+  if (!db.OpenDatabase()) return false;
+  CAdminDatabase admin(db);
+  const bool room = c.addRoom.has_value();
+  const admincommands::Made made =
+      room ? admincommands::AddRoom(admin, *c.addRoom, c.roomPassword)
+           : admincommands::AddUser(admin, *c.addUser, c.userPassword,
+                                    c.roomId.empty() ? 0 : std::stoi(c.roomId), c.chairman);
+  db.CloseDatabase();
+  if (!made.error.empty()) {
+    std::fprintf(stderr, "DIZ: %s\n", made.error.c_str());
+    return false;
+  }
+  std::printf("DIZ: %s %d made\n", room ? "room" : "user", made.id);
+  return true;
+}
 
 int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDatabase& db) {
   sys::SingleInstance instance(sys::SingleInstance::InFolder{home, "DIZ"});
@@ -82,6 +134,15 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
     return kAlreadyRunning;
   }
   bool ok = false;
+  if (c.addRoom || c.addUser) {
+    ok = runAddCommand(c, db);
+    // The first command on a folder makes its database.
+    const std::string adminPassword = db.TakeGeneratedAdminPassword();
+    if (!adminPassword.empty())
+      std::printf("A new database was made. Administrator \"adm\", initial password: %s\n",
+                  adminPassword.c_str());
+    return ok ? kOk : kError;
+  }
   if (!c.backup.empty()) {
     ok = db.OpenDatabase() && db.BackupDatabase(std::filesystem::absolute(c.backup).string());
     db.CloseDatabase();
@@ -103,6 +164,8 @@ int runDatabaseCommand(const CommandLine& c, const std::string& home, CServerDat
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the server writes is the owner's alone.
+  ::umask(077);
   CommandLine c = parse(argc, argv);
   if (c.help) {
     std::fputs(kUsage, stdout);
@@ -112,7 +175,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "DIZ: %s\n%s", c.error.c_str(), kUsage);
     return kError;
   }
-  const bool databaseCommand = !c.backup.empty() || !c.restore.empty() || c.compact;
+  const bool databaseCommand = !c.backup.empty() || !c.restore.empty() || c.compact || c.addRoom || c.addUser;
   if (!databaseCommand && !c.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     c.headless = true;
 
@@ -166,8 +229,9 @@ int main(int argc, char** argv) {
   });
   uint16_t failedPort = 0;
   if (!server.Start(&failedPort)) {
-    std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
     instance.Stop();
+    if (failedPort == 0) return kError;  // a slave without a master
+    std::fprintf(stderr, "DIZ: UDP port %u cannot be bound (is another server running?)\n", failedPort);
     return kPortInUse;
   }
   const std::string adminPassword = server.Database().TakeGeneratedAdminPassword();

@@ -399,7 +399,8 @@ Pipeline RunClient(const std::filesystem::path& dir, const Devices& d, const Sam
       joined.push_back(testclient::JoinAsMember(name, "r", "1"));
       if (!joined.back().control) continue;
       auto id = joined.back().control->WaitType(ControlType::AssignUserId);
-      links.push_back(relaytest::MediaConnection(name, relaytest::kAudioPort, MediaKind::Audio));
+      links.push_back(relaytest::MediaConnection(name, joined.back().login.token, relaytest::kAudioPort,
+                                                 MediaKind::Audio));
       if (!id || !links.back()) continue;
       const int userId = std::atoi(testclient::TextOf(*id).c_str());
       testclient::ProtocolClient* link = links.back().get();

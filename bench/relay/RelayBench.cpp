@@ -30,6 +30,7 @@
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "support/ProtocolClient.h"
+#include "support/RelayClients.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -234,7 +235,9 @@ int main(int argc, char** argv) {
   if (!sender.control || !sender.control->WaitType(ControlType::AssignUserId)) return 1;
   ProtocolClient senderVideo;
   if (!senderVideo.Connect("127.0.0.1", 7204)) return 1;
-  senderVideo.SendRecord(hello("sender", MediaOp::Hello));
+  // Hellos carry the session token after their 40-byte head.
+  const auto senderHello = relaytest::HelloRecord(MediaKind::Video, "sender", sender.login.token);
+  senderVideo.Send(senderHello.data(), senderHello.size());
 
   std::vector<std::unique_ptr<Subscriber>> subs;
   std::atomic<bool> stop{false};
@@ -252,7 +255,8 @@ int main(int argc, char** argv) {
       }
       s->video = std::make_unique<ProtocolClient>();
       if (!s->video->Connect("127.0.0.1", 7204)) return 1;
-      s->video->SendRecord(hello(name, MediaOp::Hello));
+      const auto own = relaytest::HelloRecord(MediaKind::Video, name, s->member.login.token);
+      s->video->Send(own.data(), own.size());
       s->video->SendRecord(hello("sender", MediaOp::Subscribe));
       s->reader = std::thread(readLoop, s.get(), &stop);
       subs.push_back(std::move(s));

@@ -10,21 +10,21 @@
 
 namespace {
 
-// The engine's number of the device named `name` ("" the first); -1 when
-// the server has none of that name.
-int DeviceIndex(audio::DeviceKind kind, const std::string& name) {
-  if (name.empty()) return 0;
+// Whether the server has a device of `kind` named `name` ("" the first).
+bool Listed(audio::DeviceKind kind, const std::string& name) {
   std::vector<audio::DeviceInfo> devices;
   audio::ListDevices(kind, devices);
-  for (size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].name == name) return static_cast<int>(i);
-  return -1;
+  if (name.empty()) return !devices.empty();
+  for (const auto& d : devices)
+    if (d.name == name) return true;
+  return false;
 }
 
 AudioSettings SettingsOf(const ProbeAudio::Options& o) {
   AudioSettings s;
-  s.inputDevice = DeviceIndex(audio::DeviceKind::Source, o.microphone);
-  s.outputDevice = DeviceIndex(audio::DeviceKind::Sink, o.speakers);
+  // By the server's names: numbers change as other devices come and go.
+  s.inputDeviceServerName = o.microphone;
+  s.outputDeviceServerName = o.speakers;
   s.aec = o.echoCancel;
   return s;
 }
@@ -47,9 +47,10 @@ bool ProbeAudio::Start() {
     if (const auto* text = m.Payload<std::string>()) ProbeConsole::Line("speaking " + *text);
     return intptr_t{0};
   });
-  if ((m_options.microphoneOn && m_settings.inputDevice < 0) || m_settings.outputDevice < 0) {
+  const bool speakers = Listed(audio::DeviceKind::Sink, m_options.speakers);
+  if ((m_options.microphoneOn && !Listed(audio::DeviceKind::Source, m_options.microphone)) || !speakers) {
     std::fprintf(stderr, "tandora-probe: no sound device %s\n",
-                 m_settings.outputDevice < 0 ? m_options.speakers.c_str() : m_options.microphone.c_str());
+                 !speakers ? m_options.speakers.c_str() : m_options.microphone.c_str());
     return false;
   }
   m_engine.StartDevices(m_options.microphoneOn);

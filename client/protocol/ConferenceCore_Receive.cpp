@@ -166,11 +166,15 @@ void ConferenceCore::handleAudioMessage(const uint8_t* message, size_t size) {
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOffNamed)) {
     MediaHeader h;
     if (Parse(message, size, h) && GetName(h.nameA) == CZqKernel_String::UTF82Ansi(ownName()))
-      m_state.SetMicrophoneOn(false);
+      m_state.SetMicrophoneOffUnheard();
     return;
   }
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOff)) {
-    m_state.SetMicrophoneOn(false);
+    // Operation 1: somebody listens again.
+    if (message[0] == MediaOp::Subscribe)
+      m_state.SetMicrophoneOnHeardAgain();
+    else
+      m_state.SetMicrophoneOffUnheard();
     return;
   }
   // Only audio data is decoded: anything else would be noise to the decoder.

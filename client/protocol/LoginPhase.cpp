@@ -418,6 +418,10 @@ bool LoginPhase::RequestAdmission(int roomId, std::string_view roomPassword) {
   return m_session && m_session->Send(AdmissionRecord(roomId, roomPassword));
 }
 
+bool LoginPhase::SendSlaveChoice(std::string_view slaveAddress) {
+  return m_session && m_session->Send(SlaveChoiceRecord(UserName(), slaveAddress));
+}
+
 #define LOGIN_GETTER(Type, Name, field, fallback) \
   Type LoginPhase::Name() const {                 \
     if (!m_session) return fallback;              \
@@ -458,6 +462,28 @@ std::vector<uint8_t> LoginPhase::WaitingRoomRecord(std::string_view userNameUtf8
 
 std::vector<uint8_t> LoginPhase::AdmissionRecord(int roomId, std::string_view roomPasswordUtf8) {
   return ToBytes(MakeRoomJoin(std::to_string(roomId), CZqKernel_String::UTF82Ansi(roomPasswordUtf8)));
+}
+
+bool LoginPhase::ProbeServer(const std::string& address, uint16_t port) {
+  CZqNetwork_U endpoint;
+  sockaddr_in local{};
+  CZqNetwork::IPPort2Addr(nullptr, 0, &local);
+  if (!endpoint.Init(&local)) return false;
+  sockaddr_in remote{};
+  if (!CZqNetwork::IPPort2Addr(address.c_str(), port, &remote)) return false;
+  CZqNetwork_U_Socket* s = endpoint.Connect(&remote, nullptr, 0, 0, 1);
+  const bool established = s && s->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+  if (s) endpoint.Close(s);
+  endpoint.Quit();
+  return established;
+}
+
+std::vector<uint8_t> LoginPhase::SlaveChoiceRecord(std::string_view userNameUtf8,
+                                                   std::string_view slaveAddress) {
+  ControlPacket p(ControlType::SlaveDiz);
+  SetNameUtf8(p.nameA, userNameUtf8);
+  SetNameUtf8(p.nameB, slaveAddress);
+  return ToBytes(p);
 }
 
 const char* LoginPhase::AdmissionText(AdmissionCode code) {

@@ -112,6 +112,9 @@ class LoginPhase {
   bool SendWaitingRoomRequest(int roomId);
   bool CancelWaitingRoomRequest(int roomId);
   bool RequestAdmission(int roomId, std::string_view roomPassword);
+  // The slave DIZ the user chose (type 85): the login's user name and the
+  // slave's address.
+  bool SendSlaveChoice(std::string_view slaveAddress);
 
   int State() const;
   std::string Error() const;
@@ -126,10 +129,16 @@ class LoginPhase {
   std::string ChosenRoomName() const;
   std::optional<AdmissionCode> Admission() const;
 
+  // Connects from an endpoint of its own to `address`:`port` and closes
+  // again; true when the connection was established. Blocks up to the
+  // transport's connect time-out: never on the window thread.
+  static bool ProbeServer(const std::string& address, uint16_t port);
+
   // The records the client sends, as bytes.
   static std::vector<uint8_t> LoginRequestRecord(const LoginCredentials& credentials);
   static std::vector<uint8_t> WaitingRoomRecord(std::string_view userNameUtf8, int roomId, bool join);
   static std::vector<uint8_t> AdmissionRecord(int roomId, std::string_view roomPasswordUtf8);
+  static std::vector<uint8_t> SlaveChoiceRecord(std::string_view userNameUtf8, std::string_view slaveAddress);
   // The text of a refused admission.
   static const char* AdmissionText(AdmissionCode code);
 

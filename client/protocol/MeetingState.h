@@ -155,8 +155,20 @@ class MeetingState {
   void SetP2pVideo(bool on) { m_p2pVideo = on; }
 
   // --- Devices and switches.
-  bool MicrophoneOn() const { return m_microphoneOn.load(); }
-  void SetMicrophoneOn(bool on) { m_microphoneOn = on; }
+  bool MicrophoneOn() const { return m_microphoneOn.load() == kMicrophoneOn; }
+  void SetMicrophoneOn(bool on) { m_microphoneOn = on ? kMicrophoneOn : kMicrophoneOff; }
+  // The server's word that nobody listens to the own audio (68) turns an
+  // open microphone off; its word that somebody listens again (68, op 1)
+  // turns on again only a microphone it turned off, never one the user or
+  // the chairman turned off since.
+  void SetMicrophoneOffUnheard() {
+    int on = kMicrophoneOn;
+    m_microphoneOn.compare_exchange_strong(on, kMicrophoneUnheard);
+  }
+  void SetMicrophoneOnHeardAgain() {
+    int unheard = kMicrophoneUnheard;
+    m_microphoneOn.compare_exchange_strong(unheard, kMicrophoneOn);
+  }
   bool SpeakerOn() const { return m_speakerOn.load(); }
   void SetSpeakerOn(bool on) { m_speakerOn = on; }
   bool CameraOn() const { return m_cameraOn.load(); }
@@ -350,7 +362,8 @@ class MeetingState {
   std::atomic<bool> m_voiceDetection{false};
   std::atomic<bool> m_autoVideoSync{true};
   std::atomic<bool> m_p2pVideo{false};
-  std::atomic<bool> m_microphoneOn{true};
+  static constexpr int kMicrophoneOff = 0, kMicrophoneOn = 1, kMicrophoneUnheard = 2;
+  std::atomic<int> m_microphoneOn{kMicrophoneOn};
   std::atomic<bool> m_speakerOn{true};
   std::atomic<bool> m_cameraOn{false};
   std::atomic<bool> m_videoSendEnabled{true};

@@ -177,6 +177,8 @@ class CClientSettings {
   int GetIsSavePW() const { return ReadNum("isSavePW"); }
   void SetIsSavePW(int v) { SetNum("isSavePW", v); }
   int GetIsAutoRun() const { return ReadNum("isAutoRun"); }
+  // The web site the help menu opens; empty by default.
+  std::string GetWebSite() const { return ReadText("webSite"); }
   void SetIsAutoRun(int v) { SetNum("isAutoRun", v); }
   std::string GetDownloadPath() const { return ReadText("downloadPath"); }
   void SetDownloadPath(std::string_view v) { WriteText("downloadPath", v); }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/FrameRules.h"
 #include "client/shell/LoginRules.h"
@@ -25,6 +26,7 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 CConnectDlg::CConnectDlg(ConnectHost& host, LoginForm form, std::string historyFolder, QWidget* parent)
     : QDialog(parent), m_host(host), m_form(std::move(form)), m_history(std::move(historyFolder)) {
   setObjectName("connectDlg");
+  setMinimumWidth(360);  // the caption with its version shows whole
   m_address = new QComboBox(this);
   m_address->setObjectName("address");
   m_address->setEditable(true);
@@ -63,6 +65,12 @@ CConnectDlg::CConnectDlg(ConnectHost& host, LoginForm form, std::string historyF
 
   connect(m_login, &QPushButton::clicked, this, [this] { OnLogin(); });
   connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+  // The hidden "网络设置": the network class and its limits.
+  connect(m_network, &QPushButton::clicked, this, [this] {
+    auto* dialog = new CSelectNetWorkDlg(m_host.Settings(), {}, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+  });
   m_waitTimer.setInterval(kWaitPollMs);
   connect(&m_waitTimer, &QTimer::timeout, this, [this] {
     if (!m_wait || !m_wait->Settled()) return;

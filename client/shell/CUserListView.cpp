@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "client/controls/CQuickList.h"
-#include "client/shell/CInputUserNameDlg.h"
+#include "client/shell/CRoomDialogs.h"
 #include "client/shell/MemberImages.h"
 #include "ui/Prompter.h"
 
@@ -151,8 +151,9 @@ void CUserListDlg::onMenuChoice(int command) {
 CInputUserNameDlg* CUserListDlg::RunFind() {
   auto* dialog = new CInputUserNameDlg(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::finished, this,
-          [this, dialog](int result) { onFindAnswer(result == QDialog::Accepted, dialog->Text()); });
+  connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    onFindAnswer(result == QDialog::Accepted, QString::fromStdString(dialog->Text()));
+  });
   dialog->open();
   return dialog;
 }

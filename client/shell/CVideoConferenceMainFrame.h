@@ -33,16 +33,20 @@
 #include "client/content/ChatRules.h"
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
-#include "client/protocol/MeetingMedia.h"
+#include "client/protocol/MeetingCommands.h"
 #include "client/protocol/PtzControl.h"
+#include "client/protocol/RemoteSettingsService.h"
 #include "client/protocol/ThreadSlot.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoPolling.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "client/protocol/WindowEffects.h"
+#include "client/shell/CAnswerWaitingRoomDlg.h"
+#include "client/shell/CSmallDialogs.h"
 #include "client/shell/CTrayIcon.h"
 #include "client/shell/CUserListView.h"
 #include "client/shell/CommandTable.h"
+#include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameRules.h"
 #include "client/shell/StartupControlHandler.h"
 #include "common/records/ProtocolRecords.h"
@@ -59,7 +63,10 @@ class CTextView;
 class CUserControlView;
 class CVideoConferenceVideoView;
 class CVideoView;
+class EngineDevices;
+class FrameDevices;
 class NoticeSound;
+class ProgramMedia;
 class QDialog;
 class QMenu;
 class QDockWidget;
@@ -162,6 +169,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
 
   // --- What tests and later parts read.
   ConferenceCore& Core() { return *m_core; }
+  // The program's cameras, decoders and sound (ProgramMedia.h).
+  ProgramMedia& Media() { return *m_programMedia; }
   const FrameMediaSettings& MediaSettings() const { return m_media; }
   const AskFlags& Asks() const { return m_asks; }
   const PaneSizes& Sizes() const { return m_sizes; }
@@ -296,6 +305,37 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void ResetRemoteVideoTitles() override;
   void VideoWindowCommand(int slot, const std::string& command) override;
 
+  // --- Meeting commands (MainFrame_Meeting.cpp): meeting control, the
+  // players and recorders, the shell's services and the devices.
+  // The dialogs of later parts open through this one factory.
+  FrameDialogs& Dialogs() { return *m_dialogs; }
+  // The devices (audio, camera, screen capture); none: the commands that
+  // need them do nothing.
+  void SetDevices(FrameDevices* devices);
+  void SetRecorders(meetingcommands::Recorder* screen, meetingcommands::Recorder* local) {
+    m_screenRecorder = screen;
+    m_localRecorder = local;
+  }
+  // Voice activation's speakers (names, loudest first).
+  void SetSpeakersSource(std::function<std::vector<std::string>()> speakers) {
+    m_speakers = std::move(speakers);
+  }
+  // Where the upgrade's Update is (the executable's folder when empty).
+  void SetUpdaterFolder(std::string folder) { m_updaterFolder = std::move(folder); }
+  RemoteSettingsService& RemoteSettings() { return *m_remoteSettings; }
+  bool VoiceActivation() const { return m_voiceActivation; }
+  bool MeetingLocked() const { return m_meetingLocked; }
+  int ManagerDeptId() const { return m_managerDeptId; }
+  const std::string& PlaybackFile() const { return m_playbackFile; }
+  // 2.116's services: the audio devices stopped and started again (a
+  // device state change is told to the room), the network camera given up
+  // for the local one.
+  void RestartAudioDevices();
+  void StopNetworkCamera();
+  void OnVoiceActivationTick();
+  // The receive statistics the receive and playback paths count into.
+  meetingcommands::ReceiveStatistics& ReceiveStats() { return m_receiveStats; }
+
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
   void ScreenChannelStatus(const std::string& text) override;
@@ -322,6 +362,28 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void StreamingOffer(const std::string& offerer, bool music) override;
   void ShowInstantNotice(const InstantNotice& notice) override;
   void ScreenShareStarted(const std::string& status) override;
+  // 1271 and 1257: a manager's department (0: none), the super
+  // administrator's password check.
+  void AdminAnswer(int subOperation, int32_t value) override;
+  void FileShareProgress(int step, const std::string& text) override;
+  // 1281: the waiting list is complete (to the open approval dialog).
+  void WaitingListReady() override;
+
+  // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
+  // 33146: the approval of the waiting room (the open one raised).
+  CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
+  CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
+  // 32897: the about box.
+  CAboutDlg* OpenAboutDialog();
+  // 33127: the stopwatch, made once; its hide button keeps it.
+  CTimerControl* ShowStopwatch();
+  CTimerControl* Stopwatch() const { return m_stopwatch; }
+  // 1245: a message box, "提示" unless the sender gave a caption.
+  CMessageBoxEx* ShowMessageBoxEx(const std::string& caption, const std::string& text);
+  std::vector<CMessageBoxEx*> MessageBoxes() const;
+  // 1247: the progress window, made once.
+  CGrogDlg* ShowProgress();
+  CGrogDlg* Progress() const { return m_progress; }
 
   // --- The chat area (MainFrame_Chat.cpp).
   CTextDlg* TextDialog() const;
@@ -418,6 +480,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // MainFrame_Video.cpp
   void createVideoViews();
   void registerVideoCommands();
+  void registerRoomCommands();
+  void unregisterRoomMessages();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
   LayoutSync::Facts layoutFacts() const;
@@ -428,6 +492,16 @@ class CVideoConferenceMainFrame : public QMainWindow,
   videowindows::MenuFacts menuFacts(int index) const;
   // MainFrame_Commands.cpp
   void createMenus();
+  // MainFrame_Meeting.cpp
+  void registerMeetingCommands();
+  void unregisterMeetingMessages();
+  void onLockMeeting();
+  void onPlayer(meetingcommands::Player player);
+  void onStartLocalRecording();
+  void afterRecordingStopped();
+  void onOnlineUpgrade();
+  bool refused(int commandId);
+  void inform(const meetingcommands::Refusal& refusal);
   // MainFrame_Messages.cpp
   void registerMessages();
   void unregisterMessages();
@@ -541,6 +615,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // Group 4: the core and its channels.
   std::unique_ptr<StartupControlHandler> m_startupHandler;
   std::unique_ptr<ConferenceCore> m_core;
+  std::unique_ptr<ProgramMedia> m_programMedia;    // stopped after the core's threads
+  std::unique_ptr<EngineDevices> m_engineDevices;  // the devices' commands over the media's audio engine
   bool m_closeWithoutConfirm = false;
   bool m_audioUp = false, m_videoUp = false;
 
@@ -587,7 +663,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::function<void(bool)> m_microphoneRestart;
   std::function<void()> m_showPtzControl;
   std::unique_ptr<ptz::Control> m_ptz;
-  std::unique_ptr<MeetingMedia> m_frameMedia;
 
   // Shell.
   CTrayIcon m_trayIcon;
@@ -603,4 +678,24 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool m_closing = false;  // the shut-down has started
   bool m_closed = false;   // the window may close now
   bool m_threadsStopped = false;
+
+  // Meeting commands.
+  std::unique_ptr<FrameDialogs> m_dialogs;
+  std::unique_ptr<LocalDevices> m_localDevices;
+  std::unique_ptr<RemoteSettingsService> m_remoteSettings;
+  std::unique_ptr<RemoteSettingsContent> m_remoteSettingsContent;
+  FrameDevices* m_devices = nullptr;
+  meetingcommands::Recorder* m_screenRecorder = nullptr;
+  meetingcommands::Recorder* m_localRecorder = nullptr;
+  meetingcommands::ReceiveStatistics m_receiveStats;
+  std::function<std::vector<std::string>()> m_speakers;
+  std::string m_updaterFolder;
+  std::string m_playbackFile;
+  bool m_voiceActivation = false;
+  // Rooms and small dialogs.
+  QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
+  QPointer<CAboutDlg> m_about;
+  QPointer<CTimerControl> m_stopwatch;
+  QPointer<CGrogDlg> m_progress;
+  std::vector<QPointer<CMessageBoxEx>> m_messageBoxes;
 };

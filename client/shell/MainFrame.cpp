@@ -5,11 +5,15 @@
 #include <QScreen>
 
 #include "client/content/CChatHistory.h"
+#include "client/media/audio/EngineDevices.h"
 #include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "render/VideoWidget.h"
 #include "ui/GlobalHotKey.h"
 #include "ui/KeepAwake.h"
 #include "ui/MessageWindow.h"
@@ -69,6 +73,22 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   m_chatHistory->SetUser(m_userName);
 
   createWindow();
+  // The media hand their frames and records to the core before its threads
+  // start; the own camera shows in the local pane.
+  m_programMedia = std::make_unique<ProgramMedia>(*m_core, m_window, m_settings, m_media,
+                                                  m_localView ? m_localView->Picture()->Surface() : nullptr);
+  m_programMedia->SetPtz(
+      [this](uint8_t command, uint8_t flag, uint8_t value) { ExecutePtzCommand(command, flag, value); });
+  // The device commands work on the same engines; a test may give others.
+  if (AudioEngine* audio = m_programMedia->Audio()) {
+    m_engineDevices = std::make_unique<EngineDevices>(*audio, m_settings);
+    m_engineDevices->SetCameraReopen([this] {
+      if (!m_programMedia->CameraOpen()) return m_videoDeviceOk;
+      m_programMedia->SetCamera(false);
+      return m_programMedia->SetCamera(true);
+    });
+    SetDevices(m_engineDevices.get());
+  }
 }
 
 void CVideoConferenceMainFrame::OnStartDevices() {
@@ -76,6 +96,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   // free mode.
   m_conferenceMode = 0;
   SetStatusPaneText(161, ModePaneText(m_conferenceMode));
+  m_programMedia->StartDevices();
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {
@@ -91,6 +112,7 @@ CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   StopAllThreads();
   unregisterMessages();
   m_trayIcon.RemoveIcon();
+  m_programMedia.reset();
   m_core.reset();
 }
 

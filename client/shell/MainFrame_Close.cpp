@@ -7,6 +7,7 @@
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
@@ -91,6 +92,8 @@ void CVideoConferenceMainFrame::StopAllThreads() {
   for (ThreadSlot& worker : m_workers) worker.Close();
   m_core->Shutdown();
   for (ThreadSlot& worker : m_workers) worker.Join();
+  // No thread of the core calls the media any more.
+  m_programMedia->Stop();
   hide();
   for (const auto& step : m_stopSteps) step();
 }

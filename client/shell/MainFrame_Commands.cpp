@@ -34,6 +34,7 @@ void CVideoConferenceMainFrame::createMenus() {
     HideToTray();
     if (auto it = m_commandHandlers.find(32975); it != m_commandHandlers.end() && it->second) it->second();
   });
+  registerRoomCommands();
   RefreshCommandStates();
 }
 
@@ -65,6 +66,9 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
   f.meetingLocked = m_meetingLocked;
   f.autoRun = m_settings.GetIsAutoRun() != 0;
   f.roomUsesWaitingRoom = m_login.roomAccessMode == "2" || m_login.roomAccessMode == "3";
+  f.localRecording = m_localRecorder && m_localRecorder->Recording();
+  f.screenRecording = m_screenRecorder && m_screenRecorder->Recording();
+  f.voiceActivation = m_voiceActivation;
   return f;
 }
 

@@ -62,6 +62,7 @@ void CVideoConferenceMainFrame::createWindow() {
   registerHotKeys();
   registerMessages();
   registerRequestMessages();
+  registerMeetingCommands();
 }
 
 void CVideoConferenceMainFrame::loadSkin(int type) {

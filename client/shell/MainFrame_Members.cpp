@@ -32,26 +32,11 @@ std::string DeviceDescription(audio::DeviceKind kind, int id) {
   return index < devices.size() ? devices[index].description : std::string();
 }
 
-// The remote PTZ record reaches the window's camera through the media the
-// dispatcher is given, until the media part brings its own.
-class FrameMedia : public MeetingMedia {
- public:
-  explicit FrameMedia(CVideoConferenceMainFrame& frame) : m_frame(frame) {}
-  void ExecutePtzCommand(uint8_t command, uint8_t flag, uint8_t value) override {
-    m_frame.ExecutePtzCommand(command, flag, value);
-  }
-
- private:
-  CVideoConferenceMainFrame& m_frame;
-};
-
 }  // namespace
 
 void CVideoConferenceMainFrame::createMemberViews() {
   m_ptz = std::make_unique<ptz::Control>([this](const std::string& text) { PostSystemMessage(text); });
   m_ptz->SetComPort(m_settings.GetComPort());
-  m_frameMedia = std::make_unique<FrameMedia>(*this);
-  m_core->Dispatcher().SetMedia(m_frameMedia.get());
 
   QSize screen = m_display.screenSize.value_or(QSize(1920, 1080));
   if (!m_display.screenSize)

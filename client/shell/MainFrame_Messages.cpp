@@ -5,6 +5,7 @@
 
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
@@ -68,6 +69,8 @@ void CVideoConferenceMainFrame::ShowMessage(const std::string& text, const std::
 }
 
 void CVideoConferenceMainFrame::StartupStepDone(int step) {
+  // 6: the DIZ gave this client its number.
+  if (step == 6) m_programMedia->SetOwnUser(m_core->State().OwnUserId(), m_userName);
   if (m_onStartupStep) m_onStartupStep(step);
 }
 
@@ -97,5 +100,7 @@ void CVideoConferenceMainFrame::unregisterMessages() {
 
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
   unregisterRequestMessages();
+  unregisterMeetingMessages();
+  unregisterRoomMessages();
   m_window.OnTimer([](uint32_t) {});
 }

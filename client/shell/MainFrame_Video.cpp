@@ -24,6 +24,7 @@
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/CVideoDlg.h"
 #include "client/shell/CVideoView.h"
+#include "client/shell/ProgramMedia.h"
 #include "client/shell/WindowMessages.h"
 #include "render/VideoWidget.h"
 #include "ui/MessageWindow.h"
@@ -500,10 +501,16 @@ void CVideoConferenceMainFrame::SetVideoHooks(VideoHooks hooks) {
 
 void CVideoConferenceMainFrame::ShowVideoWindow(int slot, const std::string& title) {
   SetRemoteVideoTitle(slot, title);
+  // The window's decoder draws the member it shows (the local pane shows
+  // the own camera).
+  auto* picture = dynamic_cast<render::VideoWidget*>(VideoWindow(slot));
+  if (picture && title != videowindows::kLocalVideo)
+    m_programMedia->OpenWindow(slot, title, picture->Surface());
   if (QWidget* w = VideoWindow(slot)) w->update();
 }
 
 void CVideoConferenceMainFrame::CloseVideoWindow(int slot) {
+  m_programMedia->CloseWindow(slot);
   SetRemoteVideoTitle(slot, videowindows::kCloseVideo);
   if (QWidget* w = VideoWindow(slot)) w->update();
 }

@@ -49,21 +49,21 @@ LoginParameters LoginParametersFrom(const std::vector<std::string>& arguments) {
 std::optional<MediaProfile> AutoRoomProfile(int networkClass) {
   switch (networkClass) {
     case 0:
-      return MediaProfile{0, std::nullopt, 6, 9};
+      return MediaProfile{0, std::nullopt, 6, 9, std::nullopt};
     case 1:
-      return MediaProfile{1, 20, 8, 7};
+      return MediaProfile{1, 20, 8, 7, std::nullopt};
     case 2:
-      return MediaProfile{1, 12, 9, 5};
+      return MediaProfile{1, 12, 9, 5, std::nullopt};
     case 3:
-      return MediaProfile{1, 10, 10, 4};
+      return MediaProfile{1, 10, 10, 4, std::nullopt};
     case 4:
-      return MediaProfile{1, 3, 13, 3};
+      return MediaProfile{1, 3, 13, 3, std::nullopt};
     case 5:
     case 6:
     case 7:
     case 8:
     case 9:
-      return MediaProfile{0, std::nullopt, 6, 7};
+      return MediaProfile{0, std::nullopt, 6, 7, std::nullopt};
     default:
       return std::nullopt;
   }
@@ -72,23 +72,61 @@ std::optional<MediaProfile> AutoRoomProfile(int networkClass) {
 std::optional<MediaProfile> CommandLineClassProfile(int networkClass) {
   switch (networkClass) {
     case 0:
-      return MediaProfile{0, 25, 6, std::nullopt};
+      return MediaProfile{0, 25, 6, std::nullopt, std::nullopt};
     case 1:
-      return MediaProfile{0, 25, 7, std::nullopt};
+      return MediaProfile{0, 25, 7, std::nullopt, std::nullopt};
     case 2:
-      return MediaProfile{0, 20, 8, std::nullopt};
+      return MediaProfile{0, 20, 8, std::nullopt, std::nullopt};
     case 3:
-      return MediaProfile{1, 8, 11, std::nullopt};
+      return MediaProfile{1, 8, 11, std::nullopt, std::nullopt};
     case 4:
-      return MediaProfile{1, 4, 13, std::nullopt};
+      return MediaProfile{1, 4, 13, std::nullopt, std::nullopt};
     case 5:
     case 6:
     case 7:
     case 8:
     case 9:
-      return MediaProfile{0, 20, 6, std::nullopt};
+      return MediaProfile{0, 20, 6, std::nullopt, std::nullopt};
     default:
       return std::nullopt;
+  }
+}
+
+std::optional<MediaProfile> RoomDialogProfile(int networkClass) {
+  switch (networkClass) {
+    case 0:
+      return MediaProfile{0, 25, 6, 9, 0};
+    case 1:
+      return MediaProfile{0, 25, 6, 8, 0};
+    case 2:
+      return MediaProfile{0, 20, 6, 8, 0};
+    case 3:
+      return MediaProfile{1, 10, 7, 7, 1};
+    case 4:
+      return MediaProfile{1, 3, 10, 5, 1};
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      return MediaProfile{0, std::nullopt, 6, 9, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
+MediaProfile NetworkChoiceProfile(int networkClass) {
+  switch (networkClass) {
+    case 1:
+      return MediaProfile{1, 15, 8, std::nullopt, std::nullopt};
+    case 2:
+      return MediaProfile{1, 9, 9, std::nullopt, std::nullopt};
+    case 3:
+      return MediaProfile{1, 8, 11, std::nullopt, std::nullopt};
+    case 4:
+      return MediaProfile{1, 4, 13, std::nullopt, std::nullopt};
+    default:
+      return MediaProfile{0, 20, 6, std::nullopt, std::nullopt};
   }
 }
 
@@ -106,17 +144,33 @@ void ApplyProfile(CClientSettings& settings, const MediaProfile& p) {
   if (p.fps) settings.SetVideoFps(*p.fps);
   settings.SetAudioBufferSize(p.audioBufferSize);
   if (p.audioQuality) settings.SetAudioQuality(*p.audioQuality);
+  if (p.audioEncodeMode) settings.SetAudioEncodeMode(*p.audioEncodeMode);
 }
 
-}  // namespace
-
-void ApplyAutoRoomProfile(CClientSettings& settings, const RoomEntry& room) {
-  const std::optional<MediaProfile> profile = AutoRoomProfile(room.networkClass);
+void ApplyRoomProfile(CClientSettings& settings, const RoomEntry& room,
+                      const std::optional<MediaProfile>& profile) {
   if (!profile) return;
   settings.SetNetworkType(room.networkClass);
   if (settings.GetVideoCodec() == "H264") settings.SetVideoBps(room.videoBitRate);
   settings.SetFileBandwidth(room.fileBandwidth);
   ApplyProfile(settings, *profile);
+}
+
+}  // namespace
+
+void ApplyAutoRoomProfile(CClientSettings& settings, const RoomEntry& room) {
+  ApplyRoomProfile(settings, room, AutoRoomProfile(room.networkClass));
+}
+
+void ApplyRoomDialogProfile(CClientSettings& settings, const RoomEntry& room) {
+  ApplyRoomProfile(settings, room, RoomDialogProfile(room.networkClass));
+}
+
+void ApplyNetworkChoice(CClientSettings& settings, int networkClass, int videoBps, int fileBandwidth) {
+  settings.SetNetworkType(networkClass);
+  ApplyProfile(settings, NetworkChoiceProfile(networkClass));
+  settings.SetVideoBps(videoBps);
+  settings.SetFileBandwidth(fileBandwidth);
 }
 
 void ApplyCommandLineClass(CClientSettings& settings, const RoomEntry& room) {

@@ -42,12 +42,19 @@ struct MediaProfile {
   std::optional<int> fps;
   int audioBufferSize = 0;
   std::optional<int> audioQuality;
+  std::optional<int> audioEncodeMode;
   bool operator==(const MediaProfile&) const = default;
 };
 // The automatic room choice's table (classes 0 to 9; others: none).
 std::optional<MediaProfile> AutoRoomProfile(int networkClass);
 // The command-line login's table (classes 0 to 9; others: none).
 std::optional<MediaProfile> CommandLineClassProfile(int networkClass);
+
+// The room dialog's table (classes 0 to 9; others: none).
+std::optional<MediaProfile> RoomDialogProfile(int networkClass);
+// The network dialog's table (classes 0 to 4; anything else, and no
+// choice, as class 0).
+MediaProfile NetworkChoiceProfile(int networkClass);
 
 // The automatic room choice: the last listed room whose id is `room`.
 std::optional<RoomEntry> MatchAutoRoom(const std::vector<RoomEntry>& rooms, int room);
@@ -58,3 +65,9 @@ void ApplyAutoRoomProfile(CClientSettings& settings, const RoomEntry& room);
 // Applies the command-line login's profile of `room` (nothing above 9):
 // the class, the bit rate, the file bandwidth, then the table's values.
 void ApplyCommandLineClass(CClientSettings& settings, const RoomEntry& room);
+// Applies the room dialog's profile of `room` as the automatic choice does,
+// with the room dialog's table.
+void ApplyRoomDialogProfile(CClientSettings& settings, const RoomEntry& room);
+// Stores the network dialog's choice: the class, its profile, the video
+// bit rate and the file bandwidth (Kb/s).
+void ApplyNetworkChoice(CClientSettings& settings, int networkClass, int videoBps, int fileBandwidth);

@@ -60,10 +60,29 @@ void echoToStandardOutput(std::string_view bytes) {
 }  // namespace
 
 void LogArgument::AppendTo(std::string& out) const {
-  if (m_isText)
-    out += m_text;
-  else
+  if (!m_isText) {
     out += std::to_string(m_number);
+    return;
+  }
+  // Control characters are shown escaped, so a text from outside can never
+  // end a line and start an entry of its own.
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char c : m_text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
 }
 
 CLogFile::CLogFile() : m_clock(&localNow) {}

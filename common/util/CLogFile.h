@@ -6,7 +6,8 @@
 // "【y-m-d  h:m:s】" CR LF (no leading zeros, two blanks between date and
 // time), the message, CR LF; and echoes the entry to standard output. The
 // format knows "%d" (the next argument as a signed 32-bit number) and "%s"
-// (the next argument as text); '%' with any other character writes nothing
+// (the next argument as text, its control characters shown escaped as \r,
+// \n, \t or \xNN); '%' with any other character writes nothing
 // and takes no argument, a '%' at the end is dropped, and a message that
 // comes out empty writes nothing at all. Arguments are type-checked: a
 // directive without an argument writes nothing, and a number or text given

@@ -1,6 +1,8 @@
 // Construction, settings, database life, start and shut-down of the frame.
 #include "diz/conference/CMainFrame.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -29,10 +31,12 @@ CMainFrame::CMainFrame(ServerSettings& settings, CLogFile& log, Parts parts, Opt
       m_admin(std::move(parts.admin)),
       m_mediaHooks(std::move(parts.media)),
       m_shareSender(std::move(parts.shareSender)),
+      m_slave(!settings.SlaveOf().empty()),
       m_grants(m_clocks.monotonicMs) {
   if (!m_clocks.monotonicMs) m_clocks.monotonicMs = steadyMs;
   if (!m_clocks.today) m_clocks.today = roomdates::LocalToday;
   if (!m_clocks.nowText) m_clocks.nowText = FormatNowDateTime;
+  if (!m_clocks.wallSeconds) m_clocks.wallSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   m_log.Write("正在打开DIZ服务器");
   // The window's creation steps; headless there is no window to create.
   m_log.Write("DIZ正在初始化");
@@ -61,7 +65,10 @@ bool CMainFrame::dbOpen() const { return m_db && m_db->IsOpen(); }
 
 bool CMainFrame::OpenDatabase() {
   // The database object writes the texts of its life cycle itself.
-  return m_db && m_db->Open();
+  if (!m_db || !m_db->Open()) return false;
+  // Sessions of an earlier run live on only as their kept tokens.
+  m_db->ResetSessions(m_clocks.wallSeconds());
+  return true;
 }
 
 void CMainFrame::CloseDatabase() {
@@ -102,7 +109,14 @@ bool CMainFrame::StartServer(std::unique_ptr<ListenerSet> listeners, uint16_t* f
 }
 
 void CMainFrame::acceptThread(sys::WorkerThread& self) {
-  while (!self.WaitStop(std::chrono::milliseconds(30))) m_listeners->AcceptPass();
+  uint64_t kept = m_clocks.monotonicMs();
+  while (!self.WaitStop(std::chrono::milliseconds(30))) {
+    m_listeners->AcceptPass();
+    if (m_clocks.monotonicMs() - kept >= kKeepSessionsMs) {
+      kept = m_clocks.monotonicMs();
+      if (dbOpen()) m_db->KeepSessionsLive(m_clocks.wallSeconds() + SessionGrants::kSessionGraceMs / 1000);
+    }
+  }
   m_log.Write("视频监听线程已经关闭");
 }
 
@@ -123,9 +137,44 @@ void CMainFrame::Shutdown() {
   CloseDatabase();
 }
 
-bool CMainFrame::loginThrottled(uint32_t address) {
+std::optional<SessionGrants::Grant> CMainFrame::liveGrant(const std::string& name, const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  if (m_grants.CheckToken(name, token)) return m_grants.FindLive(name);
+  if (!dbOpen()) return std::nullopt;
+  const int64_t now = m_clocks.wallSeconds();
+  auto kept = m_db->FindSession(name, SessionGrants::TokenHash(token), now);
+  if (!kept) return std::nullopt;
+  // A newer grant in memory makes the kept token stale.
+  if (!m_grants.Restore(name, token, kept->roomText, kept->chairman, kept->askedChairman, kept->deptId,
+                        static_cast<uint64_t>(kept->expires - now) * 1000))
+    return std::nullopt;
+  m_log.Write("用户%s的会话在服务器重启后继续 (会议室%s)", utf8(name), kept->roomText);
+  return m_grants.FindLive(name);
+}
+
+void CMainFrame::keepSession(const std::string& name, const std::string& token,
+                             const SessionGrants::Grant& grant, const std::string& roomText) {
+  if (!dbOpen()) return;
+  StoreSession s;
+  s.name = name;
+  s.tokenHash = SessionGrants::TokenHash(token);
+  s.roomText = roomText;
+  s.chairman = grant.chairman;
+  s.askedChairman = grant.askedChairman;
+  s.deptId = grant.deptId;
+  s.expires = m_clocks.wallSeconds() + static_cast<int64_t>(SessionGrants::kSessionGraceMs / 1000);
+  m_db->SaveSession(s);
+}
+
+void CMainFrame::endKeptSession(const std::string& name) {
+  if (dbOpen())
+    m_db->EndSession(name,
+                     m_clocks.wallSeconds() + static_cast<int64_t>(SessionGrants::kSessionGraceMs / 1000));
+}
+
+bool CMainFrame::loginThrottled(uint32_t address, const std::string& name) {
   sys::MutexLock lock(m_throttleLock);
-  auto it = m_loginFailures.find(address);
+  auto it = m_loginFailures.find({address, name});
   if (it == m_loginFailures.end()) return false;
   const uint64_t now = m_clocks.monotonicMs();
   while (!it->second.empty() && now - it->second.front() >= kThrottleWindowMs) it->second.pop_front();
@@ -136,7 +185,7 @@ bool CMainFrame::loginThrottled(uint32_t address) {
   return static_cast<int>(it->second.size()) >= kThrottleFailures;
 }
 
-void CMainFrame::noteLoginFailure(uint32_t address) {
+void CMainFrame::noteLoginFailure(uint32_t address, const std::string& name) {
   sys::MutexLock lock(m_throttleLock);
   const uint64_t now = m_clocks.monotonicMs();
   // Addresses whose failures are all old are forgotten, so the table stays small.
@@ -148,7 +197,7 @@ void CMainFrame::noteLoginFailure(uint32_t address) {
         ++it;
     }
   }
-  auto& times = m_loginFailures[address];
+  auto& times = m_loginFailures[{address, name}];
   times.push_back(now);
   while (static_cast<int>(times.size()) > kThrottleFailures) times.pop_front();
 }
@@ -169,15 +218,41 @@ bool CMainFrame::HasLiveGrant(const std::string& name, uint32_t address) {
   return m_grants.HasLiveGrant(name, address);
 }
 
-bool CMainFrame::AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind) {
-  const uint32_t address = connection.RemoteIPv4();
-  bool ok = m_grants.HasLiveGrant(name, address);
-  if (!ok) {
-    sys::MutexLock lock(m_sessionLock);
-    auto it = m_controlByName.find(name);
-    ok = it != m_controlByName.end() && it->second->RemoteIPv4() == address;
+bool CMainFrame::AcceptMediaHello(const std::string& name, const std::string& token,
+                                  const PeerConnection& connection, uint8_t kind) {
+  if (m_slave) return !name.empty();
+  if (liveGrant(name, token)) return true;
+  m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有有效的会话令牌", utf8(name), connection.Describe(),
+              kind);
+  return false;
+}
+
+bool CMainFrame::AcceptSlaveRegistration(const std::string& name, const std::string& secret,
+                                         const PeerConnection& connection) {
+  const std::string want = m_settings.SlaveSecret();
+  bool ok = false;
+  if (!want.empty() && secret.size() == want.size()) {
+    unsigned char diff = 0;
+    for (size_t i = 0; i < want.size(); ++i) diff |= static_cast<unsigned char>(want[i] ^ secret[i]);
+    ok = diff == 0;
+  }
+  const std::string list = m_settings.SlaveAddresses();
+  for (size_t at = 0; !ok && at < list.size();) {
+    const size_t end = std::min(list.find_first_of(",; \t", at), list.size());
+    const std::string item = list.substr(at, end - at);
+    in_addr a{};
+    if (!item.empty() && ::inet_pton(AF_INET, item.c_str(), &a) == 1 &&
+        ntohl(a.s_addr) == connection.RemoteIPv4())
+      ok = true;
+    at = end + 1;
   }
   if (!ok)
-    m_log.Write("拒绝媒体注册: 用户%s 来自%s 类型%d 没有登录", utf8(name), connection.Describe(), kind);
+    m_log.Write("拒绝从服务器注册: %s 来自%s 地址不在SlaveAddresses中，也没有共享密钥", utf8(name),
+                connection.Describe());
   return ok;
+}
+
+bool CMainFrame::IsAuthenticated(const PeerConnection* connection) const {
+  sys::MutexLock lock(m_sessionLock);
+  return m_loginByConnection.count(connection) != 0 || registeredName(connection) != nullptr;
 }

@@ -84,8 +84,10 @@ class CMainFrame {
   static constexpr uint16_t kFilePort = 7206;
   static constexpr uint16_t kAudioPort = 7202;
   static constexpr uint16_t kControlPort = 7210;
-  // Failed logins from one address within kThrottleWindowMs before further
-  // logins from it are refused without a check.
+  // Failed logins of one name from one address within kThrottleWindowMs
+  // before further logins of that name from it are refused without a check
+  // (with a text saying to wait): a sender who never reads an answer can
+  // lock out only the names it guesses, from its own address.
   static constexpr int kThrottleFailures = 5;
   static constexpr uint64_t kThrottleWindowMs = 60'000;
   static constexpr size_t kThrottleTableSize = 4096;
@@ -116,6 +118,7 @@ class CMainFrame {
     SessionGrants::Clock monotonicMs;      // grants and the login throttle
     std::function<int64_t()> today;        // local day number of room dates
     std::function<std::string()> nowText;  // "%Y-%m-%d %H:%M:%S" of login records
+    std::function<int64_t()> wallSeconds;  // seconds since 1970: the life of kept session tokens
     std::string shareRoot;                 // holds the rooms' share folders ("" = the working directory)
     std::string versionFolder;             // version files and UpdateKey.pem ("" = beside the executable)
     std::string updateList;                // the kept update.txt ("" = update.txt in the program folder)
@@ -148,8 +151,9 @@ class CMainFrame {
 
   // --- Login and room list
   void OnLogin(const PeerPtr& connection, const ControlPacket& record);
+  // `text` (GBK, at most 99 bytes) goes at 234 of a refusal.
   void SendLoginReply(uint8_t verdict, const PeerPtr& connection, ControlPacket& record,
-                      const std::string& token = {});
+                      const std::string& token = {}, const std::string& text = {});
   void SendRoomList(const PeerPtr& connection, const ControlPacket& request);
   void SendClientUpdateUrl(const PeerPtr& connection);
   void AddLoginInfo(const std::string& userName, const std::string& roomName, const std::string& type);
@@ -176,6 +180,8 @@ class CMainFrame {
                   const PeerConnection* excluded);
   int GetRoomUserCount(int32_t roomId);
   void UpdateOnlineCount(const std::string& roomText, int count);
+  // Writes the room's count of registered sessions as it is now.
+  void refreshOnlineCount(const std::string& roomText) EXCLUDES(m_sessionLock);
   bool CanEnterRoom(int32_t roomId);
   std::string GetRoomNameByID(const std::string& roomText);
   std::string GetUserRoomID(const std::string& userName);
@@ -210,12 +216,27 @@ class CMainFrame {
   // The holder of the chairman right of a room ("" when none).
   std::string GetChairman(const std::string& roomText);
   bool IsChairman(const std::string& roomText, const std::string& userName);
+  // A member may announce its own media: the room is in free mode, or the
+  // chairman's grant of speaking (16) or screen sharing (100) to it stands.
+  bool HasFloor(const std::string& roomText, const std::string& name);
   // A media hello for `name` from `address` belongs to a live grant.
   bool HasLiveGrant(const std::string& name, uint32_t address);
-  // A hello (operation 0) on a media connection: accepted for a name with a
-  // live grant or a control session from the same address; a refusal is
-  // logged. The media connection is then bound to that name.
-  bool AcceptMediaHello(const std::string& name, const PeerConnection& connection, uint8_t kind);
+  // A hello (operation 0) on a media connection: the 40-byte head naming
+  // the user, then the session token; accepted only with the token of that
+  // user's live grant (a slave, which sees no logins, takes every name). A
+  // refusal is logged. The media connection is then bound to that name.
+  bool AcceptMediaHello(const std::string& name, const std::string& token, const PeerConnection& connection,
+                        uint8_t kind);
+  // A slave server's registration (kind 1, operation 5) from `connection`:
+  // taken from an address DIZ.ini SlaveAddresses lists, or with the secret
+  // of SlaveSecret; a refusal is logged.
+  bool AcceptSlaveRegistration(const std::string& name, const std::string& secret,
+                               const PeerConnection& connection);
+  // The control connection has an accepted login or a registered session.
+  bool IsAuthenticated(const PeerConnection* connection) const;
+  // This server runs as a slave of another (DIZ.ini SlaveOf): it relays
+  // media between the names the hellos give and takes no logins.
+  bool IsSlave() const { return m_slave; }
 
   // --- Settings
   const ServerSettings& Settings() const { return m_settings; }
@@ -311,8 +332,9 @@ class CMainFrame {
   void onMeetingParameters(ControlRecord& record);
   void onChairmanVideoSync(ControlRecord& record);
   void onChairmanReply(ControlRecord& record);
-  void onAdminCancelsChairman(ControlRecord& record);
-  void onChairmanRightEnded(ControlRecord& record);
+  void onCreatorTakesChairman(ControlRecord& record);
+  void onRoomMediaReset(ControlRecord& record);
+  void onFloorGrant(ControlRecord& record);
   void onLockMeeting(ControlRecord& record);
   void onModeChange(ControlRecord& record);
   void onSilenceDetection(ControlRecord& record);
@@ -342,11 +364,30 @@ class CMainFrame {
   std::vector<PeerPtr> roomMembers(const PeerConnection* reference, const PeerConnection* excluded) const
       REQUIRES(m_sessionLock);
   int roomUserCount(int32_t roomId) const REQUIRES(m_sessionLock);
-  void endChairmanRight(const std::string& roomText, const std::string& name);
+  // The room's chairman right goes to `name` ("" = nobody); the grants of
+  // the floor end with a change of holder.
+  void setChairman(std::string roomText, const std::string& name) REQUIRES(m_sessionLock);
+  // `name` leaves the room: its chairman right and its floor end.
+  void leaveRoomLocked(const std::string& roomText, const std::string& name) REQUIRES(m_sessionLock);
+  // The room's mode: free (0) unless a chairman set chairman control (1).
+  bool freeMode(const std::string& roomText);
+  void setControlMode(const std::string& roomText, int mode);
   void saveSettings(const std::string& roomText, const RoomStore::Settings& values,
                     const StoreRoomSettings& defaults);
-  bool loginThrottled(uint32_t address);
-  void noteLoginFailure(uint32_t address);
+  // The live grant of `name` whose token is `token`: one in memory, or one
+  // the database kept for a session that ran before a restart (then made
+  // live again for what is left of its life).
+  std::optional<SessionGrants::Grant> liveGrant(const std::string& name, const std::string& token);
+  // The database keeps a running session's token (hashed) across a
+  // restart: saved at registration, kept good while the session runs (the
+  // accept thread renews it every kKeepSessionsMs) and for the grant's
+  // grace after it ends.
+  void keepSession(const std::string& name, const std::string& token, const SessionGrants::Grant& grant,
+                   const std::string& roomText);
+  void endKeptSession(const std::string& name);
+  static constexpr uint64_t kKeepSessionsMs = 60'000;
+  bool loginThrottled(uint32_t address, const std::string& name);
+  void noteLoginFailure(uint32_t address, const std::string& name);
   std::string utf8(const std::string& gbk) const;
   std::string gbk(const std::string& utf8) const;
   bool dbOpen() const;
@@ -363,6 +404,7 @@ class CMainFrame {
   std::unique_ptr<AdminRequests> m_admin;
   const MediaHooks m_mediaHooks;
   const ShareSender m_shareSender;
+  const bool m_slave;
 
   // Session state.
   mutable sys::Mutex m_sessionLock;
@@ -372,8 +414,15 @@ class CMainFrame {
   int32_t m_userCounter GUARDED_BY(m_sessionLock) = 0;
   std::map<const PeerConnection*, LoginState> m_loginByConnection GUARDED_BY(m_sessionLock);
   std::map<std::string, std::string> m_chairmanByRoom GUARDED_BY(m_sessionLock);  // room text -> holder
+  // The members the room's chairman gave the floor, and the rooms' modes.
+  std::map<std::string, std::set<std::string>> m_floorByRoom GUARDED_BY(m_sessionLock);
+  std::map<std::string, int> m_controlModeByRoom GUARDED_BY(m_sessionLock);
   std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
   std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
+
+  // Whoever counts a room and writes its count holds it (taken before the
+  // session lock, never inside it).
+  sys::Mutex m_onlineCountLock;
 
   // One vote operation at a time, so that its checks and its writes see
   // the same votes.
@@ -382,7 +431,7 @@ class CMainFrame {
   SessionGrants m_grants;
 
   sys::Mutex m_throttleLock;
-  std::map<uint32_t, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);
+  std::map<std::pair<uint32_t, std::string>, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);
 
   // Start and stop.
   std::unique_ptr<ListenerSet> m_listeners;

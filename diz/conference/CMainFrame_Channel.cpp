@@ -34,12 +34,12 @@ bool CMainFrame::NameHeldOnControl(const std::string& name) {
 PasswordCheck CMainFrame::CheckChannelLogin(const std::string& name, const std::string& password, int role,
                                             uint32_t address, StoreUser* user) {
   const bool check = m_settings.PassWordValidate();
-  if (loginThrottled(address)) return PasswordCheck::NoMatch;
+  if (loginThrottled(address, name)) return PasswordCheck::NoMatch;
   // With the check on, a login that cannot be checked is refused.
   if (!dbOpen()) return check ? PasswordCheck::Failed : PasswordCheck::Match;
   const PasswordCheck result = m_db->CheckUserPassword(name, password, role);
   if (check && result != PasswordCheck::Match) {
-    if (result == PasswordCheck::NoMatch) noteLoginFailure(address);
+    if (result == PasswordCheck::NoMatch) noteLoginFailure(address, name);
     return result;
   }
   if (auto row = m_db->ReadUser(name); row && user) *user = *row;
@@ -86,14 +86,17 @@ PeerPtr CMainFrame::ControlSession(const std::string& name, int32_t* roomId) {
 
 bool CMainFrame::ClaimChairman(int32_t roomId, const std::string& name) {
   sys::MutexLock lock(m_sessionLock);
-  auto [it, inserted] = m_chairmanByRoom.emplace(std::to_string(roomId), name);
-  return inserted || it->second == name;
+  const std::string room = std::to_string(roomId);
+  auto it = m_chairmanByRoom.find(room);
+  if (it != m_chairmanByRoom.end()) return it->second == name;
+  setChairman(room, name);
+  return true;
 }
 
 void CMainFrame::ReleaseChairman(int32_t roomId, const std::string& name) {
   sys::MutexLock lock(m_sessionLock);
   auto it = m_chairmanByRoom.find(std::to_string(roomId));
-  if (it != m_chairmanByRoom.end() && it->second == name) m_chairmanByRoom.erase(it);
+  if (it != m_chairmanByRoom.end() && it->second == name) setChairman(std::string(it->first), std::string());
 }
 
 SenderRight CMainFrame::RightOf(ControlType type) {

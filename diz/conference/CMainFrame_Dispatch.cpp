@@ -102,7 +102,7 @@ const ControlEntry CMainFrame::kControlTable[] = {
     // Registered sessions.
     {T::ChatText, Member, NameA, NameB, Handler, {}, nullptr, Never, &CMainFrame::onChatText},
     {T::OnlyOneChairman, Member, None, NameA, Handler, {}, nullptr, Never, &CMainFrame::onUserNumber},
-    {T::SlaveDiz, Member, NameA, None, Handler, {}, nullptr, Never, &CMainFrame::onSlaveChoice},
+    {T::SlaveDiz, Anyone, None, None, Handler, {}, nullptr, Never, &CMainFrame::onSlaveChoice},
     {T::WaitingListQuery, Chairman, None, None, Handler, {}, nullptr, Never, &CMainFrame::onWaitingListQuery},
     {T::WaitingRoomAnswer,
      Chairman,
@@ -123,17 +123,12 @@ const ControlEntry CMainFrame::kControlTable[] = {
      nullptr,
      Never,
      &CMainFrame::onMeetingParameters},
-    {T::ChairmanVideoSync,
-     Chairman,
-     None,
-     NameB,
-     Handler,
-     {},
-     "主席同步消息",
-     Forwarded,
+    // The chairman's about anyone; a member's about itself only, with the
+    // floor (the handler checks it).
+    {T::ChairmanVideoSync, Member, None, NameB, Handler, Refusal::Delegated, "主席同步消息", Forwarded,
      &CMainFrame::onChairmanVideoSync},
     {T::VideoSlotSync, Member, NameA, None, RoomButNameA, {}, "视频ID的同步消息", Forwarded},
-    {T::UserStateUpdate, Member, None, NameB, ToTargetOrRoomButNameA},
+    {T::UserStateUpdate, Member, NameA, NameB, ToTargetOrRoomButNameA},
     {T::NewcomerState, Member, None, NameB, ToTarget, {}, "登录后发送给新的登陆者的消息", Always},
     {T::MediaSendSwitch,
      Member,
@@ -145,19 +140,29 @@ const ControlEntry CMainFrame::kControlTable[] = {
      Forwarded},
     {T::OwnVideoRequest, Member, None, NameB, ToTarget},
     {T::ScreenShareRequest, Member, NameB, NameA, ToTarget, {}, "用户:%s请求屏幕共享", NotForwarded},
-    {T::ScreenShareReply, Chairman, None, NameB, ToTarget, {}, "用户:%s请求屏幕共享反馈", Forwarded},
-    {T::SpeakRequest, Member, NameB, NameA, ToTargetElseRoomButSender, {}, "用户:%s举手发言", NotForwarded},
-    {T::SpeakReply, Chairman, None, NameB, ToTarget, {}, "用户:%s举手发言反馈", Forwarded},
-    {T::ChairmanRequest, Member, NameB, None, RoomButNameB, {}, "用户:%s申请控制", Forwarded},
-    {T::AdminCancelsChairman,
-     Administrator,
+    {T::ScreenShareReply,
+     Chairman,
      None,
      NameB,
      Handler,
      {},
-     nullptr,
-     Never,
-     &CMainFrame::onAdminCancelsChairman},
+     "用户:%s请求屏幕共享反馈",
+     Forwarded,
+     &CMainFrame::onFloorGrant},
+    {T::SpeakRequest, Member, NameB, NameA, ToTargetElseRoomButSender, {}, "用户:%s举手发言", NotForwarded},
+    {T::SpeakReply,
+     Chairman,
+     None,
+     NameB,
+     Handler,
+     {},
+     "用户:%s举手发言反馈",
+     Forwarded,
+     &CMainFrame::onFloorGrant},
+    {T::ChairmanRequest, Member, NameB, None, RoomButNameB, {}, "用户:%s申请控制", Forwarded},
+    // The room's creator takes the chairman right (the handler checks it).
+    {T::AdminCancelsChairman, Member, NameB, None, Handler, Refusal::Delegated, nullptr, Never,
+     &CMainFrame::onCreatorTakesChairman},
     {T::ChairmanReply,
      Chairman,
      None,
@@ -186,29 +191,22 @@ const ControlEntry CMainFrame::kControlTable[] = {
      nullptr,
      Never,
      &CMainFrame::onSilenceDetection},
-    {T::ResetRemoteVideos,
-     Chairman,
-     NameB,
-     None,
-     Handler,
-     {},
-     nullptr,
-     Never,
-     &CMainFrame::onChairmanRightEnded},
+    // The receivers drop what the chairman switched; the sender stays chairman.
+    {T::ResetRemoteVideos, Chairman, NameB, None, Handler, {}, nullptr, Never, &CMainFrame::onRoomMediaReset},
     {T::CloseAllSwitched,
      Chairman,
-     None,
      NameB,
+     None,
      Handler,
      {},
      "用户:%s的权限被主席删除",
      Forwarded,
-     &CMainFrame::onChairmanRightEnded},
+     &CMainFrame::onRoomMediaReset},
     {T::ViewSync, Chairman, NameB, NameA, Handler, {}, "用户:%s视图同步", Forwarded, &CMainFrame::onViewSync},
-    {T::RemoteVideoSettingsRequest, Chairman, None, NameB, ToTarget},
+    {T::RemoteVideoSettingsRequest, Chairman, NameA, NameB, ToTarget},
     {T::RemoteVideoSettingsReply, Member, None, NameA, ToTarget},
     {T::RemoteVideoSettingsApply, Chairman, None, NameB, ToTarget},
-    {T::RemoteAudioSettingsRequest, Chairman, None, NameB, ToTarget},
+    {T::RemoteAudioSettingsRequest, Chairman, NameA, NameB, ToTarget},
     {T::RemoteAudioSettingsReply, Member, None, NameA, ToTarget},
     {T::RemoteAudioSettingsApply, Chairman, None, NameB, ToTarget},
     {T::InstantNotice, Chairman, None, NameA, ToTargetElseRoom},
@@ -242,6 +240,8 @@ const ControlEntry* CMainFrame::findEntry(ControlType type) {
 
 void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* message, size_t length) {
   if (!connection || !message || length < 12) return;
+  // A slave takes no logins and keeps no sessions.
+  if (m_slave) return;
   // A refused registration closes its connection; what it still sends is not read.
   if (connection->CloseRequested()) return;
   const ControlEntry* entry = findEntry(static_cast<ControlType>(message[1]));
@@ -361,13 +361,51 @@ PeerPtr CMainFrame::memberInRoom(const std::string& name, const std::string& roo
   return it->second;
 }
 
-void CMainFrame::endChairmanRight(const std::string& roomText, const std::string& name) {
-  sys::MutexLock lock(m_sessionLock);
+void CMainFrame::setChairman(std::string roomText, const std::string& name) {
   auto chair = m_chairmanByRoom.find(roomText);
-  if (chair != m_chairmanByRoom.end() && chair->second == name) {
+  const std::string before = chair == m_chairmanByRoom.end() ? std::string() : chair->second;
+  if (before == name) return;
+  if (name.empty())
     m_chairmanByRoom.erase(chair);
-    m_log.Write("用户%s失去会议室%s的主席权限", utf8(name), roomText);
+  else
+    m_chairmanByRoom[roomText] = name;
+  // The grants of the floor were the former chairman's.
+  m_floorByRoom.erase(roomText);
+}
+
+void CMainFrame::leaveRoomLocked(const std::string& roomText, const std::string& name) {
+  auto chair = m_chairmanByRoom.find(roomText);
+  if (chair != m_chairmanByRoom.end() && chair->second == name) setChairman(roomText, std::string());
+  auto floor = m_floorByRoom.find(roomText);
+  if (floor != m_floorByRoom.end()) floor->second.erase(name);
+}
+
+bool CMainFrame::freeMode(const std::string& roomText) {
+  {
+    sys::MutexLock lock(m_sessionLock);
+    auto it = m_controlModeByRoom.find(roomText);
+    if (it != m_controlModeByRoom.end()) return it->second == 0;
   }
+  // The mode the room's settings keep; a room without them starts free.
+  int mode = 0;
+  if (dbOpen())
+    for (const StoreRoomSettings& row : m_db->ReadRoomSettings(TextToInt(roomText)))
+      mode = TextToInt(row.controlMode) != 0 ? 1 : 0;
+  sys::MutexLock lock(m_sessionLock);
+  return m_controlModeByRoom.emplace(roomText, mode).first->second == 0;
+}
+
+void CMainFrame::setControlMode(const std::string& roomText, int mode) {
+  if (mode != 0 && mode != 1) return;
+  sys::MutexLock lock(m_sessionLock);
+  m_controlModeByRoom[roomText] = mode;
+}
+
+bool CMainFrame::HasFloor(const std::string& roomText, const std::string& name) {
+  if (freeMode(roomText)) return true;
+  sys::MutexLock lock(m_sessionLock);
+  auto floor = m_floorByRoom.find(roomText);
+  return floor != m_floorByRoom.end() && floor->second.count(name) != 0;
 }
 
 // --- The handlers
@@ -408,11 +446,28 @@ void CMainFrame::onMeetingParameters(ControlRecord& record) {
   std::memset(static_cast<void*>(&values), 0, sizeof values);
   if (record.size() > kHead)
     std::memcpy(&values, record.bytes.data() + kHead, std::min(sizeof values, record.size() - kHead));
+  setControlMode(record.roomText, values.controlMode != 0 ? 1 : 0);
   SaveRoomSettings(record.roomText, values.controlMode, values.recordMode, values.soundMode, values.msgMode);
   SendToRoom(record.data(), record.size(), record.connection.get(), record.connection.get());
 }
 
 void CMainFrame::onChairmanVideoSync(ControlRecord& record) {
+  const ControlPacket& head = record.head();
+  const std::string subject = GetName(head.nameB);
+  const bool opens = head.p41 != 0;
+  if (!record.chairman) {
+    // A member announces its own media only: closing them always, opening
+    // them in free mode or while the chairman's grant of the floor stands.
+    if (subject != record.name || (opens && !HasFloor(record.roomText, record.name))) {
+      m_log.Write("拒绝控制记录6: 用户%s 在会议室%s 没有发言权", utf8(record.name), record.roomText);
+      return;
+    }
+  } else if (!opens && subject != record.name) {
+    // The chairman closes a member's medium: that member's floor ends.
+    sys::MutexLock lock(m_sessionLock);
+    auto floor = m_floorByRoom.find(record.roomText);
+    if (floor != m_floorByRoom.end()) floor->second.erase(subject);
+  }
   // The target, then the rest of the room: every member receives it once.
   if (!forwardToTarget(record, NameB)) return;
   forwardToRoomExcept(record, NameB);
@@ -426,19 +481,52 @@ void CMainFrame::onChairmanReply(ControlRecord& record) {
   const std::string successor = GetName(head.nameB);
   if (head.p41 != 0 && successor != record.name) {
     sys::MutexLock lock(m_sessionLock);
-    m_chairmanByRoom[record.roomText] = successor;
+    setChairman(record.roomText, successor);
     m_log.Write("用户%s把会议室%s的主席权限交给%s", utf8(record.name), record.roomText, utf8(successor));
   }
 }
 
-void CMainFrame::onAdminCancelsChairman(ControlRecord& record) {
-  if (forwardToRoomExcept(record, NameB)) endChairmanRight(record.roomText, GetName(record.head().nameB));
+void CMainFrame::onCreatorTakesChairman(ControlRecord& record) {
+  // The room's creator, logged in with the chairman role, takes the right
+  // from whoever holds it; the others drop their chairman role on receipt.
+  std::string creator;
+  if (dbOpen())
+    if (auto rows = m_db->ReadRoom(TextToInt(record.roomText)); rows && !rows->empty())
+      creator = rows->back().postUsername;
+  const auto grant = m_grants.FindLive(record.name);
+  if (creator.empty() || creator != record.name || !grant || !grant->chairman) {
+    m_log.Write("拒绝控制记录92: 用户%s 不是会议室%s的创建者主席", utf8(record.name), record.roomText);
+    if (record.chairman) return;
+    // The sender's client ends the chairman role it believed it had.
+    ControlPacket end(ControlType::AdminCancelsChairman);
+    SetName(end.nameB, record.name);
+    end.room = record.head().room;
+    record.connection->Send(&end, sizeof end);
+    return;
+  }
+  {
+    sys::MutexLock lock(m_sessionLock);
+    setChairman(record.roomText, record.name);
+  }
+  m_log.Write("用户%s作为会议室%s的创建者取得主席权限", utf8(record.name), record.roomText);
+  forwardToRoomExcept(record, NameB);
 }
 
-void CMainFrame::onChairmanRightEnded(ControlRecord& record) {
+void CMainFrame::onRoomMediaReset(ControlRecord& record) {
   if (!forwardToRoomExcept(record, NameB)) return;
   logEntry(record, true);
-  endChairmanRight(record.roomText, GetName(record.head().nameB));
+  // Closing every member's switched data withdraws the floor it gave.
+  if (record.entry.type == T::CloseAllSwitched) {
+    sys::MutexLock lock(m_sessionLock);
+    m_floorByRoom.erase(record.roomText);
+  }
+}
+
+void CMainFrame::onFloorGrant(ControlRecord& record) {
+  if (!forwardToTarget(record, NameB)) return;
+  logEntry(record, true);
+  sys::MutexLock lock(m_sessionLock);
+  m_floorByRoom[record.roomText].insert(GetName(record.head().nameB));
 }
 
 void CMainFrame::onLockMeeting(ControlRecord& record) {
@@ -455,6 +543,7 @@ void CMainFrame::onModeChange(ControlRecord& record) {
   const ControlPacket& head = record.head();
   if (!(head.p41 == 0 ? forwardToRoomExcept(record, NameB) : forwardToTarget(record, NameB))) return;
   logEntry(record, true);
+  setControlMode(record.roomText, head.p40);
   SaveControlMode(record.roomText, head.p40);
 }
 
@@ -491,8 +580,23 @@ void CMainFrame::onAdministration(ControlRecord& record) {
 }
 
 void CMainFrame::onSlaveChoice(ControlRecord& record) {
-  // The choice is the sender's own; no answer.
-  if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(record.name, GetName(record.head().nameB));
+  // The choice is the sender's own, made on its login connection after the
+  // login was accepted (or later in its session); no answer.
+  std::string name;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    if (const std::string* registered = registeredName(record.connection.get())) {
+      name = *registered;
+    } else if (auto login = m_loginByConnection.find(record.connection.get());
+               login != m_loginByConnection.end()) {
+      name = login->second.name;
+    }
+  }
+  if (name.empty()) {
+    m_log.Write("丢弃从DIZ选择: 没有登录的连接 (%s)", record.connection->Describe());
+    return;
+  }
+  if (m_mediaHooks.chooseSlave) m_mediaHooks.chooseSlave(name, GetName(record.head().nameB));
 }
 
 void CMainFrame::onWaitingRoomJoin(ControlRecord& record) {

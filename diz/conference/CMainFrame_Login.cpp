@@ -1,5 +1,6 @@
 // The control records of the login phase: login verdicts, the room list,
 // the update address and the admission to a room on the login connection.
+#include <algorithm>
 #include <cstring>
 
 #include "diz/conference/CMainFrame.h"
@@ -101,9 +102,10 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
   }
 
   const uint32_t address = connection->RemoteIPv4();
-  if (loginThrottled(address)) {
+  if (loginThrottled(address, name)) {
     m_log.Write("拒绝登录: 用户%s 来自%s 失败次数过多", who, from);
-    SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+    SendLoginReply(LoginVerdict::WrongPassword, connection, record, {},
+                   gbk("登录失败次数过多，请一分钟后再试"));
     return;
   }
 
@@ -136,7 +138,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
     }
   }
   if (!accepted) {
-    noteLoginFailure(address);
+    noteLoginFailure(address, name);
     m_log.Write("拒绝登录: 用户%s 来自%s 用户名、密码或角色不对", who, from);
     SendLoginReply(LoginVerdict::WrongPassword, connection, record);
     return;
@@ -153,7 +155,9 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
     }
   }
   const bool chairman = check && role == 1 && user.found && user.isChairMan;
-  const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId);
+  const std::string token = m_grants.Issue(name, address, connection.get(), chairman, user.deptId, role == 1);
+  // A token kept for an earlier session of the name is stale now.
+  if (dbOpen()) m_db->DeleteSession(name);
   {
     sys::MutexLock lock(m_sessionLock);
     m_loginByConnection[connection.get()] = LoginState{name, chairman, {}};
@@ -162,7 +166,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
 }
 
 void CMainFrame::SendLoginReply(uint8_t verdict, const PeerPtr& connection, ControlPacket& record,
-                                const std::string& token) {
+                                const std::string& token, const std::string& text) {
   if (!connection) return;
   ControlPacketEx p = loginRecord(ControlType::LoginRequest);
   p.control.p40 = m_settings.PassWordValidate() ? 1 : 0;
@@ -170,6 +174,7 @@ void CMainFrame::SendLoginReply(uint8_t verdict, const PeerPtr& connection, Cont
   p.isP2PAudio = m_settings.IsP2PAudio() ? 1 : 0;
   p.verdict = verdict;
   if (verdict == LoginVerdict::Accepted) SetSessionToken(p, token);
+  std::memcpy(p.address, text.data(), std::min(text.size(), sizeof p.address - 1));
   connection->Send(&p, sizeof p);
   if (verdict != LoginVerdict::Accepted) return;
   if (m_mediaHooks.sendSlaveOffers) m_mediaHooks.sendSlaveOffers(connection);

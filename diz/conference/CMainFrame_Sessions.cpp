@@ -44,9 +44,13 @@ void CMainFrame::SendToRoom(const void* record, size_t length, const PeerConnect
 }
 
 int CMainFrame::roomUserCount(int32_t roomId) const {
+  // Registered sessions only: a connection that joined a room without
+  // registering takes no place in it.
   int count = 0;
-  for (const auto& [conn, entry] : m_roomByConnection)
-    if (TextToInt(entry.room) == roomId) ++count;
+  for (const auto& [name, conn] : m_controlByName) {
+    auto room = m_roomByConnection.find(conn.get());
+    if (room != m_roomByConnection.end() && TextToInt(room->second.room) == roomId) ++count;
+  }
   if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
     count += channel->RoomUserCount(roomId);
   return count;
@@ -59,6 +63,12 @@ int CMainFrame::GetRoomUserCount(int32_t roomId) {
 
 void CMainFrame::UpdateOnlineCount(const std::string& roomText, int count) {
   if (dbOpen()) m_db->UpdateOnlineCount(TextToInt(roomText), count);
+}
+
+void CMainFrame::refreshOnlineCount(const std::string& roomText) {
+  // Counted and written under one lock, so the last write is the count now.
+  sys::MutexLock lock(m_onlineCountLock);
+  UpdateOnlineCount(roomText, GetRoomUserCount(TextToInt(roomText)));
 }
 
 bool CMainFrame::CanEnterRoom(int32_t roomId) {
@@ -105,10 +115,11 @@ void CMainFrame::SendRoomSettings(const std::string& roomText, const PeerPtr& co
 }
 
 void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connection) {
-  int onlineCount;
+  // The room counts the connection once it registers; a registered session
+  // that moves leaves its old room now.
+  std::string left, leftName;
   {
     sys::MutexLock lock(m_sessionLock);
-    onlineCount = roomUserCount(TextToInt(roomText)) + 1;
     auto old = m_roomByConnection.find(connection.get());
     if (old != m_roomByConnection.end()) {
       if (const std::string* name = registeredName(connection.get())) {
@@ -116,16 +127,18 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
         ControlTextPacket bye(ControlType::UserLoggedOut);
         SetTerminatedText(bye.text, leaving);
         for (const PeerPtr& conn : roomMembers(connection.get(), nullptr)) conn->Send(&bye, sizeof bye);
-        auto chair = m_chairmanByRoom.find(old->second.room);
-        if (chair != m_chairmanByRoom.end() && chair->second == leaving) m_chairmanByRoom.erase(chair);
+        leaveRoomLocked(old->second.room, leaving);
         m_grants.SessionEnded(leaving);
         m_controlByName.erase(leaving);
+        left = old->second.room;
+        leftName = leaving;
       }
       m_roomByConnection.erase(old);
     }
     m_roomByConnection[connection.get()] = RoomEntry{connection, roomText};
   }
-  UpdateOnlineCount(roomText, onlineCount);
+  if (!left.empty()) refreshOnlineCount(left);
+  if (!left.empty()) endKeptSession(leftName);
   SendRoomSettings(roomText, connection);
 }
 
@@ -146,11 +159,7 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
     refuseRegistration(connection, std::string(), "注册文本无结束符");
     return;
   }
-  if (token.empty() || !m_grants.CheckToken(name, token)) {
-    refuseRegistration(connection, name, "没有有效的登录令牌");
-    return;
-  }
-  auto grant = m_grants.FindLive(name);
+  auto grant = liveGrant(name, token);
   if (!grant) {
     refuseRegistration(connection, name, "没有有效的登录令牌");
     return;
@@ -193,10 +202,26 @@ void CMainFrame::OnControlRegister(const ControlTextPacket& record, const PeerPt
       if (member != name && isSameRoom(conn.get(), connection.get()))
         sendControlText(conn, ControlType::UserLoggedIn, name);
 
-    if (grant->chairman && m_chairmanByRoom.find(roomText) == m_chairmanByRoom.end())
-      m_chairmanByRoom[roomText] = name;
+    // The chairman right goes to a chairman's login when the room has no
+    // holder. A login that asked the chairman role and did not get the right
+    // is told so with the record that ends a client's chairman role when
+    // another member holds it (90, naming the holder; its number 0 makes
+    // any client yield, and the room's creator then claims the right with 92).
+    auto chair = m_chairmanByRoom.find(roomText);
+    if (grant->chairman && chair == m_chairmanByRoom.end()) {
+      setChairman(roomText, name);
+    } else if (grant->askedChairman && (chair == m_chairmanByRoom.end() || chair->second != name)) {
+      ControlPacket yield(ControlType::OnlyOneChairman);
+      if (chair != m_chairmanByRoom.end()) SetName(yield.nameA, chair->second);
+      yield.value = 0;
+      yield.room = static_cast<uint8_t>(TextToInt(roomText) & 0xFF);
+      connection->Send(&yield, sizeof yield);
+      m_log.Write("用户%s没有取得会议室%s的主席权限", utf8(name), roomText);
+    }
     m_log.Write("%s用户控制信息已经接收到", utf8(name));
   }
+  refreshOnlineCount(roomText);
+  keepSession(name, token, *grant, roomText);
   if (m_mediaHooks.userNumber) m_mediaHooks.userNumber(name, TextToInt(number));
   AddLoginInfo(name, GetRoomNameByID(roomText), "1");
   ResendPendingFileNotices(name);
@@ -219,7 +244,6 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   bool hadName = false;
   std::string roomText;
   bool hadRoom = false;
-  int onlineCount = 0;
   {
     sys::MutexLock lock(m_sessionLock);
     if (const std::string* found = registeredName(connection.get())) {
@@ -232,10 +256,7 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
       m_log.Write("%s用户控制信息已经删除", utf8(name));
       m_numberByName.erase(name);
       auto room = m_roomByConnection.find(connection.get());
-      if (room != m_roomByConnection.end()) {
-        auto chair = m_chairmanByRoom.find(room->second.room);
-        if (chair != m_chairmanByRoom.end() && chair->second == name) m_chairmanByRoom.erase(chair);
-      }
+      if (room != m_roomByConnection.end()) leaveRoomLocked(room->second.room, name);
       m_grants.SessionEnded(name);
       m_controlByName.erase(name);
     }
@@ -243,7 +264,6 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
     if (room != m_roomByConnection.end()) {
       hadRoom = true;
       roomText = room->second.room;
-      onlineCount = roomUserCount(TextToInt(roomText)) - 1;
       m_roomByConnection.erase(room);
     }
   }
@@ -251,5 +271,6 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
   if (TcpChannel* channel = m_channel.load(); hadName && hadRoom && channel && channel->HasClients())
     channel->UserLeft(name, TextToInt(roomText));
   if (hadName) AddLoginInfo(name, hadRoom ? GetRoomNameByID(roomText) : std::string(), "0");
-  if (hadRoom) UpdateOnlineCount(roomText, onlineCount);
+  if (hadName && hadRoom) refreshOnlineCount(roomText);
+  if (hadName) endKeptSession(name);
 }

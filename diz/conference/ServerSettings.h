@@ -36,6 +36,18 @@ class ServerSettings {
   // The clients' update address, read when it is sent.
   std::string ClientUpdateUrl() const { return m_ini.ReadString("DIZ", "ClientUpdateUrl"); }
 
+  // --- Master and slaves.
+  // On a slave: the master's address (empty: this server is no slave), the
+  // name and text it registers under, and the secret it gives.
+  std::string SlaveOf() const { return m_ini.ReadString("DIZ", "SlaveOf"); }
+  std::string SlaveName() const { return m_ini.ReadString("DIZ", "SlaveName"); }
+  std::string SlaveText() const { return m_ini.ReadString("DIZ", "SlaveText"); }
+  // On both: the secret a slave registers with (empty: none is taken).
+  std::string SlaveSecret() const { return m_ini.ReadString("DIZ", "SlaveSecret"); }
+  // On the master: the addresses slaves may register from, separated by
+  // commas or blanks (empty: only a slave with the secret registers).
+  std::string SlaveAddresses() const { return m_ini.ReadString("DIZ", "SlaveAddresses"); }
+
   // The text as a decimal number the way the server reads its texts: an
   // optional sign and the leading digits, 0 when there are none.
   static int32_t TextToInt(const std::string& text);

@@ -38,6 +38,19 @@ struct StoreRoom {
   int32_t attendNum = 0;
 };
 
+// A live session's token as kept across a restart: the user (GBK), the
+// token's hash, the room, what the login decided, and the end of its life
+// in seconds since 1970.
+struct StoreSession {
+  std::string name;
+  std::string tokenHash;
+  std::string roomText;
+  bool chairman = false;
+  bool askedChairman = false;
+  int32_t deptId = 0;
+  int64_t expires = 0;
+};
+
 struct StoreRoomSettings {
   std::string controlMode, recordMode, soundMode, msgMode;
 };
@@ -107,6 +120,21 @@ class ServerStore {
                             const std::string& loginTime) = 0;
   virtual bool UpdateOnlineCount(int32_t roomId, int32_t count) = 0;
   virtual std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) = 0;
+  // --- Session tokens (a store without them keeps none).
+  // The user's row: a running session whose token is good until `expires`.
+  virtual bool SaveSession(const StoreSession&) { return false; }
+  // The user's row when its hash is `tokenHash` and it is good at `now`.
+  virtual std::optional<StoreSession> FindSession(const std::string& /*name*/,
+                                                  const std::string& /*tokenHash*/, int64_t /*now*/) {
+    return std::nullopt;
+  }
+  // The user's session ended: its token is good until `expires`.
+  virtual void EndSession(const std::string& /*name*/, int64_t /*expires*/) {}
+  // Every running session's token is good until `expires`.
+  virtual void KeepSessionsLive(int64_t /*expires*/) {}
+  virtual void DeleteSession(const std::string& /*name*/) {}
+  // At the start: no session runs yet, and rows past their life go.
+  virtual void ResetSessions(int64_t /*now*/) {}
   // The votes, or null when this store keeps none.
   virtual VoteStore* Votes() { return nullptr; }
   // Room settings and file offers, or null when this store keeps none.

@@ -1,9 +1,24 @@
 #include "diz/conference/SessionGrants.h"
 
+#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <chrono>
 #include <cstring>
+
+namespace {
+
+std::string hex(const unsigned char* bytes, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
 
 SessionGrants::SessionGrants(Clock clock) : m_clock(std::move(clock)) {
   if (!m_clock) {
@@ -22,17 +37,38 @@ std::string SessionGrants::NewToken() {
     ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n > 0) got += static_cast<size_t>(n);
   }
-  static const char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
-  }
-  return token;
+  return hex(bytes, sizeof bytes);
+}
+
+std::string SessionGrants::TokenHash(const std::string& token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  return hex(digest, size);
+}
+
+bool SessionGrants::Restore(const std::string& name, const std::string& token, const std::string& roomText,
+                            bool chairman, bool askedChairman, int32_t deptId, uint64_t liveForMs) {
+  sys::MutexLock lock(m_lock);
+  const uint64_t now = m_clock();
+  purge(now);
+  if (m_grants.count(name)) return false;
+  Grant g;
+  g.name = name;
+  g.token = token;
+  g.chairman = chairman;
+  g.askedChairman = askedChairman;
+  g.deptId = deptId;
+  g.loginOpen = false;
+  g.sessionRoom = roomText;
+  g.restoredUntil = now + liveForMs;
+  m_grants[name] = g;
+  return true;
 }
 
 bool SessionGrants::isLive(const Grant& g, uint64_t now) const {
   if (g.loginOpen || g.sessions > 0) return true;
+  if (g.restoredUntil && now < g.restoredUntil) return true;
   if (g.loginClosedAt && now - g.loginClosedAt < kLoginGraceMs) return true;
   if (g.hadSession && now - g.sessionEndedAt < kSessionGraceMs) return true;
   return false;
@@ -48,13 +84,14 @@ void SessionGrants::purge(uint64_t now) {
 }
 
 std::string SessionGrants::Issue(const std::string& name, uint32_t address, const void* loginConnection,
-                                 bool chairman, int32_t deptId) {
+                                 bool chairman, int32_t deptId, bool askedChairman) {
   sys::MutexLock lock(m_lock);
   Grant g;
   g.name = name;
   g.token = NewToken();
   g.address = address;
   g.chairman = chairman;
+  g.askedChairman = askedChairman;
   g.deptId = deptId;
   g.loginConnection = loginConnection;
   // A session of the same name that still runs keeps the grant alive.

@@ -26,8 +26,9 @@ class SessionGrants {
   struct Grant {
     std::string name;  // as on the wire (GBK)
     std::string token;
-    uint32_t address = 0;   // the login's IPv4 address, host order
-    bool chairman = false;  // asked role 1 and the account is a chairman's
+    uint32_t address = 0;        // the login's IPv4 address, host order
+    bool chairman = false;       // asked role 1 and the account is a chairman's
+    bool askedChairman = false;  // the login asked role 1
     int32_t deptId = 0;
     const void* loginConnection = nullptr;  // identity only, never used
     bool loginOpen = true;
@@ -37,13 +38,14 @@ class SessionGrants {
     int sessions = 0;
     uint64_t sessionEndedAt = 0;
     bool hadSession = false;
+    uint64_t restoredUntil = 0;  // a grant kept across a restart lives until then
   };
 
   explicit SessionGrants(Clock clock = {});
 
   // A fresh grant for `name` on `loginConnection`; returns its token.
   std::string Issue(const std::string& name, uint32_t address, const void* loginConnection, bool chairman,
-                    int32_t deptId);
+                    int32_t deptId, bool askedChairman = false);
   // A copy of the live grant of `name`.
   std::optional<Grant> FindLive(const std::string& name);
   // The live grant issued on `loginConnection`.
@@ -59,8 +61,17 @@ class SessionGrants {
   void SessionStarted(const std::string& name, const std::string& roomText);
   void SessionEnded(const std::string& name);
 
+  // A grant for a session that ran before the server restarted, with its
+  // token, room and what its login decided; live for `liveForMs` from now,
+  // and like any grant while its user has a session. False when `name` has
+  // a live grant already (whose token is then the good one).
+  bool Restore(const std::string& name, const std::string& token, const std::string& roomText, bool chairman,
+               bool askedChairman, int32_t deptId, uint64_t liveForMs);
+
   // A new token: 24 hexadecimal characters from the system's random source.
   static std::string NewToken();
+  // What is kept of a token: its SHA-256 in hexadecimal.
+  static std::string TokenHash(const std::string& token);
 
  private:
   bool isLive(const Grant& g, uint64_t now) const;

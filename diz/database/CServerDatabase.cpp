@@ -160,6 +160,7 @@ bool CServerDatabase::connectAndReset(const char* text) {
   if (!connect()) return false;
   log(text);
   resetOnlineCounts();
+  m_db->Execute(kSessionTableStatement);
   return true;
 }
 

@@ -26,6 +26,12 @@ bool syncFile(const std::string& path) {
 
 }  // namespace
 
+const char* const kSessionTableStatement =
+    "CREATE TABLE IF NOT EXISTS t_session (username VARCHAR(255) COLLATE NOCASE PRIMARY KEY, "
+    "tokenHash VARCHAR(64), roomID VARCHAR(255), chairman INTEGER DEFAULT 0, askedChairman INTEGER DEFAULT "
+    "0, "
+    "deptID INTEGER DEFAULT 0, live INTEGER DEFAULT 0, expires INTEGER DEFAULT 0)";
+
 const std::vector<SchemaTable>& DatabaseTables() {
   static const std::vector<SchemaTable> kTables = {
       {"t_userroom",

@@ -20,6 +20,13 @@ struct SchemaTable {
   std::vector<SchemaColumn> columns;
 };
 
+// The server's own table of live session tokens (t_session), which a file
+// of an earlier version lacks: made when missing at every connection.
+// Each row: the user, the token's SHA-256 (hex), the room, what the login
+// decided, whether the session runs, and when the token stops being good
+// (seconds since 1970).
+extern const char* const kSessionTableStatement;
+
 // Every table with its columns in order.
 const std::vector<SchemaTable>& DatabaseTables();
 std::vector<std::string> DatabaseTableNames();

@@ -45,9 +45,16 @@ std::string echo(std::string_view record, const ControlPacket& head) {
   return out;
 }
 
+// The answers to the password checks and changes echo their request
+// without the typed passwords: the bytes after the head are zero.
 std::string echoFlag(std::string_view record, ControlPacket head, bool flag) {
   head.p41 = flag ? 1 : 0;
-  return echo(record, head);
+  std::string out = echo(record, head);
+  const auto sub = static_cast<AdminOp>(head.p43);
+  if (sub == AdminOp::CheckAdminPassword || sub == AdminOp::ChangeAdminPassword ||
+      sub == AdminOp::ChangePassword)
+    std::fill(out.begin() + kHeader, out.end(), '\0');
+  return out;
 }
 
 std::string echoValue(std::string_view record, ControlPacket head, int32_t value) {

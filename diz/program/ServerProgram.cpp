@@ -1,5 +1,8 @@
 #include "diz/program/ServerProgram.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -31,7 +34,7 @@ ServerProgram::ServerProgram(const std::string& home, bool echo) : m_home(home),
   CMainFrame::Parts parts;
   parts.store = std::make_unique<CServerDatabaseStore>(m_database);
   parts.admin = std::make_unique<CAdminRequests>(
-      *m_database, [this](const std::string& text) { m_log.WriteText(text); },
+      *m_database, [this](const std::string& text) { m_log.Write("%s", text); },
       CAdminHandler::PasswordSwitch{[this] { return m_settings.PassWordValidate(); },
                                     [this](bool on) { m_settings.SetPassWordValidate(on); }});
   parts.media = m_relay.FrameHooks();
@@ -41,9 +44,34 @@ ServerProgram::ServerProgram(const std::string& home, bool echo) : m_home(home),
   m_frame = std::make_unique<CMainFrame>(m_settings, m_log, std::move(parts), std::move(options));
 }
 
-ServerProgram::~ServerProgram() { m_frame->Shutdown(); }
+ServerProgram::~ServerProgram() { Shutdown(); }
+
+void ServerProgram::Shutdown() {
+  if (m_slaveLink) m_slaveLink->Stop();
+  m_frame->Shutdown();
+}
 
 bool ServerProgram::Start(uint16_t* failedPort) {
   // The four listeners over the transport, on the frame and the relays.
-  return m_frame->StartServer(std::make_unique<CServerSet>(*m_frame, m_relay), failedPort);
+  if (!m_frame->StartServer(std::make_unique<CServerSet>(*m_frame, m_relay), failedPort)) return false;
+  // DIZ.ini (which holds the password key), the database and the log are
+  // the owner's alone, whatever the folder's mode or a default ACL gave them.
+  for (const char* name : {"DIZ.ini", CServerDatabase::kFileName, "DIZ_log.txt"})
+    ::chmod((m_home + "/" + name).c_str(), 0600);
+  if (!m_frame->IsSlave()) return true;
+  // A slave registers with its master and relays media only.
+  std::string name = m_settings.SlaveName();
+  if (name.empty()) {
+    char host[64] = {};
+    ::gethostname(host, sizeof host - 1);
+    name = host;
+  }
+  m_slaveLink = std::make_unique<SlaveLink>(m_settings.SlaveOf(), name, m_settings.SlaveText(),
+                                            m_settings.SlaveSecret(), m_log);
+  if (m_slaveLink->Start()) return true;
+  std::fprintf(stderr, "DIZ: the master %s is no address (DIZ.ini SlaveOf)\n", m_settings.SlaveOf().c_str());
+  m_slaveLink.reset();
+  m_frame->Shutdown();
+  if (failedPort) *failedPort = 0;
+  return false;
 }

@@ -18,6 +18,7 @@
 #include "diz/conference/ServerSettings.h"
 #include "diz/database/CServerDatabase.h"
 #include "diz/relay/MediaRelay.h"
+#include "diz/relay/SlaveLink.h"
 
 class ServerProgram {
  public:
@@ -32,9 +33,11 @@ class ServerProgram {
   bool Ready() const { return m_ready; }
 
   // Binds the four listeners, opens the database and starts the accept
-  // thread. False when a port cannot be bound (*failedPort names it).
+  // thread; a slave (DIZ.ini SlaveOf) then registers with its master.
+  // False when a port cannot be bound (*failedPort names it) or the
+  // master's address is no address (*failedPort 0).
   bool Start(uint16_t* failedPort = nullptr);
-  void Shutdown() { m_frame->Shutdown(); }
+  void Shutdown();
 
   const std::string& Home() const { return m_home; }
   ServerSettings& Settings() { return m_settings; }
@@ -50,4 +53,5 @@ class ServerProgram {
   bool m_ready = false;
   MediaRelay m_relay;
   std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<SlaveLink> m_slaveLink;
 };

@@ -1,5 +1,7 @@
 #include "diz/relay/CServer.h"
 
+#include <arpa/inet.h>
+
 #include "diz/conference/CMainFrame.h"
 #include "diz/relay/MediaRelay.h"
 #include "sys/Tick.h"
@@ -19,10 +21,23 @@ bool CServer::Start(const sockaddr_in* local) {
 void CServer::Accept() {
   uint32_t count = 0;
   CZqNetwork_U_Socket** accepted = Accepts(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    auto player = std::make_unique<CServer_Player>(m_frame, m_relay, m_isControl);
-    player->Start(accepted[i]);
-    m_players.push_back(std::move(player));
+  for (uint32_t i = 0; i < count; ++i)
+    if (!admit(accepted[i])) ++m_refused;
+  if (m_refused != 0 && count == 0) {
+    m_frame->Log().Write("连接过多，已拒绝%d个连接", static_cast<int>(m_refused));
+    m_refused = 0;
+  }
+  // A connection earns its receive thread with its first data.
+  for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+    if ((*it)->HasThread()) continue;
+    try {
+      (*it)->StartWhenData();
+    } catch (const std::exception& e) {
+      // Out of threads or memory: this connection is refused, the server goes on.
+      m_frame->Log().Write("资源不足，拒绝连接%s (%s)", (*it)->Peer()->Describe(), e.what());
+      reap(it);
+      break;
+    }
   }
   const uint32_t now = sys::TickCount32();
   for (auto it = m_players.begin(); it != m_players.end(); ++it) {
@@ -51,6 +66,41 @@ void CServer::Accept() {
       ++it;
     }
   }
+}
+
+bool CServer::admit(CZqNetwork_U_Socket* socket) {
+  using Iterator = std::list<std::unique_ptr<CServer_Player>>::iterator;
+  const uint32_t address = ntohl(socket->RemoteAddr().sin_addr.s_addr);
+  size_t fromAddress = 0, unauthenticated = 0, unauthenticatedHere = 0;
+  // The oldest unauthenticated connection, of the address and of all; one
+  // that has sent nothing yet before one that has.
+  Iterator here[2] = {m_players.end(), m_players.end()}, all[2] = {m_players.end(), m_players.end()};
+  for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+    CServer_Player& p = **it;
+    const bool same = p.Peer()->RemoteIPv4() == address;
+    fromAddress += same ? 1 : 0;
+    if (p.Authenticated()) continue;
+    const int busy = p.HasThread() ? 1 : 0;
+    ++unauthenticated;
+    if (all[busy] == m_players.end()) all[busy] = it;
+    if (same) {
+      ++unauthenticatedHere;
+      if (here[busy] == m_players.end()) here[busy] = it;
+    }
+  }
+  if (m_players.size() >= kMaxConnections || fromAddress >= kMaxPerAddress) {
+    Close(socket);
+    return false;
+  }
+  // The oldest waiting connection makes room: a flood cannot keep a login out.
+  if (unauthenticatedHere >= kMaxUnauthenticatedPerAddress)
+    reap(here[0] != m_players.end() ? here[0] : here[1]);
+  else if (unauthenticated >= kMaxUnauthenticated)
+    reap(all[0] != m_players.end() ? all[0] : all[1]);
+  auto player = std::make_unique<CServer_Player>(m_frame, m_relay, m_isControl);
+  player->Start(socket);
+  m_players.push_back(std::move(player));
+  return true;
 }
 
 void CServer::RemovePlayer(CServer_Player& player) {

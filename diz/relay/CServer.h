@@ -26,6 +26,15 @@ class CServer : public CZqNetwork_U {
   // has stalled: its peer stopped reading (or froze), and its session ends
   // rather than records piling up for it.
   static constexpr uint32_t kStalledMs = 10'000;
+  // Connections of this listener, in all and from one address; of them,
+  // those that have not authenticated (no accepted login, registration,
+  // media hello or slave registration). A new connection past an
+  // unauthenticated bound takes the place of the oldest unauthenticated one
+  // (of its address, else of all); past the other bounds it is refused.
+  static constexpr size_t kMaxConnections = 4096;
+  static constexpr size_t kMaxPerAddress = 256;
+  static constexpr size_t kMaxUnauthenticated = 256;
+  static constexpr size_t kMaxUnauthenticatedPerAddress = 16;
 
   CServer(CMainFrame* frame, MediaRelay* relay, bool isControl);
   ~CServer() override;
@@ -46,6 +55,9 @@ class CServer : public CZqNetwork_U {
 
  private:
   void RemovePlayer(CServer_Player& player);
+  // Takes one accepted connection in, within the bounds; false when it was
+  // refused (and closed).
+  bool admit(CZqNetwork_U_Socket* socket);
   void reap(std::list<std::unique_ptr<CServer_Player>>::iterator it);
 
   CMainFrame* m_frame;
@@ -54,4 +66,5 @@ class CServer : public CZqNetwork_U {
   bool m_started = false;
   std::list<std::unique_ptr<CServer_Player>> m_players;
   std::list<std::unique_ptr<CServer_Player>> m_reaped;  // waiting for their threads
+  uint64_t m_refused = 0;                               // connections refused since the last log line
 };

@@ -20,11 +20,23 @@ void CServer_Player::Join() {
 }
 
 void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
-  std::fputs("Incoming a client...\n", stdout);
   m_peer = std::make_shared<WirelayConnection>(connection);
   m_connection = connection;
   m_stop = false;
+}
+
+bool CServer_Player::StartWhenData() {
+  if (m_threadStarted) return true;
+  CZqNetwork_U_Socket* socket = m_connection.load();
+  if (!socket || socket->Recv(&m_batch, 0) == 0) return false;
+  uint32_t count = 0;
+  m_batch.Dgs(count);
+  if (count == 0) return false;
+  m_prefilled = true;
+  std::fputs("Incoming a client...\n", stdout);
   m_recvThread.Start([this](sys::WorkerThread&) { RecvThread(); });
+  m_threadStarted = true;
+  return true;
 }
 
 bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
@@ -37,6 +49,14 @@ bool CServer_Player::OnPacket(const uint8_t* message, size_t length) {
   return true;
 }
 
+bool CServer_Player::Authenticated() const {
+  if (m_authenticated.load()) return true;
+  const bool now =
+      m_isControl ? m_frame->IsAuthenticated(m_peer.get()) : (m_slave.load() || !BoundName().empty());
+  if (now) m_authenticated = true;
+  return now;
+}
+
 std::string CServer_Player::BoundName() const {
   sys::MutexLock lock(m_nameLock);
   return m_boundName;
@@ -46,10 +66,15 @@ void CServer_Player::RecvThread() {
   CZqKernel_FPSEx pacer;
   pacer.SetDelay(0.005);
   pacer.Delay();
-  RecordAssembler assembler(RecordAssembler::kServerMaxRecord, RecordAssembler::kServerMinRecord);
+  // Until the connection authenticates, a message may hold only a few
+  // kilobytes; then the server's bound holds.
+  RecordAssembler assembler(kUnauthenticatedMaxRecord, RecordAssembler::kServerMinRecord);
+  bool large = false;
   CZqNetwork_U_Socket* socket = m_peer->Socket();
   while (m_connection.load() != nullptr) {
-    if (socket->Recv(&m_batch, 1) == 0) {
+    if (m_prefilled) {
+      m_prefilled = false;  // the first data, taken before the thread started
+    } else if (socket->Recv(&m_batch, 1) == 0) {
       std::fputs("退出接收线程\n", stdout);
       break;
     }
@@ -58,8 +83,14 @@ void CServer_Player::RecvThread() {
     for (uint32_t i = 0; i < count; ++i) {
       const CZqNetwork_U_Dg* dg = dgs[i];
       const uint64_t dropped = assembler.droppedOversized();
-      if (assembler.Add(dg->m_nLen, dg->Payload(), dg->Last() == 1))
+      if (assembler.Add(dg->m_nLen, dg->Payload(), dg->Last() == 1)) {
         OnPacket(assembler.data(), assembler.size());
+        // Between two messages: the larger bound takes over.
+        if (!large && Authenticated()) {
+          assembler = RecordAssembler(RecordAssembler::kServerMaxRecord, RecordAssembler::kServerMinRecord);
+          large = true;
+        }
+      }
       if (assembler.droppedOversized() != dropped)
         m_frame->Log().Write("丢弃过长的消息 (%s)", m_peer->Describe());
     }

@@ -42,19 +42,29 @@ class CServer_Player {
   CServer_Player& operator=(const CServer_Player&) = delete;
 
   // Takes the accepted connection (and the reference that came with it,
-  // which the listener gives back when it reaps the player) and starts the
-  // receive thread.
+  // which the listener gives back when it reaps the player). No thread runs
+  // for it yet: a connection earns its receive thread with its first data.
   void Start(CZqNetwork_U_Socket* connection);
+  // Accept thread: starts the receive thread once data has arrived; true
+  // when it runs. Throws what starting a thread throws.
+  bool StartWhenData();
+  bool HasThread() const { return m_threadStarted.load(); }
   // One whole message of the connection.
   bool OnPacket(const uint8_t* message, size_t length);
 
-  bool Finished() const { return m_finished.load(); }
+  bool Finished() const { return !m_threadStarted.load() || m_finished.load(); }
   void Join();
 
   const RelayPeer& Peer() const { return m_peer; }
   CZqNetwork_U_Socket* Connection() const { return m_connection.load(); }
   void Detach() { m_connection = nullptr; }
   bool IsControl() const { return m_isControl; }
+  // The connection has shown who it is: a control connection an accepted
+  // login or a registration, a media connection an accepted hello or a
+  // slave registration. Before that its records are small (a login record
+  // is), and the listener bounds how many such connections it keeps.
+  bool Authenticated() const;
+  static constexpr size_t kUnauthenticatedMaxRecord = 4096;
   // The user a media connection's accepted hello named; empty before.
   std::string BoundName() const;
 
@@ -70,6 +80,13 @@ class CServer_Player {
                         const std::string& name);
   // A subscriber's connection ended: out of every list, with the notices.
   void RemoveConnectionEverywhere(const PeerConnection* connection);
+  // Sends once the connection's oldest waiting datagram is no older than
+  // `staleMs`, waiting for that until `deadline` (a tick); false when the
+  // record was skipped. A connection stuck for longer than a whole wait is
+  // skipped at once, so a frozen receiver costs the sender one wait, not
+  // one per record.
+  static bool SendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
+                          uint32_t deadline);
   // Sends the 40-byte notice of `kind` (byte 0 `op`, `name` at 8), no wait.
   void SendNotice(MediaKind kind, const std::string& name, uint8_t op = MediaOp::Control);
 
@@ -78,13 +95,16 @@ class CServer_Player {
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
       m_audioSubscribers GUARDED_BY(m_subscriberLock), m_shareSubscribers GUARDED_BY(m_subscriberLock),
       m_screenSubscribers GUARDED_BY(m_subscriberLock), m_movieSubscribers GUARDED_BY(m_subscriberLock);
+  // This player was told that nobody listens to its audio (68); the next
+  // audio subscriber tells it that somebody does again (68, op 1).
+  bool m_toldUnheard GUARDED_BY(m_subscriberLock) = false;
 
   // Records relayed and records skipped for stale subscribers since start.
   std::atomic<uint64_t> m_relayed{0}, m_skipped{0};
 
  private:
   void RecvThread();
-  bool bind(const std::string& name, MediaKind kind);
+  bool bind(const std::string& name, const std::string& token, MediaKind kind);
   void dispatchMedia(const uint8_t* message, size_t length);
   void registerPublisher(MediaKind kind, const std::string& name);
   void subscribe(MediaKind kind, const std::string& name);
@@ -96,6 +116,9 @@ class CServer_Player {
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
   void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
+  // An audio record goes on under its sender's own number (at 4), whatever
+  // number it came with.
+  void relayAudio(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
   // The connections of one of the relays' maps (screen connections or share
   // publishers) of users in this user's room, this connection excepted.
@@ -120,7 +143,12 @@ class CServer_Player {
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
+  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio record
   std::atomic<bool> m_finished{false};
+  std::atomic<bool> m_threadStarted{false};
+  bool m_prefilled = false;          // m_batch holds the first data, taken by the accept thread
+  std::atomic<bool> m_slave{false};  // the connection registered a slave server
+  mutable std::atomic<bool> m_authenticated{false};  // once true, for good
   mutable sys::Mutex m_nameLock;
   std::string m_boundName GUARDED_BY(m_nameLock);
   std::vector<RelayPeer> m_fanOut;  // receive thread only

@@ -23,6 +23,7 @@
 #include "diz/relay/CServer_Player.h"
 #include "diz/relay/MediaRelay.h"
 #include "kernel/CZqKernel_String.h"
+#include "sys/Tick.h"
 #include "transport/CZqNetwork_U.h"
 
 namespace {
@@ -137,8 +138,11 @@ void CServer_Player::peerToPeer(const uint8_t* message) {
   toRequester.connectionId = static_cast<int32_t>(id);
   SetPeerAddress(toTarget, r);
   toTarget.connectionId = static_cast<int32_t>(CZqNetwork_U::SwapID(id));
-  m_peer->SendNoWait(&toRequester, sizeof toRequester);
-  other->SendNoWait(&toTarget, sizeof toTarget);
+  // Sent as the shared data is: each waits a bounded time for a slow peer.
+  const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
+  SendBounded(m_peer, reinterpret_cast<const uint8_t*>(&toRequester), sizeof toRequester, kShareStaleMs,
+              deadline);
+  SendBounded(other, reinterpret_cast<const uint8_t*>(&toTarget), sizeof toTarget, kShareStaleMs, deadline);
 }
 
 void CServer_Player::upload(const uint8_t* message, size_t length) {

@@ -6,6 +6,7 @@
 // connection has had data waiting too long. Fan-out collects the
 // subscribers under the subscriber lock and sends after releasing it.
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -64,13 +65,10 @@ CServer_Player* find(std::map<std::string, CServer_Player*>& map, const std::str
   return it == map.end() ? nullptr : it->second;
 }
 
-// Sends once the connection's oldest waiting datagram is no older than
-// `staleMs`, waiting for that until `deadline` (a tick); false when the
-// record was skipped. A connection that has been stuck for longer than a
-// whole wait is skipped at once, so a frozen receiver costs the sender one
-// wait, not one per record.
-bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
-                 uint32_t deadline) {
+}  // namespace
+
+bool CServer_Player::SendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint32_t staleMs,
+                                 uint32_t deadline) {
   if (c->QueueAge() > staleMs + CServer_Player::kShareWaitMs) return false;
   while (c->QueueAge() > staleMs && c->IsOpen() && static_cast<int32_t>(deadline - sys::TickCount32()) > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -79,14 +77,13 @@ bool sendBounded(const RelayPeer& c, const uint8_t* message, size_t length, uint
   return true;
 }
 
-}  // namespace
-
-bool CServer_Player::bind(const std::string& name, MediaKind kind) {
+bool CServer_Player::bind(const std::string& name, const std::string& token, MediaKind kind) {
   {
     sys::MutexLock lock(m_nameLock);
     if (!m_boundName.empty()) return m_boundName == name;
   }
-  if (name.empty() || !m_frame->AcceptMediaHello(name, *m_peer, static_cast<uint8_t>(kind))) return false;
+  if (name.empty() || !m_frame->AcceptMediaHello(name, token, *m_peer, static_cast<uint8_t>(kind)))
+    return false;
   sys::MutexLock lock(m_nameLock);
   if (m_boundName.empty()) m_boundName = name;
   return m_boundName == name;
@@ -95,6 +92,8 @@ bool CServer_Player::bind(const std::string& name, MediaKind kind) {
 bool CServer_Player::sameRoom(const std::string& other) const {
   const std::string own = BoundName();
   if (own.empty() || other.empty()) return false;
+  // A slave knows no rooms: its master decided who meets whom.
+  if (m_frame->IsSlave()) return true;
   const std::string room = m_frame->GetUserRoomID(own);
   return !room.empty() && room == m_frame->GetUserRoomID(other);
 }
@@ -118,7 +117,12 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
     case K::Screen:
     case K::Share:
       if (op == MediaOp::Hello) {
-        if (bind(name, kind)) registerPublisher(kind, name);
+        // The session token follows the 40-byte head.
+        const std::string token =
+            length >= 40 + kSessionTokenLength
+                ? std::string(reinterpret_cast<const char*>(message + 40), kSessionTokenLength)
+                : std::string();
+        if (bind(name, token, kind)) registerPublisher(kind, name);
         return;
       }
       if (kind == K::Video && op == MediaOp::SlaveRegister) {
@@ -128,11 +132,9 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
+      if (op == MediaOp::Data && kind == K::Audio) return relayAudio(message, length);
       if (op == MediaOp::Data && kind != K::Share) {
-        relay(kind == K::Video   ? List::Video
-              : kind == K::Audio ? List::Audio
-                                 : List::Screen,
-              message, length, kind == K::Audio ? kAudioStaleMs : kVideoStaleMs);
+        relay(kind == K::Video ? List::Video : List::Screen, message, length, kVideoStaleMs);
         return;
       }
       if (IsSlaveNotice(kind, op)) return sendSlaveNotice(message, length);
@@ -242,7 +244,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     return relay(List::Movie, message, length, kVideoStaleMs);
   if (op == MediaOp::MovieNotice) {
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
-      sendBounded(c, message, length, kShareStaleMs, deadline);
+      SendBounded(c, message, length, kShareStaleMs, deadline);
     return;
   }
   if (op == MediaOp::MovieEnded) {
@@ -254,7 +256,15 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     }
     return;
   }
-  if ((op == MediaOp::MovieWatch || op == MediaOp::MovieInfoRequest) && !sameRoom(other)) return;
+  // Requests, records and announcements go to a user of the sender's room;
+  // an announcement is kept for a user who is in no room yet, never for one
+  // who is in another.
+  if (op == MediaOp::MovieAnnounce) {
+    const std::string room = m_frame->GetUserRoomID(other);
+    if (!room.empty() && !sameRoom(other)) return;
+  } else if (op != MediaOp::MovieUnwatch && !sameRoom(other)) {
+    return;
+  }
   RelayPeer target;
   {
     sys::ReaderLock media(m_relay->m_mediaLock);
@@ -279,7 +289,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
     return;
   }
   if (target) {
-    sendBounded(target, message, length, kShareStaleMs, deadline);
+    SendBounded(target, message, length, kShareStaleMs, deadline);
     if (op == MediaOp::MovieInfoRequest) {
       sys::ReaderLock media(m_relay->m_mediaLock);
       CServer_Player* pub = find(m_relay->m_screenConnections, other);
@@ -298,7 +308,7 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
       p.tick = sys::TickCount32();
     }
   }
-  if (target) sendBounded(target, message, length, kShareStaleMs, deadline);
+  if (target) SendBounded(target, message, length, kShareStaleMs, deadline);
 }
 
 std::vector<RelayPeer> CServer_Player::roomMembersOf(
@@ -354,6 +364,26 @@ void CServer_Player::relay(List which, const uint8_t* message, size_t length, ui
   m_skipped += skipped;
 }
 
+void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
+  const std::string own = BoundName();
+  int32_t number = 0;
+  bool known = false;
+  {
+    sys::ReaderLock media(m_relay->m_mediaLock);
+    auto it = m_relay->m_numberByName.find(own);
+    if (it != m_relay->m_numberByName.end()) {
+      number = it->second;
+      known = true;
+    }
+  }
+  // A slave takes no logins and knows no numbers: what its users send goes
+  // on as it came, their master having admitted them.
+  if (!known) return relay(List::Audio, message, length, kAudioStaleMs);
+  m_stamped.assign(message, message + length);
+  std::memcpy(m_stamped.data() + offsetof(AudioPacket, userId), &number, sizeof number);
+  relay(List::Audio, m_stamped.data(), m_stamped.size(), kAudioStaleMs);
+}
+
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const uint32_t deadline = sys::TickCount32() + kShareWaitMs;
   int32_t value = 0;
@@ -361,14 +391,14 @@ void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   // A whiteboard record with value 1 goes to every share publisher of the room.
   if (static_cast<MediaKind>(message[1]) == K::Whiteboard && value == 1)
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_sharePublishers))
-      sendBounded(c, message, length, kShareStaleMs, deadline);
+      SendBounded(c, message, length, kShareStaleMs, deadline);
   {
     sys::ReaderLock lock(m_subscriberLock);
     for (const RelayPeer& c : m_shareSubscribers)
       if (c.get() != m_peer.get()) m_fanOut.push_back(c);
   }
   for (const RelayPeer& c : m_fanOut)
-    if (!sendBounded(c, message, length, kShareStaleMs, deadline)) ++m_skipped;
+    if (!SendBounded(c, message, length, kShareStaleMs, deadline)) ++m_skipped;
   m_fanOut.clear();
 }
 
@@ -380,8 +410,16 @@ void CServer_Player::registerSlave(const uint8_t* message, size_t length) {
     const char* p = reinterpret_cast<const char*>(message + 234);
     text.assign(p, ::strnlen(p, std::min<size_t>(99, length - 234)));
   }
+  const std::string secret = length >= 106 ? nameAt(message, length, 76) : std::string();
+  if (!m_frame->AcceptSlaveRegistration(name, secret, *m_peer)) return;
   sys::MutexLock media(m_relay->m_mediaLock);
+  if (m_relay->m_slaveMcus.size() >= MediaRelay::kMaxSlaves && !m_relay->m_slaveMcus.count(name)) {
+    m_frame->Log().Write("拒绝从服务器注册: %s 已有%d个从服务器", CZqKernel_String::Ansi2UTF8(name),
+                         static_cast<int>(MediaRelay::kMaxSlaves));
+    return;
+  }
   m_relay->m_slaveMcus[name] = MediaRelay::SlaveDizRecord{this, 0, text};
+  m_slave = true;
 }
 
 void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
@@ -414,7 +452,7 @@ void CServer_Player::sendSlaveNotice(const uint8_t* message, size_t length) {
     put(172, s2->second);
     target = slave->second.player->m_peer;
   }
-  sendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
+  SendBounded(target, notice, sizeof notice, kShareStaleMs, sys::TickCount32() + kShareWaitMs);
 }
 
 void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {
@@ -423,6 +461,10 @@ void CServer_Player::AddSubscriber(List which, const RelayPeer& connection) {
   for (const RelayPeer& c : list)
     if (c.get() == connection.get()) return;
   list.push_back(connection);
+  if (which == List::Audio && m_toldUnheard) {
+    m_toldUnheard = false;
+    SendNotice(MediaKind::MicrophoneOff, std::string(), MediaOp::Subscribe);
+  }
 }
 
 void CServer_Player::AddShareSubscriber(const std::string& name, const RelayPeer& connection) {
@@ -447,7 +489,10 @@ void CServer_Player::RemoveSubscriber(List which, const PeerConnection* connecti
       break;
     }
   // Told on every unsubscription that leaves the list empty, even a repeated one.
-  if (list.empty()) SendNotice(notice, name);
+  if (list.empty()) {
+    if (which == List::Audio) m_toldUnheard = true;
+    SendNotice(notice, name);
+  }
 }
 
 void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection) {
@@ -465,8 +510,10 @@ void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection
     for (auto it = e.list->begin(); it != e.list->end(); ++it) {
       if (it->get() != connection) continue;
       e.list->erase(it);
-      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection)
+      if (e.list->empty() && e.notice != MediaKind::Movie && m_peer && m_peer.get() != connection) {
+        if (e.list == &m_audioSubscribers) m_toldUnheard = true;
         SendNotice(e.notice, std::string());
+      }
       break;
     }
   }

@@ -83,12 +83,24 @@ std::vector<MediaRelay::SlaveOffer> MediaRelay::SlaveOffers() {
   return out;
 }
 
+void MediaRelay::recount(const std::string& slave) {
+  auto it = m_slaveMcus.find(slave);
+  if (it == m_slaveMcus.end()) return;
+  int32_t count = 0;
+  for (const auto& [u, s] : m_chosenSlave)
+    if (s == slave) ++count;
+  it->second.userCount = count;
+}
+
 bool MediaRelay::ChooseSlave(const std::string& user, const std::string& slave) {
   sys::MutexLock lock(m_mediaLock);
-  auto it = m_slaveMcus.find(slave);
-  if (it == m_slaveMcus.end()) return false;
-  m_chosenSlave[user] = slave;
-  ++it->second.userCount;
+  if (m_slaveMcus.find(slave) == m_slaveMcus.end()) return false;
+  // A user counts once, for the slave it chose last.
+  std::string& chosen = m_chosenSlave[user];
+  const std::string before = chosen;
+  chosen = slave;
+  if (!before.empty() && before != slave) recount(before);
+  recount(slave);
   return true;
 }
 
@@ -98,12 +110,7 @@ void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
   if (choice == m_chosenSlave.end()) return;
   const std::string slave = choice->second;
   m_chosenSlave.erase(choice);
-  auto it = m_slaveMcus.find(slave);
-  if (it == m_slaveMcus.end()) return;
-  int32_t count = 0;
-  for (const auto& [u, s] : m_chosenSlave)
-    if (s == slave) ++count;
-  it->second.userCount = count;
+  recount(slave);
 }
 
 void MediaRelay::SetUserNumber(const std::string& user, int32_t number) {

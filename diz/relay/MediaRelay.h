@@ -24,6 +24,8 @@ class MediaRelay {
   // A record kept for a user who is not connected yet: delivered when his
   // screen connection registers within kPendingLifeMs, dropped otherwise.
   static constexpr uint32_t kPendingLifeMs = 120'000;
+  // Slave servers registered at once.
+  static constexpr size_t kMaxSlaves = 16;
   struct PendingPacket {
     std::vector<uint8_t> bytes;
     uint32_t tick = 0;
@@ -71,4 +73,8 @@ class MediaRelay {
   std::map<std::string, SlaveDizRecord> m_slaveMcus GUARDED_BY(m_mediaLock);
   std::map<std::string, std::string> m_chosenSlave GUARDED_BY(m_mediaLock);  // user -> slave name
   std::map<std::string, int32_t> m_numberByName GUARDED_BY(m_mediaLock);
+
+ private:
+  // The slave's user count becomes the number of users who chose it.
+  void recount(const std::string& slave) REQUIRES(m_mediaLock);
 };

@@ -1,5 +1,7 @@
 #include "diz/store/CServerDatabaseStore.h"
 
+#include <cstdlib>
+
 #include "common/ado/AdoVariant.h"
 #include "diz/database/RowReaders.h"
 #include "diz/database/StoredPassword.h"
@@ -157,4 +159,63 @@ std::vector<StoreRoomSettings> CServerDatabaseStore::ReadRoomSettings(int32_t ro
     rs.MoveNext();
   }
   return rows;
+}
+
+bool CServerDatabaseStore::SaveSession(const StoreSession& s) {
+  Access db(*m_database);
+  if (!db) return false;
+  return db->Execute(
+             "INSERT OR REPLACE INTO t_session (username, tokenHash, roomID, chairman, askedChairman, "
+             "deptID, "
+             "live, expires) VALUES (?, ?, ?, ?, ?, ?, 1, ?)",
+             {AdoTextValue(s.name), AdoValue::Text(s.tokenHash), AdoValue::Text(s.roomText),
+              AdoValue::I4(s.chairman ? 1 : 0), AdoValue::I4(s.askedChairman ? 1 : 0), AdoValue::I4(s.deptId),
+              AdoValue::Text(std::to_string(s.expires))}) != nullptr;
+}
+
+std::optional<StoreSession> CServerDatabaseStore::FindSession(const std::string& name,
+                                                              const std::string& tokenHash, int64_t now) {
+  Access db(*m_database);
+  if (!db) return std::nullopt;
+  CAdoRecordSet rs(db.get());
+  if (!rs.Open("SELECT roomID, chairman, askedChairman, deptID, expires FROM t_session "
+               "WHERE username = ? AND tokenHash = ? AND CAST(expires AS INTEGER) > ?",
+               {AdoTextValue(name), AdoValue::Text(tokenHash), AdoValue::Text(std::to_string(now))}) ||
+      rs.IsEOF())
+    return std::nullopt;
+  StoreSession s;
+  s.name = name;
+  s.tokenHash = tokenHash;
+  s.roomText = WireText(rs, "roomID");
+  s.chairman = Number(rs, "chairman") != 0;
+  s.askedChairman = Number(rs, "askedChairman") != 0;
+  s.deptId = static_cast<int32_t>(Number(rs, "deptID"));
+  s.expires = std::strtoll(WireText(rs, "expires").c_str(), nullptr, 10);
+  return s;
+}
+
+void CServerDatabaseStore::EndSession(const std::string& name, int64_t expires) {
+  Access db(*m_database);
+  if (db)
+    db->Execute("UPDATE t_session SET live = 0, expires = ? WHERE username = ?",
+                {AdoValue::Text(std::to_string(expires)), AdoTextValue(name)});
+}
+
+void CServerDatabaseStore::KeepSessionsLive(int64_t expires) {
+  Access db(*m_database);
+  if (db)
+    db->Execute("UPDATE t_session SET expires = ? WHERE live = 1", {AdoValue::Text(std::to_string(expires))});
+}
+
+void CServerDatabaseStore::DeleteSession(const std::string& name) {
+  Access db(*m_database);
+  if (db) db->Execute("DELETE FROM t_session WHERE username = ?", {AdoTextValue(name)});
+}
+
+void CServerDatabaseStore::ResetSessions(int64_t now) {
+  Access db(*m_database);
+  if (!db) return;
+  db->Execute("UPDATE t_session SET live = 0");
+  db->Execute("DELETE FROM t_session WHERE CAST(expires AS INTEGER) <= ?",
+              {AdoValue::Text(std::to_string(now))});
 }

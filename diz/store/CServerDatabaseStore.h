@@ -27,6 +27,13 @@ class CServerDatabaseStore : public ServerStore {
                     const std::string& loginTime) override;
   bool UpdateOnlineCount(int32_t roomId, int32_t count) override;
   std::vector<StoreRoomSettings> ReadRoomSettings(int32_t roomId) override;
+  bool SaveSession(const StoreSession& session) override;
+  std::optional<StoreSession> FindSession(const std::string& name, const std::string& tokenHash,
+                                          int64_t now) override;
+  void EndSession(const std::string& name, int64_t expires) override;
+  void KeepSessionsLive(int64_t expires) override;
+  void DeleteSession(const std::string& name) override;
+  void ResetSessions(int64_t now) override;
   VoteStore* Votes() override { return &m_votes; }
   RoomStore* Rooms() override { return &m_rooms; }
 

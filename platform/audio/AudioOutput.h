@@ -2,7 +2,13 @@
 // wait in the output's queue until the server asks for them; Pending()
 // counts the blocks not yet (wholly) handed to the server, which the
 // caller uses to bound the delay. The server keeps about two blocks of its
-// own. A sink that goes away ends the output: later writes fail.
+// own, or, for live audio, little more than one: a caller that writes a
+// block whenever HasRoom() says so, woken by the request handler, plays
+// each block about as soon as it has it, after a short lead of silence put
+// before the first block and after the server ran dry (the room a late
+// block has). Each block's first byte handed to the server is reported
+// with the time until it is heard. A sink that goes away ends the output:
+// later writes fail.
 #pragma once
 
 #include <atomic>
@@ -20,6 +26,13 @@ namespace audio {
 class AudioOutput {
  public:
   using FailureHandler = PulseStream::FailureHandler;
+  // On the loop's thread, whenever the server asks for more. Keep it
+  // short (wake a thread); never call back into the output from it.
+  using RequestHandler = std::function<void()>;
+  // On the loop's thread (the output's lock held: never call back into
+  // it), when the first byte of the block written with `tag` goes to the
+  // server: it is heard `playsInUs` microseconds later.
+  using HandedHandler = std::function<void(uint64_t tag, int64_t playsInUs)>;
 
   AudioOutput() = default;
   ~AudioOutput();
@@ -27,21 +40,49 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   // `sink` is the server's name of a sink ("" the default one).
-  bool Start(const std::string& sink, FailureHandler onFailure = {});
+  // What the server holds: about `serverBytes` (the server may take part
+  // of it into the sink's own latency), `leadBytes` of silence before the
+  // first block and after running dry, and room for another block once
+  // at most `roomBytes` wait in the server.
+  struct Buffering {
+    size_t serverBytes;
+    size_t leadBytes;
+    size_t roomBytes;
+  };
+  // Long sounds written at once.
+  static constexpr Buffering kDeep{2 * kBlockBytes, 0, kBlockBytes};
+  // Live blocks: room for one once 30 ms are left; a lead of 20 ms.
+  static constexpr Buffering kLive{kBlockBytes + kBlockBytes / 2, kBlockBytes / 3, kBlockBytes / 2};
+
+  // Handlers for the next Start.
+  void SetHandlers(RequestHandler onRequest, HandedHandler onHanded);
+  bool Start(const std::string& sink, FailureHandler onFailure = {}, Buffering buffering = kDeep);
   // Queues a copy of `size` bytes. False when the output is not running.
-  bool Write(const uint8_t* data, size_t size);
+  bool Write(const uint8_t* data, size_t size, uint64_t tag = 0);
   int Pending() const { return m_pending; }
+  // Nothing waits in the queue and the server is down to its room.
+  bool HasRoom();
   void Stop();
   bool Running() const { return m_stream.Running(); }
   const std::string& Error() const { return m_stream.Error(); }
 
  private:
   static void writeCallback(pa_stream* s, size_t bytes, void* self);
+  static void underflowCallback(pa_stream* s, void* self);
   void pumpLocked();  // loop locked
 
   PulseStream m_stream;
-  std::deque<std::vector<uint8_t>> m_queue;  // loop locked
-  size_t m_headUsed = 0;                     // bytes of the first block already written
+  struct Block {
+    std::vector<uint8_t> bytes;
+    uint64_t tag;
+  };
+  std::deque<Block> m_queue;  // loop locked
+  RequestHandler m_onRequest;
+  HandedHandler m_onHanded;
+  size_t m_headUsed = 0;  // bytes of the first block already written
+  size_t m_leadBytes = 0;
+  size_t m_roomBytes = 0;
+  bool m_leadDue = true;  // loop locked
   std::atomic<int> m_pending{0};
 };
 

@@ -32,8 +32,12 @@ bool PulseStream::Open(Direction direction, const char* name, const pa_sample_sp
     PulseContext::Lock lock(*m_context);
     // A chosen device that goes away ends the stream (the owner decides
     // what next) rather than moving it to another device.
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (device.empty() ? 0 : PA_STREAM_DONT_MOVE));
+    // Playback keeps the server's timing at hand (the latency of each
+    // block handed over).
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY |
+        (record ? 0 : PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE) |
+        (device.empty() ? 0 : PA_STREAM_DONT_MOVE));
     m_stream = pa_stream_new(m_context->Context(), name, &spec, nullptr);
     if (m_stream) {
       callbacks(m_stream);

@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "client/CoreHarness.h"
@@ -49,11 +51,12 @@ struct Viewer {
   std::unique_ptr<ProtocolClient> audio, video, screen;
 };
 
-// A media connection of `name` that has sent its hello.
-std::unique_ptr<ProtocolClient> MediaOf(const std::string& name, uint16_t port, MediaKind kind) {
+// A media connection of `name` that has sent its hello with its token.
+std::unique_ptr<ProtocolClient> MediaOf(const std::string& name, const std::string& token, uint16_t port,
+                                        MediaKind kind) {
   auto c = std::make_unique<ProtocolClient>();
   if (!c->Connect("127.0.0.1", port, 30s)) return nullptr;
-  auto hello = MediaRecord(MediaOp::Hello, kind, name);
+  auto hello = relaytest::HelloRecord(kind, name, token);
   c->Send(hello.data(), hello.size());
   return c;
 }
@@ -69,9 +72,9 @@ Viewer JoinViewer(const std::string& name, const std::string& password, bool scr
   control->Register(name, token);
   if (!control->WaitType(ControlType::AssignUserId, 30s)) return v;
   v.member.control = std::move(control);
-  v.audio = MediaOf(name, relaytest::kAudioPort, MediaKind::Audio);
-  v.video = MediaOf(name, relaytest::kVideoPort, MediaKind::Video);
-  if (screen) v.screen = MediaOf(name, relaytest::kFilePort, MediaKind::Screen);
+  v.audio = MediaOf(name, token, relaytest::kAudioPort, MediaKind::Audio);
+  v.video = MediaOf(name, token, relaytest::kVideoPort, MediaKind::Video);
+  if (screen) v.screen = MediaOf(name, token, relaytest::kFilePort, MediaKind::Screen);
   return v;
 }
 
@@ -125,6 +128,80 @@ TEST_F(CoreServerTest, HellosAreAcceptedAndTestMediaReachASubscriber) {
   }
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->bytes.size(), 4u + 48u) << "the frame behind the 12-byte head";
+}
+
+// The DIZ turns a member's microphone off when nobody listens to it any
+// more (its last listener's audio connection ends: 68; or it unsubscribes:
+// 47 with the member's name), and on again with the next listener (68,
+// op 1); a microphone turned off otherwise since (the user, the chairman)
+// stays off. Bob's records to alice come on alice's audio connection
+// after any notice the DIZ sent her before them.
+TEST_F(CoreServerTest, AMicrophoneTurnedOffForWantOfListenersComesBackWithTheNextListener) {
+  auto alice = Join("alice", "a1");
+  Viewer bob = JoinViewer("bob", "b1");
+  ASSERT_TRUE(alice && bob.audio);
+  const uint8_t block[40] = {1, 2, 3};
+  auto isData = [](const Record& r) { return relaytest::IsData(r, MediaKind::Audio); };
+  auto speak = [&] { alice->core().SendAudioData(block, sizeof block, 0); };
+  const auto listen = MediaRecord(MediaOp::Subscribe, MediaKind::Audio, "alice");
+  ASSERT_TRUE(SubscribeUntil(*bob.audio, listen, isData, speak));
+  // Alice hears bob: what bob sends after his subscription to her comes
+  // to her after the DIZ's answer to it.
+  int round = 100;
+  auto bobSpeaksAndAliceHears = [&] {
+    const auto data = DataRecord(MediaKind::Audio, "bob", ++round, 20);
+    auto sent = [&](const Delivered& d) {
+      return d.bytes.size() >= 20 && std::equal(data.end() - 20, data.end(), d.bytes.end() - 20);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      bob.audio->Send(data.data(), data.size());
+      if (alice->audio.records.Wait(sent, 200ms)) return true;
+      alice->core().SendAudioSubscribe("bob", "alice");
+    }
+    return false;
+  };
+  ASSERT_TRUE(bobSpeaksAndAliceHears());
+
+  struct Step {
+    const char* what;
+    std::function<void()> leave;  // bob stops listening
+    bool offByUser;               // alice turns her microphone off herself meanwhile
+    bool onAgain;
+  };
+  const Step steps[] = {
+      {"the listener's audio connection ends",
+       [&] {
+         bob.audio->Close();
+         bob.audio = MediaOf("bob", relaytest::kAudioPort, MediaKind::Audio);
+       },
+       false, true},
+      {"the listener unsubscribes",
+       [&] {
+         auto off = MediaRecord(MediaOp::Unsubscribe, MediaKind::Audio, "alice");
+         bob.audio->Send(off.data(), off.size());
+       },
+       false, true},
+      {"the user turned it off meanwhile",
+       [&] {
+         auto off = MediaRecord(MediaOp::Unsubscribe, MediaKind::Audio, "alice");
+         bob.audio->Send(off.data(), off.size());
+       },
+       true, false},
+  };
+  for (const Step& step : steps) {
+    step.leave();
+    ASSERT_TRUE(bob.audio) << step.what;
+    ASSERT_TRUE(waitUntil([&] { return !alice->core().State().MicrophoneOn(); }, 10s)) << step.what;
+    EXPECT_FALSE(alice->core().SendAudioData(block, sizeof block, 0)) << step.what;
+    if (step.offByUser) alice->core().State().SetMicrophoneOn(false);
+    bob.audio->Send(listen.data(), listen.size());
+    ASSERT_TRUE(bobSpeaksAndAliceHears()) << step.what;
+    EXPECT_EQ(alice->core().State().MicrophoneOn(), step.onAgain) << step.what;
+    if (step.onAgain) {
+      EXPECT_TRUE(SubscribeUntil(*bob.audio, listen, isData, speak)) << step.what;
+    }
+  }
 }
 
 TEST_F(CoreServerTest, ARefusedTokenClosesEveryChannelAndNothingRetries) {

@@ -247,6 +247,16 @@ TEST_F(LoginFixture, WaitingRoomRequestsAndAnswers) {
   ASSERT_TRUE(diz.Send(Answer(ControlType::RoomJoin, 3)));
   ASSERT_TRUE(events.WaitFor("admission:3"));
   EXPECT_EQ(login.Admission(), AdmissionCode::Full);
+
+  // The slave chosen: the login's user at 8, the slave's address at 44.
+  ASSERT_TRUE(login.SendSlaveChoice("10.1.2.3"));
+  auto slave = diz.WaitReceived([](const Record& r) { return r[1] == 85; });
+  ASSERT_TRUE(slave);
+  EXPECT_EQ(slave->size(), 76u);
+  EXPECT_EQ(GetNameUtf8(reinterpret_cast<const char(&)[30]>((*slave)[8])), "张三");
+  EXPECT_EQ(GetNameUtf8(reinterpret_cast<const char(&)[30]>((*slave)[44])), "10.1.2.3");
+  login.Stop();
+  EXPECT_FALSE(login.SendSlaveChoice("10.1.2.3")) << "no connection";
 }
 
 TEST_F(LoginFixture, AConnectionThatClosesEndsTheLoginWithTheTimeOutText) {

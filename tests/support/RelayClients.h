@@ -28,16 +28,30 @@ inline std::vector<uint8_t> MediaRecord(uint8_t op, MediaKind kind, const std::s
   return out;
 }
 
-// A data record: the header with `seq` at 4, then `size` bytes made from it.
+// A data record: the header, then `size` bytes made from `seq`, with `seq`
+// at 4, or for audio, whose records carry their sender's number at 4 (the
+// server writes it), in the first payload bytes at 40 (`size` >= 4).
 inline std::vector<uint8_t> DataRecord(MediaKind kind, const std::string& name, int32_t seq, size_t size) {
   std::vector<uint8_t> r = MediaRecord(MediaOp::Data, kind, name);
-  std::memcpy(r.data() + 4, &seq, sizeof seq);
   uint32_t x = static_cast<uint32_t>(seq) * 2654435761u + static_cast<uint32_t>(kind);
   for (size_t i = 0; i < size; ++i) {
     x = x * 1103515245u + 12345u;
     r.push_back(static_cast<uint8_t>(x >> 16));
   }
+  std::memcpy(r.data() + (kind == MediaKind::Audio ? 40 : 4), &seq, sizeof seq);
   return r;
+}
+
+// The record with `number` at 4, as the server forwards an audio record of
+// the user of that number.
+inline std::vector<uint8_t> WithNumber(std::vector<uint8_t> r, int32_t number) {
+  std::memcpy(r.data() + 4, &number, sizeof number);
+  return r;
+}
+inline int32_t NumberOf(const Record& r) {
+  int32_t n = 0;
+  std::memcpy(&n, r.data() + 4, sizeof n);
+  return n;
 }
 
 inline bool IsData(const Record& r, MediaKind kind) {
@@ -45,16 +59,28 @@ inline bool IsData(const Record& r, MediaKind kind) {
 }
 inline int32_t SeqOf(const Record& r) {
   int32_t s = 0;
-  std::memcpy(&s, r.data() + 4, sizeof s);
+  const bool audio = r.size() >= 44 && r[1] == static_cast<uint8_t>(MediaKind::Audio);
+  std::memcpy(&s, r.data() + (audio ? 40 : 4), sizeof s);
   return s;
 }
 
-// A media connection of `name` that has sent its hello.
-inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, uint16_t port,
-                                                       MediaKind kind) {
+// A hello: the 40-byte head naming the user, then the session token.
+inline std::vector<uint8_t> HelloRecord(MediaKind kind, const std::string& name, const std::string& token) {
+  MediaHeader h(MediaOp::Hello, kind);
+  SetName(h.nameA, name);
+  std::vector<uint8_t> r(sizeof h + token.size());
+  std::memcpy(r.data(), &h, sizeof h);
+  if (!token.empty()) std::memcpy(r.data() + sizeof h, token.data(), token.size());
+  return r;
+}
+
+// A media connection of `name` that has sent its hello with `token`.
+inline std::unique_ptr<ProtocolClient> MediaConnection(const std::string& name, const std::string& token,
+                                                       uint16_t port, MediaKind kind,
+                                                       const std::string& host = "127.0.0.1") {
   auto c = std::make_unique<ProtocolClient>();
-  if (!c->Connect("127.0.0.1", port)) return nullptr;
-  auto hello = MediaRecord(MediaOp::Hello, kind, name);
+  if (!c->Connect(host, port)) return nullptr;
+  auto hello = HelloRecord(kind, name, token);
   c->Send(hello.data(), hello.size());
   return c;
 }

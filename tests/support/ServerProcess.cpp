@@ -50,11 +50,11 @@ bool MakeTestDatabase(const std::filesystem::path& folder, const std::string& ad
     if (!c.Execute(
             "INSERT INTO t_userroom (roomID, roomname, ispw, roompw, type, limitVideo, limitFile, beginTime, "
             "endTime, attendnum, roomDeptID, roomDeptShow, postUsername, content, onlineNum) "
-            "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, 'adm', '', 0)",
+            "VALUES (?, ?, ?, ?, ?, 512, 256, ?, ?, ?, ?, ?, ?, '', 0)",
             {AdoValue::I4(r.roomId), text(r.name), text(r.ispw),
              text(r.password.empty() ? "" : HashStoredPassword(r.password)), AdoValue::I4(r.type),
              date(r.beginTime), date(r.endTime), AdoValue::I4(r.attendNum), AdoValue::I4(r.roomDeptId),
-             AdoValue::I4(r.roomDeptShow)})) {
+             AdoValue::I4(r.roomDeptShow), text(r.creator)})) {
       if (error) *error = "room " + r.name + ": " + c.GetLastErrorText();
       return false;
     }
@@ -121,6 +121,8 @@ bool ServerProcess::Start(const std::filesystem::path& folder, const std::vector
   std::vector<std::string> args = {ProgramPath(), "--home", folder.string()};
   if (!window) args.insert(args.begin() + 1, "--headless");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  // nsenter enters the namespace and becomes the server (no fork).
+  if (!m_netns.empty()) args.insert(args.begin(), {"/usr/bin/nsenter", "--net=" + m_netns.string()});
   const std::string outPath = (folder / "stdout.txt").string();
   // The output of an earlier start must not be taken for this one's.
   std::filesystem::remove(outPath);

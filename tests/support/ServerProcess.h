@@ -39,6 +39,7 @@ struct TestRoom {
   int roomDeptShow = 0;
   int roomDeptId = 0;
   int type = 0;
+  std::string creator = "adm";  // postUsername
 };
 
 // Makes <folder>/TandoraDB.mdb with the administrator ("adm", password
@@ -73,6 +74,9 @@ class ServerProcess {
   // <folder>/stdout.txt; true once the process runs.
   bool Start(const std::filesystem::path& folder, const std::vector<std::string>& extraArgs = {},
              bool window = false);
+  // Later starts run the server in the network namespace at `path` (a
+  // file under /var/run/netns) instead of the test's own.
+  void SetNetworkNamespace(std::filesystem::path path) { m_netns = std::move(path); }
   // Waits until the program printed that it listens (or ended).
   bool WaitListening(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
   bool Signal(int signalNumber);
@@ -87,6 +91,7 @@ class ServerProcess {
  private:
   pid_t m_pid = -1;
   std::filesystem::path m_folder;
+  std::filesystem::path m_netns;
 };
 
 // Starts server_test_member NAME PASSWORD ROOM; its output goes to `output`.

@@ -14,6 +14,24 @@
 
 namespace testsupport {
 
+// Whether this build runs under AddressSanitizer: its allocator keeps freed
+// memory in quarantine, so resident sizes say nothing of the program's own
+// use, and everything runs a few times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+// Deadlines for work the program does under a load the test makes: longer
+// in a sanitizer build.
+inline constexpr int kSlowdown = kAddressSanitizer ? 4 : 1;
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {

@@ -44,6 +44,8 @@ AudioEngine::AudioEngine(AudioCoreLink& link, ui::MessageWindow* window, AudioSe
       m_useIpCameraAudio(settings.useIpCameraAudio),
       m_inputDevice(settings.inputDevice),
       m_outputDevice(settings.outputDevice),
+      m_inputServerName(settings.inputDeviceServerName),
+      m_outputServerName(settings.outputDeviceServerName),
       m_computerSoundSink(settings.computerSoundSink) {
   m_opusAudio.SetQuality(settings.quality);
   m_opusAudio.LoadEchobox();
@@ -68,13 +70,18 @@ void AudioEngine::post(uint32_t id, intptr_t wParam) {
 // Start, restart and stop.
 
 void AudioEngine::startOutput() {
-  if (!m_waveOut) m_waveOut = std::make_unique<CWaveOut>();
+  if (!m_waveOut) {
+    m_waveOut = std::make_unique<CWaveOut>();
+    m_waveOut->SetHandlers([this] { wakePlayback(); },
+                           [this](uint64_t tag, int64_t playsInUs) { blockHanded(tag, playsInUs); });
+  }
   m_waveOut->DeviceNames().clear();
   m_waveOut->EnumDevices();
   const int count = static_cast<int>(m_waveOut->DeviceNames().size());
+  if (!m_outputServerName.empty()) m_outputDevice = m_waveOut->SetDeviceName(m_outputServerName);
   if (m_outputDevice >= 0 && m_outputDevice < count)
     m_outputDeviceName = m_waveOut->DeviceNames()[m_outputDevice];
-  m_waveOut->SetDevice(m_outputDevice);
+  if (m_outputServerName.empty()) m_waveOut->SetDevice(m_outputDevice);
   if (!m_waveOut->Start()) postSystemMessage(kOutputFailed);
 }
 
@@ -83,13 +90,14 @@ void AudioEngine::startInput(bool microphoneRight) {
   m_waveIn->DeviceNames().clear();
   m_waveIn->EnumDevices();
   const int count = static_cast<int>(m_waveIn->DeviceNames().size());
+  if (!m_inputServerName.empty()) m_inputDevice = m_waveIn->SetDeviceName(m_inputServerName);
   // A number that names no device becomes the last device, kept.
-  if (count > 0 && (m_inputDevice < 0 || m_inputDevice >= count)) {
+  if (m_inputServerName.empty() && count > 0 && (m_inputDevice < 0 || m_inputDevice >= count)) {
     m_inputDevice = count - 1;
     if (m_settingsFile) m_settingsFile->SetAudioInputDeviceId(m_inputDevice);
   }
   if (m_inputDevice >= 0 && m_inputDevice < count) m_inputDeviceName = m_waveIn->DeviceNames()[m_inputDevice];
-  m_waveIn->SetDevice(m_inputDevice);
+  if (m_inputServerName.empty()) m_waveIn->SetDevice(m_inputDevice);
   if (!microphoneRight) {
     postSystemMessage(kMicrophoneWithdrawn);
   } else if (!m_waveIn->Start()) {
@@ -120,19 +128,57 @@ void AudioEngine::startThreads() {
 void AudioEngine::startPlaybackThread() {
   if (m_playbackThread.Running()) return;
   m_playbackThread.Start([this](sys::WorkerThread& self) {
-    CTickPacer pacer(m_clock);
+    uint32_t last = m_clock.Now();
+    uint64_t seen = 0;
+    std::stop_callback wakeOnStop(self.Token(), [this] { wakePlayback(); });
     while (!self.StopRequested()) {
-      ++m_playbackCycles;
-      if (pacer.Wait(m_audioDelay)) {
-        ++m_playbackSkipped;
-        continue;
+      {
+        // The speakers ask every quarter block while they play; a period
+        // bounds the wait when nothing wakes the thread.
+        std::unique_lock lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_audioDelay / 4 + 1),
+                        [&] { return m_wakeEvents != seen || self.StopRequested(); });
+        seen = m_wakeEvents;
       }
+      if (self.StopRequested()) break;
+      const uint32_t now = m_clock.Now();
+      if (!playbackDue(now - last)) continue;
+      last = now;
+      ++m_playbackCycles;
       PlaybackCycle();
     }
   });
 }
 
 void AudioEngine::stopPlaybackThread() { m_playbackThread.Stop(); }
+
+void AudioEngine::wakePlayback() {
+  {
+    std::lock_guard lock(m_wakeLock);
+    ++m_wakeEvents;
+  }
+  m_wake.notify_one();
+}
+
+bool AudioEngine::receivedBlockWaiting() {
+  std::lock_guard lock(m_audioStreamLock);
+  for (auto& [key, buffer] : m_audioStreams)
+    if (buffer && (key != m_ownAudioKey || m_micTestActive) && buffer->Fill() >= kFrameBytes) return true;
+  return false;
+}
+
+bool AudioEngine::playbackDue(uint32_t sinceLast) {
+  const uint32_t period = static_cast<uint32_t>(m_audioDelay);
+  CWaveOut* out = m_waveOut.get();
+  if (!out || !out->IsOpen() || m_speakerTestActive) return sinceLast >= period;
+  // Speakers that take nothing for three periods do not stop the mixing
+  // (the pending bound drops what they do not take).
+  if (sinceLast >= 3 * period) return true;
+  if (!out->HasRoom()) return false;
+  // A block arrived, or nothing did for half a period more than a period
+  // (a packet a little late is waited for rather than mixed as silence).
+  return receivedBlockWaiting() || sinceLast >= period + period / 2;
+}
 
 void AudioEngine::RestartAudioDevices() {
   if (m_waveIn) {
@@ -142,6 +188,7 @@ void AudioEngine::RestartAudioDevices() {
   stopPlaybackThread();
   if (m_waveOut) m_waveOut->Stop();
   ClearReceivedStreams();
+  clearEchoReferences();
   m_opusAudio.ResetForMusic();
   m_opusAudio.SetQuality(m_opusAudio.GetQuality());
   startOutput();
@@ -157,6 +204,7 @@ void AudioEngine::StopAll() {
   if (m_waveIn) m_waveIn->Stop();
   if (m_waveOut) m_waveOut->Stop();
   ClearReceivedStreams();
+  clearEchoReferences();
   std::lock_guard lock(m_mixerLock);
   m_mixerInputs.clear();
 }
@@ -262,14 +310,17 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOffNamed)) {
     if (length >= 40) {
       const char* name = reinterpret_cast<const char*>(message + 8);
-      std::lock_guard lock(m_nameLock);
-      if (!m_ownUserName.empty() && std::string(name, ::strnlen(name, 30)) == m_ownUserName)
-        m_microphoneOn = false;
+      bool own;
+      {
+        std::lock_guard lock(m_nameLock);
+        own = !m_ownUserName.empty() && std::string(name, ::strnlen(name, 30)) == m_ownUserName;
+      }
+      if (own) setMicrophoneUnheard(true);
     }
     return;
   }
   if (kind == static_cast<uint8_t>(MediaKind::MicrophoneOff)) {
-    m_microphoneOn = false;
+    setMicrophoneUnheard(message[0] != MediaOp::Subscribe);  // op 1: somebody listens again
     return;
   }
   if (!m_speakerOn || message[0] != MediaOp::Data || kind != static_cast<uint8_t>(MediaKind::Audio)) return;
@@ -277,6 +328,18 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
   std::span<const uint8_t> packet;
   if (!ParseAudio(message, length, head, packet)) return;  // too short or too long
   decode(head.userId, packet.data(), packet.size());
+}
+
+void AudioEngine::setMicrophoneUnheard(bool unheard) {
+  // Only a microphone the server turned off is turned on again by it.
+  std::lock_guard lock(m_nameLock);
+  if (unheard && m_microphoneOn) {
+    m_microphoneOn = false;
+    m_microphoneUnheard = true;
+  } else if (!unheard && m_microphoneUnheard) {
+    m_microphoneOn = true;
+    m_microphoneUnheard = false;
+  }
 }
 
 void AudioEngine::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t) {
@@ -294,6 +357,7 @@ void AudioEngine::decode(int32_t senderUserId, const uint8_t* frame, size_t size
   // A refused packet plays as 60 ms of silence.
   buffer.Write(pcm, kFrameBytes);
   buffer.m_lastPacketTime = m_clock.Now();
+  wakePlayback();
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +377,7 @@ void AudioEngine::WriteOwnVoice(const uint8_t* block) {
 }
 
 void AudioEngine::SendOwnFrame(const int16_t* frame, int mode) {
+  FeedEchoReferences();
   if (!m_link.HasLocalEngine()) return;
   if (m_link.AudioSendQueueCount() > kMaxQueuedDatagrams) {
     ++m_droppedFrames;  // neither sent nor recorded
@@ -392,10 +457,18 @@ void AudioEngine::PlaybackCycle() {
     }
   }
   const bool silent = std::all_of(mix, mix + kFrameSamples, [](int16_t s) { return s == 0; });
-  if (!silent) {
-    if (m_isAec) m_opusAudio.EchoPlayback(echoReference);
-    if (!m_speakerTestActive && m_waveOut)
-      m_waveOut->Write(reinterpret_cast<const uint8_t*>(mix), kFrameBytes);
+  if (!silent && !m_speakerTestActive && m_waveOut) {
+    // The reference waits for its block's hand-over to the sound server
+    // (which may come inside the write).
+    const uint64_t tag = m_nextTag++;
+    if (m_isAec) {
+      std::lock_guard lock(m_referenceLock);
+      if (m_references.size() >= kMaxEchoReferences) m_references.pop_front();
+      EchoReference& r = m_references.emplace_back();
+      r.tag = tag;
+      std::copy(echoReference, echoReference + kFrameSamples, r.samples.begin());
+    }
+    m_waveOut->Write(reinterpret_cast<const uint8_t*>(mix), kFrameBytes, tag);
   }
   PostPlaybackLevel(mix);
   {
@@ -406,6 +479,41 @@ void AudioEngine::PlaybackCycle() {
   ISpeechRecognition* recognizer = m_recognizer.load();
   if (m_asrSource == 0 && recognizer) recognizer->PushAudio(mix, kFrameSamples);
   m_link.RecordPlayedAudio(mix);
+}
+
+void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs) {
+  const uint32_t heardAt =
+      m_clock.Now() + static_cast<uint32_t>(std::clamp<int64_t>(playsInUs / 1000 - kEchoLeadMs, 0, 2000));
+  std::lock_guard lock(m_referenceLock);
+  // Blocks go over in order: one before this one not handed over yet was
+  // dropped by the speakers' bound and is never heard.
+  for (auto it = m_references.begin(); it != m_references.end();) {
+    if (it->tag == tag) {
+      it->handed = true;
+      it->heardAt = heardAt;
+      return;
+    }
+    it = (!it->handed && it->tag < tag) ? m_references.erase(it) : std::next(it);
+  }
+}
+
+void AudioEngine::clearEchoReferences() {
+  std::lock_guard lock(m_referenceLock);
+  m_references.clear();
+}
+
+void AudioEngine::FeedEchoReferences() {
+  std::deque<EchoReference> heard;
+  {
+    const uint32_t now = m_clock.Now();
+    std::lock_guard lock(m_referenceLock);
+    while (!m_references.empty() && m_references.front().handed &&
+           static_cast<int32_t>(now - m_references.front().heardAt) >= 0) {
+      heard.push_back(m_references.front());
+      m_references.pop_front();
+    }
+  }
+  for (const EchoReference& r : heard) m_opusAudio.EchoPlayback(r.samples.data());
 }
 
 void AudioEngine::MixAudioStreams(int16_t* mix, int16_t* echoReference, int length, int maxSpeakers) {
@@ -455,6 +563,7 @@ void AudioEngine::MixAudioStreams(int16_t* mix, int16_t* echoReference, int leng
     if (gain < 0.005f) gain = 0;
     std::memset(scratch, 0, static_cast<size_t>(length));
     b.Read(scratch, length);  // every buffer is read, heard or not
+    b.DrainAhead(length);
     if (gain <= 0.001f) continue;
     for (int i = 0; i < samples; ++i) {
       const float s = static_cast<float>(scratch[i]) * gain;

@@ -16,7 +16,9 @@
 // (HandleAudioMessage). CoreAudioLink.h joins the engine to ConferenceCore.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -48,6 +50,9 @@ struct AudioSettings {
   int bufferSize = 6;     // audioBufferSize below 1: 6
   int inputDevice = 0;
   int outputDevice = 0;
+  // The server's names of the devices: when set, they choose the devices
+  // rather than the numbers, which change as devices come and go.
+  std::string inputDeviceServerName, outputDeviceServerName;
   bool aec = true;
   bool ns = true;
   bool agc = false;
@@ -109,7 +114,11 @@ class AudioEngine : public AudioReceiver {
   int OwnUserId() const { return m_ownUserId; }
   void SetOwnUserName(const std::string& name);
   void SetSpeakerOn(bool on) { m_speakerOn = on; }
-  void SetMicrophoneOn(bool on) { m_microphoneOn = on; }
+  void SetMicrophoneOn(bool on) {
+    std::lock_guard lock(m_nameLock);
+    m_microphoneOn = on;
+    m_microphoneUnheard = false;
+  }
   bool MicrophoneOn() const { return m_microphoneOn; }
   void SetVoiceActivation(int on) { m_voiceActivation = on; }
   void SetSpeechRecognition(ISpeechRecognition* r, int source);
@@ -177,7 +186,9 @@ class AudioEngine : public AudioReceiver {
   uint64_t SentFrames() const { return m_sentFrames; }
   uint64_t DroppedFrames() const { return m_droppedFrames; }
   int PlaybackCycles() const { return m_playbackCycles; }
-  int PlaybackSkipped() const { return m_playbackSkipped; }
+  // Gives the echo canceller the played blocks heard by now (the
+  // microphone's path, before it cleans a block).
+  void FeedEchoReferences();
 
  private:
   void postSystemMessage(const std::string& text);
@@ -185,10 +196,19 @@ class AudioEngine : public AudioReceiver {
   void startThreads();
   void stopPlaybackThread();
   void startPlaybackThread();
+  void wakePlayback();
+  // The playback thread's choice: true when a block is to be mixed now.
+  bool playbackDue(uint32_t sinceLast);
+  bool receivedBlockWaiting();
+  void blockHanded(uint64_t tag, int64_t playsInUs);
+  void clearEchoReferences();
   void startOutput();
   void startInput(bool microphoneRight);
   void trackSpeakers();
   CPcmBuffer& streamLocked(const std::string& key);  // m_audioStreamLock held
+  // The server's word that nobody (true) or somebody again (false)
+  // listens to the own audio.
+  void setMicrophoneUnheard(bool unheard);
   void decode(int32_t senderUserId, const uint8_t* frame, size_t size);
 
   AudioCoreLink& m_link;
@@ -202,6 +222,7 @@ class AudioEngine : public AudioReceiver {
   std::atomic<int> m_inputMode;
   std::atomic<bool> m_isAec, m_isNs, m_isAgc, m_isG726, m_useIpCameraAudio;
   int m_inputDevice, m_outputDevice;
+  const std::string m_inputServerName, m_outputServerName;
   std::string m_inputDeviceName, m_outputDeviceName;
   const std::string m_computerSoundSink;
 
@@ -215,7 +236,8 @@ class AudioEngine : public AudioReceiver {
 
   std::atomic<int> m_ownUserId{-1};
   std::mutex m_nameLock;
-  std::string m_ownUserName;  // guarded by m_nameLock
+  std::string m_ownUserName;         // guarded by m_nameLock
+  bool m_microphoneUnheard = false;  // guarded by m_nameLock: the server turned the microphone off
   std::atomic<bool> m_speakerOn{true}, m_microphoneOn{true};
   std::atomic<int> m_voiceActivation{0};
   std::atomic<int> m_asrSource{1};
@@ -228,7 +250,27 @@ class AudioEngine : public AudioReceiver {
   std::deque<std::vector<std::pair<std::string, float>>> m_speakerHistory;  // playback thread
   std::vector<uint8_t> m_mixScratch;                                        // playback thread
 
-  std::atomic<int> m_playbackCycles{0}, m_playbackSkipped{0};
+  std::atomic<int> m_playbackCycles{0};
+  std::mutex m_wakeLock;  // m_wakeEvents
+  std::condition_variable m_wake;
+  uint64_t m_wakeEvents = 0;
+  // Played blocks for the echo canceller, oldest first: written to the
+  // speakers (not yet handed over), or handed over and given to the
+  // canceller from `heardAt` on.
+  struct EchoReference {
+    uint64_t tag = 0;
+    bool handed = false;
+    uint32_t heardAt = 0;
+    std::array<int16_t, kFrameSamples> samples{};
+  };
+  static constexpr size_t kMaxEchoReferences = 32;
+  // A reference goes to the canceller this much before it is heard, so
+  // that it never comes after its echo (the server's latency is an
+  // estimate; an echo may take no time).
+  static constexpr int kEchoLeadMs = 30;
+  std::mutex m_referenceLock;  // m_references
+  std::deque<EchoReference> m_references;
+  uint64_t m_nextTag = 1;  // playback thread
   std::atomic<uint64_t> m_sentFrames{0}, m_droppedFrames{0};
 
   std::unique_ptr<CWaveOut> m_waveOut;

@@ -35,6 +35,17 @@ class CPcmBuffer {
   // into the ring.
   int DecodeOpus(const uint8_t* packet, int length, int16_t* out);
 
+  // After each read of a block of `count` bytes by the playback: a ring
+  // that kept whole blocks beyond the one read, read after read, got ahead
+  // (a burst of packets after a stall) and would play that much later for
+  // good. After kDrainReads such reads it drops the blocks it kept all
+  // along (the fewest seen), oldest first, at the first read that finds
+  // the oldest quiet (peak below kQuietPeak), or after four times as many
+  // reads whatever it holds. The blocks dropped; 0 most of the time.
+  static constexpr int kDrainReads = 8;
+  static constexpr int kQuietPeak = 1000;
+  int DrainAhead(int count);
+
   int Capacity() const { return m_capacity; }
   int Fill();
 
@@ -62,8 +73,10 @@ class CPcmBuffer {
   std::vector<uint8_t> m_ring;
   int m_fill = 0;
   int m_readPos = 0;
+  int m_aheadReads = 0;
+  int m_aheadLeast = 0;  // the fewest bytes kept beyond a read, since m_aheadReads began
   const int m_capacity;
-  std::mutex m_lock;  // m_ring, m_fill, m_readPos
+  std::mutex m_lock;  // m_ring, m_fill, m_readPos, m_ahead*
   struct DecoderDeleter {
     void operator()(OpusDecoder* d) const;
   };

@@ -15,6 +15,15 @@ void CWaveIn::EnumDevices() {
   }
 }
 
+int CWaveIn::SetDeviceName(const std::string& serverName) {
+  m_deviceName = serverName;
+  const size_t listed = m_deviceNames.size();
+  m_device = -1;
+  for (size_t i = 0; i < listed && m_sourceNames.size() >= listed; ++i)
+    if (m_sourceNames[m_sourceNames.size() - listed + i] == serverName) m_device = static_cast<int>(i);
+  return m_device;
+}
+
 bool CWaveIn::Start() {
   if (m_open) {
     m_lastError = "the microphone is open already";
@@ -24,7 +33,9 @@ bool CWaveIn::Start() {
   // name is the one listed last under this number.
   std::string source;
   const size_t listed = m_deviceNames.size();
-  if (m_device >= 0 && static_cast<size_t>(m_device) < listed && m_sourceNames.size() >= listed)
+  if (!m_deviceName.empty())
+    source = m_deviceName;
+  else if (m_device >= 0 && static_cast<size_t>(m_device) < listed && m_sourceNames.size() >= listed)
     source = m_sourceNames[m_sourceNames.size() - listed + static_cast<size_t>(m_device)];
   if (!m_input.Start(source,
                      [this](const uint8_t* block, size_t size) { OnData(block, static_cast<int>(size)); })) {

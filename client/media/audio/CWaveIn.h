@@ -19,7 +19,13 @@ class CWaveIn {
   // Appends the name of every microphone; the caller clears the list.
   void EnumDevices();
   std::vector<std::string>& DeviceNames() { return m_deviceNames; }
-  void SetDevice(int number) { m_device = number; }
+  void SetDevice(int number) {
+    m_device = number;
+    m_deviceName.clear();
+  }
+  // Chooses the device by the server's name, whatever number it has when
+  // Start opens it; its number in the last list (-1: not listed).
+  int SetDeviceName(const std::string& serverName);
   int Device() const { return m_device; }
 
   // Opens the chosen device (a number outside the list opens the default
@@ -37,6 +43,7 @@ class CWaveIn {
   std::vector<std::string> m_deviceNames;
   std::vector<std::string> m_sourceNames;  // the server's names, as listed
   int m_device = 0;
+  std::string m_deviceName;  // the server's name, when chosen by it
   bool m_open = false;
   std::string m_lastError;
   audio::AudioInput m_input;

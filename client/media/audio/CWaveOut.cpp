@@ -15,6 +15,15 @@ void CWaveOut::EnumDevices() {
   }
 }
 
+int CWaveOut::SetDeviceName(const std::string& serverName) {
+  m_deviceName = serverName;
+  const size_t listed = m_deviceNames.size();
+  m_device = -1;
+  for (size_t i = 0; i < listed && m_sinkNames.size() >= listed; ++i)
+    if (m_sinkNames[m_sinkNames.size() - listed + i] == serverName) m_device = static_cast<int>(i);
+  return m_device;
+}
+
 bool CWaveOut::Start() {
   if (m_output.Running()) {
     m_lastError = "the speakers are open already";
@@ -23,16 +32,18 @@ bool CWaveOut::Start() {
   m_output.Stop();  // a stream that failed is let go first
   std::string sink;
   const size_t listed = m_deviceNames.size();
-  if (m_device >= 0 && static_cast<size_t>(m_device) < listed && m_sinkNames.size() >= listed)
+  if (!m_deviceName.empty())
+    sink = m_deviceName;
+  else if (m_device >= 0 && static_cast<size_t>(m_device) < listed && m_sinkNames.size() >= listed)
     sink = m_sinkNames[m_sinkNames.size() - listed + static_cast<size_t>(m_device)];
-  if (!m_output.Start(sink)) {
+  if (!m_output.Start(sink, {}, audio::AudioOutput::kLive)) {
     m_lastError = m_output.Error();
     return false;
   }
   return true;
 }
 
-bool CWaveOut::Write(const uint8_t* block, int length) {
+bool CWaveOut::Write(const uint8_t* block, int length, uint64_t tag) {
   if (!block || length <= 0) return false;
   std::lock_guard lock(m_writeLock);
   if (!m_output.Running()) return false;
@@ -40,7 +51,7 @@ bool CWaveOut::Write(const uint8_t* block, int length) {
     ++m_dropped;
     return true;
   }
-  return m_output.Write(block, static_cast<size_t>(length));
+  return m_output.Write(block, static_cast<size_t>(length), tag);
 }
 
 bool CWaveOut::Stop() {

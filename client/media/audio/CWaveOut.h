@@ -22,12 +22,26 @@ class CWaveOut {
 
   void EnumDevices();
   std::vector<std::string>& DeviceNames() { return m_deviceNames; }
-  void SetDevice(int number) { m_device = number; }
+  void SetDevice(int number) {
+    m_device = number;
+    m_deviceName.clear();
+  }
+  // Chooses the device by the server's name, whatever number it has when
+  // Start opens it; its number in the last list (-1: not listed).
+  int SetDeviceName(const std::string& serverName);
   int Device() const { return m_device; }
 
+  // Set before Start: told when the speakers want more, and when a block's
+  // first byte goes to the server (see audio::AudioOutput).
+  void SetHandlers(audio::AudioOutput::RequestHandler onRequest, audio::AudioOutput::HandedHandler onHanded) {
+    m_output.SetHandlers(std::move(onRequest), std::move(onHanded));
+  }
   bool Start();
-  // False when the device is not open (or went away).
-  bool Write(const uint8_t* block, int length);
+  // False when the device is not open (or went away). `tag` comes back
+  // with the block's hand-over.
+  bool Write(const uint8_t* block, int length, uint64_t tag = 0);
+  // The speakers take a whole block now.
+  bool HasRoom() { return m_output.HasRoom(); }
   bool Stop();
   bool IsOpen() const { return m_output.Running(); }
   int Pending() const { return m_output.Pending(); }
@@ -38,6 +52,7 @@ class CWaveOut {
   std::vector<std::string> m_deviceNames;
   std::vector<std::string> m_sinkNames;
   int m_device = 0;
+  std::string m_deviceName;  // the server's name, when chosen by it
   std::string m_lastError;
   std::mutex m_writeLock;  // the pending test and the write are one step
   uint64_t m_dropped = 0;  // guarded by m_writeLock

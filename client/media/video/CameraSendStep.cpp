@@ -12,21 +12,33 @@ CameraSendStep::CameraSendStep(CMediaEngine& camera, const BannerSnapshot* banne
 
 EncodedFrame CameraSendStep::Next(uint8_t* out, int capacity, bool brighten,
                                   std::span<CMediaEngine* const> previews) {
-  EncodedFrame result;
+  if (!TakePicture(m_picture, previews)) return {};
+  return Encode(m_picture, out, capacity, brighten);
+}
+
+bool CameraSendStep::TakePicture(std::vector<uint8_t>& picture, std::span<CMediaEngine* const> previews) {
   int size = 0;
   const uint8_t* latest = m_camera.GetCameraFrame(&size);
   const int w = m_camera.EncoderWidth(), h = m_camera.EncoderHeight();
-  if (!latest || size != w * h * 3) return result;  // no picture, or not of the encoder's size
-  m_picture.assign(latest, latest + size);
+  if (!latest || size != w * h * 3) return false;  // no picture, or not of the encoder's size
+  picture.assign(latest, latest + size);
   const auto banner = m_banner ? m_banner->Current() : nullptr;
   if (banner && (banner->shown || banner->backgroundReplacement))
-    m_camera.Grabber().DrawOverlay(m_picture.data());
+    m_camera.Grabber().DrawOverlay(picture.data());
+  for (CMediaEngine* preview : previews)
+    if (preview) preview->DrawRgbFrame(picture.data(), w, h);
+  return true;
+}
+
+EncodedFrame CameraSendStep::Encode(const std::vector<uint8_t>& picture, uint8_t* out, int capacity,
+                                    bool brighten) {
+  EncodedFrame result;
+  const int w = m_camera.EncoderWidth(), h = m_camera.EncoderHeight();
+  if (picture.size() != static_cast<size_t>(w) * h * 3) return result;
   int key = 0;
-  result.size = m_camera.EncodeCameraFrame(out, capacity, m_picture.data(), &key, brighten);
+  result.size = m_camera.EncodeCameraFrame(out, capacity, picture.data(), &key, brighten);
   result.keyFrame = key != 0;
   result.width = w;
   result.height = h;
-  for (CMediaEngine* preview : previews)
-    if (preview) preview->DrawRgbFrame(m_picture.data(), w, h);
   return result;
 }

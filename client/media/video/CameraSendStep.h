@@ -25,6 +25,12 @@ class CameraSendStep {
 
   // Encodes the next camera picture into `out` (capacity bytes).
   EncodedFrame Next(uint8_t* out, int capacity, bool brighten, std::span<CMediaEngine* const> previews = {});
+  // The two halves of Next, for a sender that decides between them whether
+  // the picture goes out: the newest picture of the encoder's size copied
+  // into `picture` (false when there is none), the banner painted on the
+  // copy and the copy shown in the previews; then its encoding.
+  bool TakePicture(std::vector<uint8_t>& picture, std::span<CMediaEngine* const> previews = {});
+  EncodedFrame Encode(const std::vector<uint8_t>& picture, uint8_t* out, int capacity, bool brighten);
   // The picture the last Next encoded (after the banner).
   const std::vector<uint8_t>& Picture() const { return m_picture; }
 

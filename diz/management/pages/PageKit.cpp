@@ -4,15 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "kernel/CZqKernel_String.h"
-
 namespace pages {
-
-size_t GbkBytes(const std::string& utf8) {
-  const std::string gbk = CZqKernel_String::UTF82Ansi(utf8);
-  // A text without a code page 936 form counts its UTF-8 bytes.
-  return gbk.empty() ? utf8.size() : gbk.size();
-}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& text) { return text.toStdString(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/xmldocs/CXmlMessageDoc.h"
+#include "diz/management/AdminCommands.h"
 #include "diz/management/CAdminDatabase.h"
 #include "ui/Prompter.h"
 
@@ -30,10 +31,10 @@ struct PageContext {
   int Scaled(int pixels) const { return pixels * dpi / 96; }
 };
 
-// The longest password the pages take, in code page 936 bytes.
-constexpr size_t kMaxPasswordBytes = 22;
-// Bytes of a UTF-8 text in code page 936 (a Chinese character counts two).
-size_t GbkBytes(const std::string& utf8);
+// The longest password the pages take, in code page 936 bytes, and a
+// text's length in them (the server's command line checks the same).
+using admincommands::GbkBytes;
+using admincommands::kMaxPasswordBytes;
 
 QString Q(const std::string& utf8);
 std::string S(const QString& text);

@@ -35,6 +35,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CVideoConferenceApp.h"
+#include "client/shell/ChildClient.h"
 #include "client/shell/StartupRules.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
@@ -61,31 +62,9 @@ constexpr const char* kMemberPart = "--chat-member";
 
 class Driver {
  public:
-  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter& prompter) : m_app(app), m_prompter(prompter) {
-    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
-  }
+  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter& prompter) : m_app(app), m_prompter(prompter) {}
 
  private:
-  void read() {
-    char chunk[4096];
-    const ssize_t got = ::read(0, chunk, sizeof chunk);
-    if (got <= 0) {  // the test has gone
-      m_notifier->setEnabled(false);
-      QCoreApplication::exit(0);
-      return;
-    }
-    m_buffer.append(chunk, static_cast<size_t>(got));
-    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-      const std::string line = m_buffer.substr(0, end);
-      m_buffer.erase(0, end + 1);
-      const std::string reply = testsupport::ReplyTo(
-          line, [this](const std::string& command) { return JoinFields(run(SplitFields(command))); });
-      const std::string out = reply + "\n";
-      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
-    }
-  }
-
   CTextDlg* chat() const {
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
     return frame ? frame->TextDialog() : nullptr;
@@ -208,61 +187,21 @@ class Driver {
 
   CVideoConferenceApp& m_app;
   ui::ScriptedPrompter& m_prompter;
-  QSocketNotifier* m_notifier;
-  std::string m_buffer;
+  LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
 // argv: --chat-member HOME SERVER USER PASSWORD ROLE ROOM
 int RunMember(int argc, char** argv) {
   if (argc < 8) return 2;
-  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
-  int qtArgc = 1;
-  QApplication qt(qtArgc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName("Tandora_log.txt");
-  CClientSettings settings;
-  ui::MessageWindow window;
-  ui::QtLoopBinding binding(window);
-  ui::ScriptedPrompter prompter;
-  prompter.SetDefaultAnswer(true);
-  int code = 0;
-  {
-    CVideoConferenceApp app(CVideoConferenceApp::Parts{
-        .window = window,
-        .settings = settings,
-        .log = log,
-        .prompter = prompter,
-        .quit =
-            [](int exitCode) {
-              QMetaObject::invokeMethod(
-                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-            },
-    });
-    Driver driver(app, prompter);
-    if (app.InitInstance({argv[3], argv[4], argv[5], argv[6], argv[7]})) code = QApplication::exec();
-  }
-  window.Close();
-  return code;
+  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
 }
 
 // ---------------------------------------------------------------------------
 // The test.
 
-struct Client {
+struct Client : ChildClient {
   std::string name;
-  std::filesystem::path home;
-  testsupport::SelfProcess process;
 
-  std::vector<std::string> Ask(const std::vector<std::string>& command) {
-    const std::optional<std::string> reply = process.Ask(JoinFields(command));
-    return reply ? SplitFields(*reply) : std::vector<std::string>{};
-  }
-  std::string One(const std::vector<std::string>& command) {
-    const auto reply = Ask(command);
-    return reply.empty() ? std::string("(no reply)") : reply[0];
-  }
   // Asks until the first field satisfies `done`; that field.
   std::string Until(const std::vector<std::string>& command,
                     const std::function<bool(const std::string&)>& done,
@@ -274,10 +213,6 @@ struct Client {
   std::string ShownContaining(const std::string& text, std::chrono::milliseconds timeout = 20s) {
     return Until(
         {"shown"}, [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
-  }
-  std::string Log() const {
-    std::string log = testsupport::readFile(home / "stderr.txt");
-    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   }
 };
 

@@ -70,16 +70,7 @@ struct ConnectDlgTest : FrameFixture {
     dlg->OnLogin();
     ASSERT_TRUE(Pump([&] { return host.sent.size() + prompter.ShownBoxes().size() > before; }, 4000ms));
   }
-  void Grab(const std::string& name) {
-    std::filesystem::create_directories(ARTIFACT_DIR);
-    QApplication::processEvents();
-    const QImage image = dlg->grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/" + name + ".png")));
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 3)
-      for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != image.pixel(0, 0);
-    EXPECT_TRUE(varied) << name << " is one flat colour";
-  }
+  void Grab(const std::string& name) { ExpectGrabbed(dlg.get(), name); }
 };
 
 TEST_F(ConnectDlgTest, SameAddressSendsAgainChangedAddressReconnectsHostNameIsStoredDotted) {

@@ -146,7 +146,7 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerAreDisabledAndRulesFollowTheMeeting)
   ASSERT_EQ(bar->actions().size(), 11);
   EXPECT_EQ(bar->actions()[0]->text(), "用户控制(&U)");
   EXPECT_EQ(bar->actions()[10]->text(), "帮助(&H)");
-  for (int id : {33122, 32919, 33004, 32897}) EXPECT_FALSE(frame->CommandAction(id)->isEnabled()) << id;
+  for (int id : {33122, 32919, 32981}) EXPECT_FALSE(frame->CommandAction(id)->isEnabled()) << id;
 
   int runs = 0;
   frame->SetCommandHandler(32919, [&] { ++runs; });

@@ -25,7 +25,7 @@
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/protocol/MeetingDispatcher.h"
-#include "client/shell/CInputUserNameDlg.h"
+#include "client/shell/CRoomDialogs.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
 #include "client/shell/FrameFixture.h"

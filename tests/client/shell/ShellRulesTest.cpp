@@ -5,6 +5,7 @@
 // the start-up steps, the command states and the start-up's control record.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameRules.h"
+#include "client/shell/RoomRules.h"
 #include "client/shell/StartupControlHandler.h"
 #include "client/shell/StartupRules.h"
 #include "common/records/ProtocolRecords.h"
@@ -78,25 +80,91 @@ TEST(StartupRules, ArgumentsAndLoginModes) {
 }
 
 TEST(StartupRules, NetworkClassTablesDiffer) {
+  using P = MediaProfile;
+  constexpr std::nullopt_t none = std::nullopt;
   struct Case {
     int cls;
-    std::optional<MediaProfile> automatic, commandLine;
+    std::optional<P> automatic, commandLine, roomDialog;
+    P network;  // the network dialog's
   } cases[] = {
-      {0, MediaProfile{0, std::nullopt, 6, 9}, MediaProfile{0, 25, 6, std::nullopt}},
-      {1, MediaProfile{1, 20, 8, 7}, MediaProfile{0, 25, 7, std::nullopt}},
-      {2, MediaProfile{1, 12, 9, 5}, MediaProfile{0, 20, 8, std::nullopt}},
-      {3, MediaProfile{1, 10, 10, 4}, MediaProfile{1, 8, 11, std::nullopt}},
-      {4, MediaProfile{1, 3, 13, 3}, MediaProfile{1, 4, 13, std::nullopt}},
-      {5, MediaProfile{0, std::nullopt, 6, 7}, MediaProfile{0, 20, 6, std::nullopt}},
-      {9, MediaProfile{0, std::nullopt, 6, 7}, MediaProfile{0, 20, 6, std::nullopt}},
-      {10, std::nullopt, std::nullopt},
-      {12, std::nullopt, std::nullopt},
-      {-1, std::nullopt, std::nullopt},
+      {0, P{0, none, 6, 9, none}, P{0, 25, 6, none, none}, P{0, 25, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {1, P{1, 20, 8, 7, none}, P{0, 25, 7, none, none}, P{0, 25, 6, 8, 0}, P{1, 15, 8, none, none}},
+      {2, P{1, 12, 9, 5, none}, P{0, 20, 8, none, none}, P{0, 20, 6, 8, 0}, P{1, 9, 9, none, none}},
+      {3, P{1, 10, 10, 4, none}, P{1, 8, 11, none, none}, P{1, 10, 7, 7, 1}, P{1, 8, 11, none, none}},
+      {4, P{1, 3, 13, 3, none}, P{1, 4, 13, none, none}, P{1, 3, 10, 5, 1}, P{1, 4, 13, none, none}},
+      {5, P{0, none, 6, 7, none}, P{0, 20, 6, none, none}, P{0, none, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {9, P{0, none, 6, 7, none}, P{0, 20, 6, none, none}, P{0, none, 6, 9, 0}, P{0, 20, 6, none, none}},
+      {10, none, none, none, P{0, 20, 6, none, none}},
+      {12, none, none, none, P{0, 20, 6, none, none}},
+      {-1, none, none, none, P{0, 20, 6, none, none}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AutoRoomProfile(c.cls), c.automatic) << c.cls;
     EXPECT_EQ(CommandLineClassProfile(c.cls), c.commandLine) << c.cls;
+    EXPECT_EQ(RoomDialogProfile(c.cls), c.roomDialog) << c.cls;
+    EXPECT_EQ(NetworkChoiceProfile(c.cls), c.network) << c.cls;
   }
+}
+
+// The room dialog's profile: the bit rate only under H264, the audio
+// encoding mode from its table, nothing at all for a class of 10 or more.
+TEST_F(SettingsFile, TheRoomDialogsProfileTakesTheBitRateOnlyUnderH264) {
+  Write("videoCodec", "MPEG4");
+  Write("bps", "64");
+  auto s = Load();
+  ApplyRoomDialogProfile(*s, Room("slow", 2, 4, 300, 30));
+  EXPECT_EQ(s->GetNetworkType(), 4);
+  EXPECT_EQ(s->GetVideoBps(), 64) << "not H264";
+  EXPECT_EQ(s->GetFileBandwidth(), 30);
+  EXPECT_EQ(s->GetVideoFps(), 3);
+  EXPECT_EQ(s->GetAudioBufferSize(), 10);
+  EXPECT_EQ(s->GetAudioQuality(), 5);
+  EXPECT_EQ(s->GetAudioEncodeMode(), 1);
+  s->SetVideoCodec("H264");
+  ApplyRoomDialogProfile(*s, Room("fast", 2, 1, 500, 50));
+  EXPECT_EQ(s->GetVideoBps(), 500);
+  EXPECT_EQ(s->GetAudioEncodeMode(), 0);
+  ApplyRoomDialogProfile(*s, Room("odd", 2, 10, 900, 90));
+  EXPECT_EQ(s->GetNetworkType(), 1);
+  EXPECT_EQ(s->GetVideoBps(), 500);
+  EXPECT_EQ(s->GetFileBandwidth(), 50);
+  EXPECT_EQ(s->GetVideoFps(), 25);
+}
+
+TEST(RoomRules, RowsChecksAnswersAndTypedNumbers) {
+  RoomEntry r;
+  r.name = "甲";
+  r.onlineCount = 3;
+  EXPECT_EQ(roomrules::RoomRow(r, 0), (std::array<std::string, 3>{"0", "甲", "3"}));
+  r.maxMembers = 8;
+  EXPECT_EQ(roomrules::RoomRow(r, 4), (std::array<std::string, 3>{"4", "甲", "3/8"}));
+  const struct {
+    const char* mode;
+    bool password, waiting;
+  } modes[] = {{"0", false, false}, {"1", true, false}, {"2", false, true},
+               {"3", true, true},   {"", false, false}, {"13", false, false}};
+  for (const auto& m : modes) {
+    EXPECT_EQ(roomrules::AsksPassword(m.mode), m.password) << m.mode;
+    EXPECT_EQ(roomrules::UsesWaitingRoom(m.mode), m.waiting) << m.mode;
+  }
+  const struct {
+    int code;
+    roomrules::Admission step;
+  } answers[] = {{0, roomrules::Admission::Refuse}, {1, roomrules::Admission::Enter},
+                 {2, roomrules::Admission::Refuse}, {3, roomrules::Admission::Refuse},
+                 {4, roomrules::Admission::Refuse}, {5, roomrules::Admission::Wait},
+                 {77, roomrules::Admission::Refuse}};
+  for (const auto& a : answers) {
+    const auto step = roomrules::OnAdmission(static_cast<AdmissionCode>(a.code));
+    EXPECT_EQ(step.step, a.step) << a.code;
+    EXPECT_EQ(step.text.empty(), a.step != roomrules::Admission::Refuse) << a.code;
+  }
+  // The go-to-page box and the network dialog's typed limits.
+  const struct {
+    const char* text;
+    int number;
+  } numbers[] = {{"12a", 12}, {"a12", 0}, {"", 0}, {" 40", 40}, {"-5", 0}, {"99999999999999", INT_MAX}};
+  for (const auto& n : numbers) EXPECT_EQ(roomrules::LeadingNumber(n.text), n.number) << n.text;
 }
 
 TEST_F(SettingsFile, TheLastMatchingRoomWinsAndAClassAboveNineSetsNothing) {

@@ -32,6 +32,7 @@ struct Row {
   bool toBoss = false, toAlice = false;
   bool restricted = false;           // only the chairman (or an administrator) may send it
   std::string senderA{}, senderB{};  // the sender field as forwarded ("" = not checked)
+  uint8_t p40 = 0;
 };
 
 using T = ControlType;
@@ -39,7 +40,8 @@ const std::vector<Row> kRows = {
     {T::ChatText, Alice, "forged", "boss", 0, 0, true, false, false, "alice"},
     {T::ChatText, Boss, "forged", gbk("全部"), 0, 0, false, true, false, "boss"},
     {T::VideoSlotSync, Boss, "forged", "", 1, 0, false, true, false, "boss"},
-    {T::ChairmanVideoSync, Boss, "", "alice", 1, 0, true, true, true},
+    {T::ChairmanVideoSync, Boss, "", "alice", 1, 0, true, true},
+    {T::ChairmanVideoSync, Boss, "", "boss", 1, 0, true, true, true},  // from a member: not its own
     {T::NewcomerState, Alice, "alice", "boss", 0, 0, true, false},
     {T::MediaSendSwitch, Alice, "", "boss", 1, 0, true, false},
     {T::SpeakRequest, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
@@ -48,7 +50,9 @@ const std::vector<Row> kRows = {
     {T::ChairmanReply, Boss, "", "alice", 0, 0, false, true, true},
     {T::ModeChange, Boss, "", "alice", 1, 0, false, true, true},
     {T::ModeChange, Boss, "", "alice", 0, 0, true, false, true},
-    {T::CloseAllSwitched, Boss, "", "alice", 0, 0, true, false, true},
+    // The chairman stays chairman after closing everyone's switched data:
+    // its view syncs below still go out.
+    {T::CloseAllSwitched, Boss, "", "boss", 0, 0, false, true, true, "", "boss"},
     {T::ViewSync, Boss, "alice", "forged", 0, 123, false, true, true, "", "boss"},
     {T::ViewSync, Boss, "", "forged", 0, 0, false, true, true, "", "boss"},
     {T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true},
@@ -60,12 +64,12 @@ const std::vector<Row> kRows = {
     {T::RemoteControl, Boss, "alice", "forged", 0, 1, false, true, false, "", "boss"},
     {T::RemoteControl, Boss, "alice", "", 0, 7, false, false, false},  // no such phase
     {T::RemoteInput, Alice, "boss", "", 0, 0, true, false},
-    {T::UserStateUpdate, Alice, "alice", "", 1, 0, true, false},
-    {T::UserStateUpdate, Alice, "", "boss", 1, 0, true, false},
-    {T::RemoteVideoSettingsRequest, Boss, "", "alice", 0, 0, false, true, true},
+    {T::UserStateUpdate, Alice, "forged", "", 1, 0, true, false, false, "alice"},
+    {T::UserStateUpdate, Alice, "forged", "boss", 1, 0, true, false, false, "alice"},
+    {T::RemoteVideoSettingsRequest, Boss, "forged", "alice", 0, 0, false, true, true, "boss"},
     {T::RemoteVideoSettingsReply, Alice, "boss", "", 0, 0, true, false},
     {T::RemoteVideoSettingsApply, Boss, "", "alice", 0, 0, false, true, true},
-    {T::RemoteAudioSettingsRequest, Boss, "", "alice", 0, 0, false, true, true},
+    {T::RemoteAudioSettingsRequest, Boss, "forged", "alice", 0, 0, false, true, true, "boss"},
     {T::RemoteAudioSettingsReply, Alice, "boss", "", 0, 0, true, false},
     {T::RemoteAudioSettingsApply, Boss, "", "alice", 0, 0, false, true, true},
     {T::InstantNotice, Boss, "", "", 0, 0, true, true, true},
@@ -74,7 +78,7 @@ const std::vector<Row> kRows = {
     {T::OnlyOneChairman, Boss, "alice", "", 0, 0, true, false},
     {T::OnlyOneChairman, Boss, "carol", "", 0, 0, false, false},  // another room
     {T::OwnVideoRequest, Alice, "", "boss", 1, 0, true, false},
-    {T::AdminCancelsChairman, Boss, "", "alice", 0, 0, false, false, true},  // administrators only
+    {T::AdminCancelsChairman, Boss, "", "alice", 0, 0, false, false},  // only the room's creator
     {T::SilenceDetection, Boss, "", "alice", 1, 0, true, false, true},
     {T::SignInNotice, Boss, "forged", "", 0, 0, false, true, true, "boss"},
     {T::SignInNotice, Alice, "", "boss", 0, 0, true, false},
@@ -82,7 +86,7 @@ const std::vector<Row> kRows = {
     {T::ScreenShareRequest, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
     {T::ScreenShareReply, Boss, "", "alice", 1, 0, false, true, true},
     {T::UserLoggedIn, Boss, "", "alice", 0, 0, false, false},  // only the server sends it
-    // Last: the chairman's reset ends his own chairman right.
+    // Last: the chairman's reset of the remote videos.
     {T::ResetRemoteVideos, Boss, "", "forged", 0, 0, false, true, true, "", "boss"},
 };
 
@@ -90,6 +94,7 @@ ControlPacket recordOf(const Row& row) {
   ControlPacket p(row.type);
   SetName(p.nameA, row.nameA);
   SetName(p.nameB, row.nameB);
+  p.p40 = row.p40;
   p.p41 = row.p41;
   p.p43 = row.p43;
   p.room = 77;  // never trusted: the server writes the session's room
@@ -101,10 +106,16 @@ class DispatchTest : public ServerFixture {
   void SetUp() override {
     ServerFixture::SetUp();
     if (IsSkipped()) return;
-    // Admission to RoomC needs the chairman's approval.
-    ASSERT_NO_FATAL_FAILURE(MakeDatabase(
-        {{"boss", "x1", 1}, {"alice", "a1"}, {"carol", "c1"}, {"dave", "d1"}, {"chief", "y1", 1}},
-        {Room(1, "RoomA"), Room(2, "RoomB"), Room(3, "RoomC", "2")}));
+    // Admission to RoomC needs the chairman's approval; maker made RoomA.
+    TestRoom roomA = Room(1, "RoomA");
+    roomA.creator = "maker";
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase({{"boss", "x1", 1},
+                                          {"alice", "a1"},
+                                          {"carol", "c1"},
+                                          {"dave", "d1"},
+                                          {"chief", "y1", 1},
+                                          {"maker", "m1", 1}},
+                                         {roomA, Room(2, "RoomB"), Room(3, "RoomC", "2")}));
     ASSERT_NO_FATAL_FAILURE(StartServer());
     boss = join("boss", "x1", "1", 1);
     alice = join("alice", "a1", "1");
@@ -202,9 +213,9 @@ class DispatchTest : public ServerFixture {
 
 TEST_F(DispatchTest, EachTypeReachesItsTargetsInTheSendersRoomOnly) {
   for (const Row& row : kRows) expectRow(row, send(row), true);
-  // The reset ended the chairman right: a chairman request is refused now.
+  // The sender of the reset is still the chairman.
   Row removal{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
-  expectRow(removal, send(removal), false);
+  expectRow(removal, send(removal), true);
   EXPECT_TRUE(carol->NothingWithin(300ms));
   EXPECT_TRUE(carol->Drain().empty());
 }
@@ -466,7 +477,7 @@ TEST_F(DispatchTest, ChairmansModeChangesAreStoredAndSentToWhoEntersTheRoom) {
 // Administration goes to the server's handler with the session's identity:
 // the administrator password gives the right on that connection, which
 // lets the member cancel the room's chairman.
-TEST_F(DispatchTest, AdministratorRightFromTheHandlerCancelsTheChairman) {
+TEST_F(DispatchTest, AnAdministratorGrantDoesNotTakeTheChairmanRight) {
   auto check = [&](const std::string& password) -> int {
     ControlPacket head(T::AdminMessage);
     head.p43 = 8;
@@ -477,14 +488,99 @@ TEST_F(DispatchTest, AdministratorRightFromTheHandlerCancelsTheChairman) {
     auto r = alice->WaitType(T::AdminMessage);
     return r ? As<ControlPacket>(*r).p41 : -1;
   };
-  Row cancel{T::AdminCancelsChairman, Alice, "", "boss", 0, 0, false, false, true};
-  expectRow(cancel, send(cancel), false);
   EXPECT_EQ(check("wrong"), 0);
   EXPECT_EQ(check("adminpw"), 1);
-  Row cancelled{T::AdminCancelsChairman, Alice, "", "boss", 0, 0, false, true, true};
-  expectRow(cancelled, send(cancelled), true);  // the room but boss, the sender included
+  // Alice is no creator: her 92 reaches nobody, and she alone is told with
+  // a 92 of her own that she holds no chairman role.
+  Row cancel{T::AdminCancelsChairman, Alice, "", "boss", 0, 0, false, true};
+  const auto got = send(cancel);
+  expectRow(cancel, got, true);
+  for (const Record& r : got.at(Alice))
+    if (TypeOf(r) == 92) {
+      EXPECT_EQ(GetName(As<ControlPacket>(r).nameB), "alice");
+    }
   Row removal{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
-  expectRow(removal, send(removal), false);  // boss is no chairman any more
+  expectRow(removal, send(removal), true);  // boss is still the chairman
+}
+
+// The room's creator logs in as chairman while another chairman holds the
+// room: it is told so with a 90 naming the holder, claims the right with
+// 92, the others drop theirs, and from then on only the creator's chairman
+// records are accepted.
+TEST_F(DispatchTest, TheRoomsCreatorTakesTheChairmanRight) {
+  auto maker = join("maker", "m1", "1", 1);
+  ASSERT_TRUE(maker);
+  auto yield = maker->WaitType(T::OnlyOneChairman);
+  ASSERT_TRUE(yield);
+  EXPECT_EQ(GetName(As<ControlPacket>(*yield).nameA), "boss");
+  EXPECT_EQ(As<ControlPacket>(*yield).value, 0);
+  ASSERT_TRUE(boss->WaitFor([](const Record& r) { return TypeOf(r) == 106 && TextOf(r) == "maker"; }));
+  boss->Drain();
+  alice->Drain();
+
+  ControlPacket take(T::AdminCancelsChairman);
+  SetName(take.nameB, "maker");
+  ASSERT_TRUE(maker->SendRecord(take));
+  for (ProtocolClient* c : {boss.get(), alice.get()}) {
+    auto r = c->WaitType(T::AdminCancelsChairman);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(GetName(As<ControlPacket>(*r).nameB), "maker");
+  }
+  // Boss's removal of alice is refused now; the creator's reaches her.
+  Row byBoss{T::RemoveUser, Boss, "", "alice", 0, 0, false, true, true};
+  expectRow(byBoss, send(byBoss), false);
+  ControlPacket removal(T::RemoveUser);
+  SetName(removal.nameB, "alice");
+  ASSERT_TRUE(maker->SendRecord(removal));
+  EXPECT_TRUE(alice->WaitType(T::RemoveUser));
+  EXPECT_NE(ServerLog().find("用户maker作为会议室1的创建者取得主席权限"), std::string::npos);
+}
+
+// A chairman's login into a room whose right another holds is told so with
+// a 90 naming the holder; its chairman records are refused.
+TEST_F(DispatchTest, AChairmanLoginWithoutTheRightIsToldSo) {
+  auto chief = join("chief", "y1", "1", 1);
+  ASSERT_TRUE(chief);
+  auto yield = chief->WaitType(T::OnlyOneChairman);
+  ASSERT_TRUE(yield);
+  EXPECT_EQ(GetName(As<ControlPacket>(*yield).nameA), "boss");
+  ControlPacket removal(T::RemoveUser);
+  SetName(removal.nameB, "alice");
+  ASSERT_TRUE(chief->SendRecord(removal));
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] { return ServerLog().find("拒绝控制记录22: 用户chief 在会议室1 不是主席") != std::string::npos; },
+      5000ms));
+  // An ordinary login is told nothing.
+  EXPECT_FALSE(alice->WaitType(T::OnlyOneChairman, 200ms));
+}
+
+// Who may announce a member's media (6): the chairman about anyone; a
+// member about itself, closing always, opening in free mode or while the
+// chairman's grant of speaking (16) or screen sharing (100) stands.
+TEST_F(DispatchTest, TheFloorDecidesWhoMayAnnounceItsOwnMedia) {
+  struct Step {
+    Row row;
+    bool delivered;
+  };
+  const Row aliceOpens{T::ChairmanVideoSync, Alice, "", "alice", 1, 0, true, true};
+  const Row aliceCloses{T::ChairmanVideoSync, Alice, "", "alice", 0, 0, true, true};
+  const Row aliceAboutBoss{T::ChairmanVideoSync, Alice, "", "boss", 1, 0, true, true};
+  const Row chairmanMode{T::ModeChange, Boss, "", "boss", 0, 0, false, true, true, "", "", 1};
+  const Row speak{T::SpeakReply, Boss, "", "alice", 0, 0, false, true, true};
+  const Row screen{T::ScreenShareReply, Boss, "", "alice", 1, 0, false, true, true};
+  const Row withdraw{T::ChairmanVideoSync, Boss, "", "alice", 0, 0, true, true, true};
+  const Row closeAll{T::CloseAllSwitched, Boss, "", "boss", 0, 0, false, true, true};
+  const std::vector<Step> steps = {
+      {aliceOpens, true},  // free mode
+      {aliceAboutBoss, false}, {chairmanMode, true}, {aliceOpens, false},     {aliceCloses, true},
+      {speak, true},           {aliceOpens, true},   {aliceAboutBoss, false}, {withdraw, true},
+      {aliceOpens, false},     {screen, true},       {aliceOpens, true},      {closeAll, true},
+      {aliceOpens, false},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    expectRow(steps[i].row, send(steps[i].row), steps[i].delivered);
+  }
 }
 
 // A login whose room needs approval waits in the list of that room's

@@ -296,13 +296,16 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   EXPECT_EQ(frame->GetUserRoomID("alice"), "3");
 }
 
-TEST_F(FrameTest, MediaHelloNeedsAGrantOrSessionFromTheSameAddress) {
+TEST_F(FrameTest, MediaHelloNeedsTheTokenOfTheNamedUsersGrant) {
   FakePeer here(0x7F000001), elsewhere(0x0A000009);
-  EXPECT_FALSE(frame->AcceptMediaHello("alice", here, 4));
-  auto c = member("alice", "a1", "1");
-  EXPECT_TRUE(frame->AcceptMediaHello("alice", here, 4));
-  EXPECT_FALSE(frame->AcceptMediaHello("alice", elsewhere, 4));
-  EXPECT_FALSE(frame->AcceptMediaHello("bob", here, 1));
+  auto l = std::make_shared<FakePeer>();
+  const std::string token = tokenOf(login(l, "alice", "a1"));
+  const std::string bobs = tokenOf(login(std::make_shared<FakePeer>(), "bob", "b1"));
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", "", here, 4));
+  EXPECT_FALSE(frame->AcceptMediaHello("alice", bobs, here, 4));
+  EXPECT_TRUE(frame->AcceptMediaHello("alice", token, here, 4));
+  EXPECT_TRUE(frame->AcceptMediaHello("alice", token, elsewhere, 4));  // the token, not the address
+  EXPECT_FALSE(frame->AcceptMediaHello("bob", token, here, 1));
 }
 
 TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
@@ -318,8 +321,8 @@ TEST_F(FrameTest, RoomJoinSendsTheRoomSettings) {
   EXPECT_EQ(p.parameters.controlMode, 1);
   EXPECT_EQ(p.parameters.recordMode, 0);
   EXPECT_EQ(p.parameters.soundMode, 12);
-  EXPECT_EQ(p.parameters.msgMode, 0);  // text that is no number
-  EXPECT_EQ(store->onlineCounts[1], 1);
+  EXPECT_EQ(p.parameters.msgMode, 0);    // text that is no number
+  EXPECT_EQ(store->onlineCounts[1], 0);  // counted once the connection registers
 }
 
 TEST_F(FrameTest, RegistrationNeedsTheTokenOfItsNameAndAnAdmission) {
@@ -442,8 +445,9 @@ TEST_F(FrameTest, SettingsAreOnOnlyForTheTextOne) {
 
 }  // namespace
 
-// A slave server is chosen for the session's user, whatever name the record
-// carries; an unregistered connection chooses nothing.
+// A slave server is chosen for the session's user, or for the accepted
+// login on its login connection, whatever name the record carries; a
+// connection without either chooses nothing.
 TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   std::vector<std::pair<std::string, std::string>> choices;
   hooks.chooseSlave = [&](const std::string& user, const std::string& slave) {
@@ -456,7 +460,15 @@ TEST_F(FrameTest, SlaveChoiceIsTheSendersOwn) {
   SetName(p.nameB, "slave-1");
   send(alice, p);
   send(std::make_shared<FakePeer>(), p);
-  EXPECT_EQ(choices, (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}}));
+  auto carol = std::make_shared<FakePeer>();
+  login(carol, "carol", "c1", 0);
+  SetName(p.nameB, "slave-2");
+  send(carol, p);
+  auto refused = std::make_shared<FakePeer>();
+  login(refused, "carol", "wrong", 0);
+  send(refused, p);
+  EXPECT_EQ(choices,
+            (std::vector<std::pair<std::string, std::string>>{{"alice", "slave-1"}, {"carol", "slave-2"}}));
 }
 
 // The media relays learn each registration's user number and each session's end.

@@ -13,6 +13,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
+#include "support/RelayClients.h"
 #include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -120,30 +121,46 @@ TEST_F(ServerTest, OverLongMessageIsDroppedAndTheConnectionGoesOn) {
   EXPECT_NE(log().find("丢弃过长的消息"), std::string::npos);
 }
 
-TEST_F(ServerTest, MediaHellosNeedALoginFromTheSameAddress) {
+// A media hello binds its connection only to the session its token names:
+// not without a token, not with another user's, even from the address of
+// the named user's own login (two users behind one address).
+TEST_F(ServerTest, MediaHellosNeedTheTokenOfTheirSession) {
   start();
-  auto hello = [](const std::string& name) {
-    MediaHeader h(MediaOp::Hello, MediaKind::Audio);
-    SetName(h.nameA, name);
-    return h;
+  auto hello = [](const std::string& name, const std::string& token) {
+    return relaytest::HelloRecord(MediaKind::Audio, name, token);
   };
-  ProtocolClient stranger;
-  ASSERT_TRUE(stranger.Connect("127.0.0.1", 7202));
-  stranger.SendRecord(hello("alice"));
-  EXPECT_TRUE(testsupport::waitUntil(
-      [&] { return log().find("拒绝媒体注册: 用户alice") != std::string::npos; }, 5000ms));
+  auto refusals = [&](const std::string& name) {
+    const std::string text = log(), line = "拒绝媒体注册: 用户" + name;
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
   Member alice = JoinAsMember("alice", "alice-secret-1", "1");
-  ASSERT_TRUE(alice.control);
-  ASSERT_EQ(presence(*alice.control, 2).size(), 2u);
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(alice.control && bob.control);
+  ASSERT_EQ(presence(*alice.control, 3).size(), 3u);
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"", 1},                    // the 40-byte head alone
+      {bob.login.token, 2},       // bob's token under alice's name
+      {std::string(24, '0'), 3},  // a token nobody was given
+  };
+  for (const auto& [token, refused] : cases) {
+    ProtocolClient c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", 7202));
+    auto r = hello("alice", token);
+    c.Send(r.data(), r.size());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return refusals("alice") == refused; }, 5000ms)) << token;
+  }
   ProtocolClient audio;
   ASSERT_TRUE(audio.Connect("127.0.0.1", 7202));
-  audio.SendRecord(hello("alice"));
-  stranger.SendRecord(hello("bob"));  // still refused, and logged after alice's hello
-  EXPECT_TRUE(testsupport::waitUntil([&] { return log().find("拒绝媒体注册: 用户bob") != std::string::npos; },
-                                     5000ms));
-  const std::string text = log();
-  EXPECT_EQ(text.find("拒绝媒体注册: 用户alice"), text.rfind("拒绝媒体注册: 用户alice"))
-      << "alice's own hello was refused";
+  auto own = hello("alice", alice.login.token);
+  audio.Send(own.data(), own.size());
+  ProtocolClient stranger;
+  ASSERT_TRUE(stranger.Connect("127.0.0.1", 7202));
+  auto late = hello("bob", "");
+  stranger.Send(late.data(), late.size());  // refused, and logged after alice's own hello
+  EXPECT_TRUE(testsupport::waitUntil([&] { return refusals("bob") == 1; }, 5000ms));
+  EXPECT_EQ(refusals("alice"), 3u) << "alice's own hello was refused";
 }
 
 TEST_F(ServerTest, WebLoginDecidesTheAcceptedRecordType) {
@@ -171,7 +188,8 @@ TEST_F(ServerTest, ThreeMembersSeeEachOtherArriveAndLeaveInOrder) {
   EXPECT_EQ(presence(*a.control, 2), (std::vector<std::pair<int, std::string>>{{106, "bob"}, {106, "张三"}}));
   EXPECT_EQ(presence(*b.control, 1), (std::vector<std::pair<int, std::string>>{{106, "张三"}}));
 
-  EXPECT_EQ(OnlineCount(dir.path(), 1), 3);
+  // Written once each registration is done.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return OnlineCount(dir.path(), 1) == 3; }, 5000ms));
   b.control->Close();
   EXPECT_EQ(presence(*a.control, 1), (std::vector<std::pair<int, std::string>>{{108, "bob"}}));
   EXPECT_EQ(presence(*z.control, 1), (std::vector<std::pair<int, std::string>>{{108, "bob"}}));
@@ -338,6 +356,55 @@ TEST_F(ServerTest, DatabaseCommandsRunAndExit) {
   ProtocolClient c;
   ASSERT_TRUE(c.Connect());
   EXPECT_EQ(c.Login("alice", "alice-secret-1").verdict, LoginVerdict::Accepted);  // the restored users
+}
+
+// Rooms and users made from the command line on a folder with no database
+// yet are those a login finds: names and passwords are checked as the
+// pages check them, and nothing secret is printed.
+TEST_F(ServerFixture, AddCommandsMakeTheRoomsAndUsersALoginFinds) {
+  const std::string home = dir.path().string();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::string longPassword = "一二三四五六七八九十一二";  // 24 bytes in code page 936
+  const std::string fitting = "一二三四五六七八九十一";         // 22
+  const std::vector<Case> cases = {
+      {{"--add-room", "会议室A", "--room-password", "rpw"}, 0, "room 1 made"},
+      {{"--add-room", "会议室a"}, 1, "is taken"},
+      {{"--add-room", ""}, 1, "name is empty"},
+      {{"--add-room", "会议室B", "--room-password", longPassword}, 1, "longer than 22"},
+      {{"--add-user", "Alice", "a-secret", "--room", "1", "--chairman"}, 0, "user 2 made"},
+      {{"--add-user", "alice", "other"}, 1, "is taken"},
+      {{"--add-user", "bob", longPassword}, 1, "longer than 22"},
+      {{"--add-user", "bob", "b-secret", "--room", "7"}, 1, "no room 7"},
+      {{"--add-user", "bob", "b-secret", "--room", "x1"}, 1, "needs a room id"},
+      {{"--add-user", "bob"}, 1, "needs a value"},
+      {{"--add-room", "会议室C", "--chairman"}, 1, "go with --add-user"},
+      {{"--add-room", "会议室C", "--compact"}, 1, "one database command"},
+      {{"--add-user", "bob", fitting}, 0, "user 3 made"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--home", home};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(RunProgram(args, 30s, &out), c.code) << c.args[0] << " " << c.args[1] << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args[0] << " " << c.args[1] << ": " << out;
+    for (const std::string& secret : {std::string("rpw"), std::string("a-secret"), fitting})
+      EXPECT_EQ(out.find(secret), std::string::npos) << "a password was printed: " << out;
+  }
+  EXPECT_EQ(QueryRows(dir.path(), "SELECT username, isChairMan, roomID FROM t_usermanager WHERE userID > 1"),
+            (std::vector<std::string>{"Alice|1|1", "bob|0|0"}));
+
+  StartServer({{"PassWordValidate", "1"}});
+  Member alice = JoinAsMember("Alice", "a-secret", "1", 1, "rpw");
+  ASSERT_TRUE(alice.control) << "the chairman logs in and enters with the room's password";
+  ProtocolClient bob;
+  ASSERT_TRUE(bob.Connect());
+  ASSERT_EQ(bob.Login("bob", gbk(fitting)).verdict, LoginVerdict::Accepted);  // the wire's code page
+  EXPECT_EQ(bob.RequestAdmission("1", "wrong"), AdmissionCode::WrongPassword);
+  EXPECT_EQ(bob.RequestAdmission("1", "rpw"), AdmissionCode::Admitted);
 }
 
 TEST_F(ServerTest, VanishedMemberIsReaped) {

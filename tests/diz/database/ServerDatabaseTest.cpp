@@ -79,7 +79,9 @@ TEST_F(ServerDatabase, FirstStartMakesTheWholeSchema) {
   ASSERT_TRUE(
       raw.run("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 't\\_%' ESCAPE '\\'", {},
               &tables, nullptr));
-  EXPECT_EQ(tables.rows[0][0].integer, 12);
+  // The tables above and the server's own kept session tokens.
+  EXPECT_EQ(tables.rows[0][0].integer, static_cast<int64_t>(DatabaseTables().size()) + 1);
+  EXPECT_EQ(tables.rows[0][0].integer, 13);
   // Keys count up without reuse; names compare without regard to case.
   db::ResultSet sql;
   ASSERT_TRUE(raw.run("SELECT sql FROM sqlite_master WHERE name = 't_usermanager'", {}, &sql, nullptr));

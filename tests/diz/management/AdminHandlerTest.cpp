@@ -436,7 +436,11 @@ TEST(AdminHandler, EverySubOperationAsATable) {
       case Expect::EchoFalse:
         ASSERT_EQ(reply.record.size(), c.record.size());
         EXPECT_EQ(reply.record[41], c.expect == Expect::EchoTrue ? 1 : 0);
-        EXPECT_EQ(reply.record.substr(76), c.record.substr(76));
+        // The password checks and changes echo no typed password.
+        if (sub == 8 || sub == 9 || sub == 19)
+          EXPECT_EQ(reply.record.substr(76), std::string(c.record.size() - 76, '\0'));
+        else
+          EXPECT_EQ(reply.record.substr(76), c.record.substr(76));
         break;
     }
     EXPECT_EQ(env.Rows(c.sql), c.rows);

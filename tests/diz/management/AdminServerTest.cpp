@@ -231,7 +231,11 @@ class AdminServerTest : public ServerFixture {
           ASSERT_TRUE(r);
           ASSERT_EQ(r->size(), k.request.size());
           EXPECT_EQ((*r)[41], k.expect == Expect::EchoTrue ? 1 : 0);
-          EXPECT_EQ(std::string(r->begin() + 76, r->end()), k.request.substr(76));
+          // The password checks and changes echo no typed password.
+          if (const uint8_t sub = k.request[43]; sub == 8 || sub == 9 || sub == 19)
+            EXPECT_EQ(std::string(r->begin() + 76, r->end()), std::string(k.request.size() - 76, '\0'));
+          else
+            EXPECT_EQ(std::string(r->begin() + 76, r->end()), k.request.substr(76));
           break;
         case Expect::Value: {
           ASSERT_TRUE(r);

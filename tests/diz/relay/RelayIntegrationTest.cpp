@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +38,7 @@ const std::vector<TestRoom> kRooms = {Room(1, "Room1"), Room(2, "Room2")};
 
 struct Viewer {
   Member member;
+  int32_t number = -1;  // the user number the server assigned
   std::unique_ptr<ProtocolClient> audio, video;
 };
 
@@ -61,9 +64,12 @@ class RelayTest : public ServerFixture {
     Viewer v;
     v.member = JoinAsMember(name, password, room);
     EXPECT_TRUE(v.member.control);
-    if (!v.member.control || !v.member.control->WaitType(ControlType::AssignUserId)) return v;
-    v.audio = MediaConnection(name, kAudioPort, MediaKind::Audio);
-    v.video = MediaConnection(name, kVideoPort, MediaKind::Video);
+    if (!v.member.control) return v;
+    auto id = v.member.control->WaitType(ControlType::AssignUserId);
+    if (!id) return v;
+    v.number = std::atoi(TextOf(*id).c_str());
+    v.audio = MediaConnection(name, v.member.login.token, kAudioPort, MediaKind::Audio);
+    v.video = MediaConnection(name, v.member.login.token, kVideoPort, MediaKind::Video);
     return v;
   }
 
@@ -154,11 +160,50 @@ TEST_F(RelayTest, EverySubscriberGetsEveryRecordInOrderByteForByte) {
     ASSERT_EQ(audio.size(), size_t(kAudio));
     ASSERT_EQ(video.size(), size_t(kVideo));
     for (int i = 0; i < kAudio; ++i)
-      EXPECT_EQ(audio[i], DataRecord(MediaKind::Audio, "alice", i, 160 + i)) << i;
+      EXPECT_EQ(audio[i], WithNumber(DataRecord(MediaKind::Audio, "alice", i, 160 + i), alice.number)) << i;
     for (int i = 0; i < kVideo; ++i)
       EXPECT_EQ(video[i], DataRecord(MediaKind::Video, "alice", i, 3000 + 97 * 2 * i)) << i;
   }
   sender.join();
+}
+
+// Whatever number a member's audio record carries at 4, the others hear it
+// under the number of the member who sent it.
+TEST_F(RelayTest, AudioGoesOnUnderItsSendersOwnNumber) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), carol = join("carol", "c1", "1");
+  ASSERT_TRUE(alice.audio && bob.audio && carol.audio);
+  ASSERT_GT(alice.number, 0);
+  ASSERT_NE(alice.number, bob.number);
+  const struct {
+    const char* what;
+    int32_t claimed;
+  } cases[] = {
+      {"another member's number", alice.number},
+      {"a number nobody has", 99999},
+      {"no number", 0},
+      {"its own number", bob.number},
+  };
+  int32_t seq = 0;
+  bool subscribed = false;
+  for (const auto& c : cases) {
+    std::optional<Record> heard;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+      if (!subscribed) {
+        auto s = MediaRecord(MediaOp::Subscribe, MediaKind::Audio, "bob");
+        carol.audio->Send(s.data(), s.size());
+      }
+      const int32_t sent = ++seq;
+      auto a = WithNumber(DataRecord(MediaKind::Audio, "bob", sent, 160), c.claimed);
+      bob.audio->Send(a.data(), a.size());
+      heard = carol.audio->WaitFor(
+          [&](const Record& r) { return IsData(r, MediaKind::Audio) && SeqOf(r) == sent; }, 200ms);
+    }
+    ASSERT_TRUE(heard) << c.what;
+    subscribed = true;
+    EXPECT_EQ(NumberOf(*heard), bob.number) << c.what;
+    EXPECT_EQ(*heard, WithNumber(DataRecord(MediaKind::Audio, "bob", seq, 160), bob.number)) << c.what;
+  }
 }
 
 TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContinue) {
@@ -261,8 +306,8 @@ TEST_F(RelayTest, FrozenShareSubscriberDoesNotHoldUpTheOthers) {
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
   ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
+  auto aliceShare = MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share);
   ASSERT_TRUE(aliceShare && bobShare);
   ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
   auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
@@ -332,9 +377,9 @@ TEST_F(RelayTest, SubscriptionAcrossRoomsIsRefused) {
 
   // A whiteboard record for every share publisher reaches those of the
   // sender's room only, never the sender.
-  auto aliceShare = MediaConnection("alice", kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", kFilePort, MediaKind::Share);
-  auto erinShare = MediaConnection("erin", kFilePort, MediaKind::Share);
+  auto aliceShare = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", bob.member.login.token, kFilePort, MediaKind::Share);
+  auto erinShare = MediaConnection("erin", erin.member.login.token, kFilePort, MediaKind::Share);
   ASSERT_TRUE(aliceShare && bobShare && erinShare);
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
@@ -410,7 +455,7 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
 
   // A movie announcement to a user who is not there yet is kept and
   // delivered when his screen connection registers.
-  auto aliceScreen = MediaConnection("alice", kFilePort, MediaKind::Screen);
+  auto aliceScreen = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Screen);
   ASSERT_TRUE(aliceScreen);
   std::vector<uint8_t> announce(76, 0);
   announce[0] = MediaOp::MovieAnnounce;
@@ -422,12 +467,102 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   aliceScreen->Send(announce.data(), announce.size());
   Member carol = JoinAsMember("carol", "c1", "1");
   ASSERT_TRUE(carol.control && carol.control->WaitType(ControlType::AssignUserId));
-  auto carolScreen = MediaConnection("carol", kFilePort, MediaKind::Screen);
+  auto carolScreen = MediaConnection("carol", carol.login.token, kFilePort, MediaKind::Screen);
   ASSERT_TRUE(carolScreen);
   auto kept = carolScreen->WaitFor(
       [](const Record& r) { return r.size() == 76 && r[1] == uint8_t(MediaKind::Movie); });
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, announce);
+}
+
+// Movie stream information (75/7) and announcements (75/9) reach a user of
+// the sender's room, never one of another room.
+TEST_F(RelayTest, MovieInformationAndAnnouncementsStayInTheSendersRoom) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), erin = join("erin", "e1", "2");
+  ASSERT_TRUE(alice.video && bob.video && erin.video);
+  auto aliceScreen = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Screen);
+  auto bobScreen = MediaConnection("bob", bob.member.login.token, kFilePort, MediaKind::Screen);
+  auto erinScreen = MediaConnection("erin", erin.member.login.token, kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(aliceScreen && bobScreen && erinScreen);
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        const std::string text = log();
+        for (const char* name : {"alice", "bob", "erin"})
+          if (text.find(std::string("注册") + name + "屏幕") == std::string::npos) return false;
+        return true;
+      },
+      5s));
+  auto record = [](uint8_t op, const std::string& to, uint8_t mark) {
+    std::vector<uint8_t> r(76, 0);
+    r[0] = op;
+    r[1] = uint8_t(MediaKind::Movie);
+    std::memcpy(r.data() + 8, "alice", 5);
+    std::memcpy(r.data() + 44, to.data(), to.size());
+    r[75] = mark;
+    return r;
+  };
+  auto isMovie = [](uint8_t op, uint8_t mark) {
+    return [op, mark](const Record& r) {
+      return r.size() == 76 && r[0] == op && r[1] == uint8_t(MediaKind::Movie) && r[75] == mark;
+    };
+  };
+  for (uint8_t op : {MediaOp::MovieInfo, MediaOp::MovieAnnounce}) {
+    // The one to erin goes first, so it would have arrived by the time bob's does.
+    const auto toErin = record(op, "erin", 1), toBob = record(op, "bob", 2);
+    aliceScreen->Send(toErin.data(), toErin.size());
+    aliceScreen->Send(toBob.data(), toBob.size());
+    auto got = bobScreen->WaitFor(isMovie(op, 2));
+    ASSERT_TRUE(got) << "op " << int(op);
+    EXPECT_EQ(*got, toBob);
+    EXPECT_FALSE(erinScreen->WaitFor(isMovie(op, 1), 300ms)) << "op " << int(op) << " reached another room";
+  }
+  // Nor is an announcement kept for a member of another room who has no
+  // screen connection yet.
+  Viewer dave = join("dave", "d1", "2");
+  ASSERT_TRUE(dave.video);
+  const auto later = record(MediaOp::MovieAnnounce, "dave", 3);
+  aliceScreen->Send(later.data(), later.size());
+  const auto toBob = record(MediaOp::MovieAnnounce, "bob", 4);
+  aliceScreen->Send(toBob.data(), toBob.size());
+  ASSERT_TRUE(bobScreen->WaitFor(isMovie(MediaOp::MovieAnnounce, 4)));
+  auto daveScreen = MediaConnection("dave", dave.member.login.token, kFilePort, MediaKind::Screen);
+  ASSERT_TRUE(daveScreen);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册dave屏幕") != std::string::npos; }, 5s));
+  EXPECT_FALSE(daveScreen->WaitFor(isMovie(MediaOp::MovieAnnounce, 3), 300ms));
+}
+
+// The answers to a peer-to-peer request wait a bounded time for a target
+// whose reading stopped: the requester hears every answer within that
+// time, and what the stuck target cannot take is dropped, not queued.
+TEST_F(RelayTest, PeerToPeerAnswersWaitABoundedTimeForAStuckTarget) {
+  Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1");
+  ASSERT_TRUE(alice.video && bob.video);
+  ASSERT_TRUE(subscribeAll(alice, {&bob}));  // bob's video connection is registered by now
+  FilePacket request(FileOp::P2pRequest);
+  std::memcpy(request.fileName, "doc.pdf", 7);
+  SetName(request.roomName, "bob");
+  std::memcpy(request.localAddress, "127.0.0.1", 9);
+  auto isOp = [](FileOp op) {
+    return [op](const Record& r) { return r.size() == 472 && r[0] == uint8_t(op); };
+  };
+  bob.video->PauseReading(true);
+  // Each answer comes well within two waits of the server (a wait is 1 s).
+  int sent = 0;
+  const auto until = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < until) {
+    alice.video->SendRecord(request);
+    ++sent;
+    ASSERT_TRUE(alice.video->WaitFor(isOp(FileOp::P2pAnswerToRequester), 2500ms))
+        << "request " << sent << " waited past the bound";
+  }
+  bob.video->PauseReading(false);
+  int delivered = 0;
+  while (bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 1500ms)) ++delivered;
+  EXPECT_GT(delivered, 0);
+  EXPECT_LT(delivered, sent) << "every answer to the stuck target was queued";
+  // The target reads again: a new request reaches it.
+  alice.video->SendRecord(request);
+  EXPECT_TRUE(bob.video->WaitFor(isOp(FileOp::P2pAnswerToTarget), 5s));
 }
 
 // The file records of a member's share connection in Room1.
@@ -466,7 +601,7 @@ struct FileClient {
 TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   Member alice = JoinAsMember("alice", "a1", "1");
   ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
-  FileClient f{MediaConnection("alice", kFilePort, MediaKind::Share)};
+  FileClient f{MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share)};
   ASSERT_TRUE(f.c);
   std::vector<uint8_t> content(5 * 1024 * 1024 + 123);
   uint32_t x = 7;
@@ -544,7 +679,7 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   // An offer to bob reaches his share connection.
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  FileClient bobFiles{MediaConnection("bob", kFilePort, MediaKind::Share)};
+  FileClient bobFiles{MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share)};
   ASSERT_TRUE(bobFiles.c);
   ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册bob共享") != std::string::npos; }, 5s));
   std::vector<uint8_t> offer(1376, 0);

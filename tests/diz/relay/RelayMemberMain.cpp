@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   testclient::Member m = testclient::JoinAsMember(argv[1], argv[2], argv[3]);
   if (!m.control || !m.control->WaitType(ControlType::AssignUserId)) return 1;
   if (argc > 5 && std::string(argv[5]) == "share") {
-    auto share = MediaConnection(argv[1], kFilePort, MediaKind::Share);
+    auto share = MediaConnection(argv[1], m.login.token, kFilePort, MediaKind::Share);
     if (!share) return 1;
     auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, argv[4]);
     bool seen = false;
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  auto audio = MediaConnection(argv[1], kAudioPort, MediaKind::Audio);
-  auto video = MediaConnection(argv[1], kVideoPort, MediaKind::Video);
+  auto audio = MediaConnection(argv[1], m.login.token, kAudioPort, MediaKind::Audio);
+  auto video = MediaConnection(argv[1], m.login.token, kVideoPort, MediaKind::Video);
   if (!audio || !video) return 1;
   const std::string publisher = argv[4];
   auto watch = [&](ProtocolClient& c, MediaKind kind, char tag) {

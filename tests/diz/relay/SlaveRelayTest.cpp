@@ -5,7 +5,9 @@
 // slave's connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
@@ -43,27 +45,45 @@ std::vector<Offer> offers(CMainFrame::MediaHooks& hooks) {
   return out;
 }
 
-std::vector<uint8_t> registration(const std::string& name, const std::string& text) {
+std::vector<uint8_t> registration(const std::string& name, const std::string& text,
+                                  const std::string& secret = {}) {
   std::vector<uint8_t> r(sizeof(ControlPacketEx), 0);
   r[0] = 5;
   r[1] = static_cast<uint8_t>(MediaKind::Video);
   std::memcpy(r.data() + 8, name.data(), name.size());
+  std::memcpy(r.data() + 76, secret.data(), secret.size());
   std::memcpy(r.data() + 234, text.data(), std::min<size_t>(text.size(), 100));
   return r;
 }
 
-TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
-  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+// A frame with the real listeners and the relays, on DIZ.ini `settings`.
+struct Master {
+  explicit Master(const std::map<std::string, std::string>& keys)
+      : dir(), settings((writeSettings(dir, keys), (dir / "DIZ.ini").string())) {
+    log.SetEcho(false);
+    log.SetFileName((dir / "DIZ_log.txt").string());
+  }
+  static void writeSettings(const testsupport::TempDir& d, const std::map<std::string, std::string>& keys) {
+    testclient::WriteSettings(d.path(), keys);
+  }
+  CMainFrame::Parts parts() {
+    CMainFrame::Parts p;
+    p.media = hooks;
+    return p;
+  }
   testsupport::TempDir dir;
-  ServerSettings settings((dir / "DIZ.ini").string());
+  ServerSettings settings;
   CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName((dir / "DIZ_log.txt").string());
   MediaRelay relay;
   CMainFrame::MediaHooks hooks = relay.FrameHooks();
-  CMainFrame::Parts parts;
-  parts.media = hooks;
-  CMainFrame frame(settings, log, std::move(parts));
+  CMainFrame frame{settings, log, parts()};
+};
+
+TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
+  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  // Slaves register from loopback only.
+  Master master(std::map<std::string, std::string>{{"SlaveAddresses", "10.1.1.1, 127.0.0.1"}});
+  auto& [dir, settings, log, relay, hooks, frame] = master;
   ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(frame, relay)));
   EXPECT_TRUE(offers(hooks).empty());
 
@@ -83,6 +103,7 @@ TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
   EXPECT_EQ(offers(hooks)[0].count, 0);
 
   hooks.chooseSlave("alice", "slave1");
+  hooks.chooseSlave("alice", "slave1");  // a repeated choice counts once
   hooks.chooseSlave("bob", "slave1");
   hooks.chooseSlave("carol", "nobody");  // not registered: no choice
   EXPECT_EQ(offers(hooks)[0].count, 2);
@@ -92,6 +113,46 @@ TEST(SlaveRelay, SlaveRegistersIsOfferedKeepsItsCountAndGoesWithItsConnection) {
 
   slave.Close();
   EXPECT_TRUE(testsupport::waitUntil([&] { return offers(hooks).empty(); }, 10s));
+  frame.Shutdown();
+}
+
+// Only a slave from a listed address, or one that gives the shared secret,
+// registers, and the list of slaves is bounded.
+TEST(SlaveRelay, RegistrationNeedsAListedAddressOrTheSecretAndTheListIsBounded) {
+  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  Master master(std::map<std::string, std::string>{{"SlaveSecret", "s3cret"}});
+  auto& [dir, settings, log, relay, hooks, frame] = master;
+  ASSERT_TRUE(frame.StartServer(std::make_unique<CServerSet>(frame, relay)));
+
+  testclient::ProtocolClient slave;
+  ASSERT_TRUE(slave.Connect("127.0.0.1", relaytest::kVideoPort));
+  for (const std::string secret : {"", "wrong", "s3cre"}) {
+    auto r = registration("intruder", "t", secret);
+    slave.Send(r.data(), r.size());
+  }
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        const std::string text = testsupport::readFile(dir / "DIZ_log.txt");
+        size_t n = 0;
+        for (size_t at = text.find("intruder"); at != std::string::npos; at = text.find("intruder", at + 1))
+          ++n;
+        return n == 3;
+      },
+      5s));
+  EXPECT_TRUE(offers(hooks).empty());
+  for (size_t i = 0; i < MediaRelay::kMaxSlaves + 4; ++i) {
+    auto r = registration("slave" + std::to_string(i), "t", "s3cret");
+    slave.Send(r.data(), r.size());
+  }
+  auto last = registration("slave0", "again", "s3cret");  // a known name registers again
+  slave.Send(last.data(), last.size());
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        auto o = offers(hooks);
+        return std::any_of(o.begin(), o.end(), [](const Offer& x) { return x.text == "again"; });
+      },
+      5s));
+  EXPECT_EQ(offers(hooks).size(), MediaRelay::kMaxSlaves);
   frame.Shutdown();
 }
 

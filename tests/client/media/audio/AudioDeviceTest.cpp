@@ -122,6 +122,51 @@ TEST_F(AudioDeviceTest, PlaybackDropsBeyondTenPendingAndDrains) {
   EXPECT_FALSE(out.Write(reinterpret_cast<const uint8_t*>(tone.data()), 1920));
 }
 
+// A device chosen by the server's name is the one opened, though a device
+// listed before it went away meanwhile and the numbers moved; a name the
+// server has not is no number and fails to open.
+TEST_F(AudioDeviceTest, ADeviceChosenByNameIsOpenedWhateverItsNumberIsByThen) {
+  PulseTestBed bed;
+  bed.NullSink("before");
+  const int before = bed.LastModule();
+  const std::string sink = bed.NullSink("chosen");
+  bed.NullSink("after");
+  CWaveOut out;
+  out.EnumDevices();
+  const int number = IndexOf(out.DeviceNames(), sink);
+  EXPECT_EQ(out.SetDeviceName(sink), number);
+  ASSERT_TRUE(bed.Unload(before));
+  {  // The engine: the number found before names another device now.
+    FakeLink link;
+    AudioSettings settings;
+    settings.outputDeviceServerName = sink;
+    AudioEngine engine(link, nullptr, settings);
+    engine.StartDevices(false);
+    ASSERT_TRUE(engine.WaveOut() && engine.WaveOut()->IsOpen());
+    EXPECT_EQ(engine.OutputDeviceName(), sink);
+    const auto& names = engine.WaveOut()->DeviceNames();
+    EXPECT_TRUE(size_t(number) >= names.size() || names[size_t(number)] != sink);
+    engine.StopAll();
+  }
+  Tape heard;
+  ASSERT_TRUE(heard.Start(sink + ".monitor"));
+  ASSERT_TRUE(out.Start()) << out.LastError();
+  const auto tone = Tone(500, 10000, 960);  // whole periods: block after block, one tone
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        out.Write(reinterpret_cast<const uint8_t*>(tone.data()), 1920);
+        return heard.Size() >= 8000;
+      },
+      5s, 60ms));
+  const auto s = heard.Take();
+  EXPECT_GT(ToneShare(s.data(), s.size(), 500), 0.5);
+  out.Stop();
+  CWaveOut missing;
+  missing.EnumDevices();
+  EXPECT_EQ(missing.SetDeviceName("no_such_sink"), -1);
+  EXPECT_FALSE(missing.Start());
+}
+
 TEST_F(AudioDeviceTest, SinkUnloadedMidStreamEndsPlaybackAndCaptureCleanly) {
   PulseTestBed bed;
   const std::string sink = bed.NullSink("gone", 48000, 2);

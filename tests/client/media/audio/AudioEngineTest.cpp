@@ -113,6 +113,46 @@ TEST(PcmBufferTest, RingCases) {
   EXPECT_EQ(CPcmBuffer(0).Capacity(), 1920);  // never a ring of no bytes
 }
 
+// The playback reads a block a cycle; a ring that got ahead by a burst
+// drops what it kept all along, at a quiet block, so that it plays no
+// later than its packets come.
+TEST(PcmBufferTest, DrainTable) {
+  struct Case {
+    const char* what;
+    int burst;       // blocks written before the first read
+    int16_t value;   // of every block
+    int gapAt;       // a read with nothing beyond it at this read (-1: none)
+    int reads;       // reads of one block, one block written before each
+    int dropReadAt;  // the read after which blocks were dropped (-1: never)
+    int dropped;     // how many then
+  };
+  const int d = CPcmBuffer::kDrainReads;
+  const Case cases[] = {
+      {"one block ahead, quiet: dropped after the drain reads", 2, 100, -1, 4 * d, d, 1},
+      {"three blocks ahead: all three at once", 4, 100, -1, 4 * d, d, 3},
+      {"loud: waits for a quiet block, then drops anyway", 2, 8000, -1, 5 * d, 4 * d, 1},
+      {"ahead, then caught up once: counting starts again", 2, 100, d / 2, 4 * d, d / 2 + d, 1},
+      {"never ahead: never dropped", 1, 100, -1, 4 * d, -1, 0},
+      {"quiet is below the peak", 2, CPcmBuffer::kQuietPeak, -1, 5 * d, 4 * d, 1},
+  };
+  for (const Case& c : cases) {
+    CPcmBuffer b(6);
+    for (int i = 0; i < c.burst - 1; ++i) b.Write(Block(c.value).data(), 1920);
+    int droppedAt = -1, dropped = 0;
+    for (int r = 1; r <= c.reads; ++r) {
+      // At the gap a block comes late, with the next one.
+      const int writes = r == c.gapAt ? 0 : r == c.gapAt + 1 ? 2 : 1;
+      for (int w = 0; w < writes; ++w) b.Write(Block(c.value).data(), 1920);
+      auto out = Block(0);
+      b.Read(out.data(), 1920);
+      const int n = b.DrainAhead(1920);
+      if (n > 0 && droppedAt < 0) droppedAt = r, dropped = n;
+    }
+    EXPECT_EQ(droppedAt, c.dropReadAt) << c.what;
+    EXPECT_EQ(dropped, c.dropped) << c.what;
+  }
+}
+
 TEST(PcmBufferTest, DecodeMetersAndARefusedPacketHalvesTheLevel) {
   int error = 0;
   OpusEncoder* e = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &error);
@@ -305,6 +345,25 @@ TEST_F(EngineTest, ThreeLoudestAreHeardTheFourthFadesInWhenOneGoesIdle) {
   EXPECT_EQ(m[0], 3000);
 }
 
+// Two packets in one cycle (a stall, then a burst) leave the sender's
+// buffer a block ahead; with packets coming one a cycle after it, the
+// mixing drops that block again, and the buffer then holds nothing after
+// each cycle: each block plays in the cycle it came in.
+TEST_F(EngineTest, ABurstOfPacketsIsDrainedBackToNoneAhead) {
+  make(1);
+  int16_t m[960], e[960];
+  feed("1", 100, 300);
+  std::vector<int> kept;
+  for (int cycle = 0; cycle < 3 * CPcmBuffer::kDrainReads; ++cycle) {
+    feed("1", 100, 300);
+    mix(m, e);
+    kept.push_back(fill("1"));
+  }
+  EXPECT_EQ(kept.front(), 1920);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 1920), CPcmBuffer::kDrainReads - 1);
+  EXPECT_EQ(kept.back(), 0);
+}
+
 TEST_F(EngineTest, PlayedMixIsSoftClippedTheEchoReferenceHardClipped) {
   make(1), make(2);
   for (const char* k : {"1", "2"})
@@ -435,6 +494,15 @@ TEST_F(EngineTest, ReceivedRecords) {
   engine.SetMicrophoneOn(true);
   MediaHeader off68(0, MediaKind::MicrophoneOff);
   engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&off68), sizeof off68);
+  EXPECT_FALSE(engine.MicrophoneOn());
+  // 68 with op 1: somebody listens again; on again only what the server
+  // turned off.
+  MediaHeader on68(MediaOp::Subscribe, MediaKind::MicrophoneOff);
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&on68), sizeof on68);
+  EXPECT_TRUE(engine.MicrophoneOn());
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&off68), sizeof off68);
+  engine.SetMicrophoneOn(false);  // the user's own switch
+  engine.HandleAudioMessage(reinterpret_cast<const uint8_t*>(&on68), sizeof on68);
   EXPECT_FALSE(engine.MicrophoneOn());
 }
 

@@ -25,7 +25,10 @@ bool RoomMember::Join(const std::string& name, const std::string& password, cons
   if (!member.control || !member.control->WaitType(ControlType::AssignUserId)) return false;
   video = std::make_unique<testclient::ProtocolClient>();
   if (!video->Connect("127.0.0.1", 7204)) return false;
-  return Send(mediaRecord(MediaOp::Hello, name));
+  // The hello carries the session token after its 40-byte head.
+  std::vector<uint8_t> hello = mediaRecord(MediaOp::Hello, name);
+  hello.insert(hello.end(), member.login.token.begin(), member.login.token.end());
+  return Send(hello);
 }
 
 bool RoomMember::Send(const std::vector<uint8_t>& record) {

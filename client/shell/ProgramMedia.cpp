@@ -1,0 +1,158 @@
+#include "client/shell/ProgramMedia.h"
+
+#include "client/protocol/ConferenceCore.h"
+#include "client/protocol/MeetingDispatcher.h"
+#include "client/shell/CClientSettings.h"
+#include "render/VideoSurface.h"
+
+ProgramMedia::Window::Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u)
+    : surface(std::move(s)), user(std::move(u)), engine(host) {
+  engine.m_memberName = user;
+  engine.Renderer().SetWindow(surface.get());
+}
+
+ProgramMedia::Window::~Window() { engine.Renderer().SetWindow(nullptr); }
+
+ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CClientSettings& settings,
+                           const FrameMediaSettings& media,
+                           std::shared_ptr<render::VideoSurface> localSurface)
+    : m_core(core),
+      m_settings(settings),
+      m_media(media),
+      m_host(&window, &settings, nullptr),
+      m_localSurface(std::move(localSurface)),
+      m_camera(&m_host),
+      m_step(m_camera, &m_banner),
+      m_audioLink(core),
+      m_audio(std::make_unique<AudioEngine>(m_audioLink, &window, AudioSettings::From(settings), &settings)) {
+  m_host.SetDecodeMode(media.hardwareAcceleration);
+  m_camera.Renderer().SetWindow(m_localSurface.get());
+  // Before any thread of the core starts: it takes frames, audio and video
+  // from here.
+  m_core.SetCameraSource(this);
+  m_audioLink.Attach(m_audio.get());
+  m_core.Dispatcher().SetMedia(this);
+}
+
+ProgramMedia::~ProgramMedia() {
+  Stop();
+  m_camera.Renderer().SetWindow(nullptr);
+}
+
+void ProgramMedia::StartDevices() {
+  MeetingState& state = m_core.State();
+  m_audio->StopAll();
+  m_audio->SetMicrophoneOn(state.MicrophoneOn());
+  m_audio->StartDevices(state.AudioDeviceOk());
+  if (state.CameraOn()) SetCamera(true);
+}
+
+void ProgramMedia::Stop() {
+  m_core.SetCameraSource(nullptr);
+  m_audioLink.Attach(nullptr);
+  m_core.Dispatcher().SetMedia(nullptr);
+  m_audio->StopAll();
+  closeCamera();
+  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> windows;
+  {
+    std::lock_guard guard(m_windowsLock);
+    windows.swap(m_windows);
+  }
+  windows = {};  // each decoder joins its thread here, outside the lock
+}
+
+bool ProgramMedia::SetCamera(bool on) {
+  MeetingState& state = m_core.State();
+  if (!on) {
+    state.SetCameraOn(false);
+    state.SetVideoSendEnabled(false);
+    closeCamera();
+    return true;
+  }
+  {
+    std::lock_guard guard(m_cameraLock);
+    if (!m_cameraOpen) {
+      int width = m_media.imageWidth > 0 ? m_media.imageWidth : 352;
+      int height = m_media.imageHeight > 0 ? m_media.imageHeight : 288;
+      m_cameraOpen = m_camera.OpenCamera(
+          m_media.videoDeviceId, &width, &height, m_media.videoCodec, m_media.videoBitrate, m_media.videoFps,
+          m_media.minQuality, m_media.isVbr != 0, true, m_media.mjpegEncode != 0, m_media.mirrorVideo != 0);
+    }
+  }
+  state.SetCameraOn(m_cameraOpen);
+  state.SetVideoSendEnabled(m_cameraOpen);
+  state.SetVideoDeviceOk(m_cameraOpen);
+  return m_cameraOpen;
+}
+
+void ProgramMedia::closeCamera() {
+  std::lock_guard guard(m_cameraLock);
+  if (!m_cameraOpen) return;
+  m_camera.CaptureGraph().Close();
+  m_cameraOpen = false;
+}
+
+void ProgramMedia::SetMicrophone(bool on) {
+  m_core.State().SetMicrophoneOn(on);
+  m_audio->SetMicrophoneOn(on);
+}
+
+void ProgramMedia::OpenWindow(int slot, const std::string& user,
+                              std::shared_ptr<render::VideoSurface> surface) {
+  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return;
+  std::shared_ptr<Window> made;
+  {
+    std::lock_guard guard(m_windowsLock);
+    const std::shared_ptr<Window>& now = m_windows[static_cast<size_t>(slot)];
+    if (now && surface && now->user == user && now->surface == surface) return;
+  }
+  // A decoder of its own for each stream a window shows, so no picture of
+  // the previous member's stream is taken for the new one's.
+  if (surface && !user.empty()) made = std::make_shared<Window>(&m_host, std::move(surface), user);
+  std::shared_ptr<Window> old;
+  {
+    std::lock_guard guard(m_windowsLock);
+    old = std::exchange(m_windows[static_cast<size_t>(slot)], std::move(made));
+  }
+  // `old` goes here; a receive thread that still pushes to it holds its own
+  // reference and frees it after.
+}
+
+void ProgramMedia::SetOwnUser(int32_t id, const std::string& name) {
+  m_audio->SetOwnUserId(id);
+  m_audio->SetOwnUserName(name);
+}
+
+void ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
+                               bool keyFrame) {
+  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows || payload.empty() ||
+      payload.size() >= static_cast<size_t>(CMediaEngine::kMaxPayload))
+    return;
+  std::shared_ptr<Window> window;
+  {
+    std::lock_guard guard(m_windowsLock);
+    window = m_windows[static_cast<size_t>(slot)];
+  }
+  if (!window) return;
+  window->engine.PushVideoPacket(payload.data(), static_cast<int>(payload.size()), &m_loss, window->user,
+                                 codec, sequence, keyFrame ? 1 : 0);
+}
+
+bool ProgramMedia::CopyNewestFrame(CameraFrame& frame) {
+  std::lock_guard guard(m_cameraLock);
+  if (!m_cameraOpen) return false;
+  CMediaEngine* const previews[] = {m_localSurface ? &m_camera : nullptr};
+  if (!m_step.TakePicture(frame.data, previews)) return false;
+  frame.width = m_camera.EncoderWidth();
+  frame.height = m_camera.EncoderHeight();
+  return true;
+}
+
+int ProgramMedia::Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) {
+  std::lock_guard guard(m_cameraLock);
+  if (!m_cameraOpen) return 0;
+  const int room = static_cast<int>(std::min<size_t>(capacity, CMediaEngine::kMaxPayload));
+  const EncodedFrame f = m_step.Encode(frame.data, out, room, false);
+  keyFrame = f.keyFrame;
+  return f.size;
+}

@@ -1,0 +1,126 @@
+// The program's media around its conference core: the decoder and renderer
+// of each remote video window (a CMediaEngine per window that shows a
+// member, drawing into that window's VideoWidget), the own camera (shown in
+// the local pane and handed to the core's video sender while the camera is
+// on) and the audio engine (the core's audio receiver; the microphone sent
+// through the core while it is on). The main window owns it beside the core.
+//
+// Threads: the window thread makes it, starts and stops the devices, opens
+// windows and switches the camera and microphone. The core's video receive
+// thread calls DecodeVideo; its video send thread takes the camera's frames
+// (CameraSource); its audio receive thread hands records to the audio
+// engine. Stop runs after the core's Shutdown joined those threads. See
+// docs/client-threads.md.
+#pragma once
+
+#include <functional>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "client/media/audio/AudioEngine.h"
+#include "client/media/audio/CoreAudioLink.h"
+#include "client/media/video/BannerSettings.h"
+#include "client/media/video/CMediaEngine.h"
+#include "client/media/video/CameraSendStep.h"
+#include "client/media/video/MediaHost.h"
+#include "client/protocol/CameraSource.h"
+#include "client/protocol/MeetingMedia.h"
+#include "client/protocol/MeetingState.h"
+#include "client/shell/FrameRules.h"
+
+class CClientSettings;
+class ConferenceCore;
+namespace render {
+class VideoSurface;
+}
+namespace ui {
+class MessageWindow;
+}
+
+class ProgramMedia : public MeetingMedia, private CameraSource {
+ public:
+  // `localSurface` is the local pane's (may be null: the camera is not shown).
+  ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CClientSettings& settings,
+               const FrameMediaSettings& media, std::shared_ptr<render::VideoSurface> localSurface);
+  ~ProgramMedia() override;
+  ProgramMedia(const ProgramMedia&) = delete;
+  ProgramMedia& operator=(const ProgramMedia&) = delete;
+
+  // --- Window thread.
+  // The devices as the meeting state says: the audio engine on the chosen
+  // sound devices (the microphone unless its right is withdrawn), the camera
+  // when it is on. Calling it again restarts them.
+  void StartDevices();
+  // Everything stopped and freed: the audio engine, the camera, every
+  // window's decoder. After the core's Shutdown (no thread of it calls in).
+  void Stop();
+  // The camera opened and sent (or closed); false when it does not open.
+  bool SetCamera(bool on);
+  bool CameraOpen() const { return m_cameraOpen; }
+  void SetMicrophone(bool on);
+  // The window in `slot` shows `user` on `surface` (a decoder is made for
+  // it, or kept when it already decodes that user); null closes it.
+  void OpenWindow(int slot, const std::string& user, std::shared_ptr<render::VideoSurface> surface);
+  void CloseWindow(int slot) { OpenWindow(slot, {}, nullptr); }
+  // The number the server gave this client (the own voice's key).
+  void SetOwnUser(int32_t id, const std::string& name);
+
+  AudioEngine* Audio() { return m_audio.get(); }
+  CMediaEngine& Camera() { return m_camera; }
+  WindowMediaHost& Host() { return m_host; }
+
+  // --- MeetingMedia (the video receive thread).
+  void DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
+                   bool keyFrame) override;
+  // Window thread: the remote PTZ record goes to `ptz` (the window's camera).
+  void SetPtz(std::function<void(uint8_t command, uint8_t flag, uint8_t value)> ptz) {
+    m_ptz = std::move(ptz);
+  }
+  void ExecutePtzCommand(uint8_t command, uint8_t flag, uint8_t value) override {
+    if (m_ptz) m_ptz(command, flag, value);
+  }
+
+ private:
+  std::function<void(uint8_t, uint8_t, uint8_t)> m_ptz;
+  // One window's decoder; the surface outlives the engine that draws on it.
+  struct Window {
+    std::shared_ptr<render::VideoSurface> surface;
+    std::string user;
+    CMediaEngine engine;
+    Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u);
+    ~Window();
+  };
+
+  // --- CameraSource (the video send thread).
+  bool CopyNewestFrame(CameraFrame& frame) override;
+  int Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) override;
+
+  void closeCamera();
+
+  ConferenceCore& m_core;
+  CClientSettings& m_settings;
+  FrameMediaSettings m_media;
+  WindowMediaHost m_host;
+  VideoLossCounters m_loss;
+
+  // The own camera. m_cameraLock is held by the send thread while it copies
+  // or encodes, and by the window thread while it opens or closes the
+  // camera, so the encoder never changes under an encode.
+  std::shared_ptr<render::VideoSurface> m_localSurface;
+  BannerSnapshot m_banner;
+  CMediaEngine m_camera;
+  CameraSendStep m_step;
+  std::mutex m_cameraLock;
+  bool m_cameraOpen = false;  // under m_cameraLock (written on the window thread)
+
+  // The remote windows' decoders by slot, under m_windowsLock (held only to
+  // copy or swap a pointer; packets are pushed outside it).
+  std::mutex m_windowsLock;
+  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> m_windows;
+
+  CoreAudioLink m_audioLink;
+  std::unique_ptr<AudioEngine> m_audio;
+};

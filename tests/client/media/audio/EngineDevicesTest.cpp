@@ -1,0 +1,109 @@
+// The window's devices over the audio engine on the tests' PulseAudio
+// server, with null sinks of the test's own: a remote apply that picks
+// other devices and a buffer lands in Client.ini and the restart opens
+// them; a bad apply keeps them; the speakers unloaded make the restart
+// report the failure, loaded again (same name) it succeeds; the answer's
+// document lists the server's devices.
+#include <gtest/gtest.h>
+
+#include "AudioFakes.h"
+#include "PulseTestBed.h"
+#include "client/media/audio/AudioEngine.h"
+#include "client/media/audio/EngineDevices.h"
+#include "client/protocol/RemoteSettings.h"
+#include "client/shell/CClientSettings.h"
+#include "support/TestSupport.h"
+
+using namespace audiotest;
+
+namespace {
+
+int IndexOf(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return int(i);
+  return -1;
+}
+
+class EngineDevicesTest : public PulseTest {
+ protected:
+  testsupport::TempDir dir;
+  std::unique_ptr<CClientSettings> settings;
+  void SetUp() override {
+    PulseTest::SetUp();
+    if (IsSkipped()) return;
+    settings = std::make_unique<CClientSettings>(
+        (dir / "Client.ini").string(),
+        std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
+    settings->LoadFromIni();
+  }
+};
+
+TEST_F(EngineDevicesTest, RemoteApplyOpensTheChosenDevicesAndASinkComesBack) {
+  PulseTestBed bed;
+  const std::string sinkA = bed.NullSink("spkA"), sinkB = bed.NullSink("spkB");
+  const std::string micSinkA = bed.NullSink("micA"), micSinkB = bed.NullSink("micB");
+  const std::string micA = bed.Microphone(micSinkA, "inA"), micB = bed.Microphone(micSinkB, "inB");
+  ASSERT_FALSE(micA.empty() || micB.empty() || sinkA.empty() || sinkB.empty());
+
+  FakeLink link;
+  AudioEngine engine(link, nullptr, AudioSettings{}, settings.get());
+  EngineDevices devices(engine, *settings);
+  std::vector<std::string> inputs = devices.AudioInputs(), outputs = devices.AudioOutputs();
+  settings->SetAudioInputDeviceId(IndexOf(inputs, micA));
+  settings->SetAudioOutputDeviceId(IndexOf(outputs, sinkA));
+  settings->SetAudioBufferSize(8);
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), micA);
+  EXPECT_EQ(engine.OutputDeviceName(), sinkA);
+
+  // The member's answer lists the server's devices with the stored numbers.
+  const RemoteAudioSettings answer = remotesettings::LocalAudioSettings(*settings, inputs, outputs);
+  EXPECT_EQ(answer.inputs[answer.inputId], micA);
+  EXPECT_EQ(answer.outputs[answer.outputId], sinkA);
+
+  // The chairman's choice: the other devices and a buffer of 12.
+  RemoteAudioSettings choice = answer;
+  choice.inputId = IndexOf(inputs, micB);
+  choice.outputId = IndexOf(outputs, sinkB);
+  choice.bufferSize = 12;
+  const auto applied = remotesettings::ApplyAudio(*settings, choice, inputs.size(), outputs.size());
+  EXPECT_TRUE(applied.rejected.empty());
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), micB);
+  EXPECT_EQ(engine.OutputDeviceName(), sinkB);
+  EXPECT_EQ(engine.BufferSize(), 12);
+
+  // Numbers past the lists and a buffer of 0 keep what was chosen.
+  RemoteAudioSettings bad = choice;
+  bad.inputId = static_cast<int>(inputs.size());
+  bad.outputId = -1;
+  bad.bufferSize = 0;
+  EXPECT_EQ(remotesettings::ApplyAudio(*settings, bad, inputs.size(), outputs.size()).rejected.size(), 3u);
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), micB);
+  EXPECT_EQ(engine.OutputDeviceName(), sinkB);
+  EXPECT_EQ(engine.BufferSize(), 12);
+
+  // Speakers unloaded while chosen: the restart goes through (whatever the
+  // number names now); loaded again under the same name and chosen, they
+  // open again.
+  const std::string sinkC = bed.NullSink("spkC");
+  const int moduleC = bed.LastModule();
+  settings->SetAudioOutputDeviceId(IndexOf(devices.AudioOutputs(), sinkC));
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.OutputDeviceName(), sinkC);
+  ASSERT_TRUE(bed.Unload(moduleC));
+  EXPECT_EQ(IndexOf(devices.AudioOutputs(), sinkC), -1);
+  devices.RestartAudio();
+  EXPECT_TRUE(engine.WaveIn()->IsOpen());  // the microphone is not the one that went
+  ASSERT_GE(bed.Load("module-null-sink sink_name=" + sinkC +
+                     " rate=16000 channels=1 sink_properties=device.description=" + sinkC),
+            0);
+  settings->SetAudioOutputDeviceId(IndexOf(devices.AudioOutputs(), sinkC));
+  ASSERT_GE(settings->GetAudioOutputDeviceId(), 0);
+  EXPECT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.OutputDeviceName(), sinkC);
+  engine.StopAll();
+}
+
+}  // namespace

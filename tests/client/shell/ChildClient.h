@@ -1,0 +1,126 @@
+// The two halves of an end-to-end test whose clients are children of the
+// test binary: in the child, commands read line by line from standard input,
+// each answered with one line of fields; in the test, the child's process
+// and the questions put to it.
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/shell/CClientSettings.h"
+#include "client/shell/CStartupDialogs.h"
+#include "client/shell/CVideoConferenceApp.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
+#include "support/SelfProcess.h"
+#include "support/TestSupport.h"
+#include "ui/MessageWindow.h"
+#include "ui/QtLoopBinding.h"
+#include "ui/ScriptedPrompter.h"
+
+// The child's side: `run` answers each command (its fields); the end of
+// the input ends the event loop.
+class LineCommands {
+ public:
+  using Run = std::function<std::vector<std::string>(const std::vector<std::string>& fields)>;
+
+  explicit LineCommands(Run run) : m_run(std::move(run)) {
+    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
+  }
+
+ private:
+  void read() {
+    char chunk[4096];
+    const ssize_t got = ::read(0, chunk, sizeof chunk);
+    if (got <= 0) {  // the test has gone
+      m_notifier->setEnabled(false);
+      QCoreApplication::exit(0);
+      return;
+    }
+    m_buffer.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+      const std::string line = m_buffer.substr(0, end);
+      m_buffer.erase(0, end + 1);
+      const std::string reply = testsupport::ReplyTo(line, [this](const std::string& command) {
+        return testsupport::JoinFields(m_run(testsupport::SplitFields(command)));
+      });
+      const std::string out = reply + "\n";
+      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
+    }
+  }
+
+  Run m_run;
+  QSocketNotifier* m_notifier;
+  std::string m_buffer;
+};
+
+// The child's program: its start-up in the program folder `home` with
+// `arguments` (none: the login dialogs; six: the automatic login), its
+// boxes answered yes by the scripted prompter, and a `Driver` made over the
+// application and the prompter that reads the test's commands. The exit
+// code of its event loop.
+template <class Driver>
+int RunProgramChild(char* argv0, const std::string& home, const std::vector<std::string>& arguments) {
+  if (!ProgramFolder::Init("Tandora", home)) return 3;
+  int qtArgc = 1;
+  char* qtArgv[] = {argv0, nullptr};
+  QApplication qt(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  CLogFile log;
+  log.SetEcho(false);
+  log.SetFileName("Tandora_log.txt");
+  CClientSettings settings;
+  ui::MessageWindow window;
+  ui::QtLoopBinding binding(window);
+  ui::ScriptedPrompter prompter;
+  prompter.SetDefaultAnswer(true);
+  int code = 0;
+  {
+    CStartupDialogs dialogs(window, nullptr);
+    CVideoConferenceApp app(CVideoConferenceApp::Parts{
+        .window = window,
+        .settings = settings,
+        .log = log,
+        .prompter = prompter,
+        .quit =
+            [](int exitCode) {
+              QMetaObject::invokeMethod(
+                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            },
+        .dialogs = &dialogs,
+    });
+    Driver driver(app, prompter);
+    if (app.InitInstance(arguments)) code = QApplication::exec();
+  }
+  window.Close();
+  return code;
+}
+
+// The test's side of one child.
+struct ChildClient {
+  std::filesystem::path home;
+  testsupport::SelfProcess process;
+
+  std::vector<std::string> Ask(const std::vector<std::string>& command) {
+    const std::optional<std::string> reply = process.Ask(testsupport::JoinFields(command));
+    return reply ? testsupport::SplitFields(*reply) : std::vector<std::string>{};
+  }
+  std::string One(const std::vector<std::string>& command) {
+    const auto reply = Ask(command);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
+  }
+  // The end of the child's standard error (its log).
+  std::string Log() const {
+    std::string log = testsupport::readFile(home / "stderr.txt");
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  }
+};

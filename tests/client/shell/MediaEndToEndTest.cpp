@@ -1,0 +1,325 @@
+// The program's media between two running clients under Xvfb against a
+// real DIZ in this test's network namespace: each client the program's
+// start-up with its six-argument login in a child process of this binary
+// (driven by line commands), its camera a lavfi colour of its own and its
+// sound devices null devices of the test's own on the tests' PulseAudio.
+// Each client's video window shows the other's colour (read back from a
+// grab of the window), and speech played into A's microphone is heard on
+// B's speakers' monitor. The windows are grabbed under
+// build/artifacts/client.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+
+#include "PulseTestBed.h"
+#include "audio/AudioDevices.h"
+#include "audio/AudioOutput.h"
+#include "capture/CaptureDevices.h"
+#include "client/protocol/MeetingDispatcher.h"
+#include "client/shell/CClientSettings.h"
+#include "client/shell/CLocalVideoView.h"
+#include "client/shell/CVideoConferenceApp.h"
+#include "client/shell/ProgramMedia.h"
+#include "common/util/CIniFile.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
+#include "render/VideoWidget.h"
+#include "support/EchoSignals.h"
+#include "support/ProtocolClient.h"
+#include "support/SelfProcess.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+#include "ui/MessageWindow.h"
+#include "ui/QtLoopBinding.h"
+#include "ui/ScriptedPrompter.h"
+
+using namespace std::chrono_literals;
+using testsupport::JoinFields;
+using testsupport::SplitFields;
+
+namespace {
+
+constexpr const char* kMemberPart = "--media-member";
+constexpr int kViewWindow = 0;  // the first remote video pane
+
+// ---------------------------------------------------------------------------
+// The child: one client, its commands read from standard input.
+
+class Driver {
+ public:
+  explicit Driver(CVideoConferenceApp& app) : m_app(app) {
+    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
+  }
+
+ private:
+  void read() {
+    char chunk[4096];
+    const ssize_t got = ::read(0, chunk, sizeof chunk);
+    if (got <= 0) {  // the test has gone
+      m_notifier->setEnabled(false);
+      QCoreApplication::exit(0);
+      return;
+    }
+    m_buffer.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+      const std::string line = m_buffer.substr(0, end);
+      m_buffer.erase(0, end + 1);
+      const std::string reply = testsupport::ReplyTo(
+          line, [this](const std::string& command) { return JoinFields(run(SplitFields(command))); });
+      const std::string out = reply + "\n";
+      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
+    }
+  }
+
+  std::vector<std::string> run(const std::vector<std::string>& f) {
+    const std::string& c = f[0];
+    CVideoConferenceMainFrame* frame = m_app.MainFrame();
+    if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
+    if (!frame) return {"no window"};
+    ConferenceCore& core = frame->Core();
+    if (c == "camera" && f.size() == 2) return {frame->Media().SetCamera(f[1] == "1") ? "1" : "0"};
+    if (c == "open" && f.size() == 2) {
+      core.Dispatcher().OpenUserVideo(kViewWindow, f[1]);
+      return {"ok"};
+    }
+    if (c == "listen" && f.size() == 2) {
+      core.State().AddSubscription(Subscription::Audio, f[1]);
+      return {core.SendAudioSubscribe(f[1], core.State().UserName()) ? "ok" : "not sent"};
+    }
+    if (c == "colour" || c == "local") {
+      // The window's picture as the user sees it: its centre's colour.
+      render::VideoWidget* picture = c == "colour"
+                                         ? dynamic_cast<render::VideoWidget*>(frame->VideoWindow(kViewWindow))
+                                         : frame->LocalVideoView()->Picture();
+      if (!picture || picture->PaintedFrames() == 0) return {"none"};
+      const QImage image = picture->grab().toImage();
+      if (f.size() == 2) image.save(QString::fromStdString(f[1]));
+      const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+      return {std::to_string(centre.red()), std::to_string(centre.green()), std::to_string(centre.blue())};
+    }
+    if (c == "grab" && f.size() == 2) return {frame->grab().save(QString::fromStdString(f[1])) ? "1" : "0"};
+    if (c == "quit") {
+      QTimer::singleShot(0, qApp, [frame] { frame->OnForcedClose(); });
+      return {"bye"};
+    }
+    return {"unknown"};
+  }
+
+  CVideoConferenceApp& m_app;
+  QSocketNotifier* m_notifier;
+  std::string m_buffer;
+};
+
+int RunMember(int argc, char** argv) {
+  if (argc < 8) return 2;
+  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  CLogFile log;
+  log.SetEcho(false);
+  log.SetFileName("Tandora_log.txt");
+  CClientSettings settings;
+  ui::MessageWindow window;
+  ui::QtLoopBinding binding(window);
+  ui::ScriptedPrompter prompter;
+  prompter.SetDefaultAnswer(true);
+  int code = 0;
+  {
+    CVideoConferenceApp app(CVideoConferenceApp::Parts{
+        .window = window,
+        .settings = settings,
+        .log = log,
+        .prompter = prompter,
+        .quit =
+            [](int exitCode) {
+              QMetaObject::invokeMethod(
+                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            },
+    });
+    Driver driver(app);
+    if (app.InitInstance({argv[3], argv[4], argv[5], argv[6], argv[7]})) code = QApplication::exec();
+  }
+  window.Close();
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// The test.
+
+struct Client {
+  std::string name;
+  std::filesystem::path home;
+  testsupport::SelfProcess process;
+
+  std::vector<std::string> Ask(const std::vector<std::string>& command) {
+    const std::optional<std::string> reply = process.Ask(JoinFields(command));
+    return reply ? SplitFields(*reply) : std::vector<std::string>{};
+  }
+  std::string One(const std::vector<std::string>& command) {
+    const auto reply = Ask(command);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
+  }
+  // Asks until the reply is a colour for which `done` holds; the last reply.
+  std::vector<std::string> ColourUntil(const std::vector<std::string>& command,
+                                       const std::function<bool(int, int, int)>& done,
+                                       std::chrono::milliseconds timeout = 30s) {
+    std::vector<std::string> last;
+    testsupport::waitUntil(
+        [&] {
+          last = Ask(command);
+          return last.size() == 3 && done(std::stoi(last[0]), std::stoi(last[1]), std::stoi(last[2]));
+        },
+        timeout);
+    return last;
+  }
+  std::string Log() const {
+    std::string log = testsupport::readFile(home / "stderr.txt");
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  }
+};
+
+// The position of `name` among the sound server's devices of `kind`; -1
+// when it has none of that name.
+int DeviceIndex(audio::DeviceKind kind, const std::string& name) {
+  std::vector<audio::DeviceInfo> devices;
+  audio::ListDevices(kind, devices);
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool Red(int r, int g, int b) { return r > 180 && g < 80 && b < 80; }
+bool Blue(int r, int g, int b) { return b > 180 && r < 80 && g < 80; }
+
+class MediaEndToEnd : public audiotest::PulseTest {
+ protected:
+  void SetUp() override {
+    audiotest::PulseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
+    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    alice.name = "alice";
+    bob.name = "bob";
+    std::vector<testclient::TestRoom> rooms(1);
+    rooms[0].roomId = 1;
+    rooms[0].name = "第一会议室";
+    std::string error;
+    ASSERT_TRUE(testclient::MakeTestDatabase(server.path(), "adminpw",
+                                             {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}, rooms, &error))
+        << error;
+    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+    ASSERT_TRUE(diz.Start(server.path()));
+    ASSERT_TRUE(diz.WaitListening());
+    std::filesystem::create_directories(ARTIFACT_DIR);
+    aMicSink = bed.NullSink("amic");
+    aMic = bed.Microphone(aMicSink, "amicsrc");
+    aOut = bed.NullSink("aout");
+    bMic = bed.Microphone(bed.NullSink("bmic"), "bmicsrc");
+    bOut = bed.NullSink("bout");
+    ASSERT_FALSE(aMic.empty() || aOut.empty() || bMic.empty() || bOut.empty());
+  }
+  void TearDown() override {
+    for (Client* c : {&alice, &bob})
+      if (c->process.Running()) {
+        c->One({"quit"});
+        c->process.WaitExit(20s);
+      }
+  }
+
+  // The client's program folder: its camera the lavfi `colour`, its sound
+  // the devices named.
+  void Start(Client& c, const std::string& password, bool chairman, const std::string& colour,
+             const std::string& mic, const std::string& speakers) {
+    c.home = clients.path() / c.name;
+    std::filesystem::create_directories(c.home);
+    const std::string camera = "color=c=" + colour;
+    ::setenv(capture::kTestCameraVariable, camera.c_str(), 1);
+    const CIniFile ini((c.home / "Client.ini").string());
+    ini.WriteString("Client", "isMultiExe", "1", true);
+    ini.WriteInt("Client", "videodeviceID", static_cast<int>(capture::ListDevices().size()));
+    const int in = DeviceIndex(audio::DeviceKind::Source, mic),
+              out = DeviceIndex(audio::DeviceKind::Sink, speakers);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    ini.WriteInt("Client", "audioInputdeviceID", in);
+    ini.WriteInt("Client", "audioOutputdeviceID", out);
+    ASSERT_TRUE(c.process.Start(
+        {kMemberPart, c.home.string(), "127.0.0.1", c.name, password, chairman ? "1" : "0", "1"},
+        c.home / "stderr.txt"));
+    ::unsetenv(capture::kTestCameraVariable);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.One({"ready"}) == "1"; }, 60s)) << c.Log();
+  }
+  static std::string Artifact(const std::string& file) {
+    return (std::filesystem::path(ARTIFACT_DIR) / file).string();
+  }
+
+  testsupport::TempDir server, clients;
+  testclient::ServerProcess diz;
+  audiotest::PulseTestBed bed;
+  std::string aMicSink, aMic, aOut, bMic, bOut;
+  Client alice, bob;
+};
+
+TEST_F(MediaEndToEnd, EachSeesTheOthersCameraAndBHearsA) {
+  ASSERT_NO_FATAL_FAILURE(Start(alice, "a1", true, "red", aMic, aOut));
+  ASSERT_NO_FATAL_FAILURE(Start(bob, "b1", false, "blue", bMic, bOut));
+  ASSERT_EQ(alice.One({"camera", "1"}), "1") << alice.Log();
+  ASSERT_EQ(bob.One({"camera", "1"}), "1") << bob.Log();
+  EXPECT_EQ(alice.One({"open", "bob"}), "ok");
+  EXPECT_EQ(bob.One({"open", "alice"}), "ok");
+  EXPECT_EQ(bob.One({"listen", "alice"}), "ok");
+
+  const auto atAlice = alice.ColourUntil({"colour", Artifact("media-alice-sees-bob.png")}, Blue);
+  EXPECT_TRUE(atAlice.size() == 3 &&
+              Blue(std::stoi(atAlice[0]), std::stoi(atAlice[1]), std::stoi(atAlice[2])))
+      << JoinFields(atAlice) << alice.Log();
+  const auto atBob = bob.ColourUntil({"colour", Artifact("media-bob-sees-alice.png")}, Red);
+  EXPECT_TRUE(atBob.size() == 3 && Red(std::stoi(atBob[0]), std::stoi(atBob[1]), std::stoi(atBob[2])))
+      << JoinFields(atBob) << bob.Log();
+  const auto own = alice.ColourUntil({"local", Artifact("media-alice-own-camera.png")}, Red);
+  EXPECT_TRUE(own.size() == 3 && Red(std::stoi(own[0]), std::stoi(own[1]), std::stoi(own[2])))
+      << "the own camera in the local pane: " << JoinFields(own);
+  EXPECT_EQ(alice.One({"grab", Artifact("media-alice-window.png")}), "1");
+  EXPECT_EQ(bob.One({"grab", Artifact("media-bob-window.png")}), "1");
+
+  // Speech into A's microphone comes out of B's speakers.
+  echotest::SignalMaker maker(clients.path());
+  echotest::Samples speech;
+  ASSERT_TRUE(maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech))
+      << maker.Error();
+  speech = echotest::Normalised(speech, 0.5);
+  audiotest::Tape ear;
+  ASSERT_TRUE(ear.Start(bOut + ".monitor"));
+  audio::AudioOutput mouth;
+  ASSERT_TRUE(mouth.Start(aMicSink));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return ear.Size() >= 16000; }, 5s));
+  const size_t playedAt = ear.Size();
+  ASSERT_TRUE(mouth.Write(reinterpret_cast<const uint8_t*>(speech.data()), speech.size() * 2));
+  const size_t end = playedAt + speech.size() + 16000;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return ear.Size() >= end; }, 20s));
+  const echotest::Samples heard = ear.Take();
+  const double before = echotest::EnergyDb(heard, 0, playedAt);
+  const double during = echotest::EnergyDb(heard, playedAt, end);
+  std::printf("B's speakers: %.1f dB before the speech, %.1f dB while it plays\n", before, during);
+  EXPECT_GT(during, -40.0) << bob.Log();
+  EXPECT_GT(during - before, 20.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
