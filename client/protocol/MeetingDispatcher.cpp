@@ -271,6 +271,12 @@ void MeetingDispatcher::onUserStateUpdate(const Packet& p) {
   changed(WindowEffects::Change::Members);
 }
 
+void MeetingDispatcher::UpdateUserDeviceState(const std::string& name, bool videoOk, bool audioOk) {
+  if (!m_state.FindMember(name)) return;
+  updateUserDeviceState(name, videoOk, audioOk);
+  changed(WindowEffects::Change::Members);
+}
+
 void MeetingDispatcher::updateUserDeviceState(const std::string& name, bool videoOk, bool audioOk) {
   if (!m_state.SetMemberByte(name, MemberByte::CameraOk, videoOk ? 1 : 0)) return;
   m_state.SetMemberByte(name, MemberByte::MicrophoneOk, audioOk ? 1 : 0);

@@ -133,6 +133,10 @@ class MeetingDispatcher : public ChannelHandlers {
   // client's next window with the member told to send).
   void ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks);
   void CloseUserVideo(const std::string& name);
+  // A member's camera and microphone as the device code or a state record
+  // tells them: bytes 5 and 6 of its row; a camera gone also ends its
+  // video. A name not listed changes nothing.
+  void UpdateUserDeviceState(const std::string& name, bool videoOk, bool audioOk);
 
   // --- Meeting operations.
   // Every stream this client takes is unsubscribed and cleared; the number

@@ -34,6 +34,7 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/LayoutSync.h"
 #include "client/protocol/MeetingCommands.h"
+#include "client/protocol/PtzControl.h"
 #include "client/protocol/RemoteSettingsService.h"
 #include "client/protocol/ThreadSlot.h"
 #include "client/protocol/VideoDialogRules.h"
@@ -43,6 +44,7 @@
 #include "client/shell/CAnswerWaitingRoomDlg.h"
 #include "client/shell/CSmallDialogs.h"
 #include "client/shell/CTrayIcon.h"
+#include "client/shell/CUserListView.h"
 #include "client/shell/CommandTable.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameRules.h"
@@ -58,6 +60,7 @@ class CPaneView;
 class CPopupNotice;
 class CTextDlg;
 class CTextView;
+class CUserControlView;
 class CVideoConferenceVideoView;
 class CVideoView;
 class EngineDevices;
@@ -78,7 +81,10 @@ class MessageWindow;
 class Prompter;
 }  // namespace ui
 
-class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, private ChatHost {
+class CVideoConferenceMainFrame : public QMainWindow,
+                                  public WindowEffects,
+                                  private ChatHost,
+                                  private UserListHost {
  public:
   // What the program gives the window.
   struct Parts {
@@ -429,6 +435,30 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void SetFlowingNotice(std::function<void(const InstantNotice&)> show) { m_flowingNotice = std::move(show); }
   void SetShareBar(std::function<void(const std::string& status)> show) { m_shareBar = std::move(show); }
 
+  // --- The member list and the own-media panel (MainFrame_Members.cpp).
+  CUserListView* UserListView() const { return m_userListView; }
+  CUserControlView* UserControlView() const { return m_userControlView; }
+  // The member pane's caption with the number of members.
+  void UpdateUserInfoTitle();
+  // A member's camera and microphone (the device code and state records).
+  void UpdateUserDeviceState(const std::string& name, bool camera, bool microphone);
+  // The PTZ dialog's buttons and the remote PTZ record, on the serial
+  // camera of `SetPtzDevice` (none: closed).
+  void OnPtzButton(int buttonId, bool pressed);
+  void ExecutePtzCommand(int command, int flag, int value);
+  void SetPtzDevice(ptz::Device* device) { m_ptz->SetDevice(device); }
+  void SetPtzClock(ptz::Control::Clock clock) { m_ptz->SetClock(std::move(clock)); }
+  // The PTZ dialog with the local camera chosen (button 1073).
+  void SetShowPtzControl(std::function<void()> show) { m_showPtzControl = std::move(show); }
+  // The user switched the own microphone off (the audio settings ask
+  // before they open it again).
+  bool MicrophoneForbidden() const { return m_microphoneForbidden; }
+  // What the microphone icon restarts: the audio devices (on) or the
+  // playback (off); the audio part sets it.
+  void SetMicrophoneRestart(std::function<void(bool on)> restart) {
+    m_microphoneRestart = std::move(restart);
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -506,6 +536,21 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   void finishClose();
   // MainFrame.cpp
   void ensureTrueColour();
+  // MainFrame_Members.cpp
+  void createMemberViews();
+  void registerMemberMessages();
+  void unregisterMemberMessages();
+  void onOwnMicrophone(bool on);
+  void onUserControlButton(int id);
+  // UserListHost
+  std::vector<UserListEntry> ListRows() override;
+  memberlist::ClickContext ListClickFacts() override;
+  memberlist::Subscriptions ListStreams() override;
+  void StoreListClick(const std::vector<UserListEntry>& rows,
+                      const memberlist::Subscriptions& streams) override;
+  void RunListAction(const memberlist::Action& action) override;
+  void SetChatRecipient(const std::string& name) override;
+  ui::Prompter& ListPrompter() override { return m_prompter; }
 
   ui::MessageWindow& m_window;
   CClientSettings& m_settings;
@@ -610,6 +655,14 @@ class CVideoConferenceMainFrame : public QMainWindow, public WindowEffects, priv
   bool m_isSpeaking = false;
   std::string m_streamOfferUser;
   bool m_shareBarShown = false;
+
+  // The member list and the own-media panel.
+  CUserListView* m_userListView = nullptr;
+  CUserControlView* m_userControlView = nullptr;
+  bool m_microphoneForbidden = false;
+  std::function<void(bool)> m_microphoneRestart;
+  std::function<void()> m_showPtzControl;
+  std::unique_ptr<ptz::Control> m_ptz;
 
   // Shell.
   CTrayIcon m_trayIcon;

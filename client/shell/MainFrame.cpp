@@ -77,6 +77,8 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   // start; the own camera shows in the local pane.
   m_programMedia = std::make_unique<ProgramMedia>(*m_core, m_window, m_settings, m_media,
                                                   m_localView ? m_localView->Picture()->Surface() : nullptr);
+  m_programMedia->SetPtz(
+      [this](uint8_t command, uint8_t flag, uint8_t value) { ExecutePtzCommand(command, flag, value); });
   // The device commands work on the same engines; a test may give others.
   if (AudioEngine* audio = m_programMedia->Audio()) {
     m_engineDevices = std::make_unique<EngineDevices>(*audio, m_settings);

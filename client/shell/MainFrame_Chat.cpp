@@ -122,8 +122,10 @@ bool CVideoConferenceMainFrame::sendControlRecord(const ControlPacket& record) {
 }
 
 void CVideoConferenceMainFrame::refreshMemberViews() {
-  // The member list view, its count and the file dialog's list follow the
-  // state through the member hook of their parts.
+  // The member list and its count follow the state here; the file dialog's
+  // list through the member hook of its part.
+  if (m_userListView) m_userListView->Dialog()->Refresh(static_cast<int>(m_core->State().MemberCount()));
+  UpdateUserInfoTitle();
   RefreshCommandStates();
 }
 

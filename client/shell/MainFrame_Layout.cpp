@@ -56,6 +56,7 @@ void CVideoConferenceMainFrame::createWindow() {
   createMenus();
   createPanes();
   createChat();
+  createMemberViews();
   createTabs();
   createVideoViews();
   registerHotKeys();

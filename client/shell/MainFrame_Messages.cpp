@@ -96,6 +96,8 @@ void CVideoConferenceMainFrame::RegistrationRefused(const std::string& reason) {
 }
 
 void CVideoConferenceMainFrame::unregisterMessages() {
+  unregisterMemberMessages();
+
   for (uint32_t id : kFrameMessages) m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
   unregisterRequestMessages();
   unregisterMeetingMessages();

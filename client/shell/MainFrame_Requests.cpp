@@ -13,6 +13,7 @@
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CPopupNotice.h"
+#include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/NoticeSound.h"
 #include "common/util/CLogFile.h"
@@ -240,6 +241,7 @@ void CVideoConferenceMainFrame::OnStreamingOffer(bool music) {
 
 void CVideoConferenceMainFrame::SetSpeaking(bool on) {
   m_isSpeaking = on;
+  if (m_userControlView) m_userControlView->Dialog()->SetSpeaking(on);
   RefreshCommandStates();
 }
 

@@ -13,6 +13,8 @@
 // docs/client-threads.md.
 #pragma once
 
+#include <functional>
+
 #include <array>
 #include <memory>
 #include <mutex>
@@ -73,8 +75,16 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // --- MeetingMedia (the video receive thread).
   void DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
                    bool keyFrame) override;
+  // Window thread: the remote PTZ record goes to `ptz` (the window's camera).
+  void SetPtz(std::function<void(uint8_t command, uint8_t flag, uint8_t value)> ptz) {
+    m_ptz = std::move(ptz);
+  }
+  void ExecutePtzCommand(uint8_t command, uint8_t flag, uint8_t value) override {
+    if (m_ptz) m_ptz(command, flag, value);
+  }
 
  private:
+  std::function<void(uint8_t, uint8_t, uint8_t)> m_ptz;
   // One window's decoder; the surface outlives the engine that draws on it.
   struct Window {
     std::shared_ptr<render::VideoSurface> surface;
