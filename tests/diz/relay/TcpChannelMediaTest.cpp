@@ -115,9 +115,9 @@ class TcpChannelMediaTest : public ServerFixture {
     MediaMember m;
     m.member = JoinAsMember(name, password, "1");
     EXPECT_TRUE(m.member.control && m.member.control->WaitType(ControlType::AssignUserId)) << name;
-    m.audio = MediaConnection(name, kAudioPort, MediaKind::Audio);
-    m.video = MediaConnection(name, kVideoPort, MediaKind::Video);
-    m.screen = MediaConnection(name, kFilePort, MediaKind::Screen);
+    m.audio = MediaConnection(name, m.member.login.token, kAudioPort, MediaKind::Audio);
+    m.video = MediaConnection(name, m.member.login.token, kVideoPort, MediaKind::Video);
+    m.screen = MediaConnection(name, m.member.login.token, kFilePort, MediaKind::Screen);
     return m;
   }
 
@@ -407,7 +407,7 @@ TEST_F(TcpChannelMediaTest, ControlEventsReachTheRoomsClients) {
 // enters the room (69).
 TEST_F(TcpChannelMediaTest, AFileOfferReachesTheRoomsChannelClient) {
   MediaMember alice = join("alice", "a1");
-  auto share = MediaConnection("alice", kFilePort, MediaKind::Share);
+  auto share = MediaConnection("alice", alice.member.login.token, kFilePort, MediaKind::Share);
   ASSERT_TRUE(share);
   auto bob = inRoom("bob", "b1", 1);
   auto erin = inRoom("erin", "e1", 2);
