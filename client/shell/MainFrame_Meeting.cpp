@@ -67,9 +67,7 @@ constexpr DialogCommand kDialogCommands[] = {
     {33004, FrameDialog::SuperAdminLogin, false},
     {32934, FrameDialog::PtzSettings, false},
     {33094, FrameDialog::ChangePassword, false},
-    {33146, FrameDialog::WaitingRoom, false},
     {33116, FrameDialog::AutoRecord, false},
-    {32897, FrameDialog::About, false},
     {33135, FrameDialog::SpeechToText, true},
     {33142, FrameDialog::HotKeySettings, false},
     {33108, FrameDialog::Onvif, false},
@@ -300,13 +298,6 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QCoreApplication::sendEvent(capture, &press);
     }
-  });
-  SetCommandHandler(33127, [this] {
-    QWidget* timer = m_dialogs->Show(FrameDialog::TimerWindow, this);
-    if (!timer) return;
-    const int bar = statusBar() ? statusBar()->height() : 0;
-    timer->move(geometry().x() + width() - timer->width() - 20,
-                geometry().y() + height() - timer->height() - 2 * bar);
   });
   m_dialogs->SetMaker(FrameDialog::ReceiveStatistics, [this](QWidget* owner) -> QWidget* {
     return new CLostPacketDlg(m_receiveStats, owner);

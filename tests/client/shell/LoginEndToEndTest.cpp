@@ -232,7 +232,8 @@ class LoginEndToEnd : public ::testing::Test {
         server.path(), "adminpw", {{"alice", "a1", 1, 0}, {"bob", "b1", 0, 0}, {"carol", "c1", 0, 0}}, rooms,
         &error))
         << error;
-    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+    testclient::WriteSettings(
+        server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}, {"SlaveAddresses", "127.0.0.1"}});
     ASSERT_TRUE(diz.Start(server.path()));
     ASSERT_TRUE(diz.WaitListening());
     std::filesystem::create_directories(ARTIFACT_DIR);
