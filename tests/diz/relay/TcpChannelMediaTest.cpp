@@ -571,7 +571,10 @@ TEST_F(TcpChannelMediaTest, AFrozenWatcherCostsTheOthersNothing) {
     })) << "record "
         << seq;
   }
-  EXPECT_LT(residentKb(server.Pid()) - before, 16 * 1024) << "kB more";
+  // The sanitizer's allocator keeps freed memory: sizes say nothing there.
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LT(residentKb(server.Pid()) - before, 16 * 1024) << "kB more";
+  }
   bob->PauseReading(false);
   EXPECT_TRUE(bob->IsOpen());
 }
