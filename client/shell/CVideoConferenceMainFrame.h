@@ -118,6 +118,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   static constexpr uint32_t kPollingTimer = 1241, kSignInTimer = 1273, kAutoScreenRecordTimer = 1331,
                             kAutoLocalRecordTimer = 1332, kSplitSyncTimer = 1338,
                             kVoiceActivationTimer = 1349;
+  static constexpr std::chrono::milliseconds kVoiceActivationPeriod{10000};
   static constexpr std::chrono::milliseconds kStartupActionDelay{5000};
   static constexpr uint32_t kHotKeyScreenCapture = 9999;
 

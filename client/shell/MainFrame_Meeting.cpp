@@ -29,8 +29,6 @@ namespace mc = meetingcommands;
 
 namespace {
 
-constexpr std::chrono::milliseconds kVoiceActivationPeriod{10000};
-
 // The window's devices as the remote settings see them: names from the
 // devices, restarts through the window (which tells the room of a change).
 class WindowDevices : public LocalDevices {
