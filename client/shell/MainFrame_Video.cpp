@@ -450,7 +450,11 @@ void CVideoConferenceMainFrame::OnDualScreenLayout() {
     dialog->hide();
     m_videoView->SetDialogDetached(true);
     dialog->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    dialog->setGeometry(screens[static_cast<qsizetype>(*second)]->geometry());
+    // Its screen first: a second X screen is a desktop of its own, which a
+    // geometry alone does not reach.
+    QScreen* target = screens[static_cast<qsizetype>(*second)];
+    dialog->setScreen(target);
+    dialog->setGeometry(target->geometry());
     m_videoView->ApplyLayout();  // twelve panes too
     dialog->show();
     RefreshCommandStates();

@@ -35,21 +35,6 @@
 
 namespace {
 
-// A picture of one colour in every window, so that a grab shows the panes.
-void Paint(CVideoConferenceMainFrame& frame) {
-  for (int i = 0; i < frame.VideoWindowCount(); ++i) {
-    auto* w = static_cast<render::VideoWidget*>(frame.VideoWindow(i));
-    const QColor c = QColor::fromHsv((i * 47) % 360, 200, 230);
-    std::vector<uint8_t> bgrx(16 * 12 * 4);
-    for (size_t p = 0; p < bgrx.size(); p += 4) {
-      bgrx[p] = static_cast<uint8_t>(c.blue());
-      bgrx[p + 1] = static_cast<uint8_t>(c.green());
-      bgrx[p + 2] = static_cast<uint8_t>(c.red());
-    }
-    w->Surface()->Present(bgrx.data(), 16, 12);
-  }
-}
-
 void Grab(QWidget& widget, const std::string& name) {
   const std::filesystem::path dir = ARTIFACT_DIR;
   std::filesystem::create_directories(dir);
@@ -87,7 +72,7 @@ struct VideoFixture : FrameFixture {
 };
 
 TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   for (const videolayout::SplitCommand& s : videolayout::Splits()) {
     ASSERT_TRUE(frame->RunCommand(s.command)) << s.command;
     EXPECT_EQ(frame->VideoView()->PaneCount(), s.panes);
@@ -177,7 +162,7 @@ TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {
   EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
   EXPECT_FALSE(state.SmallVideoOpen());
   EXPECT_FALSE(state.TextPaneOpen());
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-model-105");
 }
 
@@ -318,7 +303,7 @@ TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
   frame->ContextCommandOnVideo(2, "关闭视频");
   EXPECT_EQ(frame->VideoWindowUser(2), "");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "远程视频3");
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-dispatcher-layout");
 }
 
@@ -441,7 +426,7 @@ TEST_F(VideoFixture, TheSelectionShowsUpTo25MembersInTheSplitThatFitsThem) {
   EXPECT_EQ(frame->VideoView()->PaneCount(), 25);
   EXPECT_EQ(frame->VideoWindowUser(3), "01m");
   EXPECT_EQ(frame->VideoWindowUser(27), "25m");
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-selection-25");
 
   // Opened again: the choice kept, "确定" off while the selection runs;
