@@ -52,14 +52,15 @@ namespace cmd = videolayout::cmd;
 using Frame = CVideoConferenceMainFrame;
 
 // A window's picture as one letter: R, G or B for a colour that clearly
-// dominates its centre, ? for another picture, . for a window not shown
-// or not painted yet.
+// dominates its centre, ? for another picture, . for a window not shown,
+// not painted yet or black.
 char Letter(QWidget* window) {
   auto* picture = dynamic_cast<render::VideoWidget*>(window);
   if (!picture || !picture->isVisible() || picture->PaintedFrames() == 0) return '.';
   const QImage image = picture->grab().toImage();
   const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
   const int r = c.red(), g = c.green(), b = c.blue();
+  if (r < 40 && g < 40 && b < 40) return '.';  // a closed window
   if (r > 160 && g < 90 && b < 90) return 'R';
   if (g > 160 && r < 90 && b < 90) return 'G';
   if (b > 160 && r < 90 && g < 90) return 'B';
@@ -90,6 +91,11 @@ class Driver {
       std::string letters;
       for (int i = 0; i < frame->VideoWindowCount(); ++i) letters += Letter(frame->VideoWindow(i));
       return {letters};
+    }
+    if (c == "bound") {
+      int bound = 0;
+      for (int i = 0; i < frame->VideoWindowCount(); ++i) bound += frame->VideoWindowUser(i).empty() ? 0 : 1;
+      return {std::to_string(bound)};
     }
     if (c == "users") {
       std::vector<std::string> users;
@@ -391,10 +397,15 @@ TEST_F(VideoLayoutEndToEnd, TheChairmansSplitsModelsAndVideosReachTheMembersAndA
 }
 
 TEST_F(VideoLayoutEndToEnd, SplitScreenSharingGoesOnAndOffAndAPollingOfTwoRotatesInOneWindow) {
-  // Split-screen sharing from the chairman's window menu: the members
-  // watch the chairman's screen in the screen view; off again, they are
-  // back at nine panes.
+  // Split-screen sharing from the chairman's window menu: what it switched
+  // before closes everywhere, the members watch the chairman's screen in the
+  // screen view; off again, they are back at nine panes.
+  EXPECT_EQ(chair.One({"click", "bob", "2"}), "clicked") << chair.Log();
+  const auto bobShown = [](const std::string& s) { return s.find('G') != std::string::npos; };
+  for (Client* c : {&chair, &carol}) EXPECT_TRUE(bobShown(c->Until({"colours"}, bobShown, 30s))) << c->name;
   EXPECT_EQ(chair.One({"menu", "0", "分屏屏幕同步"}), "chosen") << chair.Log();
+  for (Client* c : {&chair, &bob, &carol})
+    EXPECT_EQ(c->Until({"bound"}, [](const std::string& n) { return n == "0"; }), "0") << c->name;
   EXPECT_EQ(chair.AllUntil({"sharing"}, {"1", "alice", "0"}), (std::vector<std::string>{"1", "alice", "0"}));
   for (Client* c : {&bob, &carol}) {
     EXPECT_EQ(c->AllUntil({"sharing"}, {"0", "alice", "1"}), (std::vector<std::string>{"0", "alice", "1"}))

@@ -166,6 +166,37 @@ TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {
   Grab(*frame, "video-model-105");
 }
 
+TEST_F(VideoFixture, TheScreenViewScrollsBackWhenPanesCloseAVideoGoesFullScreenAndModelsShowIt) {
+  struct CountingView : CVideoConferenceMainFrame::ScreenView {
+    int resets = 0;
+    void ResetScroll() override { ++resets; }
+  } view;
+  frame->SetScreenView(&view);
+  namespace cmd = videolayout::cmd;
+  // In order, from the small windows and the text pane open.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    int resets;
+  } steps[] = {
+      {"small windows closed", [&] { frame->RunCommand(cmd::kCloseVideoWindow); }, 1},
+      {"closed again", [&] { frame->RunCommand(cmd::kCloseVideoWindow); }, 0},
+      {"text pane closed", [&] { frame->RunCommand(cmd::kCloseTextPane); }, 1},
+      {"model 115", [&] { frame->ApplyLayoutModel(115); }, 1},
+      {"model 114, small windows closed", [&] { frame->ApplyLayoutModel(114); }, 1},
+      {"model 104: small windows closed twice", [&] { frame->ApplyLayoutModel(104); }, 2},
+      {"a video full screen", [&] { frame->EnterFullScreen(frame->VideoWindow(3)); }, 1},
+      {"split 4", [&] { frame->RunCommand(cmd::kSplit4); }, 0},
+  };
+  for (const auto& s : steps) {
+    const int before = view.resets;
+    s.run();
+    EXPECT_EQ(view.resets - before, s.resets) << s.step;
+  }
+  frame->RestoreFullScreenVideo();
+  frame->SetScreenView(nullptr);
+}
+
 TEST_F(VideoFixture, AVideoGoesFullScreenAndComesBack) {
   frame->RunCommand(videolayout::cmd::kSplit4);
   QWidget* window = frame->VideoWindow(4);
@@ -228,8 +259,22 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   frame->OnVideoContextCommand(9012);
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0002甲");
 
-  // Dragging window 5 onto window 1 swaps the two; onto itself nothing.
+  // Window 5's subtitle mark: the menu ticks it then.
   frame->ContextCommandOnVideo(5, "0003乙");
+  auto subtitleItem = [&](int window) {
+    QMenu* m = frame->ShowVideoContextMenu(window, QPoint(10, 10));
+    m->hide();
+    for (QAction* a : m->actions())
+      if (a->text() == "字幕显示") return a->isChecked();
+    return false;
+  };
+  EXPECT_FALSE(subtitleItem(5));
+  frame->ContextCommandOnVideo(5, "字幕显示");
+  EXPECT_TRUE(subtitleItem(5));
+  EXPECT_FALSE(subtitleItem(1));
+
+  // Dragging window 5 onto window 1 swaps the two, their subtitle marks
+  // too; onto itself nothing.
   before = Users();
   frame->OnVideoDrop(1);  // no drag started: nothing
   EXPECT_EQ(Users(), before);
@@ -243,6 +288,21 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   EXPECT_EQ(frame->VideoWindowUser(1), "0003乙");
   EXPECT_EQ(frame->VideoWindowUser(5), "0002甲");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0003乙");
+  EXPECT_TRUE(subtitleItem(1));
+  EXPECT_FALSE(subtitleItem(5));
+
+  // A closed window is black, not the last picture it showed.
+  PaintVideoWindows(*frame);
+  const auto centre = [&](int window) {
+    QWidget* w = frame->VideoWindow(window);
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  ASSERT_NE(centre(5), QColor(Qt::black));
+  frame->ContextCommandOnVideo(5, "关闭视频");
+  EXPECT_EQ(frame->VideoWindowUser(5), "");
+  EXPECT_EQ(centre(5), QColor(Qt::black));
+  EXPECT_NE(centre(1), QColor(Qt::black));
 }
 
 TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
