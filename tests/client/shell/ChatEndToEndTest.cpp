@@ -202,14 +202,6 @@ int RunMember(int argc, char** argv) {
 struct Client : ChildClient {
   std::string name;
 
-  // Asks until the first field satisfies `done`; that field.
-  std::string Until(const std::vector<std::string>& command,
-                    const std::function<bool(const std::string&)>& done,
-                    std::chrono::milliseconds timeout = 20s) {
-    const std::optional<std::string> reply = process.AskUntil(
-        JoinFields(command), [&](const std::string& r) { return done(SplitFields(r)[0]); }, timeout);
-    return reply ? SplitFields(*reply)[0] : std::string("(no reply)");
-  }
   std::string ShownContaining(const std::string& text, std::chrono::milliseconds timeout = 20s) {
     return Until(
         {"shown"}, [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);

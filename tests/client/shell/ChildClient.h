@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -117,6 +118,15 @@ struct ChildClient {
   std::string One(const std::vector<std::string>& command) {
     const auto reply = Ask(command);
     return reply.empty() ? std::string("(no reply)") : reply[0];
+  }
+  // Asks until the reply's first field satisfies `done`; that field.
+  std::string Until(const std::vector<std::string>& command,
+                    const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const std::optional<std::string> reply = process.AskUntil(
+        testsupport::JoinFields(command),
+        [&](const std::string& r) { return done(testsupport::SplitFields(r)[0]); }, timeout);
+    return reply ? testsupport::SplitFields(*reply)[0] : std::string("(no reply)");
   }
   // The end of the child's standard error (its log).
   std::string Log() const {

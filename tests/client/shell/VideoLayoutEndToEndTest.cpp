@@ -28,6 +28,7 @@
 #include <filesystem>
 
 #include "ChildClient.h"
+#include "FrameFixture.h"
 #include "capture/CaptureDevices.h"
 #include "client/controls/CQuickList.h"
 #include "client/protocol/VideoDialogRules.h"
@@ -194,17 +195,6 @@ class Driver {
     return {"unknown"};
   }
 
-  // The window and its pictures as the user sees them, not one colour.
-  static std::string GrabChecked(QWidget* widget, const std::string& path) {
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    if (!image.save(QString::fromStdString(path))) return "unsaved";
-    for (int y = 0; y < image.height(); y += 3)
-      for (int x = 0; x < image.width(); x += 3)
-        if (image.pixel(x, y) != image.pixel(0, 0)) return "1";
-    return "flat";
-  }
-
   CVideoConferenceApp& m_app;
   LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
@@ -221,14 +211,7 @@ int RunMember(int argc, char** argv) {
 struct Client : ChildClient {
   std::string name;
 
-  // Asks until the reply's first field satisfies `done`; that field.
-  std::string Until(const std::vector<std::string>& command,
-                    const std::function<bool(const std::string&)>& done,
-                    std::chrono::milliseconds timeout = 20s) {
-    const std::optional<std::string> reply = process.AskUntil(
-        JoinFields(command), [&](const std::string& r) { return done(SplitFields(r)[0]); }, timeout);
-    return reply ? SplitFields(*reply)[0] : std::string("(no reply)");
-  }
+  // Asks until the whole reply is `want`; that reply, empty when it never came.
   std::vector<std::string> AllUntil(const std::vector<std::string>& command,
                                     const std::vector<std::string>& want,
                                     std::chrono::milliseconds timeout = 20s) {
