@@ -209,15 +209,18 @@ int RunMember(int argc, char** argv) {
 // The test.
 
 struct Client : ChildClient {
-  std::string name;
-
-  // Asks until the whole reply is `want`; that reply, empty when it never came.
+  // The first field of the reply once it satisfies `done`.
+  std::string First(const std::vector<std::string>& command,
+                    const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds timeout = 20s) {
+    const auto r = Until(
+        command, [&](const auto& f) { return !f.empty() && done(f[0]); }, timeout);
+    return r.empty() ? std::string("(no reply)") : r[0];
+  }
+  // The reply once it is `want`; empty when it never is.
   std::vector<std::string> AllUntil(const std::vector<std::string>& command,
-                                    const std::vector<std::string>& want,
-                                    std::chrono::milliseconds timeout = 20s) {
-    const std::optional<std::string> reply = process.AskUntil(
-        JoinFields(command), [&](const std::string& r) { return SplitFields(r) == want; }, timeout);
-    return reply ? SplitFields(*reply) : std::vector<std::string>{};
+                                    const std::vector<std::string>& want) {
+    return Until(command, [&](const auto& r) { return r == want; });
   }
 };
 
@@ -231,31 +234,21 @@ constexpr size_t kSmall = 3;  // the small remote windows come first
 class VideoLayoutEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
-    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::vector<testclient::TestRoom> rooms(1);
-    rooms[0].roomId = 1;
-    rooms[0].name = "第一会议室";
-    std::string error;
-    ASSERT_TRUE(testclient::MakeTestDatabase(
-        server.path(), "adminpw", {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"carol", "c1", 0, 1}}, rooms,
-        &error))
-        << error;
-    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
-    ASSERT_TRUE(diz.Start(server.path()));
-    ASSERT_TRUE(diz.WaitListening());
+    ASSERT_NO_FATAL_FAILURE(StartRoomServer(
+        server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"carol", "c1", 0, 1}}));
+    if (IsSkipped()) return;
     std::filesystem::create_directories(ARTIFACT_DIR);
     ASSERT_NO_FATAL_FAILURE(Start(chair, "alice", "a1", true, "red"));
     ASSERT_NO_FATAL_FAILURE(Start(bob, "bob", "b1", false, "lime"));
     ASSERT_NO_FATAL_FAILURE(Start(carol, "carol", "c1", false, "blue"));
     for (Client* c : {&chair, &bob, &carol}) {
-      EXPECT_EQ(c->Until({"members"}, [](const std::string& n) { return n == "3"; }), "3") << c->Log();
+      EXPECT_EQ(c->First({"members"}, [](const std::string& n) { return n == "3"; }), "3") << c->Log();
       ASSERT_EQ(c->One({"camera"}), "1") << c->Log();
     }
     // The chairman's control mode, in which its layouts are the room's.
     EXPECT_EQ(chair.One({"command", "32918"}), "ran");
     for (Client* c : {&chair, &bob, &carol})
-      EXPECT_EQ(c->Until({"mode"}, [](const std::string& m) { return m == "1"; }), "1") << c->name;
+      EXPECT_EQ(c->First({"mode"}, [](const std::string& m) { return m == "1"; }), "1") << c->name;
   }
   void TearDown() override {
     for (Client* c : {&chair, &bob, &carol})
@@ -280,7 +273,7 @@ class VideoLayoutEndToEnd : public ::testing::Test {
         {kMemberPart, c.home.string(), "127.0.0.1", name, password, chairman ? "1" : "0", "1"},
         c.home / "stderr.txt"));
     ::unsetenv(capture::kTestCameraVariable);
-    ASSERT_EQ(c.Until(
+    ASSERT_EQ(c.First(
                   {"ready"}, [](const std::string& r) { return r == "1"; }, 60s),
               "1")
         << c.Log();
@@ -308,18 +301,18 @@ TEST_F(VideoLayoutEndToEnd, TheChairmansSplitsModelsAndVideosReachTheMembersAndA
   // the member list; every client shows them in the same windows.
   EXPECT_EQ(chair.One({"click", "bob", "2"}), "clicked") << chair.Log();
   const auto bobShown = [](const std::string& s) { return std::count(s.begin(), s.end(), 'G') == 1; };
-  ASSERT_TRUE(bobShown(chair.Until({"colours"}, bobShown, 30s))) << JoinFields(chair.Ask({"users"}));
+  ASSERT_TRUE(bobShown(chair.First({"colours"}, bobShown, 30s))) << JoinFields(chair.Ask({"users"}));
   EXPECT_EQ(chair.One({"click", "carol", "2"}), "clicked");
   const auto twoShown = [](const std::string& s) {
     return std::count(s.begin(), s.end(), 'G') == 1 && std::count(s.begin(), s.end(), 'B') == 1;
   };
-  const std::string atChair = chair.Until({"colours"}, twoShown, 30s);
+  const std::string atChair = chair.First({"colours"}, twoShown, 30s);
   ASSERT_TRUE(twoShown(atChair)) << atChair << " " << JoinFields(chair.Ask({"users"})) << chair.Log();
-  EXPECT_EQ(carol.Until(
+  EXPECT_EQ(carol.First(
                 {"colours"}, [&](const std::string& s) { return s == atChair; }, 30s),
             atChair)
       << carol.Log();
-  EXPECT_EQ(bob.Until(
+  EXPECT_EQ(bob.First(
                 {"colours"}, [&](const std::string& s) { return s == atChair; }, 30s),
             atChair)
       << bob.Log();
@@ -348,11 +341,11 @@ TEST_F(VideoLayoutEndToEnd, TheChairmansSplitsModelsAndVideosReachTheMembersAndA
   const auto bobInView = [](const std::string& s) {
     return Part(s, kSmall, kSmall + 4).find('G') != std::string::npos;
   };
-  const std::string view = chair.Until({"colours"}, bobInView, 30s);
+  const std::string view = chair.First({"colours"}, bobInView, 30s);
   ASSERT_TRUE(bobInView(view)) << view;
   EXPECT_EQ(Part(view, kSmall, kSmall + 4), ".G..") << view;
   for (Client* c : {&bob, &carol})
-    EXPECT_EQ(Part(c->Until(
+    EXPECT_EQ(Part(c->First(
                        {"colours"},
                        [&](const std::string& s) {
                          return Part(s, kSmall, kSmall + 4) == Part(view, kSmall, kSmall + 4);
@@ -385,15 +378,15 @@ TEST_F(VideoLayoutEndToEnd, SplitScreenSharingGoesOnAndOffAndAPollingOfTwoRotate
   // screen view; off again, they are back at nine panes.
   EXPECT_EQ(chair.One({"click", "bob", "2"}), "clicked") << chair.Log();
   const auto bobShown = [](const std::string& s) { return s.find('G') != std::string::npos; };
-  for (Client* c : {&chair, &carol}) EXPECT_TRUE(bobShown(c->Until({"colours"}, bobShown, 30s))) << c->name;
+  for (Client* c : {&chair, &carol}) EXPECT_TRUE(bobShown(c->First({"colours"}, bobShown, 30s))) << c->name;
   EXPECT_EQ(chair.One({"menu", "0", "分屏屏幕同步"}), "chosen") << chair.Log();
   for (Client* c : {&chair, &bob, &carol})
-    EXPECT_EQ(c->Until({"bound"}, [](const std::string& n) { return n == "0"; }), "0") << c->name;
+    EXPECT_EQ(c->First({"bound"}, [](const std::string& n) { return n == "0"; }), "0") << c->name;
   EXPECT_EQ(chair.AllUntil({"sharing"}, {"1", "alice", "0"}), (std::vector<std::string>{"1", "alice", "0"}));
   for (Client* c : {&bob, &carol}) {
     EXPECT_EQ(c->AllUntil({"sharing"}, {"0", "alice", "1"}), (std::vector<std::string>{"0", "alice", "1"}))
         << c->name << c->Log();
-    EXPECT_EQ(c->Until({"layout"}, [](const std::string&) { return true; }), "9");
+    EXPECT_EQ(c->First({"layout"}, [](const std::string&) { return true; }), "9");
     EXPECT_EQ(c->Ask({"layout"})[1], "1") << "the screen view";
   }
   GrabAll("split-sharing-on");
@@ -413,14 +406,14 @@ TEST_F(VideoLayoutEndToEnd, SplitScreenSharingGoesOnAndOffAndAPollingOfTwoRotate
   const auto shows = [&](char letter) {
     return [&, letter](const std::string& s) { return s.size() > window && s[window] == letter; };
   };
-  const std::string start = chair.Until({"colours"}, [&](const std::string& s) {
+  const std::string start = chair.First({"colours"}, [&](const std::string& s) {
     return s.size() > window && (s[window] == 'G' || s[window] == 'B');
   });
   ASSERT_GT(start.size(), window) << chair.Log();
   const char first = start[window];
   const char second = first == 'G' ? 'B' : 'G';
   for (char want : {second, first, second}) {
-    const std::string now = chair.Until({"colours"}, shows(want), 10s);
+    const std::string now = chair.First({"colours"}, shows(want), 10s);
     ASSERT_TRUE(now.size() > window && now[window] == want) << now << " waiting for " << want;
   }
   EXPECT_EQ(chair.One({"grab", Artifact("video-layout-polling-alice.png")}), "1");
