@@ -250,6 +250,18 @@ class CVideoConferenceMainFrame : public QMainWindow,
     virtual void Restart(int mode) = 0;
   };
   void SetScreenCapture(ScreenCapture* capture) { m_screenCapture = capture; }
+  // The screen-sharing view's picture, scrolled back to its top left corner
+  // at its full size when panes close, a video goes full screen and models
+  // 114 and 115 show it.
+  class ScreenView {
+   public:
+    virtual ~ScreenView() = default;
+    virtual void ResetScroll() = 0;
+  };
+  void SetScreenView(ScreenView* view) { m_screenView = view; }
+  void ResetScreenViewScroll() {
+    if (m_screenView) m_screenView->ResetScroll();
+  }
   void OnChairmanSplitSync();
   void SetSplitScreenSharing(bool on) override;
   bool SplitScreenSharing() const { return m_core->State().SplitScreenSharing(); }
@@ -599,6 +611,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::vector<std::string> m_menuTexts;
   QMenu* m_videoMenu = nullptr;
   ScreenCapture* m_screenCapture = nullptr;
+  ScreenView* m_screenView = nullptr;
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
   bool m_selectionRunning = false;
