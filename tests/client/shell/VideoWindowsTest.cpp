@@ -169,6 +169,7 @@ TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {
 TEST_F(VideoFixture, TheScreenViewScrollsBackWhenPanesCloseAVideoGoesFullScreenAndModelsShowIt) {
   struct CountingView : CVideoConferenceMainFrame::ScreenView {
     int resets = 0;
+    void ShowScreen(ScreenSize, ScreenSize) override {}
     void ResetScroll() override { ++resets; }
   } view;
   frame->SetScreenView(&view);
