@@ -95,6 +95,11 @@ TEST_F(ServerTest, RefusedLoginsGetTheirVerdicts) {
   EXPECT_TRUE(wrong.answered);
   EXPECT_EQ(wrong.verdict, LoginVerdict::WrongPassword);
   EXPECT_EQ(wrong.records.size(), 1u);
+  // The role asked for must be the account's: a chairman account asking
+  // for a member's role is refused like a wrong password, and so is the
+  // reverse.
+  EXPECT_EQ(c.Login("boss", "x1", 0).verdict, LoginVerdict::WrongPassword);
+  EXPECT_EQ(c.Login("bob", "b1", 1).verdict, LoginVerdict::WrongPassword);
 
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(bob.control);
