@@ -157,22 +157,21 @@ void LoginPhase::Session::Run() {
           }
           Send(LoginRequestRecord(credentials));
         }
+        // What came before a close is read first: a refusal is often the
+        // last record before the server closes.
+        s->Recv(&batch, 0);
+        uint32_t count = 0;
+        CZqNetwork_U_Dg** dgs = batch.Dgs(count);
+        for (uint32_t i = 0; i < count; ++i)
+          if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
+            OnRecord(assembler.data(), assembler.size());
         // A connection that closes is waited for until about a second has
-        // passed since the start, then the login has timed out.
+        // passed since the start, then the login has timed out, unless its
+        // last records ended it already.
         if (st == CZqNetwork_U_Socket::STATE_CLOSED &&
             std::chrono::steady_clock::now() - start > kLoginTimeout) {
-          Fail(kTimeoutText);
+          if (state.load() != kFailed) Fail(kTimeoutText);
           break;
-        }
-        // What came with a close is read too: a refusal is often the last
-        // record before the server closes.
-        s->Recv(&batch, 0);
-        if (batch.Count() > 0) {
-          uint32_t count = 0;
-          CZqNetwork_U_Dg** dgs = batch.Dgs(count);
-          for (uint32_t i = 0; i < count; ++i)
-            if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
-              OnRecord(assembler.data(), assembler.size());
         }
       }
       if (stop.WaitFor(std::chrono::milliseconds(10))) break;

@@ -111,6 +111,24 @@ TEST_F(LoginFixture, RefusedLoginsShowTheirTexts) {
   }
 }
 
+// A refusal that arrives together with the close of the connection is
+// shown, and alone: before the time-out's second, and after it.
+TEST_F(LoginFixture, ARefusalRightBeforeACloseIsShownAlone) {
+  const std::string refused = "密码错误,请重新登陆";
+  for (const auto hold : {0ms, LoginPhase::kLoginTimeout + 200ms}) {
+    SCOPED_TRACE(hold.count());
+    diz.SetScript({Verdict(0)});
+    diz.SetCloseAfterScript(hold);
+    const size_t before = events.All().size();
+    ASSERT_TRUE(login.Open(Target(), user));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !login.Running(); }, 10s));
+    const auto lines = events.All();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()),
+              std::vector<std::string>{"text:" + refused});
+    EXPECT_EQ(login.State(), LoginPhase::kFailed);
+  }
+}
+
 TEST_F(LoginFixture, ASecondLoginOnTheOpenConnectionCarriesTheNameTypedNow) {
   diz.SetScript({Verdict(255)});
   ASSERT_TRUE(login.Open(Target(), user));
