@@ -211,8 +211,11 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
         p2pVideo = p.isP2PVideo != 0;
         p2pAudio = false;
       }
-      if (p.verdict == LoginVerdict::WrongPassword) return Fail(kWrongPasswordText);
-      if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(kDuplicateNameText);
+      // A refusal that carries its own text (at 234: a throttled login's)
+      // shows it instead of the verdict's usual one.
+      const std::string told = Trim(Utf8(GetName(p.address)));
+      if (p.verdict == LoginVerdict::WrongPassword) return Fail(told.empty() ? kWrongPasswordText : told);
+      if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(told.empty() ? kDuplicateNameText : told);
       std::lock_guard guard(lock);
       token = GetSessionToken(p);
       return;
