@@ -265,6 +265,15 @@ int CZqNetwork_U_Socket::Send(const char* data, uint32_t length, int wait) {
   return State() != STATE_CLOSED ? 1 : 0;
 }
 
+bool CZqNetwork_U_Socket::Acknowledged() {
+  {
+    std::lock_guard<std::mutex> lock(m_SendLock);
+    if (m_SendQueue.Count() != 0) return false;
+  }
+  std::lock_guard<std::mutex> lock(m_UnackLock);
+  return m_Unacked.Count() == 0;
+}
+
 bool CZqNetwork_U_Socket::ReadyToSend() {
   std::lock_guard<std::mutex> lock(m_SendLock);
   CZqNetwork_U_Dg* first = m_SendQueue.First();

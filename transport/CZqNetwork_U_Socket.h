@@ -52,6 +52,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // data arrived or the connection closed. 1 while not closed, else 0.
   int Recv(CZqNetwork_U_Stuff* batch, int wait);
   STATE State() const { return static_cast<STATE>(m_nState.load(std::memory_order_acquire)); }
+  // Nothing sent waits to be transmitted or acknowledged. A close is
+  // immediate and drops what still waits: a sender whose last records
+  // must arrive waits for this first.
+  bool Acknowledged();
   // The remote address. A fixed-id connection follows its peer to a new
   // address, and then the receive thread rewrites it: a program that reads
   // it while datagrams arrive takes a copy with RemoteAddr.

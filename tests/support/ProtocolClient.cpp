@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/records/RecordAssembler.h"
+#include "support/TestSupport.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -63,6 +64,10 @@ void ProtocolClient::PauseReading(bool paused) {
 
 bool ProtocolClient::IsOpen() const {
   return m_socket && m_socket->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+}
+
+bool ProtocolClient::WaitAcknowledged(std::chrono::milliseconds timeout) {
+  return m_socket && testsupport::waitUntil([this] { return m_socket->Acknowledged(); }, timeout);
 }
 
 bool ProtocolClient::WaitClosed(std::chrono::milliseconds timeout) {

@@ -4,6 +4,7 @@
 
 #include "diz/relay/TcpStreamReader.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/TestSupport.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -62,6 +63,10 @@ void TcpChannelClient::Close() {
 
 bool TcpChannelClient::IsOpen() const {
   return m_socket && m_socket->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+}
+
+bool TcpChannelClient::WaitAcknowledged(std::chrono::milliseconds timeout) {
+  return m_socket && testsupport::waitUntil([this] { return m_socket->Acknowledged(); }, timeout);
 }
 
 bool TcpChannelClient::WaitClosed(std::chrono::milliseconds timeout) {
