@@ -51,8 +51,8 @@ class AudioOutput {
   // of it into the sink's own latency), `leadBytes` of silence before the
   // first block and after running dry, and room for another block once
   // at most `roomBytes` wait in the server. With `trimAboveUs` set, when
-  // every one of kTrimBlocks blocks in a row found more than that ahead
-  // of it until heard, the next quiet block (or, after four times as
+  // every one of kTrimBlocks blocks in a row waited more than that from
+  // its write until heard, the next quiet block (or, after four times as
   // many, the next one) loses its head down to `trimToUs`.
   struct Buffering {
     size_t serverBytes;
@@ -66,10 +66,10 @@ class AudioOutput {
   static constexpr size_t kTrimStepBytes = kBlockBytes / 6;  // 10 ms
   // Long sounds written at once.
   static constexpr Buffering kDeep{2 * kBlockBytes, 0, kBlockBytes, 0, 0};
-  // Live blocks: little more than a block in the server and a short
-  // latency of the sink's own; room for one whenever no whole block waits
-  // in the server; a lead of 20 ms; what waits ahead of a block kept
-  // between 20 and 30 ms.
+  // Live blocks: about a block in the server, a short latency of the
+  // sink's own (some 15 ms), room for another whenever nothing waits in
+  // the output's queue, a lead of 20 ms, and what a block waits until
+  // heard kept between 20 and 30 ms.
   static constexpr Buffering kLive{kBlockBytes, kBlockBytes / 3, kBlockBytes, 30000, 20000};
 
   // Handlers for the next Start.
