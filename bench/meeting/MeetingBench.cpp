@@ -1,0 +1,779 @@
+// A meeting of two through the real programs at 720p30, beside the engine
+// benchmarks of the same run. Host A is this process's own network
+// namespace, host B a second one joined to it by a veth pair; each host has
+// its own Xvfb (with a window manager) and its own PulseAudio. The DIZ runs
+// on A with a room and two users made by its own commands; Tandora "alice"
+// (chairman) runs on A, Tandora "bob" on B over the veth pair. Alice's
+// camera is a lavfi test picture at 1280x720, 30 fps, with a magenta frame
+// and the wall clock's milliseconds (16 bits, each bit a block over its
+// complement) drawn into its top rows as each picture leaves the source;
+// her microphone is the monitor of a sink the bench plays speech bursts
+// into. The chairman shows her video and audio to the room with two clicks
+// in her member list; then, for the measured seconds:
+//  - glass to glass: B's screen is read back (X GetImage of the code's
+//    rows in bob's video window) every 2 ms, and each new code gives now
+//    minus the capture time;
+//  - mouth to ear: A's microphone and B's speakers (their monitors, on the
+//    two sound servers, each sample timed from the stream's latency) give
+//    each burst's delay;
+//  - each client's CPU, from /proc/PID/stat.
+// Then bench/video's and bench/audio's programs run in turn for the engine
+// figures, and one table gives both and their ratios. Both windows are
+// grabbed to PNG under the build's artifacts/meeting-bench. Needs root.
+//   meeting_bench [--seconds S] [--bursts N] [--smoke]
+#include <dirent.h>
+#include <pulse/simple.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SpeechBursts.h"
+#include "audio/AudioDevices.h"
+#include "capture/CaptureDevices.h"
+#include "common/util/CIniFile.h"
+#include "support/EchoSignals.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+#include "support/X11Windows.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testsupport::waitUntil;
+using Samples = speechbursts::Samples;
+
+namespace {
+
+const std::string kRoom = "会议室";
+const std::string kTitle = "Tandora多媒体视频会议系统 1.0 (" + kRoom + ")";
+const std::string kServerAddress = "10.29.1.1";
+const std::string kClientAddress = "10.29.1.2";
+constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kKbps = 1500;
+
+// The camera: the test picture, timed as it leaves the source (the wall
+// clock in microseconds as its time stamp), a 16-pixel magenta frame that
+// finds the picture on the viewer's screen, and the time's milliseconds
+// modulo 2^16 drawn over the top: 16 blocks of 78 x 40 pixels from (16,
+// 16), bit 0 on the left, white for 1, and below each its complement. The
+// code is made 16 x 2 pixels small and scaled up, so it costs nothing.
+constexpr int kCodeX = 16, kCodeY = 16, kBitWidth = 78, kRowHeight = 40, kBits = 16;
+const std::string kCamera =
+    "testsrc2,realtime,settb=1/1000000,setpts=RTCTIME,drawbox=t=16:c=magenta,split[p][s];"
+    "[s]crop=16:2:0:0,format=gray,geq=lum='255*(1-abs(lt(Y,1)-mod(floor(floor(T*1000)/pow(2,X)),2)))',"
+    "scale=1248:80:flags=neighbor[c];[p][c]overlay=16:16";
+
+int64_t wallMs() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of a process so far, its exited threads included.
+double cpuSecondsOf(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return NAN;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {  // fields 14 and 15 count from the pid's 1
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A child process; killed if still running when the object goes.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(SIGKILL, 5s); }
+  // `args` with `env` added, inside the network namespace of the process
+  // `netns` (none: this one); its output in `output`.
+  bool Start(std::vector<std::string> args, pid_t netns, const std::map<std::string, std::string>& env,
+             const fs::path& output) {
+    std::vector<std::string> prefix;
+    if (netns > 0) prefix = {"nsenter", "-t", std::to_string(netns), "-n", "--"};
+    if (!env.empty()) {
+      prefix.push_back("env");
+      for (const auto& [k, v] : env) prefix.push_back(k + "=" + v);
+    }
+    args.insert(args.begin(), prefix.begin(), prefix.end());
+    m_pid = testsupport::spawn(args, output);
+    return m_pid > 0;
+  }
+  pid_t Pid() const { return m_pid; }
+  bool Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
+    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1 - WTERMSIG(status);
+    m_pid = -1;
+    return false;
+  }
+  // Ends it with `signal` (SIGKILL after the deadline); its exit code.
+  int Stop(int signal = SIGTERM, std::chrono::milliseconds timeout = 15s) {
+    if (!Running()) return m_code;
+    ::kill(m_pid, signal);
+    if (!waitUntil([&] { return !Running(); }, timeout, 10ms)) {
+      ::kill(m_pid, SIGKILL);
+      waitUntil([&] { return !Running(); }, 5s, 10ms);
+    }
+    return m_code;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_code = -1;
+};
+
+// One host: its namespace (a holder process's, or this one's), its X
+// server with a window manager, and its sound server with a speaker sink
+// and a sink whose monitor is the microphone.
+struct Host {
+  std::string name;
+  pid_t netns = -1;
+  fs::path dir;
+  std::string display, pulseServer;
+  Child xvfb, windowManager, pulse;
+
+  std::map<std::string, std::string> Env() const {
+    return {{"DISPLAY", display}, {"PULSE_SERVER", pulseServer}};
+  }
+
+  bool Start() {
+    for (int n = 400; n < 500 && display.empty(); ++n)
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        display = ":" + std::to_string(n);
+    if (display.empty()) return false;
+    xvfb.Start({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1, {},
+               dir / "xvfb.txt");
+    if (!waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s, 10ms))
+      return false;
+    windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}}, dir / "openbox.txt");
+    if (!waitUntil(
+            [&] {
+              return testx11::Shell("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK")
+                         .find("window id") != std::string::npos;
+            },
+            10s, 20ms))
+      return false;
+    const fs::path p = dir / "pulse";
+    fs::create_directories(p / "home");
+    fs::create_directories(p / "run");
+    fs::permissions(p / "run", fs::perms::owner_all);
+    testsupport::writeFile(
+        p / "default.pa",
+        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + (p / "native").string() +
+            "\n"
+            "load-module module-null-sink sink_name=speaker\n"
+            "load-module module-null-sink sink_name=mouth\n"
+            "set-default-sink speaker\n"
+            "set-default-source mouth.monitor\n");
+    pulse.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                 "--disallow-exit", "--enable-memfd=no", "-F", (p / "default.pa").string()},
+                netns,
+                {{"HOME", (p / "home").string()},
+                 {"XDG_RUNTIME_DIR", (p / "run").string()},
+                 {"XDG_CONFIG_HOME", (p / "home").string()}},
+                dir / "pulse.txt");
+    pulseServer = "unix:" + (p / "native").string();
+    return waitUntil(
+        [&] {
+          return testx11::Shell("PULSE_SERVER=" + pulseServer + " pactl info").find("Server Name") !=
+                 std::string::npos;
+        },
+        15s, 50ms);
+  }
+  void Stop() {
+    pulse.Stop();
+    windowManager.Stop();
+    xvfb.Stop();
+  }
+  std::string X(const std::string& command) const {
+    return testx11::Shell("export DISPLAY=" + display + "; " + command);
+  }
+  // The main window of the client (viewable, about the screen's size).
+  std::optional<testx11::Window> MainWindow(std::chrono::milliseconds timeout) const {
+    std::optional<testx11::Window> found;
+    waitUntil(
+        [&] {
+          ::setenv("DISPLAY", display.c_str(), 1);
+          for (const testx11::Window& w : testx11::Windows(kTitle))
+            if (w.width >= 1900 && w.height >= 1000) found = w;
+          ::unsetenv("DISPLAY");
+          return found.has_value();
+        },
+        timeout, 100ms);
+    return found;
+  }
+};
+
+// The position of the device `name` among the sound server's devices of
+// `kind` (the client's device number); -1 when it has none.
+int DeviceIndex(const Host& host, audio::DeviceKind kind, const std::string& name) {
+  ::setenv("PULSE_SERVER", host.pulseServer.c_str(), 1);
+  std::vector<audio::DeviceInfo> devices;
+  audio::ListDevices(kind, devices);
+  ::unsetenv("PULSE_SERVER");
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].name == name) return int(i);
+  return -1;
+}
+
+// --- Glass to glass: reading the code back from the viewer's screen.
+
+class Screen {
+ public:
+  explicit Screen(const std::string& display) {
+    m_c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(m_c)) return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+  }
+  ~Screen() { xcb_disconnect(m_c); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  bool Ok() const { return m_root != 0; }
+  // The pixels (B, G, R, x) of a rectangle of the screen; false when it
+  // cannot be read.
+  bool Read(int x, int y, int w, int h, std::vector<uint8_t>& out) {
+    xcb_get_image_reply_t* r =
+        xcb_get_image_reply(m_c,
+                            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(x), int16_t(y),
+                                          uint16_t(w), uint16_t(h), ~0u),
+                            nullptr);
+    if (!r) return false;
+    const int length = xcb_get_image_data_length(r);
+    const bool ok = length == w * h * 4;
+    if (ok) out.assign(xcb_get_image_data(r), xcb_get_image_data(r) + length);
+    std::free(r);
+    return ok;
+  }
+
+ private:
+  xcb_connection_t* m_c = nullptr;
+  xcb_window_t m_root = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool Magenta(const uint8_t* px) { return px[2] > 180 && px[1] < 90 && px[0] > 180; }
+
+// The camera's picture on a 1920 x 1080 screen: the bounds of its magenta
+// frame (no other window of the run shows that colour).
+std::optional<Rect> FindPicture(Screen& screen) {
+  std::vector<uint8_t> px;
+  if (!screen.Read(0, 0, 1920, 1080, px)) return std::nullopt;
+  int x0 = 1920, y0 = 1080, x1 = -1, y1 = -1;
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x)
+      if (Magenta(&px[(size_t(y) * 1920 + size_t(x)) * 4]))
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  // A picture worth reading: at least a quarter of the camera's width.
+  if (x1 - x0 < kWidth / 4 || y1 - y0 < kHeight / 4) return std::nullopt;
+  return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Reads the code's rows within the picture `r`: the code, or nullopt when
+// a bit and its complement do not differ clearly (a picture in between).
+class CodeReader {
+ public:
+  CodeReader(Screen& screen, Rect r) : m_screen(screen), m_r(r) {
+    m_top = r.y + (kCodeY * r.h) / kHeight;
+    m_bottom = r.y + ((kCodeY + 2 * kRowHeight) * r.h) / kHeight;
+  }
+  std::optional<int> Read() {
+    const int h = m_bottom - m_top;
+    if (!m_screen.Read(m_r.x, m_top, m_r.w, h, m_px)) return std::nullopt;
+    int value = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+      const double cx = kCodeX + (bit + 0.5) * kBitWidth;
+      const int x = int(cx * m_r.w / kWidth);
+      const int upper = int((kCodeY + kRowHeight * 0.5) * m_r.h / kHeight) - (m_top - m_r.y);
+      const int lower = int((kCodeY + kRowHeight * 1.5) * m_r.h / kHeight) - (m_top - m_r.y);
+      const int a = Green(x, upper), b = Green(x, lower);
+      if (std::abs(a - b) < 100) return std::nullopt;
+      if (a > b) value |= 1 << bit;
+    }
+    return value;
+  }
+
+ private:
+  int Green(int x, int y) const {
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) sum += m_px[(size_t(y + dy) * size_t(m_r.w) + size_t(x + dx)) * 4 + 1];
+    return sum / 9;
+  }
+  Screen& m_screen;
+  Rect m_r;
+  int m_top, m_bottom;
+  std::vector<uint8_t> m_px;
+};
+
+struct Glass {
+  std::vector<double> latencyMs;  // sorted
+  int codes = 0, unreadable = 0, reads = 0;
+};
+
+// Reads the screen every 2 ms until `stop`; each new code is one picture.
+Glass WatchCodes(Screen& screen, Rect r, const std::atomic<bool>& stop) {
+  Glass g;
+  CodeReader reader(screen, r);
+  std::optional<int> last;
+  while (!stop) {
+    const std::optional<int> code = reader.Read();
+    const int64_t now = wallMs();
+    ++g.reads;
+    if (!code) {
+      ++g.unreadable;
+    } else if (code != last) {
+      last = code;
+      ++g.codes;
+      const int64_t age = ((now - *code) % 65536 + 65536) % 65536;
+      if (age < 10000) g.latencyMs.push_back(double(age));
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  std::sort(g.latencyMs.begin(), g.latencyMs.end());
+  return g;
+}
+
+// --- Mouth to ear.
+
+// A recording of a device on a sound server with each sample's time: the
+// steady clock of the sample `i` is `start + i / 16000`, `start` the
+// median over the reads of (read time - stream latency - samples so far).
+class Recording {
+ public:
+  bool Start(const std::string& server, const std::string& device) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr);
+    attr.fragsize = 320;  // 10 ms
+    int error = 0;
+    m_in = pa_simple_new(server.c_str(), "meeting bench", PA_STREAM_RECORD, device.c_str(), "recording",
+                         &spec, nullptr, &attr, &error);
+    if (!m_in) return false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+  }
+  ~Recording() { Stop(); }
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_in) pa_simple_free(m_in), m_in = nullptr;
+  }
+  // Times in seconds of the bursts' starts.
+  std::vector<double> OnsetTimes() {
+    std::vector<double> starts = m_starts;
+    if (starts.empty()) return {};
+    std::nth_element(starts.begin(), starts.begin() + long(starts.size() / 2), starts.end());
+    const double start = starts[starts.size() / 2];
+    std::vector<double> out;
+    for (size_t at : speechbursts::Onsets(m_samples)) out.push_back(start + double(at) / 16000.0);
+    return out;
+  }
+
+ private:
+  void run() {
+    int16_t block[160];
+    int error = 0;
+    while (!m_stop && pa_simple_read(m_in, block, sizeof block, &error) == 0) {
+      const double now = steadySeconds();
+      const pa_usec_t latency = pa_simple_get_latency(m_in, &error);
+      m_samples.insert(m_samples.end(), block, block + 160);
+      m_starts.push_back(now - double(latency) / 1e6 - double(m_samples.size()) / 16000.0);
+    }
+  }
+  pa_simple* m_in = nullptr;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  Samples m_samples;
+  std::vector<double> m_starts;
+};
+
+// Plays `samples` (16 kHz mono) into a sink, from a thread of its own.
+class Mouth {
+ public:
+  bool Start(const std::string& server, const std::string& sink, Samples samples) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+    int error = 0;
+    m_out = pa_simple_new(server.c_str(), "meeting bench", PA_STREAM_PLAYBACK, sink.c_str(), "mouth", &spec,
+                          nullptr, nullptr, &error);
+    if (!m_out) return false;
+    m_thread = std::thread([this, s = std::move(samples)] {
+      int e = 0;
+      for (size_t at = 0; at < s.size() && !m_stop; at += 1600)
+        pa_simple_write(m_out, s.data() + at, std::min<size_t>(1600, s.size() - at) * 2, &e);
+    });
+    return true;
+  }
+  ~Mouth() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_out) pa_simple_free(m_out);
+  }
+
+ private:
+  pa_simple* m_out = nullptr;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// Each onset at the mouth matched with the first at the ear within
+// `window` seconds: the delays in ms, sorted.
+std::vector<double> Delays(const std::vector<double>& mouth, const std::vector<double>& ear, double window) {
+  std::vector<double> out;
+  for (double m : mouth) {
+    auto it = std::lower_bound(ear.begin(), ear.end(), m);
+    if (it != ear.end() && *it < m + window) out.push_back((*it - m) * 1000.0);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// --- The engines' programs.
+
+std::string RunAndRead(const std::vector<std::string>& args, const fs::path& output) {
+  const pid_t pid = testsupport::spawn(args, output);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return testsupport::readFile(output);
+}
+
+// The number after `label` on the line that starts with it (after the
+// `skip`th "|" for a table row); NaN when there is none.
+double Figure(const std::string& text, const std::string& label, int cell = 0) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(label, 0) != 0) continue;
+    std::string rest = line.substr(label.size());
+    for (int i = 0; i < cell; ++i) {
+      const size_t bar = rest.find('|');
+      if (bar == std::string::npos) return NAN;
+      rest = rest.substr(bar + 1);
+    }
+    char* end = nullptr;
+    const double v = std::strtod(rest.c_str(), &end);
+    return end == rest.c_str() ? NAN : v;
+  }
+  return NAN;
+}
+
+struct Options {
+  double seconds = 20;
+  int bursts = 30;
+  bool smoke = false;
+};
+
+std::string Ms(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, std::isnan(v) ? "n/a" : "%.1f", v);
+  return b;
+}
+std::string Share(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, std::isnan(v) ? "n/a" : "%.1f %%", 100 * v);
+  return b;
+}
+std::string Ratio(double a, double b) {
+  char r[32];
+  std::snprintf(r, sizeof r, std::isnan(a) || std::isnan(b) || b <= 0 ? "n/a" : "%.2f", a / b);
+  return r;
+}
+
+class Meeting {
+ public:
+  explicit Meeting(const Options& o) : m_o(o) {}
+  ~Meeting() { Stop(); }
+
+  bool Start() {
+    fs::create_directories(kArtifacts);
+    if (!m_holder.Start({"unshare", "-n", "--", "sleep", "3600"}, -1, {}, m_root.path() / "holder.txt"))
+      return fail("no second namespace");
+    const std::string own = fs::read_symlink("/proc/self/ns/net").string();
+    if (!waitUntil(
+            [&] {
+              std::error_code ec;
+              const fs::path ns = fs::read_symlink("/proc/" + std::to_string(m_holder.Pid()) + "/ns/net", ec);
+              return !ec && ns.string() != own;
+            },
+            5s, 10ms))
+      return fail("the second namespace did not appear");
+    const std::string b = std::to_string(m_holder.Pid());
+    for (const std::string& step : std::vector<std::string>{
+             "ip link add bench0 type veth peer name bench1 netns " + b,
+             "ip addr add " + kServerAddress + "/24 dev bench0", "ip link set bench0 up",
+             "nsenter -t " + b + " -n ip addr add " + kClientAddress + "/24 dev bench1",
+             "nsenter -t " + b + " -n ip link set bench1 up", "nsenter -t " + b + " -n ip link set lo up"})
+      if (std::system((step + " >/dev/null 2>&1").c_str()) != 0) return fail("failed: " + step);
+    m_a.name = "alice";
+    m_a.dir = m_root.path() / "hostA";
+    m_b.name = "bob";
+    m_b.netns = m_holder.Pid();
+    m_b.dir = m_root.path() / "hostB";
+    for (Host* h : {&m_a, &m_b}) {
+      fs::create_directories(h->dir);
+      if (!h->Start())
+        return fail(h->name + "'s host did not start: " + testsupport::readFile(h->dir / "pulse.txt"));
+    }
+    m_server = m_root.path() / "DIZ";
+    fs::create_directories(m_server);
+    // Each member's camera is on from the start (bob has none).
+    testclient::WriteSettings(m_server, {{"PassWordValidate", "1"}, {"WebLogin", "3"}, {"isP2PVideo", "1"}});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add-room", kRoom},
+          {"--add-user", "alice", "alice-pw", "--room", "1", "--chairman"},
+          {"--add-user", "bob", "bob-pw", "--room", "1"}}) {
+      std::vector<std::string> all = {"--home", m_server.string()};
+      all.insert(all.end(), args.begin(), args.end());
+      std::string out;
+      if (testclient::RunProgram(all, 30s, &out) != 0) return fail("DIZ " + args[0] + ": " + out);
+    }
+    if (!m_diz.Start(m_server) || !m_diz.WaitListening()) return fail("the DIZ did not start");
+    if (!startClient(m_alice, m_a, "127.0.0.1", "alice", "alice-pw", "1", kCamera)) return false;
+    if (!startClient(m_bob, m_b, kServerAddress, "bob", "bob-pw", "0", "")) return false;
+    m_aliceWindow = m_a.MainWindow(60s);
+    m_bobWindow = m_b.MainWindow(60s);
+    if (!m_aliceWindow || !m_bobWindow) return fail("a main window did not open");
+    return true;
+  }
+
+  // The chairman shows her video and audio to the room; bob's screen shows
+  // her picture.
+  bool ShowAlice() {
+    Grab(m_a, "alice-entered.png");
+    Grab(m_b, "bob-entered.png");
+    Screen screen(m_b.display);
+    if (!screen.Ok()) return fail("B's screen cannot be read");
+    waitUntil([&] { return (picture = FindPicture(screen)).has_value(); }, 30s, 200ms);
+    Grab(m_a, "alice-shown.png");
+    Grab(m_b, "bob-shown.png");
+    if (!picture) return fail("bob's window did not show alice's picture");
+    return true;
+  }
+
+  const std::string& Error() const { return m_error; }
+  Host& A() { return m_a; }
+  Host& B() { return m_b; }
+  pid_t AlicePid() const { return m_alice.Pid(); }
+  pid_t BobPid() const { return m_bob.Pid(); }
+  pid_t DizPid() const { return m_diz.Pid(); }
+  std::optional<Rect> picture;
+
+  std::string Grab(const Host& h, const std::string& file) {
+    const std::string path = (fs::path(kArtifacts) / file).string();
+    std::system(("DISPLAY=" + h.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str());
+    return path;
+  }
+
+  void Stop() {
+    m_alice.Stop(SIGTERM, 20s);
+    m_bob.Stop(SIGTERM, 20s);
+    if (m_diz.Pid() > 0 && m_diz.Signal(SIGTERM)) m_diz.WaitExit(20s);
+    m_b.Stop();
+    m_a.Stop();
+    m_holder.Stop(SIGKILL);
+  }
+
+ private:
+  bool fail(const std::string& why) {
+    m_error = why;
+    return false;
+  }
+  bool startClient(Child& client, const Host& host, const std::string& address, const std::string& user,
+                   const std::string& password, const std::string& role, const std::string& camera) {
+    const fs::path home = host.dir / "Tandora";
+    fs::create_directories(home);
+    // The camera, the sound devices and the sending format in the client's
+    // settings file.
+    ::setenv(capture::kTestCameraVariable, camera.c_str(), 1);
+    const int cameraNumber = int(capture::ListDevices().size());
+    ::unsetenv(capture::kTestCameraVariable);
+    const int in = DeviceIndex(host, audio::DeviceKind::Source, "mouth.monitor"),
+              out = DeviceIndex(host, audio::DeviceKind::Sink, "speaker");
+    if (in < 0 || out < 0) return fail(user + "'s sound server lacks its devices");
+    const CIniFile ini((home / "Client.ini").string());
+    ini.WriteString("Client", "isMultiExe", "1", true);
+    ini.WriteInt("Client", "videodeviceID", cameraNumber);
+    ini.WriteInt("Client", "audioInputdeviceID", in);
+    ini.WriteInt("Client", "audioOutputdeviceID", out);
+    ini.WriteInt("Client", "imageWidth", kWidth);
+    ini.WriteInt("Client", "imageHeigth", kHeight);
+    ini.WriteInt("Client", "fps", kFps);
+    ini.WriteInt("Client", "bps", kKbps);
+    auto env = host.Env();
+    if (!camera.empty()) env[capture::kTestCameraVariable] = camera;
+    if (!client.Start({TANDORA_PATH, "--home", home.string(), address, user, password, role, "1"}, host.netns,
+                      env, home / "stdout.txt"))
+      return fail("Tandora did not start");
+    return true;
+  }
+
+  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  Options m_o;
+  std::string m_error;
+  testsupport::TempDir m_root;
+  Child m_holder;
+  Host m_a, m_b;
+  fs::path m_server;
+  testclient::ServerProcess m_diz;
+  Child m_alice, m_bob;
+  std::optional<testx11::Window> m_aliceWindow, m_bobWindow;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::unsetenv(capture::kTestCameraVariable);
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--smoke")
+      o.smoke = true, o.seconds = 5, o.bursts = 6;
+    else if (a == "--seconds" && i + 1 < argc)
+      o.seconds = std::max(2.0, std::atof(argv[++i]));
+    else if (a == "--bursts" && i + 1 < argc)
+      o.bursts = std::max(5, std::atoi(argv[++i]));
+  }
+  if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace()) {
+    std::fputs("meeting_bench: needs a network namespace of its own (run as root)\n", stderr);
+    return 1;
+  }
+  testsupport::TempDir work;
+  echotest::SignalMaker maker(work.path());
+  Samples speech;
+  if (!maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech)) {
+    std::fprintf(stderr, "meeting_bench: %s\n", maker.Error().c_str());
+    return 1;
+  }
+  speech = echotest::Normalised(speech, 0.5);
+  const int bursts = std::max(o.bursts, int(o.seconds));
+  const size_t period = size_t(o.seconds * 16000.0 / bursts);
+
+  std::printf("meeting of two at %dx%d, %d fps, %d kbit/s: %.0f s measured, %d bursts, %u cores\n", kWidth,
+              kHeight, kFps, kKbps, o.seconds, bursts, std::thread::hardware_concurrency());
+  std::fflush(stdout);
+  Glass glass;
+  std::vector<double> delays;
+  double aliceCpu = NAN, bobCpu = NAN, dizCpu = NAN;
+  std::vector<std::string> pictures;
+  {
+    Meeting meeting(o);
+    if (!meeting.Start() || !meeting.ShowAlice()) {
+      std::fprintf(stderr, "meeting_bench: %s\n", meeting.Error().c_str());
+      return 1;
+    }
+    Screen screen(meeting.B().display);
+    // The buffers settle before the measured seconds.
+    std::this_thread::sleep_for(2s);
+    Recording mouthSide, earSide;
+    if (!mouthSide.Start(meeting.A().pulseServer, "mouth.monitor") ||
+        !earSide.Start(meeting.B().pulseServer, "speaker.monitor")) {
+      std::fputs("meeting_bench: the sound servers refused a recording\n", stderr);
+      return 1;
+    }
+    const pid_t pids[] = {meeting.AlicePid(), meeting.BobPid(), meeting.DizPid()};
+    double before[3], after[3];
+    for (int i = 0; i < 3; ++i) before[i] = cpuSecondsOf(pids[i]);
+    const double t0 = steadySeconds();
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] { glass = WatchCodes(screen, *meeting.picture, stop); });
+    {
+      Mouth mouth;
+      if (!mouth.Start(meeting.A().pulseServer, "mouth", speechbursts::Bursts(bursts, speech, period)))
+        std::fputs("meeting_bench: the mouth did not open\n", stderr);
+      std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+      const double wall = steadySeconds() - t0;
+      for (int i = 0; i < 3; ++i) after[i] = cpuSecondsOf(pids[i]);
+      aliceCpu = (after[0] - before[0]) / wall;
+      bobCpu = (after[1] - before[1]) / wall;
+      dizCpu = (after[2] - before[2]) / wall;
+      stop = true;
+      watcher.join();
+    }
+    std::this_thread::sleep_for(1s);  // the last burst reaches the ear
+    mouthSide.Stop();
+    earSide.Stop();
+    delays = Delays(mouthSide.OnsetTimes(), earSide.OnsetTimes(), std::min(1.0, double(period) / 16000.0));
+    pictures.push_back(meeting.Grab(meeting.A(), "alice.png"));
+    pictures.push_back(meeting.Grab(meeting.B(), "bob.png"));
+  }
+
+  // The engines, one after the other on the idle machine.
+  const std::string seconds = std::to_string(int(o.seconds));
+  const std::string video =
+      RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds}, work / "video.txt");
+  const std::string audio =
+      RunAndRead({AUDIO_BENCH_PATH, "--bursts", o.smoke ? "5" : std::to_string(o.bursts), "--seconds",
+                  o.smoke ? "1" : "5"},
+                 work / "audio.txt");
+  const double videoP50 = Figure(video, "| glass-to-glass p50 (ms)", 1),
+               videoP95 = Figure(video, "| glass-to-glass p95 (ms)", 1),
+               videoSender = Figure(video, "| sender CPU, capture to send (cores)", 1),
+               videoViewer = Figure(video, "| viewer CPU, receive to present (cores)", 1);
+  const double audioP50 = Figure(audio, "  client through DIZ"),
+               audioSender = Figure(audio, "  sender") / 100,
+               audioReceiver = Figure(audio, "  receiver of 1 stream") / 100;
+  double audioP95 = NAN;
+  {
+    std::istringstream in(audio);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("  client through DIZ", 0) == 0)
+        std::sscanf(line.c_str(), "  client through DIZ %*f %lf", &audioP95);
+  }
+  const double sendEngines = videoSender + audioSender, receiveEngines = videoViewer + audioReceiver;
+
+  std::printf("\n| measure | meeting (programs) | engines | ratio |\n|---|---|---|---|\n");
+  std::printf("| glass-to-glass p50 (ms) | %s | %s | %s |\n",
+              Ms(speechbursts::Percentile(glass.latencyMs, 0.5)).c_str(), Ms(videoP50).c_str(),
+              Ratio(speechbursts::Percentile(glass.latencyMs, 0.5), videoP50).c_str());
+  std::printf("| glass-to-glass p95 (ms) | %s | %s | %s |\n",
+              Ms(speechbursts::Percentile(glass.latencyMs, 0.95)).c_str(), Ms(videoP95).c_str(),
+              Ratio(speechbursts::Percentile(glass.latencyMs, 0.95), videoP95).c_str());
+  std::printf("| pictures read on B's screen (fps) | %.1f | %d | |\n",
+              double(glass.latencyMs.size()) / o.seconds, kFps);
+  std::printf("| mouth-to-ear p50 (ms) | %s | %s | %s |\n", Ms(speechbursts::Percentile(delays, 0.5)).c_str(),
+              Ms(audioP50).c_str(), Ratio(speechbursts::Percentile(delays, 0.5), audioP50).c_str());
+  std::printf("| mouth-to-ear p95 (ms) | %s | %s | %s |\n",
+              Ms(speechbursts::Percentile(delays, 0.95)).c_str(), Ms(audioP95).c_str(),
+              Ratio(speechbursts::Percentile(delays, 0.95), audioP95).c_str());
+  std::printf("| bursts heard | %zu of %d | | |\n", delays.size(), bursts);
+  std::printf("| alice's CPU, sending (of one core) | %s | %s | %s |\n", Share(aliceCpu).c_str(),
+              Share(sendEngines).c_str(), Ratio(aliceCpu, sendEngines).c_str());
+  std::printf("| bob's CPU, receiving (of one core) | %s | %s | %s |\n", Share(bobCpu).c_str(),
+              Share(receiveEngines).c_str(), Ratio(bobCpu, receiveEngines).c_str());
+  std::printf("| the DIZ's CPU (of one core) | %s | | |\n", Share(dizCpu).c_str());
+  std::printf("\nengines: video sender %s + audio sender %s; video viewer %s + audio receiver %s\n",
+              Share(videoSender).c_str(), Share(audioSender).c_str(), Share(videoViewer).c_str(),
+              Share(audioReceiver).c_str());
+  std::printf("B's screen: %d reads, %d unreadable (a picture being drawn)\n", glass.reads, glass.unreadable);
+  std::printf("windows: %s %s\n", pictures[0].c_str(), pictures[1].c_str());
+  return 0;
+}
