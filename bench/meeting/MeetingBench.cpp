@@ -20,7 +20,7 @@
 // Then bench/video's and bench/audio's programs run in turn for the engine
 // figures, and one table gives both and their ratios. Both windows are
 // grabbed to PNG under the build's artifacts/meeting-bench. Needs root.
-//   meeting_bench [--seconds S] [--bursts N] [--smoke]
+//   meeting_bench [--seconds S] [--bursts N] [--smoke] [--meeting-only]
 #include <dirent.h>
 #include <pulse/simple.h>
 #include <signal.h>
@@ -46,9 +46,9 @@
 #include <vector>
 
 #include "SpeechBursts.h"
-#include "audio/AudioDevices.h"
 #include "capture/CaptureDevices.h"
 #include "common/util/CIniFile.h"
+#include "meeting/MeetingHosts.h"
 #include "support/EchoSignals.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -58,26 +58,26 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testsupport::waitUntil;
 using Samples = speechbursts::Samples;
+using meetinghosts::Host;
 
 namespace {
 
-const std::string kRoom = "会议室";
-const std::string kTitle = "Tandora多媒体视频会议系统 1.0 (" + kRoom + ")";
-const std::string kServerAddress = "10.29.1.1";
-const std::string kClientAddress = "10.29.1.2";
 constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kKbps = 1500;
 
-// The camera: the test picture, timed as it leaves the source (the wall
-// clock in microseconds as its time stamp), a 16-pixel magenta frame that
-// finds the picture on the viewer's screen, and the time's milliseconds
-// modulo 2^16 drawn over the top: 16 blocks of 78 x 40 pixels from (16,
-// 16), bit 0 on the left, white for 1, and below each its complement. The
-// code is made 16 x 2 pixels small and scaled up, so it costs nothing.
+// The camera: the test picture released at 30 fps by `realtime` and timed
+// as it leaves it (the wall clock in microseconds as its time stamp), a
+// 16-pixel magenta frame that finds the picture on the viewer's screen,
+// and the time's milliseconds modulo 2^16 drawn over the top: 16 blocks of
+// 78 x 40 pixels from (16, 16), bit 0 on the left, white for 1, and below
+// each its complement. The code is made 16 x 2 pixels small and scaled up,
+// so it costs nothing. At the end the time stamps become the frame numbers
+// in microseconds: the capture paces a test source by its time stamps, and
+// these are always due, so pictures leave at the pace `realtime` set.
 constexpr int kCodeX = 16, kCodeY = 16, kBitWidth = 78, kRowHeight = 40, kBits = 16;
 const std::string kCamera =
     "testsrc2,realtime,settb=1/1000000,setpts=RTCTIME,drawbox=t=16:c=magenta,split[p][s];"
     "[s]crop=16:2:0:0,format=gray,geq=lum='255*(1-abs(lt(Y,1)-mod(floor(floor(T*1000)/pow(2,X)),2)))',"
-    "scale=1248:80:flags=neighbor[c];[p][c]overlay=16:16";
+    "scale=1248:80:flags=neighbor[c];[p][c]overlay=16:16,setpts=N";
 
 int64_t wallMs() {
   timespec t{};
@@ -101,147 +101,6 @@ double cpuSecondsOf(pid_t pid) {
     if (i == 15) stime = std::atof(field.c_str());
   }
   return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
-}
-
-// A child process; killed if still running when the object goes.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { Stop(SIGKILL, 5s); }
-  // `args` with `env` added, inside the network namespace of the process
-  // `netns` (none: this one); its output in `output`.
-  bool Start(std::vector<std::string> args, pid_t netns, const std::map<std::string, std::string>& env,
-             const fs::path& output) {
-    std::vector<std::string> prefix;
-    if (netns > 0) prefix = {"nsenter", "-t", std::to_string(netns), "-n", "--"};
-    if (!env.empty()) {
-      prefix.push_back("env");
-      for (const auto& [k, v] : env) prefix.push_back(k + "=" + v);
-    }
-    args.insert(args.begin(), prefix.begin(), prefix.end());
-    m_pid = testsupport::spawn(args, output);
-    return m_pid > 0;
-  }
-  pid_t Pid() const { return m_pid; }
-  bool Running() {
-    if (m_pid <= 0) return false;
-    int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
-    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1 - WTERMSIG(status);
-    m_pid = -1;
-    return false;
-  }
-  // Ends it with `signal` (SIGKILL after the deadline); its exit code.
-  int Stop(int signal = SIGTERM, std::chrono::milliseconds timeout = 15s) {
-    if (!Running()) return m_code;
-    ::kill(m_pid, signal);
-    if (!waitUntil([&] { return !Running(); }, timeout, 10ms)) {
-      ::kill(m_pid, SIGKILL);
-      waitUntil([&] { return !Running(); }, 5s, 10ms);
-    }
-    return m_code;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_code = -1;
-};
-
-// One host: its namespace (a holder process's, or this one's), its X
-// server with a window manager, and its sound server with a speaker sink
-// and a sink whose monitor is the microphone.
-struct Host {
-  std::string name;
-  pid_t netns = -1;
-  fs::path dir;
-  std::string display, pulseServer;
-  Child xvfb, windowManager, pulse;
-
-  std::map<std::string, std::string> Env() const {
-    return {{"DISPLAY", display}, {"PULSE_SERVER", pulseServer}};
-  }
-
-  bool Start() {
-    for (int n = 400; n < 500 && display.empty(); ++n)
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        display = ":" + std::to_string(n);
-    if (display.empty()) return false;
-    xvfb.Start({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1, {},
-               dir / "xvfb.txt");
-    if (!waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s, 10ms))
-      return false;
-    windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}}, dir / "openbox.txt");
-    if (!waitUntil(
-            [&] {
-              return testx11::Shell("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK")
-                         .find("window id") != std::string::npos;
-            },
-            10s, 20ms))
-      return false;
-    const fs::path p = dir / "pulse";
-    fs::create_directories(p / "home");
-    fs::create_directories(p / "run");
-    fs::permissions(p / "run", fs::perms::owner_all);
-    testsupport::writeFile(
-        p / "default.pa",
-        "load-module module-native-protocol-unix auth-anonymous=1 socket=" + (p / "native").string() +
-            "\n"
-            "load-module module-null-sink sink_name=speaker\n"
-            "load-module module-null-sink sink_name=mouth\n"
-            "set-default-sink speaker\n"
-            "set-default-source mouth.monitor\n");
-    pulse.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                 "--disallow-exit", "--enable-memfd=no", "-F", (p / "default.pa").string()},
-                netns,
-                {{"HOME", (p / "home").string()},
-                 {"XDG_RUNTIME_DIR", (p / "run").string()},
-                 {"XDG_CONFIG_HOME", (p / "home").string()}},
-                dir / "pulse.txt");
-    pulseServer = "unix:" + (p / "native").string();
-    return waitUntil(
-        [&] {
-          return testx11::Shell("PULSE_SERVER=" + pulseServer + " pactl info").find("Server Name") !=
-                 std::string::npos;
-        },
-        15s, 50ms);
-  }
-  void Stop() {
-    pulse.Stop();
-    windowManager.Stop();
-    xvfb.Stop();
-  }
-  std::string X(const std::string& command) const {
-    return testx11::Shell("export DISPLAY=" + display + "; " + command);
-  }
-  // The main window of the client (viewable, about the screen's size).
-  std::optional<testx11::Window> MainWindow(std::chrono::milliseconds timeout) const {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          ::setenv("DISPLAY", display.c_str(), 1);
-          for (const testx11::Window& w : testx11::Windows(kTitle))
-            if (w.width >= 1900 && w.height >= 1000) found = w;
-          ::unsetenv("DISPLAY");
-          return found.has_value();
-        },
-        timeout, 100ms);
-    return found;
-  }
-};
-
-// The position of the device `name` among the sound server's devices of
-// `kind` (the client's device number); -1 when it has none.
-int DeviceIndex(const Host& host, audio::DeviceKind kind, const std::string& name) {
-  ::setenv("PULSE_SERVER", host.pulseServer.c_str(), 1);
-  std::vector<audio::DeviceInfo> devices;
-  audio::ListDevices(kind, devices);
-  ::unsetenv("PULSE_SERVER");
-  for (size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].name == name) return int(i);
-  return -1;
 }
 
 // --- Glass to glass: reading the code back from the viewer's screen.
@@ -294,9 +153,34 @@ std::optional<Rect> FindPicture(Screen& screen) {
     for (int x = 0; x < 1920; ++x)
       if (Magenta(&px[(size_t(y) * 1920 + size_t(x)) * 4]))
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-  // A picture worth reading: at least a quarter of the camera's width.
-  if (x1 - x0 < kWidth / 4 || y1 - y0 < kHeight / 4) return std::nullopt;
+  // A picture worth reading: at least an eighth of the camera's size (the
+  // side panes show it about 300 pixels wide).
+  if (x1 - x0 < kWidth / 8 || y1 - y0 < kHeight / 8) return std::nullopt;
   return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The member list's cells on a 1920 x 1080 screen: the name column's
+// 120 pixels, then 18 for each stream (audio, video, ...).
+constexpr int kAudioCellX = 129, kVideoCellX = 147;
+
+// The middle of the member list's row whose figure is the chairman's red
+// one (the figures are in the list's first 16 pixels, below the local
+// video and the own-media panel).
+std::optional<int> ChairmanRow(Screen& screen) {
+  constexpr int kTop = 300, kBottom = 860;
+  std::vector<uint8_t> px;
+  if (!screen.Read(2, kTop, 14, kBottom - kTop, px)) return std::nullopt;
+  int first = -1, last = -1;
+  for (int y = 0; y < kBottom - kTop; ++y)
+    for (int x = 0; x < 14; ++x) {
+      const uint8_t* p = &px[(size_t(y) * 14 + size_t(x)) * 4];
+      if (p[2] > 180 && p[1] < 80 && p[0] < 80) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+  if (first < 0 || last - first > 24) return std::nullopt;
+  return kTop + (first + last) / 2;
 }
 
 // Reads the code's rows within the picture `r`: the code, or nullopt when
@@ -489,6 +373,7 @@ struct Options {
   double seconds = 20;
   int bursts = 30;
   bool smoke = false;
+  bool engines = true;  // --meeting-only: without the engines' programs
 };
 
 std::string Ms(double v) {
@@ -509,142 +394,87 @@ std::string Ratio(double a, double b) {
 
 class Meeting {
  public:
-  explicit Meeting(const Options& o) : m_o(o) {}
-  ~Meeting() { Stop(); }
+  ~Meeting() { hosts.Stop(); }
 
-  bool Start() {
+  bool Start(const fs::path& root) {
     fs::create_directories(kArtifacts);
-    if (!m_holder.Start({"unshare", "-n", "--", "sleep", "3600"}, -1, {}, m_root.path() / "holder.txt"))
-      return fail("no second namespace");
-    const std::string own = fs::read_symlink("/proc/self/ns/net").string();
-    if (!waitUntil(
-            [&] {
-              std::error_code ec;
-              const fs::path ns = fs::read_symlink("/proc/" + std::to_string(m_holder.Pid()) + "/ns/net", ec);
-              return !ec && ns.string() != own;
-            },
-            5s, 10ms))
-      return fail("the second namespace did not appear");
-    const std::string b = std::to_string(m_holder.Pid());
-    for (const std::string& step : std::vector<std::string>{
-             "ip link add bench0 type veth peer name bench1 netns " + b,
-             "ip addr add " + kServerAddress + "/24 dev bench0", "ip link set bench0 up",
-             "nsenter -t " + b + " -n ip addr add " + kClientAddress + "/24 dev bench1",
-             "nsenter -t " + b + " -n ip link set bench1 up", "nsenter -t " + b + " -n ip link set lo up"})
-      if (std::system((step + " >/dev/null 2>&1").c_str()) != 0) return fail("failed: " + step);
-    m_a.name = "alice";
-    m_a.dir = m_root.path() / "hostA";
-    m_b.name = "bob";
-    m_b.netns = m_holder.Pid();
-    m_b.dir = m_root.path() / "hostB";
-    for (Host* h : {&m_a, &m_b}) {
-      fs::create_directories(h->dir);
-      if (!h->Start())
-        return fail(h->name + "'s host did not start: " + testsupport::readFile(h->dir / "pulse.txt"));
-    }
-    m_server = m_root.path() / "DIZ";
-    fs::create_directories(m_server);
-    // Each member's camera is on from the start (bob has none).
-    testclient::WriteSettings(m_server, {{"PassWordValidate", "1"}, {"WebLogin", "3"}, {"isP2PVideo", "1"}});
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--add-room", kRoom},
-          {"--add-user", "alice", "alice-pw", "--room", "1", "--chairman"},
-          {"--add-user", "bob", "bob-pw", "--room", "1"}}) {
-      std::vector<std::string> all = {"--home", m_server.string()};
-      all.insert(all.end(), args.begin(), args.end());
-      std::string out;
-      if (testclient::RunProgram(all, 30s, &out) != 0) return fail("DIZ " + args[0] + ": " + out);
-    }
-    if (!m_diz.Start(m_server) || !m_diz.WaitListening()) return fail("the DIZ did not start");
-    if (!startClient(m_alice, m_a, "127.0.0.1", "alice", "alice-pw", "1", kCamera)) return false;
-    if (!startClient(m_bob, m_b, kServerAddress, "bob", "bob-pw", "0", "")) return false;
-    m_aliceWindow = m_a.MainWindow(60s);
-    m_bobWindow = m_b.MainWindow(60s);
-    if (!m_aliceWindow || !m_bobWindow) return fail("a main window did not open");
+    if (std::string error = hosts.Start(root); !error.empty()) return fail(error);
+    // Each member's camera is on from the start (bob has none): the server
+    // starts again with that setting.
+    if (!hosts.diz.Signal(SIGTERM) || hosts.diz.WaitExit(20s) != 0) return fail("the DIZ did not stop");
+    testclient::WriteSettings(hosts.server,
+                              {{"PassWordValidate", "1"}, {"WebLogin", "3"}, {"isP2PVideo", "1"}});
+    if (!hosts.diz.Start(hosts.server) || !hosts.diz.WaitListening())
+      return fail("DIZ: " + hosts.diz.Output());
+    writeClientSettings(hosts.a, kCamera);
+    writeClientSettings(hosts.b, "");
+    if (!hosts.StartAlice(TANDORA_PATH, kCamera) || !hosts.StartBob(TANDORA_PATH, ""))
+      return fail("a client did not start");
+    if (!hosts.a.MainWindow(60s) || !hosts.b.MainWindow(60s))
+      return fail("a main window did not open:\n" + hosts.a.ClientOutput() + hosts.b.ClientOutput());
     return true;
   }
 
   // The chairman shows her video and audio to the room; bob's screen shows
   // her picture.
   bool ShowAlice() {
-    Grab(m_a, "alice-entered.png");
-    Grab(m_b, "bob-entered.png");
-    Screen screen(m_b.display);
-    if (!screen.Ok()) return fail("B's screen cannot be read");
-    waitUntil([&] { return (picture = FindPicture(screen)).has_value(); }, 30s, 200ms);
-    Grab(m_a, "alice-shown.png");
-    Grab(m_b, "bob-shown.png");
+    Grab(hosts.a, "alice-entered.png");
+    Grab(hosts.b, "bob-entered.png");
+    Screen aScreen(hosts.a.display), bScreen(hosts.b.display);
+    if (!aScreen.Ok() || !bScreen.Ok()) return fail("a screen cannot be read");
+    // Her row in her member list: the one with the chairman's red figure
+    // at its start (the list is the left pane's third part).
+    std::optional<int> row;
+    waitUntil([&] { return (row = ChairmanRow(aScreen)).has_value(); }, 20s, 100ms);
+    if (!row) return fail("alice's member list shows no chairman");
+    // Her video cell, then her audio cell: the room takes both.
+    for (const int x : {kVideoCellX, kAudioCellX}) {
+      hosts.a.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(*row) + " click 1");
+      std::this_thread::sleep_for(300ms);  // one click, then the next (a person's pace)
+    }
+    waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 30s, 200ms);
+    preview = FindPicture(aScreen);
+    Grab(hosts.a, "alice-shown.png");
+    Grab(hosts.b, "bob-shown.png");
     if (!picture) return fail("bob's window did not show alice's picture");
+    if (!preview) return fail("alice's window does not show her own camera");
     return true;
   }
 
-  const std::string& Error() const { return m_error; }
-  Host& A() { return m_a; }
-  Host& B() { return m_b; }
-  pid_t AlicePid() const { return m_alice.Pid(); }
-  pid_t BobPid() const { return m_bob.Pid(); }
-  pid_t DizPid() const { return m_diz.Pid(); }
-  std::optional<Rect> picture;
-
   std::string Grab(const Host& h, const std::string& file) {
     const std::string path = (fs::path(kArtifacts) / file).string();
-    std::system(("DISPLAY=" + h.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str());
+    if (std::system(("DISPLAY=" + h.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()) != 0)
+      std::fprintf(stderr, "meeting_bench: no picture of %s's screen\n", h.name.c_str());
     return path;
   }
 
-  void Stop() {
-    m_alice.Stop(SIGTERM, 20s);
-    m_bob.Stop(SIGTERM, 20s);
-    if (m_diz.Pid() > 0 && m_diz.Signal(SIGTERM)) m_diz.WaitExit(20s);
-    m_b.Stop();
-    m_a.Stop();
-    m_holder.Stop(SIGKILL);
-  }
+  const std::string& Error() const { return m_error; }
+  meetinghosts::TwoHosts hosts;
+  std::optional<Rect> picture, preview;  // on B's screen; alice's own on A's
 
  private:
   bool fail(const std::string& why) {
     m_error = why;
     return false;
   }
-  bool startClient(Child& client, const Host& host, const std::string& address, const std::string& user,
-                   const std::string& password, const std::string& role, const std::string& camera) {
-    const fs::path home = host.dir / "Tandora";
-    fs::create_directories(home);
-    // The camera, the sound devices and the sending format in the client's
-    // settings file.
+  // The client's settings file: the camera (the lavfi one, or none) and the
+  // sending format; the sound devices are the sound server's defaults.
+  void writeClientSettings(const Host& host, const std::string& camera) {
     ::setenv(capture::kTestCameraVariable, camera.c_str(), 1);
     const int cameraNumber = int(capture::ListDevices().size());
     ::unsetenv(capture::kTestCameraVariable);
-    const int in = DeviceIndex(host, audio::DeviceKind::Source, "mouth.monitor"),
-              out = DeviceIndex(host, audio::DeviceKind::Sink, "speaker");
-    if (in < 0 || out < 0) return fail(user + "'s sound server lacks its devices");
-    const CIniFile ini((home / "Client.ini").string());
+    fs::create_directories(host.ClientHome());
+    const CIniFile ini((host.ClientHome() / "Client.ini").string());
     ini.WriteString("Client", "isMultiExe", "1", true);
     ini.WriteInt("Client", "videodeviceID", cameraNumber);
-    ini.WriteInt("Client", "audioInputdeviceID", in);
-    ini.WriteInt("Client", "audioOutputdeviceID", out);
     ini.WriteInt("Client", "imageWidth", kWidth);
     ini.WriteInt("Client", "imageHeigth", kHeight);
     ini.WriteInt("Client", "fps", kFps);
     ini.WriteInt("Client", "bps", kKbps);
-    auto env = host.Env();
-    if (!camera.empty()) env[capture::kTestCameraVariable] = camera;
-    if (!client.Start({TANDORA_PATH, "--home", home.string(), address, user, password, role, "1"}, host.netns,
-                      env, home / "stdout.txt"))
-      return fail("Tandora did not start");
-    return true;
   }
 
   static constexpr const char* kArtifacts = ARTIFACT_DIR;
-  Options m_o;
   std::string m_error;
-  testsupport::TempDir m_root;
-  Child m_holder;
-  Host m_a, m_b;
-  fs::path m_server;
-  testclient::ServerProcess m_diz;
-  Child m_alice, m_bob;
-  std::optional<testx11::Window> m_aliceWindow, m_bobWindow;
 };
 
 }  // namespace
@@ -657,6 +487,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--smoke")
       o.smoke = true, o.seconds = 5, o.bursts = 6;
+    else if (a == "--meeting-only")
+      o.engines = false;
     else if (a == "--seconds" && i + 1 < argc)
       o.seconds = std::max(2.0, std::atof(argv[++i]));
     else if (a == "--bursts" && i + 1 < argc)
@@ -680,34 +512,36 @@ int main(int argc, char** argv) {
   std::printf("meeting of two at %dx%d, %d fps, %d kbit/s: %.0f s measured, %d bursts, %u cores\n", kWidth,
               kHeight, kFps, kKbps, o.seconds, bursts, std::thread::hardware_concurrency());
   std::fflush(stdout);
-  Glass glass;
+  Glass glass, own;
   std::vector<double> delays;
   double aliceCpu = NAN, bobCpu = NAN, dizCpu = NAN;
   std::vector<std::string> pictures;
   {
-    Meeting meeting(o);
-    if (!meeting.Start() || !meeting.ShowAlice()) {
+    Meeting meeting;
+    if (!meeting.Start(work.path()) || !meeting.ShowAlice()) {
       std::fprintf(stderr, "meeting_bench: %s\n", meeting.Error().c_str());
       return 1;
     }
-    Screen screen(meeting.B().display);
+    Screen screen(meeting.hosts.b.display);
     // The buffers settle before the measured seconds.
     std::this_thread::sleep_for(2s);
     Recording mouthSide, earSide;
-    if (!mouthSide.Start(meeting.A().pulseServer, "mouth.monitor") ||
-        !earSide.Start(meeting.B().pulseServer, "speaker.monitor")) {
+    if (!mouthSide.Start(meeting.hosts.a.pulseServer, "mic.monitor") ||
+        !earSide.Start(meeting.hosts.b.pulseServer, "speaker.monitor")) {
       std::fputs("meeting_bench: the sound servers refused a recording\n", stderr);
       return 1;
     }
-    const pid_t pids[] = {meeting.AlicePid(), meeting.BobPid(), meeting.DizPid()};
+    const pid_t pids[] = {meeting.hosts.alice.Pid(), meeting.hosts.bob.Pid(), meeting.hosts.diz.Pid()};
     double before[3], after[3];
     for (int i = 0; i < 3; ++i) before[i] = cpuSecondsOf(pids[i]);
     const double t0 = steadySeconds();
     std::atomic<bool> stop{false};
     std::thread watcher([&] { glass = WatchCodes(screen, *meeting.picture, stop); });
+    Screen aScreen(meeting.hosts.a.display);
+    std::thread ownWatcher([&] { own = WatchCodes(aScreen, *meeting.preview, stop); });
     {
       Mouth mouth;
-      if (!mouth.Start(meeting.A().pulseServer, "mouth", speechbursts::Bursts(bursts, speech, period)))
+      if (!mouth.Start(meeting.hosts.a.pulseServer, "mic", speechbursts::Bursts(bursts, speech, period)))
         std::fputs("meeting_bench: the mouth did not open\n", stderr);
       std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
       const double wall = steadySeconds() - t0;
@@ -717,23 +551,26 @@ int main(int argc, char** argv) {
       dizCpu = (after[2] - before[2]) / wall;
       stop = true;
       watcher.join();
+      ownWatcher.join();
     }
     std::this_thread::sleep_for(1s);  // the last burst reaches the ear
     mouthSide.Stop();
     earSide.Stop();
     delays = Delays(mouthSide.OnsetTimes(), earSide.OnsetTimes(), std::min(1.0, double(period) / 16000.0));
-    pictures.push_back(meeting.Grab(meeting.A(), "alice.png"));
-    pictures.push_back(meeting.Grab(meeting.B(), "bob.png"));
+    pictures.push_back(meeting.Grab(meeting.hosts.a, "alice.png"));
+    pictures.push_back(meeting.Grab(meeting.hosts.b, "bob.png"));
   }
 
   // The engines, one after the other on the idle machine.
   const std::string seconds = std::to_string(int(o.seconds));
   const std::string video =
-      RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds}, work / "video.txt");
+      !o.engines ? ""
+                 : RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds}, work / "video.txt");
   const std::string audio =
-      RunAndRead({AUDIO_BENCH_PATH, "--bursts", o.smoke ? "5" : std::to_string(o.bursts), "--seconds",
-                  o.smoke ? "1" : "5"},
-                 work / "audio.txt");
+      !o.engines ? ""
+                 : RunAndRead({AUDIO_BENCH_PATH, "--bursts", o.smoke ? "5" : std::to_string(o.bursts),
+                               "--seconds", o.smoke ? "1" : "5"},
+                              work / "audio.txt");
   const double videoP50 = Figure(video, "| glass-to-glass p50 (ms)", 1),
                videoP95 = Figure(video, "| glass-to-glass p95 (ms)", 1),
                videoSender = Figure(video, "| sender CPU, capture to send (cores)", 1),
@@ -759,6 +596,11 @@ int main(int argc, char** argv) {
               Ratio(speechbursts::Percentile(glass.latencyMs, 0.95), videoP95).c_str());
   std::printf("| pictures read on B's screen (fps) | %.1f | %d | |\n",
               double(glass.latencyMs.size()) / o.seconds, kFps);
+  std::printf("| camera to A's own preview p50 / p95 (ms) | %s / %s | | |\n",
+              Ms(speechbursts::Percentile(own.latencyMs, 0.5)).c_str(),
+              Ms(speechbursts::Percentile(own.latencyMs, 0.95)).c_str());
+  std::printf("| pictures read in A's own preview (fps) | %.1f | | |\n",
+              double(own.latencyMs.size()) / o.seconds);
   std::printf("| mouth-to-ear p50 (ms) | %s | %s | %s |\n", Ms(speechbursts::Percentile(delays, 0.5)).c_str(),
               Ms(audioP50).c_str(), Ratio(speechbursts::Percentile(delays, 0.5), audioP50).c_str());
   std::printf("| mouth-to-ear p95 (ms) | %s | %s | %s |\n",
