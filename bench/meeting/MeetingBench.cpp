@@ -559,18 +559,20 @@ int main(int argc, char** argv) {
     delays = Delays(mouthSide.OnsetTimes(), earSide.OnsetTimes(), std::min(1.0, double(period) / 16000.0));
     pictures.push_back(meeting.Grab(meeting.hosts.a, "alice.png"));
     pictures.push_back(meeting.Grab(meeting.hosts.b, "bob.png"));
+    for (const std::string& problem : meeting.hosts.Stop())
+      std::fprintf(stderr, "meeting_bench: %s\n", problem.c_str());
   }
 
   // The engines, one after the other on the idle machine.
   const std::string seconds = std::to_string(int(o.seconds));
-  const std::string video =
-      !o.engines ? ""
-                 : RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds}, work / "video.txt");
+  const std::string video = !o.engines ? ""
+                                       : RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds},
+                                                    fs::path(ARTIFACT_DIR) / "video-bench.txt");
   const std::string audio =
       !o.engines ? ""
                  : RunAndRead({AUDIO_BENCH_PATH, "--bursts", o.smoke ? "5" : std::to_string(o.bursts),
                                "--seconds", o.smoke ? "1" : "5"},
-                              work / "audio.txt");
+                              fs::path(ARTIFACT_DIR) / "audio-bench.txt");
   const double videoP50 = Figure(video, "| glass-to-glass p50 (ms)", 1),
                videoP95 = Figure(video, "| glass-to-glass p95 (ms)", 1),
                videoSender = Figure(video, "| sender CPU, capture to send (cores)", 1),
@@ -585,6 +587,15 @@ int main(int argc, char** argv) {
       if (line.rfind("  client through DIZ", 0) == 0)
         std::sscanf(line.c_str(), "  client through DIZ %*f %lf", &audioP95);
   }
+  // The pictures the engine's viewer was shown, per second of its run.
+  double videoShown = NAN;
+  {
+    std::istringstream in(video);
+    int shown = 0;
+    for (std::string line; std::getline(in, line);)
+      if (std::sscanf(line.c_str(), "| frames sent / shown / unreadable | %*d / %d", &shown) == 1)
+        videoShown = shown / (o.smoke ? 3.0 : double(int(o.seconds)));
+  }
   const double sendEngines = videoSender + audioSender, receiveEngines = videoViewer + audioReceiver;
 
   std::printf("\n| measure | meeting (programs) | engines | ratio |\n|---|---|---|---|\n");
@@ -594,12 +605,13 @@ int main(int argc, char** argv) {
   std::printf("| glass-to-glass p95 (ms) | %s | %s | %s |\n",
               Ms(speechbursts::Percentile(glass.latencyMs, 0.95)).c_str(), Ms(videoP95).c_str(),
               Ratio(speechbursts::Percentile(glass.latencyMs, 0.95), videoP95).c_str());
-  std::printf("| pictures read on B's screen (fps) | %.1f | %d | |\n",
-              double(glass.latencyMs.size()) / o.seconds, kFps);
+  std::printf("| pictures shown on B's screen (fps) | %.1f | %s | %s |\n",
+              double(glass.latencyMs.size()) / o.seconds, Ms(videoShown).c_str(),
+              Ratio(double(glass.latencyMs.size()) / o.seconds, videoShown).c_str());
   std::printf("| camera to A's own preview p50 / p95 (ms) | %s / %s | | |\n",
               Ms(speechbursts::Percentile(own.latencyMs, 0.5)).c_str(),
               Ms(speechbursts::Percentile(own.latencyMs, 0.95)).c_str());
-  std::printf("| pictures read in A's own preview (fps) | %.1f | | |\n",
+  std::printf("| pictures shown in A's own preview (fps) | %.1f | | |\n",
               double(own.latencyMs.size()) / o.seconds);
   std::printf("| mouth-to-ear p50 (ms) | %s | %s | %s |\n", Ms(speechbursts::Percentile(delays, 0.5)).c_str(),
               Ms(audioP50).c_str(), Ratio(speechbursts::Percentile(delays, 0.5), audioP50).c_str());
@@ -617,5 +629,8 @@ int main(int argc, char** argv) {
               Share(audioReceiver).c_str());
   std::printf("B's screen: %d reads, %d unreadable (a picture being drawn)\n", glass.reads, glass.unreadable);
   std::printf("windows: %s %s\n", pictures[0].c_str(), pictures[1].c_str());
+  if (o.engines)
+    std::printf("the engines' own tables: %s/video-bench.txt %s/audio-bench.txt\n", ARTIFACT_DIR,
+                ARTIFACT_DIR);
   return 0;
 }
