@@ -88,9 +88,10 @@ double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// CPU seconds of a process so far, its exited threads included.
-double cpuSecondsOf(pid_t pid) {
-  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+// CPU seconds of a process (or thread) so far from its stat file (a
+// process's with its exited threads).
+double cpuSecondsOfStat(const std::string& path) {
+  const std::string stat = testsupport::readFile(path);
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return NAN;
   std::istringstream in(stat.substr(close + 2));
@@ -101,6 +102,42 @@ double cpuSecondsOf(pid_t pid) {
     if (i == 15) stime = std::atof(field.c_str());
   }
   return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+double cpuSecondsOf(pid_t pid) { return cpuSecondsOfStat("/proc/" + std::to_string(pid) + "/stat"); }
+
+// CPU seconds so far of each thread of a process by the thread's name
+// (threads of one name added; the main thread is the window thread).
+std::map<std::string, double> threadSeconds(pid_t pid) {
+  std::map<std::string, double> out;
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name = testsupport::readFile(t.path() / "comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    if (t.path().filename() == std::to_string(pid)) name = "(window thread)";
+    const double s = cpuSecondsOfStat((t.path() / "stat").string());
+    if (!std::isnan(s)) out[name] += s;
+  }
+  return out;
+}
+
+// The threads that used the most between two snapshots over `wall`
+// seconds, as "name 12.3 %" texts, the largest first.
+std::string busiestThreads(const std::map<std::string, double>& before,
+                           const std::map<std::string, double>& after, double wall, size_t count = 6) {
+  std::vector<std::pair<double, std::string>> used;
+  for (const auto& [name, s] : after) {
+    const auto was = before.find(name);
+    used.push_back({s - (was == before.end() ? 0.0 : was->second), name});
+  }
+  std::sort(used.rbegin(), used.rend());
+  std::string out;
+  for (size_t i = 0; i < used.size() && i < count; ++i) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%s%s %.1f %%", i ? ", " : "", used[i].second.c_str(),
+                  100 * used[i].first / wall);
+    out += b;
+  }
+  return out;
 }
 
 // --- Glass to glass: reading the code back from the viewer's screen.
@@ -515,6 +552,7 @@ int main(int argc, char** argv) {
   Glass glass, own;
   std::vector<double> delays;
   double aliceCpu = NAN, bobCpu = NAN, dizCpu = NAN;
+  std::string aliceThreads, bobThreads;
   std::vector<std::string> pictures;
   {
     Meeting meeting;
@@ -534,6 +572,7 @@ int main(int argc, char** argv) {
     const pid_t pids[] = {meeting.hosts.alice.Pid(), meeting.hosts.bob.Pid(), meeting.hosts.diz.Pid()};
     double before[3], after[3];
     for (int i = 0; i < 3; ++i) before[i] = cpuSecondsOf(pids[i]);
+    const auto aliceThreads0 = threadSeconds(pids[0]), bobThreads0 = threadSeconds(pids[1]);
     const double t0 = steadySeconds();
     std::atomic<bool> stop{false};
     std::thread watcher([&] { glass = WatchCodes(screen, *meeting.picture, stop); });
@@ -549,6 +588,8 @@ int main(int argc, char** argv) {
       aliceCpu = (after[0] - before[0]) / wall;
       bobCpu = (after[1] - before[1]) / wall;
       dizCpu = (after[2] - before[2]) / wall;
+      aliceThreads = busiestThreads(aliceThreads0, threadSeconds(pids[0]), wall);
+      bobThreads = busiestThreads(bobThreads0, threadSeconds(pids[1]), wall);
       stop = true;
       watcher.join();
       ownWatcher.join();
@@ -627,6 +668,8 @@ int main(int argc, char** argv) {
   std::printf("\nengines: video sender %s + audio sender %s; video viewer %s + audio receiver %s\n",
               Share(videoSender).c_str(), Share(audioSender).c_str(), Share(videoViewer).c_str(),
               Share(audioReceiver).c_str());
+  std::printf("alice's busiest threads: %s\nbob's busiest threads: %s\n", aliceThreads.c_str(),
+              bobThreads.c_str());
   std::printf("B's screen: %d reads, %d unreadable (a picture being drawn)\n", glass.reads, glass.unreadable);
   std::printf("windows: %s %s\n", pictures[0].c_str(), pictures[1].c_str());
   if (o.engines)
