@@ -47,6 +47,7 @@
 
 #include "SpeechBursts.h"
 #include "capture/CaptureDevices.h"
+#include "client/protocol/MemberListRules.h"
 #include "common/util/CIniFile.h"
 #include "meeting/MeetingHosts.h"
 #include "support/EchoSignals.h"
@@ -196,9 +197,12 @@ std::optional<Rect> FindPicture(Screen& screen) {
   return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// The member list's cells on a 1920 x 1080 screen: the name column's
-// 120 pixels, then 18 for each stream (audio, video, ...).
-constexpr int kAudioCellX = 129, kVideoCellX = 147;
+// The x of a stream's cell (1 audio, 2 video) in the member list on a
+// 1920 x 1080 screen at 96 dpi: the name column, then one icon column each.
+int CellX(int column) {
+  const int icon = memberlist::IconColumnWidth(96);
+  return memberlist::NameColumnWidth(1920, 1080, 96) + (column - 1) * icon + icon / 2;
+}
 
 // The middle of the member list's row whose figure is the chairman's red
 // one (the figures are in the list's first 16 pixels, below the local
@@ -465,7 +469,7 @@ class Meeting {
     waitUntil([&] { return (row = ChairmanRow(aScreen)).has_value(); }, 20s, 100ms);
     if (!row) return fail("alice's member list shows no chairman");
     // Her video cell, then her audio cell: the room takes both.
-    for (const int x : {kVideoCellX, kAudioCellX}) {
+    for (const int x : {CellX(2), CellX(1)}) {
       hosts.a.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(*row) + " click 1");
       std::this_thread::sleep_for(300ms);  // one click, then the next (a person's pace)
     }
