@@ -8,11 +8,13 @@
 // and the wall clock's milliseconds (16 bits, each bit a block over its
 // complement) drawn into its top rows as each picture leaves the source;
 // her microphone is the monitor of a sink the bench plays speech bursts
-// into. The chairman shows her video and audio to the room with two clicks
-// in her member list; then, for the measured seconds:
+// into; bob has no camera. The server's peer-to-peer video setting has
+// every camera on from the start; the chairman shows her video and audio
+// to the room with two clicks in her member list. Then, for the measured
+// seconds:
 //  - glass to glass: B's screen is read back (X GetImage of the code's
 //    rows in bob's video window) every 2 ms, and each new code gives now
-//    minus the capture time;
+//    minus the capture time; A's own preview of the camera the same way;
 //  - mouth to ear: A's microphone and B's speakers (their monitors, on the
 //    two sound servers, each sample timed from the stream's latency) give
 //    each burst's delay;
@@ -468,12 +470,15 @@ class Meeting {
     std::optional<int> row;
     waitUntil([&] { return (row = ChairmanRow(aScreen)).has_value(); }, 20s, 100ms);
     if (!row) return fail("alice's member list shows no chairman");
-    // Her video cell, then her audio cell: the room takes both.
-    for (const int x : {CellX(2), CellX(1)}) {
-      hosts.a.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(*row) + " click 1");
-      std::this_thread::sleep_for(300ms);  // one click, then the next (a person's pace)
-    }
-    waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 30s, 200ms);
+    // Her video cell; once bob shows her picture, her audio cell: the room
+    // takes both.
+    auto click = [&](int column) {
+      hosts.a.X("xdotool mousemove " + std::to_string(CellX(column)) + " " + std::to_string(*row) +
+                " click 1");
+    };
+    click(2);
+    waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 30s, 100ms);
+    if (picture) click(1);
     preview = FindPicture(aScreen);
     Grab(hosts.a, "alice-shown.png");
     Grab(hosts.b, "bob-shown.png");
