@@ -674,6 +674,10 @@ int main(int argc, char** argv) {
   std::printf("| bob's CPU, receiving (of one core) | %s | %s | %s |\n", Share(bobCpu).c_str(),
               Share(receiveEngines).c_str(), Ratio(bobCpu, receiveEngines).c_str());
   std::printf("| the DIZ's CPU (of one core) | %s | | |\n", Share(dizCpu).c_str());
+  std::printf(
+      "\nmeeting: the real programs, windows painted and read back from the screen; engines: bench/video's\n"
+      "camera engine to a viewer's engine (no window, no conference core) and bench/audio's client audio\n"
+      "engine on a probe's conference core, both through a DIZ; ratio = meeting / engines.\n");
   std::printf("\nengines: video sender %s + audio sender %s; video viewer %s + audio receiver %s\n",
               Share(videoSender).c_str(), Share(audioSender).c_str(), Share(videoViewer).c_str(),
               Share(audioReceiver).c_str());
