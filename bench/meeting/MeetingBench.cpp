@@ -23,10 +23,8 @@
 // figures, and one table gives both and their ratios. Both windows are
 // grabbed to PNG under the build's artifacts/meeting-bench. Needs root.
 //   meeting_bench [--seconds S] [--bursts N] [--smoke] [--meeting-only]
-#include <dirent.h>
 #include <pulse/simple.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,9 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -613,7 +609,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "meeting_bench: %s\n", problem.c_str());
   }
 
-  // The engines, one after the other on the idle machine.
+  // The engines, one after the other once the meeting has ended.
   const std::string seconds = std::to_string(int(o.seconds));
   const std::string video = !o.engines ? ""
                                        : RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds},
