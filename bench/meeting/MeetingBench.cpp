@@ -341,7 +341,8 @@ class Recording {
   std::vector<double> m_starts;
 };
 
-// Plays `samples` (16 kHz mono) into a sink, from a thread of its own.
+// Plays `samples` (16 kHz mono) into a sink, from a thread of its own, to
+// the end.
 class Mouth {
  public:
   bool Start(const std::string& server, const std::string& sink, Samples samples) {
@@ -352,20 +353,24 @@ class Mouth {
     if (!m_out) return false;
     m_thread = std::thread([this, s = std::move(samples)] {
       int e = 0;
-      for (size_t at = 0; at < s.size() && !m_stop; at += 1600)
-        pa_simple_write(m_out, s.data() + at, std::min<size_t>(1600, s.size() - at) * 2, &e);
+      for (size_t at = 0; at < s.size(); at += 1600)
+        if (pa_simple_write(m_out, s.data() + at, std::min<size_t>(1600, s.size() - at) * 2, &e) != 0) break;
     });
     return true;
   }
-  ~Mouth() {
-    m_stop = true;
+  // Everything written has been played (the server holds up to 2 s).
+  void Finish() {
     if (m_thread.joinable()) m_thread.join();
+    int e = 0;
+    if (m_out) pa_simple_drain(m_out, &e);
+  }
+  ~Mouth() {
+    Finish();
     if (m_out) pa_simple_free(m_out);
   }
 
  private:
   pa_simple* m_out = nullptr;
-  std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
 
