@@ -10,9 +10,17 @@
 # RESOURCE_LOCK never run at once. With VARIANT_SUFFIX every test case is
 # registered a second time, named with the suffix, with VARIANT_ENV added to
 # its environment (the transport tests run so under both timings).
+# Without TANDORA_UI_TESTS an executable labelled ui is left out of the
+# default build and registers no tests (the sanitizer pass skips them).
 function(tandora_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
                         ${ARGN})
+  if(NOT TANDORA_UI_TESTS AND "ui" IN_LIST T_LABELS)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    return()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WRAPPER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})

@@ -7,6 +7,7 @@
 #include "sys/Tick.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Burst.h"
+#include "transport/Silence.h"
 #include "transport/SpinWait.h"
 
 namespace {
@@ -35,6 +36,19 @@ struct RefGuard {
 };
 
 }  // namespace
+
+uint32_t wirelay::SilenceMsFrom(const char* value) {
+  if (value == nullptr || *value < '0' || *value > '9') return kSilenceMs;
+  char* end = nullptr;
+  const unsigned long ms = std::strtoul(value, &end, 10);
+  if (*end != 0 || ms < 100 || ms > kSilenceMs) return kSilenceMs;
+  return static_cast<uint32_t>(ms);
+}
+
+uint32_t wirelay::SilenceMs() {
+  static const uint32_t ms = SilenceMsFrom(std::getenv("WIRELAY_SILENCE_MS"));
+  return ms;
+}
 
 // --- datagram allocation --------------------------------------------------
 
@@ -538,7 +552,7 @@ void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
   const uint32_t add = static_cast<uint32_t>(ms);
   m_dSilenceCarry = prompt ? ms - add : 0.0;
   const uint32_t before = m_nSilence.fetch_add(add, std::memory_order_relaxed);
-  if (before >= 30000) {
+  if (before >= wirelay::SilenceMs()) {
     SetState(STATE_CLOSED);
     return;
   }

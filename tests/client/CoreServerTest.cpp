@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -303,12 +304,21 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
   }
 }
 
-// The DIZ frozen past the 30 s silence and resumed: every channel of a
-// member and of the chairman comes back, registers again with the same
+// The DIZ and the cores wait 5 s instead of 30 for a silent peer.
+class CoreServerSilenceTest : public CoreServerTest {
+ protected:
+  void SetUp() override {
+    ::setenv("WIRELAY_SILENCE_MS", "5000", 1);  // before the DIZ and any thread start
+    CoreServerTest::SetUp();
+  }
+};
+
+// The DIZ frozen past the transport's silence and resumed: every channel of
+// a member and of the chairman comes back, registers again with the same
 // token and subscribes again; audio and screen of a member who arrives
 // after the pause flow to the member, and the chairman's synchronisations
 // reach that member.
-TEST_F(CoreServerTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
+TEST_F(CoreServerSilenceTest, ChannelsComeBackAfterTheDizWasFrozenPastTheSilence) {
   auto alice = Join("alice", "a1");
   auto dave = Join("dave", "d1", nullptr, 1);
   for (auto* h : {alice.get(), dave.get()}) {

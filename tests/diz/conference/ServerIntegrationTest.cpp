@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "kernel/CZqKernel_String.h"
@@ -459,6 +460,8 @@ TEST_F(ServerTest, RecordsSentRightBeforeACloseAreHandled) {
 }
 
 TEST_F(ServerTest, VanishedMemberIsReaped) {
+  // The DIZ waits 5 s instead of 30 for a silent connection (no thread runs yet).
+  ::setenv("WIRELAY_SILENCE_MS", "5000", 1);
   start();
   Member watcher = JoinAsMember("alice", "alice-secret-1", "1");
   ASSERT_TRUE(watcher.control);

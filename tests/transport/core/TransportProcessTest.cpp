@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "TransportFixture.h"
 #include "support/TestSupport.h"
+#include "transport/Silence.h"
 
 extern char** environ;
 
@@ -62,7 +65,23 @@ struct Server {
   CZqNetwork_U_Socket* s = nullptr;
 };
 
-TEST(TransportProcess, EchoesAcrossProcessesThenDropsAFrozenPeerAfter30sOfSilence) {
+// A connection waits 30 s for a silent peer; the environment may only lower
+// that, and only to a whole number of milliseconds it can keep.
+TEST(TransportProcess, SilenceIs30sUnlessTheEnvironmentLowersIt) {
+  const struct {
+    const char* value;  // null: unset
+    uint32_t ms;
+  } cases[] = {{nullptr, 30000}, {"", 30000},   {"abc", 30000},   {"99", 30000},
+               {"40000", 30000}, {"-5", 30000}, {"3000x", 30000}, {" 3000", 30000},
+               {"+3000", 30000}, {"100", 100},  {"3000", 3000},   {"30000", 30000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(wirelay::SilenceMsFrom(c.value), c.ms) << (c.value ? c.value : "unset");
+}
+
+TEST(TransportProcess, EchoesAcrossProcessesThenDropsAFrozenPeerAfterTheSilence) {
+  // 3 s instead of 30: the counting is the same (no thread runs yet).
+  ::setenv("WIRELAY_SILENCE_MS", "3000", 1);
+  ASSERT_EQ(wirelay::SilenceMs(), 3000u);
   Server srv;
   ASSERT_TRUE(srv.ok);
   PeerProcess peer(PortOf(srv.bound));
@@ -79,10 +98,10 @@ TEST(TransportProcess, EchoesAcrossProcessesThenDropsAFrozenPeerAfter30sOfSilenc
 
   ASSERT_EQ(kill(peer.Pid(), SIGSTOP), 0);
   const auto frozen = std::chrono::steady_clock::now();
-  ASSERT_TRUE(waitUntil([&] { return srv.s->State() == CZqNetwork_U_Socket::STATE_CLOSED; }, 40s));
+  ASSERT_TRUE(waitUntil([&] { return srv.s->State() == CZqNetwork_U_Socket::STATE_CLOSED; }, 15s));
   const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - frozen).count();
-  EXPECT_GE(after, 29.5);
-  EXPECT_LE(after, 31.5);
+  EXPECT_GE(after, 2.5);
+  EXPECT_LE(after, 4.5);
 }
 
 TEST(TransportProcess, PeerProcessEndingShowsAsCloseAtOnce) {
