@@ -591,6 +591,36 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_TRUE(IsMedia(a[0], MediaOp::Subscribe, MediaKind::Audio));
          EXPECT_EQ(Name(a[0], 8), "bob");
        }},
+      // The chairman's switch of the own camera reaches the device.
+      {"ChairmanVideoSyncSwitchesTheOwnCameraOn",
+       {},
+       [] {
+         return Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
+           p.p40 = Medium::Video;
+           p.p41 = 1;
+         });
+       },
+       kRoomTest,
+       44,
+       [](F& f) {
+         EXPECT_TRUE(f.State().CameraOn());
+         EXPECT_TRUE(SinkHas(f, "camera 1"));
+       }},
+      {"ChairmanVideoSyncSwitchesTheOwnCameraOff",
+       {},
+       [] {
+         return Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
+           p.p40 = Medium::Video;
+         });
+       },
+       kRoomTest,
+       44,
+       [](F& f) {
+         EXPECT_FALSE(f.State().CameraOn());
+         EXPECT_TRUE(SinkHas(f, "camera 0"));
+       }},
       {"ChairmanVideoSyncAnotherScreenStopsTheWatchedOne",
        [](F& f) {
          f.AddMember("alice", {0, 0, 0, 0, 1, 1, 1, 0});
@@ -688,6 +718,21 @@ const std::vector<ControlCase>& Cases() {
          });
        },
        kRoomTest, 44, [](F& f) { EXPECT_TRUE(f.State().MicrophoneOn()); }},
+      {"MediaSendSwitchOpensTheOwnCamera",
+       {},
+       [] {
+         return Ctl(ControlType::MediaSendSwitch, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
+           p.p40 = Medium::Video;
+           p.p41 = 1;
+         });
+       },
+       kRoomTest,
+       44,
+       [](F& f) {
+         EXPECT_TRUE(f.State().CameraOn());
+         EXPECT_TRUE(SinkHas(f, "camera 1"));
+       }},
       {"MediaSendSwitchOffChangesNothing", [](F& f) { f.State().SetMicrophoneOn(false); },
        [] {
          return Ctl(ControlType::MediaSendSwitch, [](ControlPacket& p) {
