@@ -14,6 +14,9 @@
 // printed; at the end no process of the run is left in either namespace.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +30,39 @@ using namespace meetinghosts;
 using testsupport::waitUntil;
 
 namespace {
+
+// Where a colour shows on a screenshot, outside the local pane (the own
+// camera's preview at the top left): how many pixels and their bounds.
+struct Area {
+  int pixels = 0;
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  std::string Text() const {
+    return std::to_string(pixels) + " px in (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
+           std::to_string(right) + "," + std::to_string(bottom) + ")";
+  }
+};
+enum class Colour { Red, Blue };
+Area AreaOf(const std::string& png, Colour colour) {
+  Area out;
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  constexpr int kLocalPaneRight = 200, kLocalPaneBottom = 220;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (x < kLocalPaneRight && y < kLocalPaneBottom) continue;
+      const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+      const bool match =
+          colour == Colour::Red ? (r > 180 && g < 60 && b < 60) : (b > 180 && r < 60 && g < 60);
+      if (!match) continue;
+      ++out.pixels;
+      out.left = std::min(out.left, x);
+      out.top = std::min(out.top, y);
+      out.right = std::max(out.right, x);
+      out.bottom = std::max(out.bottom, y);
+    }
+  }
+  return out;
+}
 
 class MeetingEndToEnd : public ::testing::Test {
  protected:
@@ -58,12 +94,36 @@ class MeetingEndToEnd : public ::testing::Test {
     return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.dir / "Tandora" / "chatMessage.xml"));
   }
 
-  void Grab(const Host& host, const std::string& file) {
+  // The host's screen to a PNG of the artifacts (its path once, however
+  // often it is grabbed).
+  std::string Grab(const Host& host, const std::string& file) {
     const std::string path = (fs::path(kArtifacts) / file).string();
     EXPECT_EQ(
         std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
         << path;
-    grabbed.push_back(path);
+    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
+    return path;
+  }
+  // Grabs the host's screen until a video window shows `colour` (a block
+  // of it at least a quarter of the 320x240 camera picture), within
+  // `timeout`; the area last seen.
+  Area WaitForColour(const Host& host, const std::string& file, Colour colour,
+                     std::chrono::milliseconds timeout = 30s) {
+    Area seen;
+    waitUntil(
+        [&] {
+          seen = AreaOf(Grab(host, file), colour);
+          return seen.pixels >= 320 * 240 / 4;
+        },
+        timeout, 200ms);
+    return seen;
+  }
+  // The chairman clicks a column of a row of her member list (rows from
+  // the top, 20 pixels each; columns 1 microphone, 2 camera, 3 documents,
+  // 4 screen), at the list's place in the 1920x1080 window.
+  void ClickMember(const Host& host, int row, int column) {
+    const int x = 128 + (column - 1) * 18, y = 391 + row * 20;
+    host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
   // Types `text` into the window's chat line and sends it with Return.
@@ -145,6 +205,22 @@ TEST_F(MeetingEndToEnd, TwoHostsLogInEnterAndChatInChinese) {
   Grab(bob, "bob-chat.png");
   const std::string out = ClientOutput(a) + ClientOutput(bob) + diz.Output();
   for (const char* secret : {"alice-pw", "bob-pw"}) EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(MeetingEndToEnd, TheChairmanSwitchesTheCamerasOnAndEachSeesTheOther) {
+  ASSERT_NO_FATAL_FAILURE(Enter("entered"));
+  // The chairman switches on both members' cameras in her list (both rows:
+  // the list's order does not matter); each then sees the other's pattern
+  // in a video window, the own in the local pane.
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  ClickMember(a, 0, 2);
+  ClickMember(a, 1, 2);
+  const Area blueAtAlice = WaitForColour(a, "alice-video.png", Colour::Blue);
+  EXPECT_GE(blueAtAlice.pixels, 320 * 240 / 4) << "bob's blue at alice: " << blueAtAlice.Text();
+  const Area redAtBob = WaitForColour(bob, "bob-video.png", Colour::Red);
+  EXPECT_GE(redAtBob.pixels, 320 * 240 / 4) << "alice's red at bob: " << redAtBob.Text();
+  std::printf("bob's picture at alice: %s; alice's at bob: %s\n", blueAtAlice.Text().c_str(),
+              redAtBob.Text().c_str());
 }
 
 // The server keeps its session grants in memory only, so a restarted one
