@@ -1,17 +1,18 @@
-// A meeting of two through the real programs on two hosts: the test's own
-// network namespace is host A, a second namespace joined to it by a veth
-// pair is host B, each with its own Xvfb (and window manager) and its own
-// PulseAudio (a speaker that plays nowhere, a tone as microphone; see
-// MeetingHosts.h). The DIZ
-// runs on A with a room and two users made by its own commands; Tandora
-// "alice" (chairman) runs on A, Tandora "bob" on B, reaching the server
-// over the veth pair, each with a lavfi camera of its own colour. Both log
-// in and enter; each hears of the other's arrival; chat with Chinese text
-// goes both ways, typed into the windows with xdotool and read back from
-// the other's chat history; the DIZ is killed with SIGKILL and started
-// again, and both clients come back by themselves (chat flows again). Every
-// window is grabbed to PNG under build/artifacts/meeting and the paths are
-// printed; at the end no process of the run is left in either namespace.
+// A meeting of two through the real programs on two hosts (MeetingHosts.h):
+// the test's own network namespace is host A, a second namespace joined to
+// it by a veth pair is host B, each with its own Xvfb and PulseAudio. The
+// DIZ runs on A with a room and two users made by its own commands;
+// Tandora "alice" (chairman) runs on A, Tandora "bob" on B over the veth
+// pair, each with a lavfi camera of its own colour that blinks once a
+// second. Both log in and enter; each hears of the other's arrival; chat
+// with Chinese text goes both ways, typed into the windows with xdotool and
+// read back from the other's chat history; the chairman switches the
+// cameras on in her member list and each sees the other's picture change in
+// a video window (read back from screenshots); the DIZ is killed with
+// SIGKILL and started again, and both clients come back by themselves
+// (chat and video flow again). Every window is grabbed to PNG under
+// build/artifacts/meeting and the paths are printed; at the end no process
+// of the run is left in either namespace.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -31,8 +32,12 @@ using testsupport::waitUntil;
 
 namespace {
 
-// Where a colour shows on a screenshot, outside the local pane (the own
-// camera's preview at the top left): how many pixels and their bounds.
+// The cameras: each its own colour, on for a second and black for the next.
+const std::string kAliceCamera = "color=c=black:s=320x240:r=15,geq=r='255*lt(mod(T\\,2)\\,1)':g=0:b=0";
+const std::string kBobCamera = "color=c=black:s=320x240:r=15,geq=r=0:g=0:b='255*lt(mod(T\\,2)\\,1)'";
+
+// Where a colour shows on a screenshot, right of the left column (the own
+// camera's preview and the member list): how many pixels and their bounds.
 struct Area {
   int pixels = 0;
   int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
@@ -45,11 +50,11 @@ enum class Colour { Red, Blue };
 Area AreaOf(const std::string& png, Colour colour) {
   Area out;
   const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-  constexpr int kLocalPaneRight = 200, kLocalPaneBottom = 220;
+  constexpr int kLeftColumn = 210;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      if (x < kLocalPaneRight && y < kLocalPaneBottom) continue;
+      if (x < kLeftColumn) continue;
       const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
       const bool match =
           colour == Colour::Red ? (r > 180 && g < 60 && b < 60) : (b > 180 && r < 60 && g < 60);
@@ -104,19 +109,34 @@ class MeetingEndToEnd : public ::testing::Test {
     if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
     return path;
   }
-  // Grabs the host's screen until a video window shows `colour` (a block
-  // of it at least a quarter of the 320x240 camera picture), within
-  // `timeout`; the area last seen.
-  Area WaitForColour(const Host& host, const std::string& file, Colour colour,
-                     std::chrono::milliseconds timeout = 30s) {
+  // Grabs the host's screen until a video window has changed twice
+  // between `colour` (a block of it at least a quarter of the camera's
+  // picture) and dark, within `timeout`: the camera blinks once a second,
+  // so pictures flow (a frame left from before shows no change, and a
+  // window that goes dark and shows the colour again had a new frame). The
+  // area where the colour was seen last.
+  Area WaitForFlow(const Host& host, const std::string& file, Colour colour,
+                   std::chrono::milliseconds timeout = 30s) {
+    constexpr int kPicture = 320 * 240;
     Area seen;
+    std::optional<bool> shown;
+    int changes = 0;
     waitUntil(
         [&] {
-          seen = AreaOf(Grab(host, file), colour);
-          return seen.pixels >= 320 * 240 / 4;
+          const Area now = AreaOf(Grab(host, file), colour);
+          std::optional<bool> state;
+          if (now.pixels >= kPicture / 4) {
+            state = true;
+            seen = now;
+          } else if (now.pixels < kPicture / 20) {
+            state = false;
+          }
+          if (state && shown && *state != *shown) ++changes;
+          if (state) shown = state;
+          return changes >= 2 && seen.pixels > 0;
         },
-        timeout, 200ms);
-    return seen;
+        timeout, 100ms);
+    return changes >= 2 ? seen : Area{};
   }
   // The chairman clicks a column of a row of her member list (rows from
   // the top, 20 pixels each; columns 1 microphone, 2 camera, 3 documents,
@@ -180,16 +200,31 @@ class MeetingEndToEnd : public ::testing::Test {
   // Both clients log in and enter, the chairman first; she hears of the
   // member's arrival.
   void Enter(const std::string& stage) {
-    ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=red:s=320x240:r=15"));
+    ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, kAliceCamera));
     aliceWindow = a.MainWindow();
     ASSERT_TRUE(aliceWindow) << ClientOutput(a);
-    ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, "color=c=blue:s=320x240:r=15"));
+    ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera));
     bobWindow = bob.MainWindow();
     ASSERT_TRUE(bobWindow) << ClientOutput(bob);
     EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(server, 1) == 2; }, 20s, 100ms));
     EXPECT_TRUE(Heard(a, "", "bob 已经登陆")) << History(a);
     Grab(a, "alice-" + stage + ".png");
     Grab(bob, "bob-" + stage + ".png");
+  }
+
+  // The chairman switches on both members' cameras in her list (both rows:
+  // the list's order does not matter); each then sees the other's pattern
+  // in a video window.
+  void CamerasOn(const std::string& stage) {
+    a.X("xdotool windowactivate --sync " + aliceWindow->id);
+    ClickMember(a, 0, 2);
+    ClickMember(a, 1, 2);
+    const Area blueAtAlice = WaitForFlow(a, "alice-" + stage + ".png", Colour::Blue);
+    EXPECT_GE(blueAtAlice.pixels, 320 * 240 / 4) << "bob's blue blinking at alice";
+    const Area redAtBob = WaitForFlow(bob, "bob-" + stage + ".png", Colour::Red);
+    EXPECT_GE(redAtBob.pixels, 320 * 240 / 4) << "alice's red blinking at bob";
+    std::printf("bob's picture at alice: %s; alice's at bob: %s\n", blueAtAlice.Text().c_str(),
+                redAtBob.Text().c_str());
   }
 
   std::optional<testx11::Window> aliceWindow, bobWindow;
@@ -209,37 +244,32 @@ TEST_F(MeetingEndToEnd, TwoHostsLogInEnterAndChatInChinese) {
 
 TEST_F(MeetingEndToEnd, TheChairmanSwitchesTheCamerasOnAndEachSeesTheOther) {
   ASSERT_NO_FATAL_FAILURE(Enter("entered"));
-  // The chairman switches on both members' cameras in her list (both rows:
-  // the list's order does not matter); each then sees the other's pattern
-  // in a video window, the own in the local pane.
-  a.X("xdotool windowactivate --sync " + aliceWindow->id);
-  ClickMember(a, 0, 2);
-  ClickMember(a, 1, 2);
-  const Area blueAtAlice = WaitForColour(a, "alice-video.png", Colour::Blue);
-  EXPECT_GE(blueAtAlice.pixels, 320 * 240 / 4) << "bob's blue at alice: " << blueAtAlice.Text();
-  const Area redAtBob = WaitForColour(bob, "bob-video.png", Colour::Red);
-  EXPECT_GE(redAtBob.pixels, 320 * 240 / 4) << "alice's red at bob: " << redAtBob.Text();
-  std::printf("bob's picture at alice: %s; alice's at bob: %s\n", blueAtAlice.Text().c_str(),
-              redAtBob.Text().c_str());
+  ASSERT_NO_FATAL_FAILURE(CamerasOn("video"));
 }
 
-// The server keeps its session grants in memory only, so a restarted one
-// refuses the clients' re-registration ("注册被拒绝") and they stay out:
-// enabled once the grants outlive a restart.
-TEST_F(MeetingEndToEnd, DISABLED_BothComeBackAfterTheServerIsKilled) {
+// The server dies without a word and comes back on the same folder: both
+// clients come back into the meeting by themselves, chat and video flow
+// again.
+TEST_F(MeetingEndToEnd, BothComeBackAfterTheServerIsKilled) {
   ASSERT_NO_FATAL_FAILURE(Enter("before-kill"));
-  // The server dies without a word and comes back on the same folder.
+  ASSERT_NO_FATAL_FAILURE(CamerasOn("before-kill"));
   ASSERT_TRUE(diz.Signal(SIGKILL));
   ASSERT_EQ(diz.WaitExit(10s), -1 - SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  };
   ASSERT_TRUE(diz.Start(server));
   ASSERT_TRUE(diz.WaitListening()) << diz.Output();
-  // Both come back into the meeting by themselves: chat flows again.
   const std::string afterAlice = "服务器重启以后", afterBob = "我也回来了";
   EXPECT_TRUE(SayUntilHeard(a, *aliceWindow, bob, "alice", afterAlice, 90s))
       << History(bob) << ClientOutput(bob);
+  const double chat = since();
   EXPECT_TRUE(SayUntilHeard(bob, *bobWindow, a, "bob", afterBob)) << History(a) << ClientOutput(a);
-  Grab(a, "alice-after-restart.png");
-  Grab(bob, "bob-after-restart.png");
+  // Video flows again both ways.
+  EXPECT_GT(WaitForFlow(a, "alice-after-restart.png", Colour::Blue, 40s).pixels, 0) << "bob's video at alice";
+  EXPECT_GT(WaitForFlow(bob, "bob-after-restart.png", Colour::Red, 40s).pixels, 0) << "alice's video at bob";
+  std::printf("after the kill: alice's chat at bob in %.1f s, video both ways in %.1f s\n", chat, since());
   EXPECT_TRUE(aliceClient.Running());
   EXPECT_TRUE(bobClient.Running());
 }

@@ -146,20 +146,25 @@ struct Host {
 
   // Empty when both servers run, else what failed.
   std::string Start() {
-    // The first display number free on the machine (no socket, no lock),
-    // from 300 on, away from the shared displays.
-    for (int n = 300; n < 400 && display.empty(); ++n)
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        display = ":" + std::to_string(n);
-    if (display.empty()) return "no free display number";
+    // The first display number free on the machine, from 300 on, away
+    // from the shared displays. Another run may take the same number at the
+    // same moment: the display is ours when the lock file names our Xvfb.
     // Every X server runs in the caller's namespace; a program of host B
     // reaches its own through the socket file.
-    xvfb.Start({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1, {},
-               dir / "xvfb.txt");
-    if (!testsupport::waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s,
-                                20ms))
-      return "Xvfb " + display + ": " + testsupport::readFile(dir / "xvfb.txt");
+    for (int n = 300; n < 400 && display.empty(); ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists(lock)) continue;
+      xvfb.Start({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1,
+                 {}, dir / "xvfb.txt");
+      const pid_t ours = xvfb.Pid();
+      testsupport::waitUntil([&] { return fs::exists(socket) || !xvfb.Running(); }, 10s, 20ms);
+      if (xvfb.Running() && std::atoi(testsupport::readFile(lock).c_str()) == ours)
+        display = ":" + std::to_string(n);
+      else
+        xvfb.Kill();
+    }
+    if (display.empty()) return "no display of its own: " + testsupport::readFile(dir / "xvfb.txt");
     windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}});
     if (!testsupport::waitUntil(
             [&] {
