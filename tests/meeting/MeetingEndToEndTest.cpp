@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/CZqKernel_String.h"
 #include "meeting/MeetingHosts.h"
+#include "support/EchoSignals.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -77,10 +79,14 @@ class MeetingEndToEnd : public ::testing::Test {
     for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
       if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
     fs::create_directories(kArtifacts);
-    a.toneHz = 440;
-    bob.toneHz = 660;
+    // B's microphone hears B's speaker: what A says comes back to A unless
+    // B's canceller takes it out.
+    bob.echoPath = true;
     const std::string error = hosts.Start(root.path());
     ASSERT_TRUE(error.empty()) << error;
+    // Both users have switched echo cancellation on (a fresh program
+    // folder has it off).
+    for (const Host* h : {&a, &bob}) h->WriteClientSettings({{"isAEC", "1"}});
     server = hosts.server;
   }
 
@@ -227,6 +233,75 @@ class MeetingEndToEnd : public ::testing::Test {
                 redAtBob.Text().c_str());
   }
 
+  // The chairman switches on both members' microphones in her list.
+  void MicrophonesOn() {
+    a.X("xdotool windowactivate --sync " + aliceWindow->id);
+    ClickMember(a, 0, 1);
+    ClickMember(a, 1, 1);
+  }
+
+  // A recording of a host's sink monitor as 16 kHz mono samples.
+  struct Recording {
+    Child parec;
+    fs::path file;
+    bool Start(const Host& host, const std::string& sink) {
+      file = host.dir / (sink + "-" + std::to_string(++count) + ".raw");
+      return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                          "--latency-msec=20", "-d", sink + ".monitor", file.string()},
+                         -1, {{"PULSE_SERVER", host.pulseServer}});
+    }
+    size_t Size() const {
+      std::error_code e;
+      const auto bytes = fs::file_size(file, e);
+      return e ? 0 : static_cast<size_t>(bytes / 2);
+    }
+    echotest::Samples Take() {
+      parec.Stop();
+      const std::string bytes = testsupport::readFile(file);
+      echotest::Samples out(bytes.size() / 2);
+      std::memcpy(out.data(), bytes.data(), out.size() * 2);
+      return out;
+    }
+    int count = 0;
+  };
+  // What one sentence spoken into A's microphone did: how well B's
+  // speaker carried it and how late, and what came back to A's speaker.
+  struct Spoken {
+    double carried = 0, delayMs = 0;
+    double heardDb = -100, echoDb = -100, echoCarried = 0;
+  };
+  Spoken Speak(const echotest::Samples& speech, const fs::path& raw) {
+    Spoken out;
+    Recording atBob, atAlice;
+    if (!atBob.Start(bob, "speaker") || !atAlice.Start(a, "speaker")) return out;
+    if (!waitUntil([&] { return atBob.Size() >= 8000 && atAlice.Size() >= 8000; }, 5s, 20ms)) return out;
+    const size_t playedAt = atBob.Size(), playedAtAlice = atAlice.Size();
+    Child mouth;
+    mouth.Start({"pacat", "--playback", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d",
+                 "mic", raw.string()},
+                -1, {{"PULSE_SERVER", a.pulseServer}});
+    const size_t tail = 2 * 16000;  // the way through the server and back
+    waitUntil(
+        [&] {
+          return atBob.Size() >= playedAt + speech.size() + tail &&
+                 atAlice.Size() >= playedAtAlice + speech.size() + tail;
+        },
+        20s, 50ms);
+    mouth.Stop();
+    const echotest::Samples heard = atBob.Take(), back = atAlice.Take();
+    const auto [lag, match] = echotest::Align(speech, heard, playedAt, playedAt + tail);
+    out.delayMs = static_cast<double>(lag - playedAt) / 16.0;
+    out.carried = echotest::Carried(speech, heard, lag > playedAt + 4000 ? lag - 4000 : playedAt);
+    out.heardDb = echotest::EnergyDb(heard, lag, std::min(heard.size(), lag + speech.size()));
+    // What came back to A, from when it could, judged on its second half:
+    // the canceller has had the first to learn B's room.
+    const size_t from = playedAtAlice + (lag - playedAt),
+                 to = std::min(back.size(), from + speech.size() + tail / 2);
+    out.echoDb = echotest::EnergyDb(back, (from + to) / 2, to);
+    out.echoCarried = echotest::Carried(speech, back, from);
+    return out;
+  }
+
   std::optional<testx11::Window> aliceWindow, bobWindow;
 };
 
@@ -245,6 +320,41 @@ TEST_F(MeetingEndToEnd, TwoHostsLogInEnterAndChatInChinese) {
 TEST_F(MeetingEndToEnd, TheChairmanSwitchesTheCamerasOnAndEachSeesTheOther) {
   ASSERT_NO_FATAL_FAILURE(Enter("entered"));
   ASSERT_NO_FATAL_FAILURE(CamerasOn("video"));
+}
+
+TEST_F(MeetingEndToEnd, SpeechIntoAIsHeardAtBAndNotEchoedBack) {
+  for (const char* tool : {"parec", "pacat"})
+    if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  echotest::SignalMaker maker(root.path());
+  echotest::Samples speech;
+  ASSERT_TRUE(maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech))
+      << maker.Error();
+  speech = echotest::Normalised(speech, 0.5);
+  const fs::path raw = root.path() / "speech.raw";
+  testsupport::writeFile(raw, std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  ASSERT_NO_FATAL_FAILURE(Enter("entered"));
+  MicrophonesOn();
+  // Spoken again until B hears it: the subscriptions settle meanwhile.
+  Spoken said;
+  int tries = 0;
+  waitUntil(
+      [&] {
+        ++tries;
+        said = Speak(speech, raw);
+        return said.carried > 0.5;
+      },
+      45s, 1ms);
+  std::printf(
+      "speech at B after %d tries: correlation %.2f, %.0f ms late, %.1f dB; back at A %.1f dB, correlation "
+      "%.2f\n",
+      tries, said.carried, said.delayMs, said.heardDb, said.echoDb, said.echoCarried);
+  EXPECT_GT(said.carried, 0.5);
+  EXPECT_LT(said.delayMs, 1000.0);
+  // B's microphone hears A's voice from B's speaker as loud as B heard it;
+  // B's canceller keeps it from coming back to A but 15 dB lower at most.
+  EXPECT_LE(said.echoDb, said.heardDb - 15.0);
+  Grab(a, "alice-speech.png");
+  Grab(bob, "bob-speech.png");
 }
 
 // The server dies without a word and comes back on the same folder: both

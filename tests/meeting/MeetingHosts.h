@@ -3,7 +3,8 @@
 // namespace joined to it by a veth pair is host B, each with its own Xvfb
 // (and window manager) and its own PulseAudio (a speaker that plays
 // nowhere, and a microphone that is the monitor of a sink "mic" anything
-// can be played into, with a tone in it when asked). The DIZ runs on A with
+// can be played into, with a tone in it, or the speaker leaking into it,
+// when asked). The DIZ runs on A with
 // a room and two users made by its own commands; each Tandora runs on its
 // host with a lavfi camera of its own. No test framework here: calls say
 // what failed in their result.
@@ -136,6 +137,9 @@ struct Host {
   pid_t netns = -1;  // a process in the host's namespace; -1: this process's
   fs::path dir;
   int toneHz = 0;  // a tone played into the microphone (0: silence until played)
+  // The microphone hears the speaker (a loopback of the speaker's monitor
+  // into the sink "mic", 40 ms late), as in a room without a headset.
+  bool echoPath = false;
   std::string display;
   std::string pulseServer;
   Child xvfb, windowManager, pulse;
@@ -183,6 +187,7 @@ struct Host {
         "load-module module-null-sink sink_name=speaker\n"
         "load-module module-null-sink sink_name=mic\n";
     if (toneHz > 0) config += "load-module module-sine sink=mic frequency=" + std::to_string(toneHz) + "\n";
+    if (echoPath) config += "load-module module-loopback source=speaker.monitor sink=mic latency_msec=40\n";
     config += "set-default-sink speaker\nset-default-source mic.monitor\n";
     testsupport::writeFile(p / "default.pa", config);
     pulse.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
@@ -232,6 +237,14 @@ struct Host {
   }
   // The client's program folder on this host.
   fs::path ClientHome() const { return dir / "Tandora"; }
+  // The client's settings file with these keys, as the user set them
+  // before the program starts.
+  void WriteClientSettings(const std::map<std::string, std::string>& keys) const {
+    fs::create_directories(ClientHome());
+    std::string text = "[Client]\r\n";
+    for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
+    testsupport::writeFile(ClientHome() / "Client.ini", text);
+  }
   std::string ClientOutput() const { return testsupport::readFile(ClientHome() / "stdout.txt"); }
 };
 
