@@ -86,7 +86,9 @@ class MeetingEndToEnd : public ::testing::Test {
     ASSERT_TRUE(error.empty()) << error;
     // Both users have switched echo cancellation on (a fresh program
     // folder has it off).
-    for (const Host* h : {&a, &bob}) h->WriteClientSettings({{"isAEC", "1"}});
+    // The chairman answers requests to speak in a dialog, not in the chat.
+    a.WriteClientSettings({{"isAEC", "1"}, {"askSpeakMode", "1"}});
+    bob.WriteClientSettings({{"isAEC", "1"}});
     server = hosts.server;
   }
 
@@ -355,6 +357,61 @@ TEST_F(MeetingEndToEnd, SpeechIntoAIsHeardAtBAndNotEchoedBack) {
   EXPECT_LE(said.echoDb, said.heardDb - 15.0);
   Grab(a, "alice-speech.png");
   Grab(bob, "bob-speech.png");
+}
+
+// How much of the screen's middle (between the side columns, above the
+// chat) is dark: the video panes, when the video view is shown.
+double DarkMiddle(const std::string& png) {
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  int dark = 0, all = 0;
+  for (int y = 110; y < std::min(image.height(), 840); y += 4) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 220; x < std::min(image.width(), 1600); x += 4, ++all)
+      if (qRed(row[x]) < 40 && qGreen(row[x]) < 40 && qBlue(row[x]) < 40) ++dark;
+  }
+  return all ? static_cast<double>(dark) / all : 0;
+}
+
+TEST_F(MeetingEndToEnd, TheChairmanLeadsAndTheMemberFollowsLeavesAndComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Enter("entered"));
+  // The chairman takes control of the meeting (her menu 主席控制, its
+  // third entry, and Yes to the question).
+  a.X("xdotool windowactivate --sync " + aliceWindow->id + " key --delay 300 alt+m Down Down Return");
+  a.X("xdotool sleep 1 key Return");
+  // The member asks to speak (his menu 用户控制, its first entry, and Yes
+  // to the question) and the chairman grants it in the dialog that asks
+  // her; asked again until he has the floor, as each step waits for a
+  // window of the other host.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        bob.X("xdotool windowactivate --sync " + bobWindow->id + " key --delay 300 alt+u Return");
+        bob.X("xdotool sleep 1 key Return");
+        a.X("xdotool sleep 1 key Return");
+        return Heard(bob, "", "您已经取得发言权", 3s);
+      },
+      40s, 1ms))
+      << History(bob) << History(a);
+  Grab(a, "alice-floor.png");
+  Grab(bob, "bob-floor.png");
+  // The chairman lays out four video panes (会议布局, its third entry):
+  // the member's window follows.
+  const double before = DarkMiddle(Grab(bob, "bob-layout.png"));
+  a.X("xdotool windowactivate --sync " + aliceWindow->id + " key --delay 200 alt+l Down Down Return");
+  double after = 0;
+  EXPECT_TRUE(waitUntil([&] { return (after = DarkMiddle(Grab(bob, "bob-layout.png"))) > 0.5; }, 20s, 200ms))
+      << "dark before " << before << ", after " << after;
+  Grab(a, "alice-layout.png");
+  // The member leaves and comes back.
+  EXPECT_EQ(bobClient.Stop(SIGTERM, 20s), 0);
+  EXPECT_TRUE(Heard(a, "", "bob 已经退出")) << History(a);
+  EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(server, 1) == 1; }, 20s, 100ms));
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera));
+  bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << ClientOutput(bob);
+  EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(server, 1) == 2; }, 20s, 100ms));
+  EXPECT_TRUE(SayUntilHeard(bob, *bobWindow, a, "bob", "我又回来了")) << History(a);
+  Grab(a, "alice-rejoined.png");
+  Grab(bob, "bob-rejoined.png");
 }
 
 // The server dies without a word and comes back on the same folder: both
