@@ -272,7 +272,35 @@ class MeetingEndToEnd : public ::testing::Test {
     double carried = 0, delayMs = 0;
     double heardDb = -100, echoDb = -100, echoCarried = 0;
   };
-  Spoken Speak(const echotest::Samples& speech, const fs::path& raw) {
+  // A sentence of speech for A's microphone, as samples and as a file.
+  void MakeSpeech() {
+    for (const char* tool : {"parec", "pacat"})
+      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+    echotest::SignalMaker maker(root.path());
+    ASSERT_TRUE(maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech))
+        << maker.Error();
+    speech = echotest::Normalised(speech, 0.5);
+    speechFile = root.path() / "speech.raw";
+    testsupport::writeFile(speechFile,
+                           std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  }
+  // Speaks until B hears it (the subscriptions settle meanwhile), within
+  // `timeout`; the last try.
+  Spoken SpeakUntilHeard(int* tries, std::chrono::milliseconds timeout = 45s) {
+    Spoken said;
+    waitUntil(
+        [&] {
+          ++*tries;
+          said = Speak();
+          return said.carried > 0.5;
+        },
+        timeout, 1ms);
+    return said;
+  }
+  echotest::Samples speech;
+  fs::path speechFile;
+
+  Spoken Speak() {
     Spoken out;
     Recording atBob, atAlice;
     if (!atBob.Start(bob, "speaker") || !atAlice.Start(a, "speaker")) return out;
@@ -280,7 +308,7 @@ class MeetingEndToEnd : public ::testing::Test {
     const size_t playedAt = atBob.Size(), playedAtAlice = atAlice.Size();
     Child mouth;
     mouth.Start({"pacat", "--playback", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d",
-                 "mic", raw.string()},
+                 "mic", speechFile.string()},
                 -1, {{"PULSE_SERVER", a.pulseServer}});
     const size_t tail = 2 * 16000;  // the way through the server and back
     waitUntil(
@@ -325,27 +353,12 @@ TEST_F(MeetingEndToEnd, TheChairmanSwitchesTheCamerasOnAndEachSeesTheOther) {
 }
 
 TEST_F(MeetingEndToEnd, SpeechIntoAIsHeardAtBAndNotEchoedBack) {
-  for (const char* tool : {"parec", "pacat"})
-    if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-  echotest::SignalMaker maker(root.path());
-  echotest::Samples speech;
-  ASSERT_TRUE(maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech))
-      << maker.Error();
-  speech = echotest::Normalised(speech, 0.5);
-  const fs::path raw = root.path() / "speech.raw";
-  testsupport::writeFile(raw, std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  ASSERT_NO_FATAL_FAILURE(MakeSpeech());
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(Enter("entered"));
   MicrophonesOn();
-  // Spoken again until B hears it: the subscriptions settle meanwhile.
-  Spoken said;
   int tries = 0;
-  waitUntil(
-      [&] {
-        ++tries;
-        said = Speak(speech, raw);
-        return said.carried > 0.5;
-      },
-      45s, 1ms);
+  const Spoken said = SpeakUntilHeard(&tries);
   std::printf(
       "speech at B after %d tries: correlation %.2f, %.0f ms late, %.1f dB; back at A %.1f dB, correlation "
       "%.2f\n",
@@ -418,8 +431,11 @@ TEST_F(MeetingEndToEnd, TheChairmanLeadsAndTheMemberFollowsLeavesAndComesBack) {
 // clients come back into the meeting by themselves, chat and video flow
 // again.
 TEST_F(MeetingEndToEnd, BothComeBackAfterTheServerIsKilled) {
+  ASSERT_NO_FATAL_FAILURE(MakeSpeech());
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(Enter("before-kill"));
   ASSERT_NO_FATAL_FAILURE(CamerasOn("before-kill"));
+  MicrophonesOn();
   ASSERT_TRUE(diz.Signal(SIGKILL));
   ASSERT_EQ(diz.WaitExit(10s), -1 - SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
@@ -436,7 +452,15 @@ TEST_F(MeetingEndToEnd, BothComeBackAfterTheServerIsKilled) {
   // Video flows again both ways.
   EXPECT_GT(WaitForFlow(a, "alice-after-restart.png", Colour::Blue, 40s).pixels, 0) << "bob's video at alice";
   EXPECT_GT(WaitForFlow(bob, "bob-after-restart.png", Colour::Red, 40s).pixels, 0) << "alice's video at bob";
-  std::printf("after the kill: alice's chat at bob in %.1f s, video both ways in %.1f s\n", chat, since());
+  const double video = since();
+  // And A's speech reaches B again.
+  int tries = 0;
+  const Spoken said = SpeakUntilHeard(&tries, 40s);
+  EXPECT_GT(said.carried, 0.5) << "A's speech at B after the restart";
+  std::printf(
+      "after the kill: alice's chat at bob in %.1f s, video both ways in %.1f s, speech at B in %.1f s "
+      "(correlation %.2f)\n",
+      chat, video, since(), said.carried);
   EXPECT_TRUE(aliceClient.Running());
   EXPECT_TRUE(bobClient.Running());
 }
