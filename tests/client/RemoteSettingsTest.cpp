@@ -111,14 +111,31 @@ TEST_F(RemoteSettingsTest, ResolutionOfAnyWidthIsTheNearestInTheTable) {
   for (auto [width, index] : cases) EXPECT_EQ(rs::ResolutionIndexOfWidth(width), index) << width;
 }
 
+// One apply case: the values sent, the names refused, then what the
+// settings read (in the order of the table's reader) and their codec.
+template <class Values>
+struct ApplyCase {
+  const char* name;
+  Values values;
+  std::vector<std::string> rejected;
+  std::vector<int> read;
+  std::string codec;
+};
+
+// Each case applied to freshly set-up settings.
+template <class Values, class Apply, class Read>
+void ExpectApplies(RemoteSettingsTest& test, const std::vector<ApplyCase<Values>>& cases, Apply apply,
+                   Read read) {
+  for (const ApplyCase<Values>& c : cases) {
+    test.SetUp();
+    EXPECT_EQ(apply(*test.settings, c.values).rejected, c.rejected) << c.name;
+    const auto [numbers, codec] = read(*test.settings);
+    EXPECT_EQ(numbers, c.read) << c.name;
+    EXPECT_EQ(codec, c.codec) << c.name;
+  }
+}
+
 TEST_F(RemoteSettingsTest, AudioApplyTakesGoodValuesAndKeepsBadOnes) {
-  struct Case {
-    const char* name;
-    RemoteAudioSettings values;
-    std::vector<std::string> rejected;
-    int input, output, buffer, ns, quality;
-    std::string codec;
-  };
   auto with = [](auto change) {
     RemoteAudioSettings v;
     v.outputId = 1;
@@ -128,64 +145,47 @@ TEST_F(RemoteSettingsTest, AudioApplyTakesGoodValuesAndKeepsBadOnes) {
     change(v);
     return v;
   };
-  const Case cases[] = {
-      {"all good", with([](auto&) {}), {}, 0, 1, 12, 0, 9, "SPEEX"},
-      {"G726 leaves the codec", with([](auto& v) { v.codecId = 0; }), {}, 0, 1, 12, 0, 9, "G726"},
-      {"a missing buffer (0) keeps 8",
-       with([](auto& v) { v.bufferSize = 0; }),
-       {"audioBufferSize"},
-       0,
-       1,
-       8,
-       0,
-       9,
-       "SPEEX"},
-      {"buffer bounds", with([](auto& v) { v.bufferSize = 6; }), {}, 0, 1, 6, 0, 9, "SPEEX"},
-      {"buffer 20", with([](auto& v) { v.bufferSize = 20; }), {"audioBufferSize"}, 0, 1, 8, 0, 9, "SPEEX"},
-      {"quality 11", with([](auto& v) { v.quality = 11; }), {"audioQuality"}, 0, 1, 12, 0, 5, "SPEEX"},
-      {"quality -1", with([](auto& v) { v.quality = -1; }), {"audioQuality"}, 0, 1, 12, 0, 5, "SPEEX"},
-      {"input past the list",
-       with([](auto& v) { v.inputId = 2; }),
-       {"audioInputDeviceID"},
-       1,
-       1,
-       12,
-       0,
-       9,
-       "SPEEX"},
-      {"output negative",
-       with([](auto& v) { v.outputId = -1; }),
-       {"audioOutputDeviceID"},
-       0,
-       0,
-       12,
-       0,
-       9,
-       "SPEEX"},
-      {"codec 2", with([](auto& v) { v.codecId = 2; }), {"audioAVCodecID"}, 0, 1, 12, 0, 9, "G726"},
-      {"noise suppression 7", with([](auto& v) { v.isNS = 7; }), {"isVAD"}, 0, 1, 12, 1, 9, "SPEEX"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    const rs::ApplyOutcome out = rs::ApplyAudio(*settings, c.values, 2, 2);
-    EXPECT_EQ(out.rejected, c.rejected) << c.name;
-    EXPECT_EQ(settings->GetAudioInputDeviceId(), c.input) << c.name;
-    EXPECT_EQ(settings->GetAudioOutputDeviceId(), c.output) << c.name;
-    EXPECT_EQ(settings->GetAudioBufferSize(), c.buffer) << c.name;
-    EXPECT_EQ(settings->GetIsNS(), c.ns) << c.name;
-    EXPECT_EQ(settings->GetAudioQuality(), c.quality) << c.name;
-    EXPECT_EQ(settings->GetAudioCodec(), c.codec) << c.name;
-  }
+  // Read: input, output, buffer, noise suppression, quality.
+  ExpectApplies<RemoteAudioSettings>(
+      *this,
+      {
+          {"all good", with([](auto&) {}), {}, {0, 1, 12, 0, 9}, "SPEEX"},
+          {"G726 leaves the codec", with([](auto& v) { v.codecId = 0; }), {}, {0, 1, 12, 0, 9}, "G726"},
+          {"a missing buffer (0) keeps 8",
+           with([](auto& v) { v.bufferSize = 0; }),
+           {"audioBufferSize"},
+           {0, 1, 8, 0, 9},
+           "SPEEX"},
+          {"buffer bounds", with([](auto& v) { v.bufferSize = 6; }), {}, {0, 1, 6, 0, 9}, "SPEEX"},
+          {"buffer 20",
+           with([](auto& v) { v.bufferSize = 20; }),
+           {"audioBufferSize"},
+           {0, 1, 8, 0, 9},
+           "SPEEX"},
+          {"quality 11", with([](auto& v) { v.quality = 11; }), {"audioQuality"}, {0, 1, 12, 0, 5}, "SPEEX"},
+          {"quality -1", with([](auto& v) { v.quality = -1; }), {"audioQuality"}, {0, 1, 12, 0, 5}, "SPEEX"},
+          {"input past the list",
+           with([](auto& v) { v.inputId = 2; }),
+           {"audioInputDeviceID"},
+           {1, 1, 12, 0, 9},
+           "SPEEX"},
+          {"output negative",
+           with([](auto& v) { v.outputId = -1; }),
+           {"audioOutputDeviceID"},
+           {0, 0, 12, 0, 9},
+           "SPEEX"},
+          {"codec 2", with([](auto& v) { v.codecId = 2; }), {"audioAVCodecID"}, {0, 1, 12, 0, 9}, "G726"},
+          {"noise suppression 7", with([](auto& v) { v.isNS = 7; }), {"isVAD"}, {0, 1, 12, 1, 9}, "SPEEX"},
+      },
+      [](CClientSettings& s, const RemoteAudioSettings& v) { return rs::ApplyAudio(s, v, 2, 2); },
+      [](const CClientSettings& s) {
+        return std::pair(std::vector<int>{s.GetAudioInputDeviceId(), s.GetAudioOutputDeviceId(),
+                                          s.GetAudioBufferSize(), s.GetIsNS(), s.GetAudioQuality()},
+                         s.GetAudioCodec());
+      });
 }
 
 TEST_F(RemoteSettingsTest, VideoApplyTakesGoodValuesAndKeepsBadOnes) {
-  struct Case {
-    const char* name;
-    RemoteVideoSettings values;
-    std::vector<std::string> rejected;
-    int width, fps, bps, device, quality;
-    std::string codec;
-  };
   auto with = [](auto change) {
     RemoteVideoSettings v;
     v.selItem = 4;
@@ -197,49 +197,47 @@ TEST_F(RemoteSettingsTest, VideoApplyTakesGoodValuesAndKeepsBadOnes) {
     change(v);
     return v;
   };
-  const Case cases[] = {
-      // selVideoID 0 (the first entry) stores videodeviceID 1.
-      {"all good", with([](auto&) {}), {}, 1280, 25, 500, 1, 10, "H264"},
-      {"1920*1080 stores MPEG4", with([](auto& v) { v.selItem = 5; }), {}, 1920, 25, 500, 1, 10, "MPEG4"},
-      {"resolution 6", with([](auto& v) { v.selItem = 6; }), {"selItem"}, 640, 25, 500, 1, 10, "H264"},
-      {"fps 0", with([](auto& v) { v.fps = 0; }), {"fps"}, 1280, 15, 500, 1, 10, "H264"},
-      {"fps 31", with([](auto& v) { v.fps = 31; }), {"fps"}, 1280, 15, 500, 1, 10, "H264"},
-      {"bps 39", with([](auto& v) { v.bps = 39; }), {"bps"}, 1280, 25, 300, 1, 10, "H264"},
-      {"bps 850", with([](auto& v) { v.bps = 850; }), {}, 1280, 25, 850, 1, 10, "H264"},
-      {"second camera", with([](auto& v) { v.videoId = 1; }), {}, 1280, 25, 500, 2, 10, "H264"},
-      {"camera past the list",
-       with([](auto& v) { v.videoId = 2; }),
-       {"selVideoID"},
-       1280,
-       25,
-       500,
-       1,
-       10,
-       "H264"},
-      {"quality 0", with([](auto& v) { v.quality = 0; }), {"cur_quality"}, 1280, 25, 500, 1, 4, "H264"},
-      {"quality 16", with([](auto& v) { v.quality = 16; }), {"cur_quality"}, 1280, 25, 500, 1, 4, "H264"},
-      {"everything missing",
-       RemoteVideoSettings{},
-       {"fps", "bps", "cur_quality"},
-       352,
-       15,
-       300,
-       1,
-       4,
-       "H264"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    const rs::ApplyOutcome out = rs::ApplyVideo(*settings, c.values, 2);
-    EXPECT_EQ(out.rejected, c.rejected) << c.name;
-    EXPECT_EQ(settings->GetImageWidth(), c.width) << c.name;
-    EXPECT_EQ(settings->GetVideoFps(), c.fps) << c.name;
-    EXPECT_EQ(settings->GetVideoBps(), c.bps) << c.name;
-    EXPECT_EQ(settings->GetVideoDeviceId(), c.device) << c.name;
-    EXPECT_EQ(settings->GetMinQuality(), c.quality) << c.name;
-    EXPECT_EQ(settings->GetMaxQuality(), c.quality) << c.name;
-    EXPECT_EQ(settings->GetVideoCodec(), c.codec) << c.name;
-  }
+  // Read: width, fps, bps, device, quality (the lowest and highest as one).
+  ExpectApplies<RemoteVideoSettings>(
+      *this,
+      {
+          // selVideoID 0 (the first entry) stores videodeviceID 1.
+          {"all good", with([](auto&) {}), {}, {1280, 25, 500, 1, 10}, "H264"},
+          {"1920*1080 stores MPEG4",
+           with([](auto& v) { v.selItem = 5; }),
+           {},
+           {1920, 25, 500, 1, 10},
+           "MPEG4"},
+          {"resolution 6", with([](auto& v) { v.selItem = 6; }), {"selItem"}, {640, 25, 500, 1, 10}, "H264"},
+          {"fps 0", with([](auto& v) { v.fps = 0; }), {"fps"}, {1280, 15, 500, 1, 10}, "H264"},
+          {"fps 31", with([](auto& v) { v.fps = 31; }), {"fps"}, {1280, 15, 500, 1, 10}, "H264"},
+          {"bps 39", with([](auto& v) { v.bps = 39; }), {"bps"}, {1280, 25, 300, 1, 10}, "H264"},
+          {"bps 850", with([](auto& v) { v.bps = 850; }), {}, {1280, 25, 850, 1, 10}, "H264"},
+          {"second camera", with([](auto& v) { v.videoId = 1; }), {}, {1280, 25, 500, 2, 10}, "H264"},
+          {"camera past the list",
+           with([](auto& v) { v.videoId = 2; }),
+           {"selVideoID"},
+           {1280, 25, 500, 1, 10},
+           "H264"},
+          {"quality 0", with([](auto& v) { v.quality = 0; }), {"cur_quality"}, {1280, 25, 500, 1, 4}, "H264"},
+          {"quality 16",
+           with([](auto& v) { v.quality = 16; }),
+           {"cur_quality"},
+           {1280, 25, 500, 1, 4},
+           "H264"},
+          {"everything missing",
+           RemoteVideoSettings{},
+           {"fps", "bps", "cur_quality"},
+           {352, 15, 300, 1, 4},
+           "H264"},
+      },
+      [](CClientSettings& s, const RemoteVideoSettings& v) { return rs::ApplyVideo(s, v, 2); },
+      [](const CClientSettings& s) {
+        EXPECT_EQ(s.GetMaxQuality(), s.GetMinQuality());
+        return std::pair(std::vector<int>{s.GetImageWidth(), s.GetVideoFps(), s.GetVideoBps(),
+                                          s.GetVideoDeviceId(), s.GetMinQuality()},
+                         s.GetVideoCodec());
+      });
 }
 
 TEST_F(RemoteSettingsTest, RecordIsSizedToItsDocumentAndEndsWithItsZero) {

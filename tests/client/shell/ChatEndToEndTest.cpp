@@ -51,7 +51,6 @@
 
 using namespace std::chrono_literals;
 using testsupport::JoinFields;
-using testsupport::SplitFields;
 
 namespace {
 
@@ -200,15 +199,13 @@ int RunMember(int argc, char** argv) {
 // The test.
 
 struct Client : ChildClient {
-  std::string name;
-
   // Asks until the first field satisfies `done`; that field.
   std::string Until(const std::vector<std::string>& command,
                     const std::function<bool(const std::string&)>& done,
                     std::chrono::milliseconds timeout = 20s) {
-    const std::optional<std::string> reply = process.AskUntil(
-        JoinFields(command), [&](const std::string& r) { return done(SplitFields(r)[0]); }, timeout);
-    return reply ? SplitFields(*reply)[0] : std::string("(no reply)");
+    const auto reply = ChildClient::Until(
+        command, [&](const std::vector<std::string>& r) { return done(r[0]); }, timeout);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
   }
   std::string ShownContaining(const std::string& text, std::chrono::milliseconds timeout = 20s) {
     return Until(
@@ -219,20 +216,10 @@ struct Client : ChildClient {
 class ChatEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
-    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-    std::vector<testclient::TestRoom> rooms(1);
-    rooms[0].roomId = 1;
-    rooms[0].name = "第一会议室";
-    std::string error;
-    ASSERT_TRUE(testclient::MakeTestDatabase(
-        server.path(), "adminpw",
-        {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"mallory", "m1", 0, 1}, {"<b>eve</b>", "e1", 0, 1}},
-        rooms, &error))
-        << error;
-    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
-    ASSERT_TRUE(diz.Start(server.path()));
-    ASSERT_TRUE(diz.WaitListening());
+    ASSERT_NO_FATAL_FAILURE(StartRoomServer(
+        server.path(), diz,
+        {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"mallory", "m1", 0, 1}, {"<b>eve</b>", "e1", 0, 1}}));
+    if (IsSkipped()) return;
     std::filesystem::create_directories(ARTIFACT_DIR);
   }
 

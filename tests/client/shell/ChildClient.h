@@ -1,14 +1,18 @@
 // The two halves of an end-to-end test whose clients are children of the
 // test binary: in the child, commands read line by line from standard input,
 // each answered with one line of fields; in the test, the child's process
-// and the questions put to it.
+// and the questions put to it. The test binary's main runs the child's part
+// when its first argument names it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +25,7 @@
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "support/SelfProcess.h"
+#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"
@@ -107,6 +112,7 @@ int RunProgramChild(char* argv0, const std::string& home, const std::vector<std:
 
 // The test's side of one child.
 struct ChildClient {
+  std::string name;
   std::filesystem::path home;
   testsupport::SelfProcess process;
 
@@ -118,9 +124,37 @@ struct ChildClient {
     const auto reply = Ask(command);
     return reply.empty() ? std::string("(no reply)") : reply[0];
   }
+  // Asks until the reply satisfies `done`; the last reply (none when no
+  // reply came).
+  std::vector<std::string> Until(const std::vector<std::string>& command,
+                                 const std::function<bool(const std::vector<std::string>&)>& done,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const std::optional<std::string> reply = process.AskUntil(
+        testsupport::JoinFields(command),
+        [&](const std::string& r) { return done(testsupport::SplitFields(r)); }, timeout);
+    return reply ? testsupport::SplitFields(*reply) : std::vector<std::string>{};
+  }
   // The end of the child's standard error (its log).
   std::string Log() const {
     std::string log = testsupport::readFile(home / "stderr.txt");
     return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   }
 };
+
+// The DIZ of a test with two or more clients: in this process's network
+// namespace, its database in `folder` with `users` and room 1 "第一会议室".
+// Skips the test (the caller checks IsSkipped) without a display or a
+// namespace.
+inline void StartRoomServer(const std::filesystem::path& folder, testclient::ServerProcess& diz,
+                            const std::vector<testclient::TestUser>& users) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
+  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  std::vector<testclient::TestRoom> rooms(1);
+  rooms[0].roomId = 1;
+  rooms[0].name = "第一会议室";
+  std::string error;
+  ASSERT_TRUE(testclient::MakeTestDatabase(folder, "adminpw", users, rooms, &error)) << error;
+  testclient::WriteSettings(folder, {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+  ASSERT_TRUE(diz.Start(folder));
+  ASSERT_TRUE(diz.WaitListening());
+}

@@ -50,8 +50,6 @@
 #include "ui/ScriptedPrompter.h"
 
 using namespace std::chrono_literals;
-using testsupport::JoinFields;
-using testsupport::SplitFields;
 
 namespace {
 
@@ -192,10 +190,10 @@ struct Client : ChildClient {
                     const std::function<bool(const std::string&)>& done,
                     std::chrono::milliseconds timeout = 20s) {
     std::string hit = "(not seen)";
-    process.AskUntil(
-        JoinFields(command),
-        [&](const std::string& r) {
-          for (const std::string& field : SplitFields(r))
+    ChildClient::Until(
+        command,
+        [&](const std::vector<std::string>& r) {
+          for (const std::string& field : r)
             if (done(field)) {
               hit = field;
               return true;

@@ -10,40 +10,30 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
 
+#include "ChildClient.h"
 #include "PulseTestBed.h"
 #include "audio/AudioDevices.h"
 #include "audio/AudioOutput.h"
 #include "capture/CaptureDevices.h"
 #include "client/protocol/MeetingDispatcher.h"
-#include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
-#include "common/util/CLogFile.h"
-#include "common/util/ProgramFolder.h"
 #include "render/VideoWidget.h"
 #include "support/EchoSignals.h"
 #include "support/ProtocolClient.h"
-#include "support/SelfProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
-#include "ui/MessageWindow.h"
-#include "ui/QtLoopBinding.h"
-#include "ui/ScriptedPrompter.h"
 
 using namespace std::chrono_literals;
 using testsupport::JoinFields;
-using testsupport::SplitFields;
 
 namespace {
 
@@ -55,31 +45,9 @@ constexpr int kViewWindow = 0;  // the first remote video pane
 
 class Driver {
  public:
-  explicit Driver(CVideoConferenceApp& app) : m_app(app) {
-    m_notifier = new QSocketNotifier(0, QSocketNotifier::Read, qApp);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
-  }
+  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter&) : m_app(app) {}
 
  private:
-  void read() {
-    char chunk[4096];
-    const ssize_t got = ::read(0, chunk, sizeof chunk);
-    if (got <= 0) {  // the test has gone
-      m_notifier->setEnabled(false);
-      QCoreApplication::exit(0);
-      return;
-    }
-    m_buffer.append(chunk, static_cast<size_t>(got));
-    for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-      const std::string line = m_buffer.substr(0, end);
-      m_buffer.erase(0, end + 1);
-      const std::string reply = testsupport::ReplyTo(
-          line, [this](const std::string& command) { return JoinFields(run(SplitFields(command))); });
-      const std::string out = reply + "\n";
-      if (::write(1, out.data(), out.size()) < 0) QCoreApplication::exit(1);
-    }
-  }
-
   std::vector<std::string> run(const std::vector<std::string>& f) {
     const std::string& c = f[0];
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
@@ -115,76 +83,29 @@ class Driver {
   }
 
   CVideoConferenceApp& m_app;
-  QSocketNotifier* m_notifier;
-  std::string m_buffer;
+  LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
+// argv: --media-member HOME SERVER USER PASSWORD ROLE ROOM
 int RunMember(int argc, char** argv) {
   if (argc < 8) return 2;
-  if (!ProgramFolder::Init("Tandora", argv[2])) return 3;
-  int qtArgc = 1;
-  QApplication qt(qtArgc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName("Tandora_log.txt");
-  CClientSettings settings;
-  ui::MessageWindow window;
-  ui::QtLoopBinding binding(window);
-  ui::ScriptedPrompter prompter;
-  prompter.SetDefaultAnswer(true);
-  int code = 0;
-  {
-    CVideoConferenceApp app(CVideoConferenceApp::Parts{
-        .window = window,
-        .settings = settings,
-        .log = log,
-        .prompter = prompter,
-        .quit =
-            [](int exitCode) {
-              QMetaObject::invokeMethod(
-                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-            },
-    });
-    Driver driver(app);
-    if (app.InitInstance({argv[3], argv[4], argv[5], argv[6], argv[7]})) code = QApplication::exec();
-  }
-  window.Close();
-  return code;
+  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
 }
 
 // ---------------------------------------------------------------------------
 // The test.
 
-struct Client {
-  std::string name;
-  std::filesystem::path home;
-  testsupport::SelfProcess process;
-
-  std::vector<std::string> Ask(const std::vector<std::string>& command) {
-    const std::optional<std::string> reply = process.Ask(JoinFields(command));
-    return reply ? SplitFields(*reply) : std::vector<std::string>{};
-  }
-  std::string One(const std::vector<std::string>& command) {
-    const auto reply = Ask(command);
-    return reply.empty() ? std::string("(no reply)") : reply[0];
-  }
+struct Client : ChildClient {
   // Asks until the reply is a colour for which `done` holds; the last reply.
   std::vector<std::string> ColourUntil(const std::vector<std::string>& command,
                                        const std::function<bool(int, int, int)>& done,
                                        std::chrono::milliseconds timeout = 30s) {
-    std::vector<std::string> last;
-    testsupport::waitUntil(
-        [&] {
-          last = Ask(command);
-          return last.size() == 3 && done(std::stoi(last[0]), std::stoi(last[1]), std::stoi(last[2]));
+    return Until(
+        command,
+        [&](const std::vector<std::string>& r) {
+          return r.size() == 3 && done(std::stoi(r[0]), std::stoi(r[1]), std::stoi(r[2]));
         },
         timeout);
-    return last;
-  }
-  std::string Log() const {
-    std::string log = testsupport::readFile(home / "stderr.txt");
-    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   }
 };
 
@@ -206,20 +127,11 @@ class MediaEndToEnd : public audiotest::PulseTest {
   void SetUp() override {
     audiotest::PulseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
-    if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+    ASSERT_NO_FATAL_FAILURE(
+        StartRoomServer(server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}));
+    if (IsSkipped()) return;
     alice.name = "alice";
     bob.name = "bob";
-    std::vector<testclient::TestRoom> rooms(1);
-    rooms[0].roomId = 1;
-    rooms[0].name = "第一会议室";
-    std::string error;
-    ASSERT_TRUE(testclient::MakeTestDatabase(server.path(), "adminpw",
-                                             {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}, rooms, &error))
-        << error;
-    testclient::WriteSettings(server.path(), {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
-    ASSERT_TRUE(diz.Start(server.path()));
-    ASSERT_TRUE(diz.WaitListening());
     std::filesystem::create_directories(ARTIFACT_DIR);
     aMicSink = bed.NullSink("amic");
     aMic = bed.Microphone(aMicSink, "amicsrc");

@@ -1,7 +1,7 @@
 // The member list and the own-media panel of two running clients under
 // Xvfb against a real DIZ in this test's network namespace: a chairman and
 // a member, each the program's start-up in a child process of this binary
-// (ClientChild.h), driven by QTest on their windows. Both lists show both
+// (ChildClient.h), driven by QTest on their windows. Both lists show both
 // members with their images and the caption; the chairman's click on the
 // member's audio cell switches it in both lists; the member's microphone
 // icon off empties that cell in the chairman's list. The windows are
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ClientChild.h"
+#include "ChildClient.h"
 #include "FrameFixture.h"
 #include "client/controls/CQuickList.h"
 #include "client/shell/CUserControlView.h"
@@ -72,16 +72,27 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
   return {"unknown"};
 }
 
+struct Driver {
+  Driver(CVideoConferenceApp& app, ui::ScriptedPrompter&)
+      : commands([&app](const std::vector<std::string>& f) { return Run(app, f); }) {}
+  LineCommands commands;
+};
+
+// argv: --member-list-client HOME SERVER USER PASSWORD ROLE ROOM
+int RunMember(int argc, char** argv) {
+  if (argc < 8) return 2;
+  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
+}
+
 class MemberListEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(
-        clientchild::StartRoomServer(server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}));
+        StartRoomServer(server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}}));
     if (IsSkipped()) return;
     std::filesystem::create_directories(ARTIFACT_DIR);
   }
-  void Start(clientchild::ChildClient& c, const std::string& name, const std::string& password,
-             bool chairman) {
+  void Start(ChildClient& c, const std::string& name, const std::string& password, bool chairman) {
     c.name = name;
     c.home = clients.path() / c.name;
     std::filesystem::create_directories(c.home);
@@ -95,7 +106,7 @@ class MemberListEndToEnd : public ::testing::Test {
         << c.Log();
   }
   // Waits until the member's images in `c`'s list are `images`.
-  std::string WaitImages(clientchild::ChildClient& c, const std::string& member, const std::string& images) {
+  std::string WaitImages(ChildClient& c, const std::string& member, const std::string& images) {
     const auto reply =
         c.Until({"images", member}, [&](const auto& r) { return !r.empty() && r[0] == images; });
     return reply.empty() ? "(no reply)" : reply[0];
@@ -106,7 +117,7 @@ class MemberListEndToEnd : public ::testing::Test {
 
   testsupport::TempDir server, clients;
   testclient::ServerProcess diz;
-  clientchild::ChildClient chair, member;
+  ChildClient chair, member;
 };
 
 TEST_F(MemberListEndToEnd, TheChairmansAudioClickReachesBothListsAndTheMicrophoneIconEmptiesTheCell) {
@@ -140,7 +151,7 @@ TEST_F(MemberListEndToEnd, TheChairmansAudioClickReachesBothListsAndTheMicrophon
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return clientchild::RunClientChild(argc, argv, Run);
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
