@@ -235,6 +235,28 @@ class MeetingEndToEnd : public ::testing::Test {
                 redAtBob.Text().c_str());
   }
 
+  // Answers the question box ("提示") that opens on the host with Return
+  // (its default, Yes), once it shows, within `timeout`.
+  bool AnswerYes(const Host& host, std::chrono::milliseconds timeout = 20s) {
+    std::optional<testx11::Window> box;
+    if (!waitUntil(
+            [&] {
+              const auto boxes = host.Windows("提示");
+              if (!boxes.empty()) box = boxes.front();
+              return box.has_value();
+            },
+            timeout, 100ms))
+      return false;
+    host.X("xdotool windowactivate --sync " + box->id + " key Return");
+    return waitUntil(
+        [&] {
+          for (const testx11::Window& w : host.Windows("提示"))
+            if (w.id == box->id) return false;
+          return true;
+        },
+        10s, 100ms);
+  }
+
   // The chairman switches on both members' microphones in her list.
   void MicrophonesOn() {
     a.X("xdotool windowactivate --sync " + aliceWindow->id);
@@ -390,20 +412,14 @@ TEST_F(MeetingEndToEnd, TheChairmanLeadsAndTheMemberFollowsLeavesAndComesBack) {
   // The chairman takes control of the meeting (her menu 主席控制, its
   // third entry, and Yes to the question).
   a.X("xdotool windowactivate --sync " + aliceWindow->id + " key --delay 300 alt+m Down Down Return");
-  a.X("xdotool sleep 1 key Return");
+  ASSERT_TRUE(AnswerYes(a)) << "no question of the mode";
   // The member asks to speak (his menu 用户控制, its first entry, and Yes
   // to the question) and the chairman grants it in the dialog that asks
-  // her; asked again until he has the floor, as each step waits for a
-  // window of the other host.
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        bob.X("xdotool windowactivate --sync " + bobWindow->id + " key --delay 300 alt+u Return");
-        bob.X("xdotool sleep 1 key Return");
-        a.X("xdotool sleep 1 key Return");
-        return Heard(bob, "", "您已经取得发言权", 3s);
-      },
-      40s, 1ms))
-      << History(bob) << History(a);
+  // her.
+  bob.X("xdotool windowactivate --sync " + bobWindow->id + " key --delay 300 alt+u Return");
+  ASSERT_TRUE(AnswerYes(bob)) << "no question to the member";
+  ASSERT_TRUE(AnswerYes(a)) << "no request at the chairman" << History(a);
+  EXPECT_TRUE(Heard(bob, "", "您已经取得发言权")) << History(bob);
   Grab(a, "alice-floor.png");
   Grab(bob, "bob-floor.png");
   // The chairman lays out four video panes (会议布局, its third entry):
