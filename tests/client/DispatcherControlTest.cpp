@@ -62,6 +62,19 @@ bool IsType(const Blob& r, ControlType t) { return IsControl(r, t); }
 bool Has(F& f, const std::string& line) { return f.h.effects.lines.Has(line); }
 bool SinkHas(F& f, const std::string& line) { return f.sinks.lines.Has(line); }
 
+// A switch of the own camera, and what it leaves: the state and the device.
+Blob OwnCamera(ControlType type, uint8_t on) {
+  return Ctl(type, [on](ControlPacket& p) {
+    SetName(p.nameB, "me");
+    p.p40 = Medium::Video;
+    p.p41 = on;
+  });
+}
+void ExpectOwnCamera(F& f, bool on) {
+  EXPECT_EQ(f.State().CameraOn(), on);
+  EXPECT_TRUE(SinkHas(f, on ? "camera 1" : "camera 0"));
+}
+
 void AliceChairs(F& f) {
   f.AddMember("alice", {1, 0, 0, 0, 0, 1, 1, 0});
   f.AddMember("bob");
@@ -594,33 +607,16 @@ const std::vector<ControlCase>& Cases() {
       // The chairman's switch of the own camera reaches the device.
       {"ChairmanVideoSyncSwitchesTheOwnCameraOn",
        {},
-       [] {
-         return Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
-           SetName(p.nameB, "me");
-           p.p40 = Medium::Video;
-           p.p41 = 1;
-         });
-       },
+       [] { return OwnCamera(ControlType::ChairmanVideoSync, 1); },
        kRoomTest,
        44,
-       [](F& f) {
-         EXPECT_TRUE(f.State().CameraOn());
-         EXPECT_TRUE(SinkHas(f, "camera 1"));
-       }},
+       [](F& f) { ExpectOwnCamera(f, true); }},
       {"ChairmanVideoSyncSwitchesTheOwnCameraOff",
        {},
-       [] {
-         return Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
-           SetName(p.nameB, "me");
-           p.p40 = Medium::Video;
-         });
-       },
+       [] { return OwnCamera(ControlType::ChairmanVideoSync, 0); },
        kRoomTest,
        44,
-       [](F& f) {
-         EXPECT_FALSE(f.State().CameraOn());
-         EXPECT_TRUE(SinkHas(f, "camera 0"));
-       }},
+       [](F& f) { ExpectOwnCamera(f, false); }},
       {"ChairmanVideoSyncAnotherScreenStopsTheWatchedOne",
        [](F& f) {
          f.AddMember("alice", {0, 0, 0, 0, 1, 1, 1, 0});
@@ -720,19 +716,10 @@ const std::vector<ControlCase>& Cases() {
        kRoomTest, 44, [](F& f) { EXPECT_TRUE(f.State().MicrophoneOn()); }},
       {"MediaSendSwitchOpensTheOwnCamera",
        {},
-       [] {
-         return Ctl(ControlType::MediaSendSwitch, [](ControlPacket& p) {
-           SetName(p.nameB, "me");
-           p.p40 = Medium::Video;
-           p.p41 = 1;
-         });
-       },
+       [] { return OwnCamera(ControlType::MediaSendSwitch, 1); },
        kRoomTest,
        44,
-       [](F& f) {
-         EXPECT_TRUE(f.State().CameraOn());
-         EXPECT_TRUE(SinkHas(f, "camera 1"));
-       }},
+       [](F& f) { ExpectOwnCamera(f, true); }},
       {"MediaSendSwitchOffChangesNothing", [](F& f) { f.State().SetMicrophoneOn(false); },
        [] {
          return Ctl(ControlType::MediaSendSwitch, [](ControlPacket& p) {
