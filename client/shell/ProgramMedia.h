@@ -73,8 +73,8 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   WindowMediaHost& Host() { return m_host; }
 
   // --- MeetingMedia (the video receive thread).
-  void DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
-                   bool keyFrame) override;
+  VideoPacketFate DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
+                              bool keyFrame) override;
   // Window thread: the room's switch of the own camera opens or closes it.
   void SwitchOwnCamera(bool on) override { SetCamera(on); }
   // Window thread: the remote PTZ record goes to `ptz` (the window's camera).
@@ -106,7 +106,6 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CClientSettings& m_settings;
   FrameMediaSettings m_media;
   WindowMediaHost m_host;
-  VideoLossCounters m_loss;
 
   // The own camera. m_cameraLock is held by the send thread while it copies
   // or encodes, and by the window thread while it opens or closes the

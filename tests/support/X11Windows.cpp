@@ -60,12 +60,13 @@ void end(pid_t pid) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool trayHost) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  m_server =
-      spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            fds[1]);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+  for (size_t i = 0; i < screens.size(); ++i)
+    args.insert(args.end(), {"-screen", std::to_string(i), screens[i] + "x24"});
+  m_server = spawn(args, fds[1]);
   ::close(fds[1]);
   std::string number;
   char c;
@@ -79,9 +80,15 @@ PrivateDisplay::PrivateDisplay() {
   testsupport::waitUntil(
       [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
       std::chrono::seconds(10), std::chrono::milliseconds(20));
+  if (!trayHost) return;
+  m_tray =
+      spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
+  testsupport::waitUntil([] { return !Windows("panel").empty(); }, std::chrono::seconds(10),
+                         std::chrono::milliseconds(20));
 }
 
 PrivateDisplay::~PrivateDisplay() {
+  end(m_tray);
   end(m_manager);
   end(m_server);
   if (!m_previous.empty()) ::setenv("DISPLAY", m_previous.c_str(), 1);
