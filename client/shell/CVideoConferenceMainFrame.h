@@ -450,8 +450,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void OnScreenShareStopped();
   // The screen view of later parts: a shared screen's size (1258) and the
   // scroll size it is shown at.
-  void SetScreenView(std::function<void(ScreenSize screen, ScreenSize scroll)> show) {
-    m_screenView = std::move(show);
+  void SetScreenSizeView(std::function<void(ScreenSize screen, ScreenSize scroll)> show) {
+    m_screenSizeView = std::move(show);
   }
   std::optional<ScreenSize> SharedScreenSize() const { return m_sharedScreenSize; }
   // The movie display window (1259) was asked for with this picture size.
@@ -670,7 +670,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::function<void()> m_shareTypeDialog;
   std::function<void(const InstantNotice&)> m_flowingNotice;
   std::function<void(const std::string&)> m_shareBar;
-  std::function<void(ScreenSize, ScreenSize)> m_screenView;
+  std::function<void(ScreenSize, ScreenSize)> m_screenSizeView;
   std::optional<ScreenSize> m_sharedScreenSize, m_moviePictureSize;
   std::mutex m_asrTextMutex;
   std::string m_asrText;  // the last recognised speech, at most 160 bytes

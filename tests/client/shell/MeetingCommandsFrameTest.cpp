@@ -269,7 +269,7 @@ TEST_F(MeetingCommandsFrameTest, EscapeEndsTheRegionCapture) {
 // closes the share bar once.
 TEST_F(MeetingCommandsFrameTest, ScreenMovieAndShareNoticesReachTheirWindows) {
   std::vector<std::pair<ScreenSize, ScreenSize>> shown;
-  frame->SetScreenView([&](ScreenSize screen, ScreenSize scroll) { shown.emplace_back(screen, scroll); });
+  frame->SetScreenSizeView([&](ScreenSize screen, ScreenSize scroll) { shown.emplace_back(screen, scroll); });
   const std::pair<intptr_t, intptr_t> bad[] = {{0, 1080}, {-1920, 1080}, {1920, -1}, {1 << 20, 1080}};
   for (auto [w, h] : bad) EXPECT_EQ(window.Send(wm::kScreenViewSize, w, h), 1) << w << "x" << h;
   EXPECT_TRUE(shown.empty());
