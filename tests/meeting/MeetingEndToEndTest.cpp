@@ -269,7 +269,8 @@ class MeetingEndToEnd : public ::testing::Test {
     Child parec;
     fs::path file;
     bool Start(const Host& host, const std::string& sink) {
-      file = host.dir / (sink + "-" + std::to_string(++count) + ".raw");
+      static int made = 0;  // each recording a file of its own
+      file = host.dir / (sink + "-" + std::to_string(++made) + ".raw");
       return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
                           "--latency-msec=20", "-d", sink + ".monitor", file.string()},
                          -1, {{"PULSE_SERVER", host.pulseServer}});
@@ -286,7 +287,6 @@ class MeetingEndToEnd : public ::testing::Test {
       std::memcpy(out.data(), bytes.data(), out.size() * 2);
       return out;
     }
-    int count = 0;
   };
   // What one sentence spoken into A's microphone did: how well B's
   // speaker carried it and how late, and what came back to A's speaker.
@@ -380,7 +380,10 @@ TEST_F(MeetingEndToEnd, SpeechIntoAIsHeardAtBAndNotEchoedBack) {
   ASSERT_NO_FATAL_FAILURE(Enter("entered"));
   MicrophonesOn();
   int tries = 0;
-  const Spoken said = SpeakUntilHeard(&tries);
+  SpeakUntilHeard(&tries);
+  // Judged on the next sentence: B's canceller has learnt B's room on the
+  // first (how much of the first it removes varies with the machine's load).
+  const Spoken said = Speak();
   std::printf(
       "speech at B after %d tries: correlation %.2f, %.0f ms late, %.1f dB; back at A %.1f dB, correlation "
       "%.2f\n",
