@@ -82,6 +82,11 @@ void MeetingDispatcher::onRemoveUser() {
 
 // --- Media switches -----------------------------------------------------------
 
+void MeetingDispatcher::switchOwnCamera(bool on) {
+  m_state.SetCameraOn(on);
+  media().SwitchOwnCamera(on);
+}
+
 void MeetingDispatcher::onVideoSlotSync(const Packet& p) {
   int slot = p.p43;
   if (slot > m_state.VideoWindowCount() - 1) return;
@@ -144,7 +149,7 @@ void MeetingDispatcher::OnUserMediaSwitch(const std::string& name, uint8_t mediu
       break;
     case Medium::Video:
       if (on) {
-        if (self) m_state.SetCameraOn(true);
+        if (self) switchOwnCamera(true);
         if (slot > MeetingState::kMaxVideoWindows - 1) break;
         const bool small = m_state.SmallVideoOpen();
         if (!relayed && !small && slot < MeetingState::kSmallWindows) {
@@ -158,7 +163,7 @@ void MeetingDispatcher::OnUserMediaSwitch(const std::string& name, uint8_t mediu
         if (!small && !chairman) m_effects.ActivateVideoView();
       } else {
         CloseUserVideo(name);
-        if (self) m_state.SetCameraOn(false);
+        if (self) switchOwnCamera(false);
         m_core.SendVideoUnsubscribe(name);
         m_state.RemoveSubscription(Subscription::Video, name);
       }
@@ -218,7 +223,7 @@ void MeetingDispatcher::onMediaSendSwitch(const Packet& p) {
       if (self) m_state.SetMicrophoneOn(true);
       return;
     case Medium::Video:
-      if (self) m_state.SetCameraOn(true);
+      if (self) switchOwnCamera(true);
       return;
     case Medium::Documents:
       if (self) m_state.SetDocumentSharingAllowed(true);

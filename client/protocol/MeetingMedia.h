@@ -47,6 +47,10 @@ class MeetingMedia {
   virtual std::optional<std::array<uint8_t, 240>> OwnMovieDescription() { return std::nullopt; }
   // Window thread: the movie this chairman plays is announced to a newcomer.
   virtual void AnnounceMovie(const std::string& /*newcomer*/) {}
+  // Window thread: the own camera was switched on or off for the room (the
+  // meeting state says so already); the device opens and its pictures are
+  // sent, or it closes.
+  virtual void SwitchOwnCamera(bool /*on*/) {}
   // Window thread: the local pan-tilt-zoom camera runs a command.
   virtual void ExecutePtzCommand(uint8_t /*command*/, uint8_t /*p41*/, uint8_t /*p40*/) {}
   // Window thread: the window's remote video starts or stops recording;

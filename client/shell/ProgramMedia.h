@@ -75,6 +75,8 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // --- MeetingMedia (the video receive thread).
   VideoPacketFate DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
                               bool keyFrame) override;
+  // Window thread: the room's switch of the own camera opens or closes it.
+  void SwitchOwnCamera(bool on) override { SetCamera(on); }
   // Window thread: the remote PTZ record goes to `ptz` (the window's camera).
   void SetPtz(std::function<void(uint8_t command, uint8_t flag, uint8_t value)> ptz) {
     m_ptz = std::move(ptz);

@@ -62,6 +62,19 @@ bool IsType(const Blob& r, ControlType t) { return IsControl(r, t); }
 bool Has(F& f, const std::string& line) { return f.h.effects.lines.Has(line); }
 bool SinkHas(F& f, const std::string& line) { return f.sinks.lines.Has(line); }
 
+// A switch of the own camera, and what it leaves: the state and the device.
+Blob OwnCamera(ControlType type, uint8_t on) {
+  return Ctl(type, [on](ControlPacket& p) {
+    SetName(p.nameB, "me");
+    p.p40 = Medium::Video;
+    p.p41 = on;
+  });
+}
+void ExpectOwnCamera(F& f, bool on) {
+  EXPECT_EQ(f.State().CameraOn(), on);
+  EXPECT_TRUE(SinkHas(f, on ? "camera 1" : "camera 0"));
+}
+
 void AliceChairs(F& f) {
   f.AddMember("alice", {1, 0, 0, 0, 0, 1, 1, 0});
   f.AddMember("bob");
@@ -591,6 +604,19 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_TRUE(IsMedia(a[0], MediaOp::Subscribe, MediaKind::Audio));
          EXPECT_EQ(Name(a[0], 8), "bob");
        }},
+      // The chairman's switch of the own camera reaches the device.
+      {"ChairmanVideoSyncSwitchesTheOwnCameraOn",
+       {},
+       [] { return OwnCamera(ControlType::ChairmanVideoSync, 1); },
+       kRoomTest,
+       44,
+       [](F& f) { ExpectOwnCamera(f, true); }},
+      {"ChairmanVideoSyncSwitchesTheOwnCameraOff",
+       {},
+       [] { return OwnCamera(ControlType::ChairmanVideoSync, 0); },
+       kRoomTest,
+       44,
+       [](F& f) { ExpectOwnCamera(f, false); }},
       {"ChairmanVideoSyncAnotherScreenStopsTheWatchedOne",
        [](F& f) {
          f.AddMember("alice", {0, 0, 0, 0, 1, 1, 1, 0});
@@ -688,6 +714,12 @@ const std::vector<ControlCase>& Cases() {
          });
        },
        kRoomTest, 44, [](F& f) { EXPECT_TRUE(f.State().MicrophoneOn()); }},
+      {"MediaSendSwitchOpensTheOwnCamera",
+       {},
+       [] { return OwnCamera(ControlType::MediaSendSwitch, 1); },
+       kRoomTest,
+       44,
+       [](F& f) { ExpectOwnCamera(f, true); }},
       {"MediaSendSwitchOffChangesNothing", [](F& f) { f.State().SetMicrophoneOn(false); },
        [] {
          return Ctl(ControlType::MediaSendSwitch, [](ControlPacket& p) {

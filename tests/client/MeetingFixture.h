@@ -18,7 +18,7 @@
 namespace coretest {
 
 // Every media and content call as a line: "decode SLOT SIZE", "screen SIZE",
-// "ptz C P41 P40", "record SLOT", "input EVENT", "page SIZE picture|page",
+// "ptz C P41 P40", "camera ON", "record SLOT", "input EVENT", "page SIZE picture|page",
 // "clear page", "whiteboard SIZE", "cobrowse SIZE", "whole SIZE",
 // "scroll H V", "room settings NAME", "note TEXT", "settings requested V
 // NAME", "settings reply V", "settings apply V", "signer NAME", "arrived
@@ -41,6 +41,7 @@ class MeetingSinks : public MeetingMedia, public MeetingContent {
   void ExecutePtzCommand(uint8_t c, uint8_t p41, uint8_t p40) override {
     lines.Add("ptz " + std::to_string(c) + " " + std::to_string(p41) + " " + std::to_string(p40));
   }
+  void SwitchOwnCamera(bool on) override { lines.Add("camera " + std::to_string(on)); }
   bool ToggleRemoteRecording(int slot) override {
     lines.Add("record " + std::to_string(slot));
     return true;

@@ -3,7 +3,8 @@
 // namespace joined to it by a veth pair is host B, each with its own Xvfb
 // (and window manager) and its own PulseAudio (a speaker that plays
 // nowhere, and a microphone that is the monitor of a sink "mic" anything
-// can be played into, with a tone in it when asked). The DIZ runs on A with
+// can be played into, with a tone in it, or the speaker leaking into it,
+// when asked). The DIZ runs on A with
 // a room and two users made by its own commands; each Tandora runs on its
 // host with a lavfi camera of its own. No test framework here: calls say
 // what failed in their result.
@@ -136,6 +137,9 @@ struct Host {
   pid_t netns = -1;  // a process in the host's namespace; -1: this process's
   fs::path dir;
   int toneHz = 0;  // a tone played into the microphone (0: silence until played)
+  // The microphone hears the speaker (a loopback of the speaker's monitor
+  // into the sink "mic", 40 ms late), as in a room without a headset.
+  bool echoPath = false;
   std::string display;
   std::string pulseServer;
   Child xvfb, windowManager, pulse;
@@ -146,20 +150,25 @@ struct Host {
 
   // Empty when both servers run, else what failed.
   std::string Start() {
-    // The first display number free on the machine (no socket, no lock),
-    // from 300 on, away from the shared displays.
-    for (int n = 300; n < 400 && display.empty(); ++n)
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        display = ":" + std::to_string(n);
-    if (display.empty()) return "no free display number";
+    // The first display number free on the machine, from 300 on, away
+    // from the shared displays. Another run may take the same number at the
+    // same moment: the display is ours when the lock file names our Xvfb.
     // Every X server runs in the caller's namespace; a program of host B
     // reaches its own through the socket file.
-    xvfb.Start({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1, {},
-               dir / "xvfb.txt");
-    if (!testsupport::waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s,
-                                20ms))
-      return "Xvfb " + display + ": " + testsupport::readFile(dir / "xvfb.txt");
+    for (int n = 300; n < 400 && display.empty(); ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists(lock)) continue;
+      xvfb.Start({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, -1,
+                 {}, dir / "xvfb.txt");
+      const pid_t ours = xvfb.Pid();
+      testsupport::waitUntil([&] { return fs::exists(socket) || !xvfb.Running(); }, 10s, 20ms);
+      if (xvfb.Running() && std::atoi(testsupport::readFile(lock).c_str()) == ours)
+        display = ":" + std::to_string(n);
+      else
+        xvfb.Kill();
+    }
+    if (display.empty()) return "no display of its own: " + testsupport::readFile(dir / "xvfb.txt");
     windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}});
     if (!testsupport::waitUntil(
             [&] {
@@ -178,6 +187,7 @@ struct Host {
         "load-module module-null-sink sink_name=speaker\n"
         "load-module module-null-sink sink_name=mic\n";
     if (toneHz > 0) config += "load-module module-sine sink=mic frequency=" + std::to_string(toneHz) + "\n";
+    if (echoPath) config += "load-module module-loopback source=speaker.monitor sink=mic latency_msec=40\n";
     config += "set-default-sink speaker\nset-default-source mic.monitor\n";
     testsupport::writeFile(p / "default.pa", config);
     pulse.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
@@ -227,6 +237,14 @@ struct Host {
   }
   // The client's program folder on this host.
   fs::path ClientHome() const { return dir / "Tandora"; }
+  // The client's settings file with these keys, as the user set them
+  // before the program starts.
+  void WriteClientSettings(const std::map<std::string, std::string>& keys) const {
+    fs::create_directories(ClientHome());
+    std::string text = "[Client]\r\n";
+    for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
+    testsupport::writeFile(ClientHome() / "Client.ini", text);
+  }
   std::string ClientOutput() const { return testsupport::readFile(ClientHome() / "stdout.txt"); }
 };
 

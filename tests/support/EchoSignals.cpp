@@ -160,4 +160,43 @@ Samples Fit(Samples s, size_t length) {
 
 size_t Seconds(double s) { return static_cast<size_t>(s * kRateHz) / kFrame * kFrame; }
 
+std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, size_t from, size_t to) {
+  auto decimate = [](const Samples& s) {
+    std::vector<double> d(s.size() / 4);
+    for (size_t i = 0; i < d.size(); ++i)
+      d[i] = double(s[4 * i]) + s[4 * i + 1] + s[4 * i + 2] + s[4 * i + 3];
+    return d;
+  };
+  const auto c = decimate(clean), r = decimate(recorded);
+  auto corr = [](const std::vector<double>& a, const std::vector<double>& b, size_t lag) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size() && i + lag < b.size(); ++i) {
+      ab += a[i] * b[i + lag];
+      aa += a[i] * a[i];
+      bb += b[i + lag] * b[i + lag];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+  };
+  size_t best = from / 4;
+  double bestC = -1;
+  for (size_t lag = from / 4; lag < to / 4 && lag < r.size(); ++lag) {
+    const double v = corr(c, r, lag);
+    if (v > bestC) bestC = v, best = lag;
+  }
+  return {best * 4, bestC};
+}
+
+double Carried(const Samples& clean, const Samples& recorded, size_t from) {
+  constexpr size_t kPart = 8000;
+  std::vector<double> parts;
+  for (size_t at = 0; at + kPart <= clean.size(); at += kPart) {
+    if (echotest::EnergyDb(clean, at, at + kPart) < -40.0) continue;  // a pause
+    const Samples part(clean.begin() + std::ptrdiff_t(at), clean.begin() + std::ptrdiff_t(at + kPart));
+    parts.push_back(Align(part, recorded, from + at, from + at + 16000).second);
+  }
+  if (parts.empty()) return 0;
+  std::sort(parts.begin(), parts.end());
+  return parts[parts.size() / 2];
+}
+
 }  // namespace echotest

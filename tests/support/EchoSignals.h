@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace echotest {
@@ -52,5 +53,16 @@ Samples Normalised(const Samples& s, double peak);
 // `s` padded with silence (or cut) to `length` samples, whole frames.
 Samples Fit(Samples s, size_t length);
 size_t Seconds(double s);
+
+// The lag (in samples) at which `recorded` best matches `clean`, searched
+// in [from, to) on a 4:1 decimation (to four samples); the correlation
+// there.
+std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, size_t from, size_t to);
+// How well `recorded` carries `clean`, which it holds from about `from` on
+// (within a second): the median of the best correlations of each spoken
+// half second of `clean`, each aligned on its own, so that a playback that
+// slips by a block, or stutters once on a loaded machine, does not count as
+// lost speech.
+double Carried(const Samples& clean, const Samples& recorded, size_t from);
 
 }  // namespace echotest

@@ -360,6 +360,17 @@ TEST_F(MemberPanes, ThePanelsLayoutButtonsAndMeters) {
   ExpectGrabbed(frame->UserControlView(), "own_media_panel");
 }
 
+TEST_F(MemberPanes, TheSpeakButtonAsksTheChairmanForAudioAndVideo) {
+  frame->Core().State().SetMemberByte("ann", MemberByte::Role, 1);
+  prompter.QueueAnswer(true);
+  QTest::mouseClick(frame->UserControlView()->Dialog()->Button(1079), Qt::LeftButton);
+  const auto request = WaitType(ControlType::SpeakRequest);
+  ASSERT_TRUE(request) << "the button asked nothing";
+  EXPECT_EQ(GetName(Packet(*request).nameA), "ann");
+  EXPECT_EQ(GetName(Packet(*request).nameB), "alice");
+  EXPECT_EQ(frame->Core().State().SpeakMedia(), (std::array<bool, 4>{true, true, false, false}));
+}
+
 TEST_F(MemberPanes, TheMicrophoneIconTellsTheRoomAndStopsTheMeter) {
   CUserControlDlg* dlg = frame->UserControlView()->Dialog();
   std::vector<bool> restarts;

@@ -23,55 +23,11 @@
 using namespace testclient;
 using namespace audiotest;
 using namespace std::chrono_literals;
+using echotest::Align;
+using echotest::Carried;
 using echotest::Samples;
 
 namespace {
-
-// The lag (in samples) at which `recorded` best matches `clean`, searched
-// coarsely on a 4:1 decimation and then to the sample; the correlation there.
-std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, size_t from, size_t to) {
-  auto decimate = [](const Samples& s) {
-    std::vector<double> d(s.size() / 4);
-    for (size_t i = 0; i < d.size(); ++i)
-      d[i] = double(s[4 * i]) + s[4 * i + 1] + s[4 * i + 2] + s[4 * i + 3];
-    return d;
-  };
-  const auto c = decimate(clean), r = decimate(recorded);
-  auto corr = [](const std::vector<double>& a, const std::vector<double>& b, size_t lag) {
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < a.size() && i + lag < b.size(); ++i) {
-      ab += a[i] * b[i + lag];
-      aa += a[i] * a[i];
-      bb += b[i + lag] * b[i + lag];
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
-  };
-  size_t best = from / 4;
-  double bestC = -1;
-  for (size_t lag = from / 4; lag < to / 4 && lag < r.size(); ++lag) {
-    const double v = corr(c, r, lag);
-    if (v > bestC) bestC = v, best = lag;
-  }
-  return {best * 4, bestC};
-}
-
-// How well `recorded` carries `clean`, which it holds from about `from` on
-// (within a second): the median of the best correlations of each spoken
-// half second of `clean`, each aligned on its own, so that a playback that
-// slips by a block, or stutters once on a loaded machine, does not count as
-// lost speech.
-double Carried(const Samples& clean, const Samples& recorded, size_t from) {
-  constexpr size_t kPart = 8000;
-  std::vector<double> parts;
-  for (size_t at = 0; at + kPart <= clean.size(); at += kPart) {
-    if (echotest::EnergyDb(clean, at, at + kPart) < -40.0) continue;  // a pause
-    const Samples part(clean.begin() + std::ptrdiff_t(at), clean.begin() + std::ptrdiff_t(at + kPart));
-    parts.push_back(Align(part, recorded, from + at, from + at + 16000).second);
-  }
-  if (parts.empty()) return 0;
-  std::sort(parts.begin(), parts.end());
-  return parts[parts.size() / 2];
-}
 
 class AudioEndToEndTest : public PulseTest {
  protected:
