@@ -1,8 +1,9 @@
 #include "client/shell/LaunchUrl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
-#include <regex>
+#include <vector>
 
 #include "client/shell/CClientSettings.h"
 #include "kernel/CZqKernel_String.h"
@@ -78,34 +79,72 @@ std::optional<int> RoomNumber(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// What the launch string's pattern
+//   (Tandora|tandora)://([^/ :]+):?([^/ ]*)(/?[^ &?]*)\?([^ &]*)&?([^ ]*)
+// takes from a word without blanks, searched as a backtracking matcher
+// would (the leftmost start, then each part as long as the rest allows),
+// in one pass over the word instead of a matcher whose time and depth grow
+// with the word.
+struct LaunchParts {
+  std::string host, query, rest;
+};
+
+// The match of the pattern's tail at `s`, just after "://".
+std::optional<LaunchParts> MatchAfterScheme(std::string_view w, size_t s) {
+  const size_t n = w.size();
+  // The host runs to the first "/" or ":" and holds at least one byte.
+  const size_t hostEnd = std::min(w.find_first_of("/:", s), n);
+  if (hostEnd == s) return std::nullopt;
+  // The port part runs to the first "/"; the path may begin with it. The
+  // "?" taken is the first "&" or "?" from where the path starts, and it
+  // must be a "?": the path's start is put as late as that allows.
+  const size_t slash = std::min(w.find('/', s), n);
+  std::vector<size_t> nextMark(n + 1, n);  // the first "&" or "?" at or after i
+  for (size_t i = n; i-- > s;) nextMark[i] = (w[i] == '&' || w[i] == '?') ? i : nextMark[i + 1];
+  for (size_t k = slash; k > s; --k) {
+    const size_t from = (k == slash && k < n) ? k + 1 : k;
+    const size_t mark = nextMark[std::min(from, n)];
+    if (mark == n || w[mark] != '?') continue;
+    LaunchParts parts;
+    parts.host = std::string(w.substr(s, std::min(k, hostEnd) - s));
+    const size_t amp = std::min(w.find('&', mark + 1), n);
+    parts.query = std::string(w.substr(mark + 1, amp - mark - 1));
+    if (amp < n) parts.rest = std::string(w.substr(amp + 1));
+    return parts;
+  }
+  return std::nullopt;
+}
+
+std::optional<LaunchParts> MatchLaunchWord(std::string_view w) {
+  static constexpr std::string_view kScheme = "andora://";
+  for (size_t at = w.find(kScheme, 1); at != std::string_view::npos; at = w.find(kScheme, at + 1)) {
+    if (w[at - 1] != 'T' && w[at - 1] != 't') continue;
+    if (auto parts = MatchAfterScheme(w, at + kScheme.size())) return parts;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<LaunchRequest> ParseLaunchUrl(std::string_view commandLine) {
-  static const std::regex pattern("(Tandora|tandora)://([^/ :]+):?([^/ ]*)(/?[^ &?]*)\\?([^ &]*)&?([^ ]*)",
-                                  std::regex::ECMAScript);
-  // No part of the pattern takes a blank, so a match lies inside one word of
-  // the command line: the first word that matches holds the first match.
-  // Only words that can match are tried, and only short ones (a launch
-  // string of ours is short): the matcher backtracks, and a long word made
-  // to fail would keep the client from starting.
+  // A launch string lies inside one word of the command line: the first
+  // word that holds one gives it. A launch string of ours is short, so
+  // longer words are not looked at.
   if (commandLine.size() > kMaxCommandLine) return std::nullopt;
-  std::smatch m;
-  std::string word;
-  bool found = false;
-  for (size_t begin = 0; begin < commandLine.size() && !found;) {
+  std::optional<LaunchParts> m;
+  for (size_t begin = 0; begin < commandLine.size() && !m;) {
     size_t end = commandLine.find(' ', begin);
     if (end == std::string_view::npos) end = commandLine.size();
     const std::string_view w = commandLine.substr(begin, end - begin);
     begin = end + 1;
-    const size_t scheme = w.find("andora://");
-    if (w.size() > kMaxLaunchWord || scheme == std::string_view::npos ||
-        w.find('?', scheme) == std::string_view::npos)
-      continue;
-    word = std::string(w);
-    found = std::regex_search(word, m, pattern);
+    if (w.size() <= kMaxLaunchWord) m = MatchLaunchWord(w);
   }
-  if (!found) return std::nullopt;
-  const std::string host = m[2].str();
-  const std::string rawUser = ValueAfterEquals(m[5].str());
-  const std::string room = m[6].matched ? ValueAfterEquals(m[6].str()) : std::string();
+  if (!m) return std::nullopt;
+  const std::string host = m->host;
+  const std::string rawUser = ValueAfterEquals(m->query);
+  const std::string room = ValueAfterEquals(m->rest);
 
   // The decoded name is UTF-8 when the value was; a value carrying raw
   // bytes of code page 936 is converted from it. A name that cannot be

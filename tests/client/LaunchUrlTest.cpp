@@ -3,6 +3,10 @@
 // remembered password to a server the user has not confirmed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+#include <regex>
+
 #include "client/shell/CClientSettings.h"
 #include "client/shell/LaunchUrl.h"
 #include "support/TestSupport.h"
@@ -46,6 +50,45 @@ TEST(LaunchUrl, TheCasesOfTheScheme) {
     EXPECT_EQ(r->userName, c.user);
     EXPECT_EQ(r->room, c.room);
   }
+}
+
+// The launch string's parts are those of its pattern as a backtracking
+// regular-expression search finds them, for any mix of the bytes that
+// steer it: checked against std::regex on short words (on long ones the
+// library's matcher takes seconds, which is why the client has its own).
+TEST(LaunchUrl, PartsAreThoseOfThePatternsSearch) {
+  const std::regex pattern("(Tandora|tandora)://([^/ :]+):?([^/ ]*)(/?[^ &?]*)\\?([^ &]*)&?([^ ]*)");
+  std::mt19937 random(7);
+  const std::string bytes = "h:/?&=1t";
+  auto some = [&](size_t most) {
+    std::string out;
+    for (size_t i = random() % (most + 1); i > 0; --i) out += bytes[random() % bytes.size()];
+    return out;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string word = some(3) + (random() % 2 ? "tandora://" : "Tandora://") + some(14);
+    if (random() % 4 == 0) word += "tandora://" + some(8);
+    SCOPED_TRACE(word);
+    std::smatch m;
+    const bool expected = std::regex_search(word, m, pattern);
+    const auto r = ParseLaunchUrl(word);
+    ASSERT_EQ(r.has_value(), expected);
+    if (!r) continue;
+    EXPECT_EQ(r->host, m[2].str());
+    EXPECT_EQ(r->userName, ValueAfterEquals(m[5].str()));
+    const std::string room = ValueAfterEquals(m[6].str());
+    EXPECT_EQ(r->room, room.empty() || room[0] != '1' ? std::nullopt : std::optional<int>(std::stoi(room)));
+  }
+}
+
+// A word shaped to make a backtracking matcher work hard is answered at once.
+TEST(LaunchUrl, AHostileWordIsQuick) {
+  std::string word = "Tandora://h?name=";
+  while (word.size() < kMaxLaunchWord) word += "x:&?/";
+  word.resize(kMaxLaunchWord);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) ParseLaunchUrl(word);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5) * testsupport::kSlowdown);
 }
 
 TEST(LaunchUrl, Utf8CheckAndPercentDecoding) {
