@@ -5,21 +5,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/records/ProtocolRecords.h"
-
-class CZqNetwork_U;
-class CZqNetwork_U_Socket;
+#include "support/TransportConnection.h"
 
 namespace testclient {
 
@@ -50,11 +45,6 @@ struct LoginResult {
 
 class ProtocolClient {
  public:
-  ProtocolClient();
-  ~ProtocolClient();
-  ProtocolClient(const ProtocolClient&) = delete;
-  ProtocolClient& operator=(const ProtocolClient&) = delete;
-
   // Connects to host:port; true once established.
   bool Connect(const std::string& host = "127.0.0.1", uint16_t port = 7210,
                std::chrono::milliseconds timeout = 5000ms);
@@ -95,16 +85,8 @@ class ProtocolClient {
   bool Register(const std::string& name, const std::string& token);
 
  private:
-  void receiveThread(CZqNetwork_U_Socket* socket);
-
-  std::unique_ptr<CZqNetwork_U> m_net;
-  CZqNetwork_U_Socket* m_socket = nullptr;
-  std::thread m_thread;
-  mutable std::mutex m_lock;
-  std::condition_variable m_cond;
-  std::deque<Record> m_queue;
-  bool m_closed = false;
-  bool m_paused = false;
+  RecordQueue<Record> m_records;
+  TransportConnection m_connection;  // its reading thread fills m_records
 };
 
 // The full login of a member: login connection, admission, then a

@@ -1,0 +1,112 @@
+// One transport connection of a test peer of the server (a client of its
+// control protocol or of its second channel): it connects, retrying while
+// the server may still be binding its ports; reads on a thread of its own
+// and hands every datagram to its owner in order, those that came with the
+// close included (a server's refusal is often its last record); and stops
+// reading when told, as a peer that froze. RecordQueue keeps the owner's
+// records for waits with deadlines.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CZqNetwork_U;
+class CZqNetwork_U_Dg;
+class CZqNetwork_U_Socket;
+
+namespace testclient {
+
+class TransportConnection {
+ public:
+  // Called on the reading thread for each datagram, in order.
+  using Datagram = std::function<void(const CZqNetwork_U_Dg& datagram)>;
+
+  TransportConnection();
+  ~TransportConnection();
+  TransportConnection(const TransportConnection&) = delete;
+  TransportConnection& operator=(const TransportConnection&) = delete;
+
+  // Connects to host:port and starts reading; true once established.
+  bool Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, Datagram datagram);
+  void Close();
+  // Established and not closed by either side.
+  bool IsOpen() const;
+  // Waits until the connection has closed and everything that came before
+  // the close has been handed over.
+  bool WaitClosed(std::chrono::milliseconds timeout);
+  // One message; with `wait` blocks while the peer's window is full.
+  bool Send(const void* data, size_t size, bool wait = true);
+  // Stops or resumes taking what arrives (the connection's window then
+  // closes).
+  void PauseReading(bool paused);
+
+ private:
+  void receiveThread(CZqNetwork_U_Socket* socket);
+
+  std::unique_ptr<CZqNetwork_U> m_net;
+  CZqNetwork_U_Socket* m_socket = nullptr;
+  Datagram m_datagram;
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::condition_variable m_cond;
+  bool m_closed = false;
+  bool m_paused = false;
+};
+
+// Records in the order they arrived, taken out by the test.
+template <class Record>
+class RecordQueue {
+ public:
+  void Push(Record r) {
+    std::lock_guard lock(m_lock);
+    m_queue.push_back(std::move(r));
+    m_cond.notify_all();
+  }
+  // The first record that `match` accepts, taken out of the queue; records
+  // before it stay. nullopt at the deadline.
+  std::optional<Record> WaitFor(const std::function<bool(const Record&)>& match,
+                                std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_lock);
+    std::optional<Record> found;
+    m_cond.wait_for(lock, timeout, [&] {
+      for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+        if (match(*it)) {
+          found = std::move(*it);
+          m_queue.erase(it);
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+  // Every record so far, taken out of the queue.
+  std::vector<Record> Drain() {
+    std::lock_guard lock(m_lock);
+    std::vector<Record> out(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+    m_queue.clear();
+    return out;
+  }
+  // Waits `quiet`; true when nothing arrived meanwhile.
+  bool NothingWithin(std::chrono::milliseconds quiet) {
+    std::unique_lock lock(m_lock);
+    const size_t before = m_queue.size();
+    m_cond.wait_for(lock, quiet, [&] { return m_queue.size() != before; });
+    return m_queue.size() == before;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_cond;
+  std::deque<Record> m_queue;
+};
+
+}  // namespace testclient
