@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/records/RecordAssembler.h"
+#include "kernel/CZqKernel_String.h"
 #include "transport/CZqNetwork_U_Dg.h"
 
 namespace testclient {
@@ -57,8 +58,8 @@ LoginResult ProtocolClient::Login(const std::string& name, const std::string& pa
                                   ControlType type, std::chrono::milliseconds timeout) {
   LoginResult result;
   ControlPacket p(type);
-  SetName(p.nameA, name);
-  SetName(p.nameB, password);
+  SetNameUtf8(p.nameA, name);
+  SetNameUtf8(p.nameB, password);
   p.p41 = static_cast<uint8_t>(role);
   if (!SendRecord(p)) return result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -91,7 +92,7 @@ LoginResult ProtocolClient::Login(const std::string& name, const std::string& pa
 std::optional<AdmissionCode> ProtocolClient::RequestAdmission(const std::string& roomText,
                                                               const std::string& password,
                                                               std::chrono::milliseconds timeout) {
-  if (!SendRecord(MakeRoomJoin(roomText, password))) return std::nullopt;
+  if (!SendRecord(MakeRoomJoin(roomText, CZqKernel_String::UTF82Ansi(password)))) return std::nullopt;
   auto r = WaitFor([](const Record& rec) { return TypeOf(rec) == 105 && rec.size() == 76; }, timeout);
   if (!r) return std::nullopt;
   return static_cast<AdmissionCode>((*r)[41]);
@@ -100,7 +101,7 @@ std::optional<AdmissionCode> ProtocolClient::RequestAdmission(const std::string&
 bool ProtocolClient::JoinRoom(const std::string& roomText) { return SendRecord(MakeRoomJoin(roomText)); }
 
 bool ProtocolClient::Register(const std::string& name, const std::string& token) {
-  return SendRecord(MakeControlRegister(name, token));
+  return SendRecord(MakeControlRegister(CZqKernel_String::UTF82Ansi(name), token));
 }
 
 Member JoinAsMember(const std::string& name, const std::string& password, const std::string& roomText,

@@ -1,7 +1,9 @@
 // A test client of the server's control protocol over the transport: it
 // connects one connection (control port by default), keeps every record
 // that arrives in order, and waits for records with a deadline. On top of
-// it: log in, ask for admission to a room, join and register.
+// it: log in, ask for admission to a room, join and register. Names and
+// passwords are given in UTF-8 and go out in the wire's code page (GBK), as
+// the client sends them.
 #pragma once
 
 #include <chrono>
