@@ -39,7 +39,7 @@ bool ProtocolClient::Send(const void* data, size_t size) { return m_connection.S
 
 std::optional<Record> ProtocolClient::WaitFor(const std::function<bool(const Record&)>& match,
                                               std::chrono::milliseconds timeout) {
-  return m_records.WaitFor(match, timeout);
+  return m_records.Wait(match, timeout);
 }
 
 std::optional<Record> ProtocolClient::WaitType(ControlType type, std::chrono::milliseconds timeout) {

@@ -17,6 +17,7 @@
 
 #include "common/records/ProtocolRecords.h"
 #include "support/TransportConnection.h"
+#include "support/WaitQueue.h"
 
 namespace testclient {
 
@@ -87,7 +88,7 @@ class ProtocolClient {
   bool Register(const std::string& name, const std::string& token);
 
  private:
-  RecordQueue<Record> m_records;
+  testsupport::WaitQueue<Record> m_records;
   TransportConnection m_connection;  // its reading thread fills m_records
 };
 

@@ -67,7 +67,7 @@ void TcpChannelClient::AnswerAlive(bool on) { m_answerAlive = on; }
 
 std::optional<TcpRecord> TcpChannelClient::WaitFor(const std::function<bool(const TcpRecord&)>& match,
                                                    std::chrono::milliseconds timeout) {
-  return m_records.WaitFor(match, timeout);
+  return m_records.Wait(match, timeout);
 }
 
 std::optional<TcpRecord> TcpChannelClient::WaitType(TcpType type, std::chrono::milliseconds timeout) {

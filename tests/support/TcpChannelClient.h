@@ -16,6 +16,7 @@
 
 #include "diz/relay/TcpChannelRecords.h"
 #include "support/TransportConnection.h"
+#include "support/WaitQueue.h"
 
 namespace testclient {
 
@@ -75,7 +76,7 @@ class TcpChannelClient {
   static std::vector<uint8_t> LoginBody(const std::string& name, const std::string& password, bool chairman);
 
  private:
-  RecordQueue<TcpRecord> m_records;
+  testsupport::WaitQueue<TcpRecord> m_records;
   std::atomic<bool> m_answerAlive{true};
   TransportConnection m_connection;  // its reading thread fills m_records
 };

@@ -3,21 +3,17 @@
 // the server may still be binding its ports; reads on a thread of its own
 // and hands every datagram to its owner in order, those that came with the
 // close included (a server's refusal is often its last record); and stops
-// reading when told, as a peer that froze. RecordQueue keeps the owner's
-// records for waits with deadlines.
+// reading when told, as a peer that froze.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 class CZqNetwork_U;
 class CZqNetwork_U_Dg;
@@ -60,53 +56,6 @@ class TransportConnection {
   std::condition_variable m_cond;
   bool m_closed = false;
   bool m_paused = false;
-};
-
-// Records in the order they arrived, taken out by the test.
-template <class Record>
-class RecordQueue {
- public:
-  void Push(Record r) {
-    std::lock_guard lock(m_lock);
-    m_queue.push_back(std::move(r));
-    m_cond.notify_all();
-  }
-  // The first record that `match` accepts, taken out of the queue; records
-  // before it stay. nullopt at the deadline.
-  std::optional<Record> WaitFor(const std::function<bool(const Record&)>& match,
-                                std::chrono::milliseconds timeout) {
-    std::unique_lock lock(m_lock);
-    std::optional<Record> found;
-    m_cond.wait_for(lock, timeout, [&] {
-      for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
-        if (match(*it)) {
-          found = std::move(*it);
-          m_queue.erase(it);
-          return true;
-        }
-      return false;
-    });
-    return found;
-  }
-  // Every record so far, taken out of the queue.
-  std::vector<Record> Drain() {
-    std::lock_guard lock(m_lock);
-    std::vector<Record> out(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
-    m_queue.clear();
-    return out;
-  }
-  // Waits `quiet`; true when nothing arrived meanwhile.
-  bool NothingWithin(std::chrono::milliseconds quiet) {
-    std::unique_lock lock(m_lock);
-    const size_t before = m_queue.size();
-    m_cond.wait_for(lock, quiet, [&] { return m_queue.size() != before; });
-    return m_queue.size() == before;
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_cond;
-  std::deque<Record> m_queue;
 };
 
 }  // namespace testclient
