@@ -126,6 +126,10 @@ class ConferenceCore {
   // Runs `task` on the window thread (later, in order).
   void RunOnWindow(std::function<void()> task) { postTask(std::move(task)); }
   TrafficStatistics& Statistics() { return m_stats; }
+  // The receive statistics' counters: video records counted as they
+  // arrive, the decoders' losses and the audio playback's frames as their
+  // owners report them.
+  ReceiveStatistics& ReceiveStats() { return m_receiveStats; }
 
   // --- Channels (window thread).
   // Opens the control channel (its thread registers the client in the room
@@ -314,6 +318,7 @@ class ConferenceCore {
   std::unique_ptr<MeetingDispatcher> m_dispatcher;
   ChannelHandlers& handlers();
   TrafficStatistics m_stats;
+  ReceiveStatistics m_receiveStats;
 
   // Written by ConnectToDiz before any thread starts, read-only afterwards.
   ConferenceSettings m_settings;

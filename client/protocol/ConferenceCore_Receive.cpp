@@ -200,6 +200,7 @@ void ConferenceCore::handleVideoMessage(const uint8_t* message, size_t size) {
       message[1] == static_cast<uint8_t>(MediaKind::Video)) {
     m_stats.AddVideoReceived(size);
     m_stats.AddVideoPacket();
+    m_receiveStats.AddVideoReceived();
   }
   handlers().HandleVideoMessage(message, size);
 }

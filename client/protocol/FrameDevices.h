@@ -33,4 +33,9 @@ class FrameDevices {
   // The local recording of the own camera and microphone; false when it
   // did not start.
   virtual bool StartLocalRecording() { return false; }
+  // Voice activation: the audio's speaker tracking on or off, and the
+  // members it hears speak steadily (user numbers as decimal texts,
+  // loudest first).
+  virtual void SetSpeakerTracking(bool /*on*/) {}
+  virtual std::vector<std::string> SteadySpeakers() { return {}; }
 };

@@ -1,5 +1,7 @@
 #include "client/protocol/MeetingCommands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "client/protocol/WindowEffects.h"
@@ -113,6 +115,23 @@ std::optional<Refusal> SwitchingRefusal(bool pollingRuns) {
   return Refusal{"正在视频轮巡不能进行视频非同步操作，需要停止才能进行视频非同步切换操作", "警告"};
 }
 
+std::vector<std::string> SpeakerNames(const std::vector<std::string>& numbers,
+                                      const std::function<bool(int32_t number, std::string& name)>& nameOf,
+                                      const std::string& ownName) {
+  std::vector<std::string> names;
+  for (const std::string& text : numbers) {
+    int32_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, number);
+    std::string name;
+    if (text.empty() || error != std::errc() || at != end || !nameOf(number, name) || name.empty() ||
+        name == ownName || std::find(names.begin(), names.end(), name) != names.end())
+      continue;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 VoicePlan PlanVoiceSwitch(const std::vector<std::string>& speakers, bool smallWindowsOpen, int paneCount,
                           const std::function<std::string(int slot)>& windowUser) {
   constexpr int kSmall = 3;
@@ -133,38 +152,6 @@ std::string FormatDuration(int64_t seconds) {
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                 static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
   return text;
-}
-
-void ReceiveStatistics::Start() {
-  m_videoReceived = 0;
-  m_lostTransfer = 0;
-  m_lostProcessing = 0;
-  m_audioPlayed = 0;
-  m_audioFailed = 0;
-  m_countdown = kWindowSeconds;
-}
-
-std::string ReceiveStatistics::Rate(uint32_t value, uint32_t divisor) {
-  // The whole percentage first, then its text as a number.
-  const uint64_t percent = divisor == 0 ? 0 : uint64_t{value} * 100 / divisor;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(percent));
-  return text;
-}
-
-std::optional<ReceiveStatistics::Figures> ReceiveStatistics::Tick() {
-  if (--m_countdown >= 0) return std::nullopt;
-  m_countdown = kWindowSeconds;
-  const uint32_t received = m_videoReceived.exchange(0), transfer = m_lostTransfer.exchange(0),
-                 processing = m_lostProcessing.exchange(0), played = m_audioPlayed.exchange(0),
-                 failed = m_audioFailed.exchange(0);
-  auto count = [](uint32_t n) { return std::to_string(n) + "个"; };
-  return Figures{count(received),
-                 count(transfer),
-                 count(processing),
-                 Rate(transfer, received),
-                 Rate(processing, received),
-                 Rate(failed, played)};
 }
 
 }  // namespace meetingcommands

@@ -80,6 +80,13 @@ struct VoicePlan {
   std::vector<VoiceSwitch> steps;
   int cursor = 0;  // the next window cursor after the last step
 };
+// The audio's steady speakers are user numbers (decimal texts, loudest
+// first); voice activation switches by name: each number `nameOf` knows,
+// once, in that order. The own name is left out (the own picture is the
+// local view's), and so is any text that is not a whole number.
+std::vector<std::string> SpeakerNames(const std::vector<std::string>& numbers,
+                                      const std::function<bool(int32_t number, std::string& name)>& nameOf,
+                                      const std::string& ownName);
 // `windowUser(slot)`: whom a window shows now.
 VoicePlan PlanVoiceSwitch(const std::vector<std::string>& speakers, bool smallWindowsOpen, int paneCount,
                           const std::function<std::string(int slot)>& windowUser);
@@ -87,40 +94,5 @@ VoicePlan PlanVoiceSwitch(const std::vector<std::string>& speakers, bool smallWi
 // --- Texts.
 // "HH:MM:SS" of a number of seconds (hours not bounded).
 std::string FormatDuration(int64_t seconds);
-
-// The receive statistics: five counters the receive and playback paths add
-// to, read and cleared by the statistics window every 31 ticks of a second
-// (30 down to 0, and the tick that goes below 0).
-class ReceiveStatistics {
- public:
-  static constexpr int kWindowSeconds = 30;
-  static constexpr char kCounting[] = "正在统计，请等待30秒";
-
-  void AddVideoReceived() { ++m_videoReceived; }
-  void AddVideoLostInTransfer(uint32_t n = 1) { m_lostTransfer += n; }
-  void AddVideoLostInProcessing(uint32_t n = 1) { m_lostProcessing += n; }
-  void AddAudioPlayed() { ++m_audioPlayed; }
-  void AddAudioFailed() { ++m_audioFailed; }
-
-  struct Figures {
-    std::string received, lostInTransfer, lostInProcessing;         // "%u个"
-    std::string videoLossRate, videoFailureRate, audioFailureRate;  // "3%"
-  };
-  // Opening the window: counters cleared, the count-down at 30.
-  void Start();
-  int Countdown() const { return m_countdown; }
-  // One tick: the figures when a window ended (the counters are then
-  // cleared in the same exchange, so nothing counted meanwhile is lost).
-  std::optional<Figures> Tick();
-
-  // value x 100 / divisor as an integer, shown as a whole number with "%";
-  // a divisor of 0 shows "0%".
-  static std::string Rate(uint32_t value, uint32_t divisor);
-
- private:
-  std::atomic<uint32_t> m_videoReceived{0}, m_lostTransfer{0}, m_lostProcessing{0}, m_audioPlayed{0},
-      m_audioFailed{0};
-  int m_countdown = kWindowSeconds;
-};
 
 }  // namespace meetingcommands

@@ -53,6 +53,7 @@ class ConferenceCore;
 class MeetingContent;
 class TransferFiles;
 class MeetingMedia;
+enum class VideoPacketFate;
 
 namespace ui {
 class MessageWindow;
@@ -160,6 +161,8 @@ class MeetingDispatcher : public ChannelHandlers {
  private:
   using Packet = ControlPacket;
 
+  // A decoder's loss goes to the receive and traffic statistics.
+  void countFate(VideoPacketFate fate);
   // Control records by group.
   void onAssignUserId(const uint8_t* record, size_t size);
   void onUserText(const uint8_t* record, size_t size, bool loggedIn);

@@ -52,6 +52,15 @@ bool EndsWithMp4(const std::string& name) {
 
 // --- Video connection ---------------------------------------------------------
 
+void MeetingDispatcher::countFate(VideoPacketFate fate) {
+  if (fate == VideoPacketFate::LostInTransfer) {
+    m_core.Statistics().AddVideoLost(1);
+    m_core.ReceiveStats().AddVideoLostInTransfer();
+  } else if (fate == VideoPacketFate::LostInProcessing) {
+    m_core.ReceiveStats().AddVideoLostInProcessing();
+  }
+}
+
 void MeetingDispatcher::HandleVideoMessage(const uint8_t* message, size_t size) {
   // The peer-to-peer answers are file records whatever their name starts with.
   if (IsFileRecord(message, size)) return;
@@ -67,7 +76,7 @@ void MeetingDispatcher::HandleVideoMessage(const uint8_t* message, size_t size) 
       const auto payload = After(message, size, kMediaHead);
       if (payload.size() > kMaxVideoPayload) return;
       for (int slot : m_state.DecodingWindowsOf(publisher))
-        media().DecodeVideo(slot, payload, h.flagA, h.value, h.flagB != 0);
+        countFate(media().DecodeVideo(slot, payload, h.flagA, h.value, h.flagB != 0));
       return;
     }
     case MediaKind::CameraOffNamed:

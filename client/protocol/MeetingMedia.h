@@ -13,15 +13,23 @@
 
 struct MovieStreamRecord;
 
+// What became of an encoded frame given to a window's decoder: queued for
+// decoding (or not taken for a reason of its own), dropped after a sequence
+// gap while the stream waits for its next key frame, or dropped because the
+// decoder's queue was full.
+enum class VideoPacketFate { Queued, LostInTransfer, LostInProcessing };
+
 class MeetingMedia {
  public:
   virtual ~MeetingMedia() = default;
 
   // Video receive thread: one encoded frame for the decoder of the window
   // in `slot` (byte 2 the codec kind, the sequence number, the key-frame
-  // flag). At most 499,999 bytes.
-  virtual void DecodeVideo(int /*slot*/, std::span<const uint8_t> /*payload*/, uint8_t /*codec*/,
-                           int32_t /*sequence*/, bool /*keyFrame*/) {}
+  // flag). At most 499,999 bytes. The core counts what the decoder lost.
+  virtual VideoPacketFate DecodeVideo(int /*slot*/, std::span<const uint8_t> /*payload*/, uint8_t /*codec*/,
+                                      int32_t /*sequence*/, bool /*keyFrame*/) {
+    return VideoPacketFate::Queued;
+  }
   // The file handler's thread: a screen packet of the watched sharer.
   virtual void PushScreenPacket(std::span<const uint8_t> /*payload*/, uint8_t /*coder*/, int32_t /*sequence*/,
                                 uint8_t /*flag*/) {}

@@ -66,11 +66,7 @@ std::optional<std::string> TrafficStatistics::ScreenTick() {
 
 std::string TrafficStatistics::LossTick() {
   const uint32_t packets = m_videoPackets.exchange(0), lost = m_videoLost.exchange(0);
-  // Whole percent, as the count always showed it; formatted from a double.
-  const uint64_t rate = packets >= 1 ? static_cast<uint64_t>(lost) * 100 / packets : 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "视频丢包率:%.0f%%", static_cast<double>(rate));
-  return text;
+  return "视频丢包率:" + ReceiveStatistics::Rate(lost, packets);
 }
 
 void TrafficStatistics::ResetRateWindow() {
@@ -78,4 +74,36 @@ void TrafficStatistics::ResetRateWindow() {
   if (t - m_fileRateTick < 1) return;
   m_fileRateTick = t;
   m_fileSecond = 0;
+}
+
+void ReceiveStatistics::Start() {
+  m_videoReceived = 0;
+  m_lostTransfer = 0;
+  m_lostProcessing = 0;
+  m_audioPlayed = 0;
+  m_audioFailed = 0;
+  m_countdown = kWindowSeconds;
+}
+
+std::string ReceiveStatistics::Rate(uint32_t value, uint32_t divisor) {
+  // The whole percentage first, then its text as a number.
+  const uint64_t percent = divisor == 0 ? 0 : uint64_t{value} * 100 / divisor;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(percent));
+  return text;
+}
+
+std::optional<ReceiveStatistics::Figures> ReceiveStatistics::Tick() {
+  if (--m_countdown >= 0) return std::nullopt;
+  m_countdown = kWindowSeconds;
+  const uint32_t received = m_videoReceived.exchange(0), transfer = m_lostTransfer.exchange(0),
+                 processing = m_lostProcessing.exchange(0), played = m_audioPlayed.exchange(0),
+                 failed = m_audioFailed.exchange(0);
+  auto count = [](uint32_t n) { return std::to_string(n) + "个"; };
+  return Figures{count(received),
+                 count(transfer),
+                 count(processing),
+                 Rate(transfer, received),
+                 Rate(processing, received),
+                 Rate(failed, played)};
 }

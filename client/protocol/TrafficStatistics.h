@@ -70,3 +70,49 @@ class TrafficStatistics {
   uint32_t m_audioTick = 0, m_videoTick = 0, m_screenTick = 0, m_fileRateTick = 0;
   uint32_t m_screenCount = 0;
 };
+
+// The receive statistics: five counters the core's video receive path (each
+// video data record, and what the window's decoder lost of it) and the
+// audio playback (each mixed frame played or not) add to, read and cleared
+// by the statistics window every 31 ticks of a second (30 down to 0, and
+// the tick that goes below 0).
+class ReceiveStatistics {
+ public:
+  static constexpr int kWindowSeconds = 30;
+  static constexpr char kCounting[] = "正在统计，请等待30秒";
+
+  void AddVideoReceived() { ++m_videoReceived; }
+  void AddVideoLostInTransfer(uint32_t n = 1) { m_lostTransfer += n; }
+  void AddVideoLostInProcessing(uint32_t n = 1) { m_lostProcessing += n; }
+  void AddAudioPlayed() { ++m_audioPlayed; }
+  void AddAudioFailed() { ++m_audioFailed; }
+
+  // The counts now, for those who watch them without clearing.
+  struct Counts {
+    uint32_t videoReceived, lostInTransfer, lostInProcessing, audioPlayed, audioFailed;
+  };
+  Counts Peek() const {
+    return {m_videoReceived.load(), m_lostTransfer.load(), m_lostProcessing.load(), m_audioPlayed.load(),
+            m_audioFailed.load()};
+  }
+
+  struct Figures {
+    std::string received, lostInTransfer, lostInProcessing;         // "%u个"
+    std::string videoLossRate, videoFailureRate, audioFailureRate;  // "3%"
+  };
+  // Opening the window: counters cleared, the count-down at 30.
+  void Start();
+  int Countdown() const { return m_countdown; }
+  // One tick: the figures when a window ended (the counters are then
+  // cleared in the same exchange, so nothing counted meanwhile is lost).
+  std::optional<Figures> Tick();
+
+  // value x 100 / divisor as an integer, shown as a whole number with "%";
+  // a divisor of 0 shows "0%".
+  static std::string Rate(uint32_t value, uint32_t divisor);
+
+ private:
+  std::atomic<uint32_t> m_videoReceived{0}, m_lostTransfer{0}, m_lostProcessing{0}, m_audioPlayed{0},
+      m_audioFailed{0};
+  int m_countdown = kWindowSeconds;
+};

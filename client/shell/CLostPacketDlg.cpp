@@ -17,14 +17,13 @@ constexpr Row kRows[] = {{1253, "视频传输总的数据包:"}, {1254, "视频�
                          {1256, "视频数据播放失败率:"}, {1257, "音频数据播放失败率:"}};
 }  // namespace
 
-CLostPacketDlg::CLostPacketDlg(meetingcommands::ReceiveStatistics& stats, QWidget* parent)
-    : QDialog(parent), m_stats(stats) {
+CLostPacketDlg::CLostPacketDlg(ReceiveStatistics& stats, QWidget* parent) : QDialog(parent), m_stats(stats) {
   setObjectName("320");
   setWindowTitle("数据传输率统计（接收）");
   auto* grid = new QGridLayout;
   for (size_t i = 0; i < std::size(kRows); ++i) {
     grid->addWidget(new QLabel(kRows[i].label, this), static_cast<int>(i), 0);
-    m_figures[i] = new QLabel(meetingcommands::ReceiveStatistics::kCounting, this);
+    m_figures[i] = new QLabel(ReceiveStatistics::kCounting, this);
     m_figures[i]->setObjectName(QString::number(kRows[i].id));
     grid->addWidget(m_figures[i], static_cast<int>(i), 1);
   }

@@ -5,20 +5,20 @@
 
 #include <QDialog>
 
-#include "client/protocol/MeetingCommands.h"
+#include "client/protocol/TrafficStatistics.h"
 
 class QLabel;
 class QTimer;
 
 class CLostPacketDlg : public QDialog {
  public:
-  explicit CLostPacketDlg(meetingcommands::ReceiveStatistics& stats, QWidget* parent = nullptr);
+  explicit CLostPacketDlg(ReceiveStatistics& stats, QWidget* parent = nullptr);
   // One second of the count-down (the dialog's timer calls it).
   void OnTick();
   QString Figure(int controlId) const;
 
  private:
-  meetingcommands::ReceiveStatistics& m_stats;
+  ReceiveStatistics& m_stats;
   QLabel* m_figures[6] = {};  // 1253, 1254, 1255, 1252, 1256, 1257
   QLabel* m_countdown = nullptr;
   QTimer* m_timer = nullptr;

@@ -118,6 +118,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   static constexpr uint32_t kPollingTimer = 1241, kSignInTimer = 1273, kAutoScreenRecordTimer = 1331,
                             kAutoLocalRecordTimer = 1332, kSplitSyncTimer = 1338,
                             kVoiceActivationTimer = 1349;
+  static constexpr std::chrono::milliseconds kVoiceActivationPeriod{10000};
   static constexpr std::chrono::milliseconds kStartupActionDelay{5000};
   static constexpr uint32_t kHotKeyScreenCapture = 9999;
 
@@ -316,10 +317,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
     m_screenRecorder = screen;
     m_localRecorder = local;
   }
-  // Voice activation's speakers (names, loudest first).
-  void SetSpeakersSource(std::function<std::vector<std::string>()> speakers) {
-    m_speakers = std::move(speakers);
-  }
   // Where the upgrade's Update is (the executable's folder when empty).
   void SetUpdaterFolder(std::string folder) { m_updaterFolder = std::move(folder); }
   RemoteSettingsService& RemoteSettings() { return *m_remoteSettings; }
@@ -327,14 +324,15 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool MeetingLocked() const { return m_meetingLocked; }
   int ManagerDeptId() const { return m_managerDeptId; }
   const std::string& PlaybackFile() const { return m_playbackFile; }
-  // 2.116's services: the audio devices stopped and started again (a
+  // The small device services: the audio devices stopped and started again (a
   // device state change is told to the room), the network camera given up
   // for the local one.
   void RestartAudioDevices();
   void StopNetworkCamera();
   void OnVoiceActivationTick();
-  // The receive statistics the receive and playback paths count into.
-  meetingcommands::ReceiveStatistics& ReceiveStats() { return m_receiveStats; }
+  // The receive statistics the core's receive path and the audio playback
+  // count into.
+  ReceiveStatistics& ReceiveStats() { return m_core->ReceiveStats(); }
 
   // --- WindowEffects (window thread).
   void SetStatusPaneText(int paneId, const std::string& text) override;
@@ -433,7 +431,19 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // flowing notice, the floating share bar.
   void SetShareTypeDialog(std::function<void()> run) { m_shareTypeDialog = std::move(run); }
   void SetFlowingNotice(std::function<void(const InstantNotice&)> show) { m_flowingNotice = std::move(show); }
+  // The share bar shows the status; an empty status closes it.
   void SetShareBar(std::function<void(const std::string& status)> show) { m_shareBar = std::move(show); }
+  bool ShareBarShown() const { return m_shareBarShown; }
+  // The own sharing ended (1278): the bar closes with a system message.
+  void OnScreenShareStopped();
+  // The screen view of later parts: a shared screen's size (1258) and the
+  // scroll size it is shown at.
+  void SetScreenView(std::function<void(ScreenSize screen, ScreenSize scroll)> show) {
+    m_screenView = std::move(show);
+  }
+  std::optional<ScreenSize> SharedScreenSize() const { return m_sharedScreenSize; }
+  // The movie display window (1259) was asked for with this picture size.
+  std::optional<ScreenSize> MoviePictureSize() const { return m_moviePictureSize; }
 
   // --- The member list and the own-media panel (MainFrame_Members.cpp).
   CUserListView* UserListView() const { return m_userListView; }
@@ -647,6 +657,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::function<void()> m_shareTypeDialog;
   std::function<void(const InstantNotice&)> m_flowingNotice;
   std::function<void(const std::string&)> m_shareBar;
+  std::function<void(ScreenSize, ScreenSize)> m_screenView;
+  std::optional<ScreenSize> m_sharedScreenSize, m_moviePictureSize;
   std::mutex m_asrTextMutex;
   std::string m_asrText;  // the last recognised speech, at most 160 bytes
   // The room's message settings: notices allowed, their sound, questions
@@ -687,8 +699,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
   FrameDevices* m_devices = nullptr;
   meetingcommands::Recorder* m_screenRecorder = nullptr;
   meetingcommands::Recorder* m_localRecorder = nullptr;
-  meetingcommands::ReceiveStatistics m_receiveStats;
-  std::function<std::vector<std::string>()> m_speakers;
   std::string m_updaterFolder;
   std::string m_playbackFile;
   bool m_voiceActivation = false;

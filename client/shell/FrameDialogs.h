@@ -24,6 +24,7 @@ enum class FrameDialog {
   PtzSettings,          // 32934
   RegionCapture,        // 32975 and CTRL+ALT+W
   Movie,                // 33010, kept
+  MovieDisplay,         // the movie's picture (1259), kept
   Music,                // 33008, kept
   RecordPlayback,       // 33013, kept
   FileShare,            // 32946 and 33131, kept

@@ -172,3 +172,11 @@ ScreenRect PositionPopupNotice(const ScreenRect& work, int width, int height,
   }
   return r;
 }
+
+std::optional<ScreenSize> SharedScreenScrollSize(intptr_t width, intptr_t height, int localScreenWidth) {
+  constexpr intptr_t kLargest = 16384;
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) return std::nullopt;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (w != localScreenWidth / 16 * 16 || w <= 6 || h <= 6) return ScreenSize{w, h};
+  return ScreenSize{w - 6, h - 6};
+}

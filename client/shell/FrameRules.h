@@ -139,3 +139,13 @@ struct ScreenRect {
 };
 ScreenRect PositionPopupNotice(const ScreenRect& workArea, int width, int height,
                                const std::vector<ScreenRect>& shown);
+
+// The scroll size of a shared screen of `width` x `height` in the screen
+// view: a screen as wide as this one (its width rounded down to 16, as the
+// sharer's capture rounds it) loses the 6 pixels of its frame, any other is
+// shown whole. Nothing for a size no screen has.
+struct ScreenSize {
+  int width = 0, height = 0;
+  bool operator==(const ScreenSize&) const = default;
+};
+std::optional<ScreenSize> SharedScreenScrollSize(intptr_t width, intptr_t height, int localScreenWidth);

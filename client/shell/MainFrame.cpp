@@ -105,6 +105,8 @@ void CVideoConferenceMainFrame::ConnectToDiz() {
   s.roomCreator = m_login.roomCreator;
   s.p2pVideo = m_p2pVideo;
   m_core->ConnectToDiz(s);
+  // Voice activation switched on before goes on with the new connection.
+  if (m_voiceActivation) m_window.SetTimer(kVoiceActivationTimer, kVoiceActivationPeriod);
 }
 
 CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {

@@ -6,7 +6,9 @@
 // their own text.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "client/protocol/FrameDevices.h"
@@ -26,8 +28,6 @@
 namespace mc = meetingcommands;
 
 namespace {
-
-constexpr std::chrono::milliseconds kVoiceActivationPeriod{10000};
 
 // The window's devices as the remote settings see them: names from the
 // devices, restarts through the window (which tells the room of a change).
@@ -104,7 +104,10 @@ bool CVideoConferenceMainFrame::refused(int commandId) {
   return refusal.has_value();
 }
 
-void CVideoConferenceMainFrame::SetDevices(FrameDevices* devices) { m_devices = devices; }
+void CVideoConferenceMainFrame::SetDevices(FrameDevices* devices) {
+  m_devices = devices;
+  if (m_devices) m_devices->SetSpeakerTracking(m_voiceActivation);
+}
 
 void CVideoConferenceMainFrame::registerMeetingCommands() {
   m_dialogs = std::make_unique<FrameDialogs>();
@@ -145,6 +148,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   });
   SetCommandHandler(33148, [this] {
     m_voiceActivation = !m_voiceActivation;
+    if (m_devices) m_devices->SetSpeakerTracking(m_voiceActivation);
     if (m_voiceActivation) {
       m_window.SetTimer(kVoiceActivationTimer, kVoiceActivationPeriod);
       AppendSystemMessage("打开了语音激励，系统会根据说话人音量进行视频自动切换");
@@ -300,7 +304,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     }
   });
   m_dialogs->SetMaker(FrameDialog::ReceiveStatistics, [this](QWidget* owner) -> QWidget* {
-    return new CLostPacketDlg(m_receiveStats, owner);
+    return new CLostPacketDlg(m_core->ReceiveStats(), owner);
   });
   SetCommandHandler(33112, [this] { m_dialogs->Run(FrameDialog::ReceiveStatistics, this); });
 
@@ -334,11 +338,41 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     if (m_devices) m_devices->ResetScreenCapture();
     return intptr_t{1};
   });
+  // A shared screen's size from its decoder: the screen view takes it.
+  m_window.On(wm::kScreenViewSize, [this](ui::Message& m) {
+    QSize screen = m_display.screenSize.value_or(QSize(1920, 1080));
+    if (!m_display.screenSize)
+      if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
+    const auto scroll = SharedScreenScrollSize(m.wParam, m.lParam, screen.width());
+    if (!scroll) return intptr_t{1};
+    m_sharedScreenSize = ScreenSize{static_cast<int>(m.wParam), static_cast<int>(m.lParam)};
+    if (m_screenView) m_screenView(*m_sharedScreenSize, *scroll);
+    return intptr_t{1};
+  });
+  // The movie player's picture: its display window shown (made once).
+  m_window.On(wm::kShowMovieWindow, [this](ui::Message& m) {
+    if (m.wParam > 0 && m.lParam > 0 && m.wParam <= 16384 && m.lParam <= 16384)
+      m_moviePictureSize = ScreenSize{static_cast<int>(m.wParam), static_cast<int>(m.lParam)};
+    m_dialogs->Show(FrameDialog::MovieDisplay, this);
+    return intptr_t{1};
+  });
+  m_window.On(wm::kScreenShareStopped, [this](ui::Message&) {
+    OnScreenShareStopped();
+    return intptr_t{1};
+  });
+}
+
+void CVideoConferenceMainFrame::OnScreenShareStopped() {
+  if (!m_shareBarShown) return;
+  m_shareBarShown = false;
+  PostSystemMessage("已关闭屏幕共享");
+  if (m_shareBar) m_shareBar("");
 }
 
 void CVideoConferenceMainFrame::unregisterMeetingMessages() {
   for (uint32_t id : {wm::kQueueDownload, wm::kStartNextDownload, wm::kCreateRecordPlayer,
-                      wm::kIpCameraStopped, wm::kStopNetworkCameraRequest, wm::kScreenCaptureReset})
+                      wm::kIpCameraStopped, wm::kStopNetworkCameraRequest, wm::kScreenCaptureReset,
+                      wm::kScreenViewSize, wm::kShowMovieWindow, wm::kScreenShareStopped})
     m_window.On(id, [](ui::Message&) { return intptr_t{0}; });
 }
 
@@ -459,10 +493,15 @@ void CVideoConferenceMainFrame::StopNetworkCamera() {
 }
 
 void CVideoConferenceMainFrame::OnVoiceActivationTick() {
-  if (!m_speakers) return;
+  if (!m_devices) return;
   MeetingState& state = m_core->State();
+  // The audio names its speakers by user number; the windows show names.
+  const std::vector<std::string> heard = mc::SpeakerNames(
+      m_devices->SteadySpeakers(),
+      [&](int32_t number, std::string& name) { return state.FindUserNameById(number, name); },
+      state.UserName());
   std::vector<std::string> speakers;
-  for (const std::string& name : m_speakers())
+  for (const std::string& name : heard)
     if (state.MemberByte(name, MemberByte::CameraOk) != 0) speakers.push_back(name);
   const auto plan =
       mc::PlanVoiceSwitch(speakers, state.SmallVideoOpen(), state.VideoPaneCount(), [&](int slot) {

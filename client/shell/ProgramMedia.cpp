@@ -123,19 +123,26 @@ void ProgramMedia::SetOwnUser(int32_t id, const std::string& name) {
   m_audio->SetOwnUserName(name);
 }
 
-void ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
-                               bool keyFrame) {
+VideoPacketFate ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec,
+                                          int32_t sequence, bool keyFrame) {
   if (slot < 0 || slot >= MeetingState::kMaxVideoWindows || payload.empty() ||
       payload.size() >= static_cast<size_t>(CMediaEngine::kMaxPayload))
-    return;
+    return VideoPacketFate::Queued;
   std::shared_ptr<Window> window;
   {
     std::lock_guard guard(m_windowsLock);
     window = m_windows[static_cast<size_t>(slot)];
   }
-  if (!window) return;
-  window->engine.PushVideoPacket(payload.data(), static_cast<int>(payload.size()), &m_loss, window->user,
-                                 codec, sequence, keyFrame ? 1 : 0);
+  if (!window) return VideoPacketFate::Queued;
+  switch (window->engine.PushVideoPacket(payload.data(), static_cast<int>(payload.size()), nullptr,
+                                         window->user, codec, sequence, keyFrame ? 1 : 0)) {
+    case CMediaEngine::Push::Lost:
+      return VideoPacketFate::LostInTransfer;
+    case CMediaEngine::Push::QueueFull:
+      return VideoPacketFate::LostInProcessing;
+    default:
+      return VideoPacketFate::Queued;
+  }
 }
 
 bool ProgramMedia::CopyNewestFrame(CameraFrame& frame) {

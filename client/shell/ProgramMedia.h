@@ -73,8 +73,8 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   WindowMediaHost& Host() { return m_host; }
 
   // --- MeetingMedia (the video receive thread).
-  void DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
-                   bool keyFrame) override;
+  VideoPacketFate DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec, int32_t sequence,
+                              bool keyFrame) override;
   // Window thread: the remote PTZ record goes to `ptz` (the window's camera).
   void SetPtz(std::function<void(uint8_t command, uint8_t flag, uint8_t value)> ptz) {
     m_ptz = std::move(ptz);
@@ -104,7 +104,6 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CClientSettings& m_settings;
   FrameMediaSettings m_media;
   WindowMediaHost m_host;
-  VideoLossCounters m_loss;
 
   // The own camera. m_cameraLock is held by the send thread while it copies
   // or encodes, and by the window thread while it opens or closes the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "CoreHarness.h"
 #include "FakeRecorder.h"
@@ -122,6 +123,49 @@ TEST(MeetingCommandsTest, ChairmansCommands) {
   EXPECT_TRUE(mc::LockQuestion(false).starts_with("是否锁定会议"));
 }
 
+TEST(MeetingCommandsTest, VoiceActivationSwitchesTheHeardNumbersByName) {
+  const std::map<int32_t, std::string> members = {{1, "alice"}, {2, "bob"}, {3, "carol"}, {4, "dave"},
+                                                  {5, "eve"},   {6, "fay"}, {7, ""}};
+  auto nameOf = [&](int32_t n, std::string& name) {
+    const auto it = members.find(n);
+    if (it == members.end()) return false;
+    name = it->second;
+    return true;
+  };
+  const struct {
+    std::vector<std::string> numbers;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{"2", "3"}, {"bob", "carol"}},
+      {{"1", "2"}, {"bob"}},                         // the own voice
+      {{"9", "3", "x", "", "3a", " 2"}, {"carol"}},  // unknown and not whole numbers
+      {{"2", "02", "7", "-2"}, {"bob"}},             // once; a nameless number
+      {{"99999999999", "3"}, {"carol"}},             // beyond any number
+  };
+  for (const auto& c : cases) EXPECT_EQ(mc::SpeakerNames(c.numbers, nameOf, "alice"), c.names);
+
+  // Five steady speakers with the small windows open fill only those
+  // three; a speaker its window shows already is marked so.
+  const std::vector<std::string> five = {"bob", "carol", "dave", "eve", "fay"};
+  auto shows = [](int slot) { return slot == 1 ? std::string("carol") : std::string(); };
+  mc::VoicePlan plan = mc::PlanVoiceSwitch(five, true, 9, shows);
+  ASSERT_EQ(plan.steps.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plan.steps[i].slot, i);
+    EXPECT_EQ(plan.steps[i].name, five[i]);
+    EXPECT_EQ(plan.steps[i].shownAlready, i == 1);
+  }
+  EXPECT_EQ(plan.cursor, 3);
+  // Without them, the video view's panes from window 3 on, the cursor
+  // wrapping inside the panes.
+  plan = mc::PlanVoiceSwitch(five, false, 4, shows);
+  ASSERT_EQ(plan.steps.size(), 4u);
+  EXPECT_EQ(plan.steps[3].slot, 6);
+  EXPECT_EQ(plan.cursor, 3);
+  EXPECT_TRUE(mc::PlanVoiceSwitch({}, true, 4, shows).steps.empty());
+  EXPECT_TRUE(mc::PlanVoiceSwitch(five, false, 0, shows).steps.empty());
+}
+
 TEST(MeetingCommandsTest, DurationAndRates) {
   const std::pair<int64_t, const char*> durations[] = {
       {0, "00:00:00"}, {3725, "01:02:05"}, {59, "00:00:59"}, {360000, "100:00:00"}, {-3, "00:00:00"}};
@@ -134,11 +178,11 @@ TEST(MeetingCommandsTest, DurationAndRates) {
                                                                {1, 3, "33%"},
                                                                {3, 3, "100%"},
                                                                {4000000000u, 4000000000u, "100%"}};
-  for (auto [v, d, text] : rates) EXPECT_EQ(mc::ReceiveStatistics::Rate(v, d), text) << v << "/" << d;
+  for (auto [v, d, text] : rates) EXPECT_EQ(ReceiveStatistics::Rate(v, d), text) << v << "/" << d;
 }
 
 TEST(MeetingCommandsTest, ReceiveStatisticsWindowLasts31Ticks) {
-  mc::ReceiveStatistics stats;
+  ReceiveStatistics stats;
   stats.AddVideoReceived();  // before the window opens: cleared
   stats.Start();
   EXPECT_EQ(stats.Countdown(), 30);

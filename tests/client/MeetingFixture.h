@@ -28,8 +28,9 @@ class MeetingSinks : public MeetingMedia, public MeetingContent {
   Lines lines;
   std::vector<uint8_t> whiteboard;  // what the whole-whiteboard request finds
 
-  void DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t, int32_t, bool) override {
+  VideoPacketFate DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t, int32_t, bool) override {
     lines.Add("decode " + std::to_string(slot) + " " + std::to_string(payload.size()));
+    return VideoPacketFate::Queued;
   }
   void PushScreenPacket(std::span<const uint8_t> payload, uint8_t, int32_t, uint8_t) override {
     lines.Add("screen " + std::to_string(payload.size()));

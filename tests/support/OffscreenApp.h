@@ -1,6 +1,7 @@
 // One Qt application per test binary, on Qt's offscreen platform: made at
 // the first call and never destroyed (Qt's objects must not go in the exit
-// handlers). The binary links Qt Widgets.
+// handlers), unless the binary made one of its own before (on a display it
+// chose). The binary links Qt Widgets.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +13,7 @@ inline QApplication& App() {
   static char arg0[] = "tandora-test";
   static char* argv[] = {arg0, nullptr};
   static QApplication* app = [] {
+    if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return own;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);
   }();

@@ -60,7 +60,7 @@ void end(pid_t pid) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(bool trayHost) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   m_server =
@@ -79,9 +79,15 @@ PrivateDisplay::PrivateDisplay() {
   testsupport::waitUntil(
       [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
       std::chrono::seconds(10), std::chrono::milliseconds(20));
+  if (!trayHost) return;
+  m_tray =
+      spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
+  testsupport::waitUntil([] { return !Windows("panel").empty(); }, std::chrono::seconds(10),
+                         std::chrono::milliseconds(20));
 }
 
 PrivateDisplay::~PrivateDisplay() {
+  end(m_tray);
   end(m_manager);
   end(m_server);
   if (!m_previous.empty()) ::setenv("DISPLAY", m_previous.c_str(), 1);

@@ -1,7 +1,7 @@
 // The X display of a test, seen from outside the program: the output of a
 // command, the mapped windows of a title with their ids and sizes, and a
-// private X server (Xvfb with openbox, no tray host) for the cases that
-// need a display of their own.
+// private X server (Xvfb with openbox, a tray host if asked) for the cases
+// that need a display of their own.
 #pragma once
 
 #include <sys/types.h>
@@ -22,11 +22,12 @@ struct Window {
 // The viewable windows whose title is `name`.
 std::vector<Window> Windows(const std::string& name);
 
-// Xvfb on a display number the server chose (-displayfd) with openbox;
-// DISPLAY is pointed at it while the object lives.
+// Xvfb on a display number the server chose (-displayfd) with openbox and,
+// when asked, a tray host (trayer); DISPLAY is pointed at it while the
+// object lives.
 class PrivateDisplay {
  public:
-  PrivateDisplay();
+  explicit PrivateDisplay(bool trayHost = false);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -34,7 +35,7 @@ class PrivateDisplay {
 
  private:
   std::string m_display, m_previous;
-  pid_t m_server = -1, m_manager = -1;
+  pid_t m_server = -1, m_manager = -1, m_tray = -1;
 };
 
 }  // namespace testx11

@@ -28,6 +28,9 @@ class AudioCoreLink {
   // Each played mix with the own voice added (960 samples): the remote
   // recordings and the screen recorder take it.
   virtual void RecordPlayedAudio(const int16_t* /*mix*/) {}
+  // Each mixed frame of received audio: handed to the speakers, or not
+  // (no speakers open, or their queue full), for the receive statistics.
+  virtual void CountPlayedFrame(bool /*played*/) {}
   // The name of a user number, for the speaking text.
   virtual bool FindUserNameById(int /*userId*/, std::string& /*name*/) { return false; }
   // A network camera whose sound replaces the microphone is running.

@@ -457,6 +457,7 @@ void AudioEngine::PlaybackCycle() {
     }
   }
   const bool silent = std::all_of(mix, mix + kFrameSamples, [](int16_t s) { return s == 0; });
+  if (!silent && !m_speakerTestActive && !m_waveOut) m_link.CountPlayedFrame(false);
   if (!silent && !m_speakerTestActive && m_waveOut) {
     // The reference waits for its block's hand-over to the sound server
     // (which may come inside the write).
@@ -468,7 +469,10 @@ void AudioEngine::PlaybackCycle() {
       r.tag = tag;
       std::copy(echoReference, echoReference + kFrameSamples, r.samples.begin());
     }
-    m_waveOut->Write(reinterpret_cast<const uint8_t*>(mix), kFrameBytes, tag);
+    // A block dropped by the speakers' bound was not played either.
+    const uint64_t dropped = m_waveOut->Dropped();
+    const bool played = m_waveOut->Write(reinterpret_cast<const uint8_t*>(mix), kFrameBytes, tag);
+    m_link.CountPlayedFrame(played && m_waveOut->Dropped() == dropped);
   }
   PostPlaybackLevel(mix);
   {

@@ -5,6 +5,7 @@
 // 0.6 s behind. Write may be called from several threads.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ class CWaveOut {
   bool Stop();
   bool IsOpen() const { return m_output.Running(); }
   int Pending() const { return m_output.Pending(); }
-  uint64_t Dropped() const { return m_dropped; }
+  uint64_t Dropped() const { return m_dropped.load(); }
   const std::string& LastError() const { return m_lastError; }
 
  private:
@@ -54,7 +55,7 @@ class CWaveOut {
   int m_device = 0;
   std::string m_deviceName;  // the server's name, when chosen by it
   std::string m_lastError;
-  std::mutex m_writeLock;  // the pending test and the write are one step
-  uint64_t m_dropped = 0;  // guarded by m_writeLock
+  std::mutex m_writeLock;              // the pending test and the write are one step
+  std::atomic<uint64_t> m_dropped{0};  // written under m_writeLock
   audio::AudioOutput m_output;
 };

@@ -37,3 +37,7 @@ bool EngineDevices::RestartAudio() {
   return m_engine.WaveIn() && m_engine.WaveIn()->IsOpen() && m_engine.WaveOut() &&
          m_engine.WaveOut()->IsOpen();
 }
+
+void EngineDevices::SetSpeakerTracking(bool on) { m_engine.SetVoiceActivation(on ? 1 : 0); }
+
+std::vector<std::string> EngineDevices::SteadySpeakers() { return m_engine.Speakers(); }

@@ -23,6 +23,8 @@ class EngineDevices : public FrameDevices {
   // The stored devices, buffer, noise suppression, codec and quality given
   // to the engine, which stops (joining its playback) and starts again.
   bool RestartAudio() override;
+  void SetSpeakerTracking(bool on) override;
+  std::vector<std::string> SteadySpeakers() override;
   bool ReopenLocalCamera() override { return m_reopenCamera ? m_reopenCamera() : m_cameraOk; }
   void SetCameraReopen(std::function<bool()> reopen) { m_reopenCamera = std::move(reopen); }
   void SetCameraOk(bool ok) { m_cameraOk = ok; }

@@ -70,7 +70,11 @@ class CMediaEngine {
   const uint8_t* GetCameraFrame(int* size);
 
   // --- Receiving (receive threads).
-  void PushVideoPacket(const uint8_t* data, int size, VideoLossCounters* counters, const std::string& sender,
+  // What became of a pushed packet: queued; lost after a sequence gap
+  // (dropped until the next key frame); dropped by a full queue; not
+  // taken (nothing to push, or no packet free in the pool).
+  enum class Push { Queued, Lost, QueueFull, NotTaken };
+  Push PushVideoPacket(const uint8_t* data, int size, VideoLossCounters* counters, const std::string& sender,
                        int tag, int sequence, char keyFrame);
   // 1 queued (or dropped by a full queue), 0 refused by the sequence rules.
   int PushScreenPacket(const uint8_t* data, int size, int tag, int sequence, char keyFrame);

@@ -55,13 +55,14 @@ bool CMediaEngine::admit(Queue& q, int sequence, char keyFrame, VideoLossCounter
   return true;
 }
 
-void CMediaEngine::PushVideoPacket(const uint8_t* data, int size, VideoLossCounters* counters,
-                                   const std::string& sender, int tag, int sequence, char keyFrame) {
-  if (!data || size <= 0) return;
+CMediaEngine::Push CMediaEngine::PushVideoPacket(const uint8_t* data, int size, VideoLossCounters* counters,
+                                                 const std::string& sender, int tag, int sequence,
+                                                 char keyFrame) {
+  if (!data || size <= 0) return Push::NotTaken;
   std::lock_guard g(m_video.lock);
-  if (!admit(m_video, sequence, keyFrame, counters, "丢包")) return;
+  if (!admit(m_video, sequence, keyFrame, counters, "丢包")) return Push::Lost;
   CPacketPool::Packet p = m_pool.Take(data, size);
-  if (!p) return;
+  if (!p) return Push::NotTaken;
   p->tag = tag;
   std::memcpy(p->sender, sender.data(), std::min(sender.size(), sizeof p->sender - 1));
   if (m_video.packets.size() > kQueueLimit) {
@@ -69,11 +70,12 @@ void CMediaEngine::PushVideoPacket(const uint8_t* data, int size, VideoLossCount
     m_pool.GiveBack(std::move(p));
     media_log::Debug("视频队列已满\n");
     if (counters) counters->queueFull.fetch_add(1);
-    return;
+    return Push::QueueFull;
   }
   m_video.packets.push_back(std::move(p));
   m_video.last = sequence;
   m_video.cond.notify_one();
+  return Push::Queued;
 }
 
 size_t CMediaEngine::VideoQueueLength() {

@@ -5,7 +5,8 @@
 // texts, autostart toggled from the menu, the upgrade with a stub updater
 // (a planted one in the current folder never runs), ESC with an open
 // region capture, a finished mp4 download, the device restarts told to the
-// room only on a change, and the receive statistics dialog (grabbed to
+// room only on a change, a shared screen's size, the movie's display window
+// and the end of the own sharing, and the receive statistics dialog (grabbed to
 // build/artifacts/client).
 #include <gtest/gtest.h>
 
@@ -15,10 +16,13 @@
 #include <filesystem>
 
 #include "client/FakeRecorder.h"
+#include "client/content/CTextDlg.h"
+#include "client/controls/CRichEditCtrlEx.h"
 #include "client/protocol/FrameDevices.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameFixture.h"
+#include "client/shell/WindowMessages.h"
 
 namespace {
 
@@ -259,6 +263,50 @@ TEST_F(MeetingCommandsFrameTest, EscapeEndsTheRegionCapture) {
   EXPECT_EQ(capture->escapes, 1);
 }
 
+// A shared screen's size reaches the screen view (a screen as wide as this
+// one loses its frame; sizes no screen has change nothing), the movie's
+// picture opens its one display window, and the end of the own sharing
+// closes the share bar once.
+TEST_F(MeetingCommandsFrameTest, ScreenMovieAndShareNoticesReachTheirWindows) {
+  std::vector<std::pair<ScreenSize, ScreenSize>> shown;
+  frame->SetScreenView([&](ScreenSize screen, ScreenSize scroll) { shown.emplace_back(screen, scroll); });
+  const std::pair<intptr_t, intptr_t> bad[] = {{0, 1080}, {-1920, 1080}, {1920, -1}, {1 << 20, 1080}};
+  for (auto [w, h] : bad) EXPECT_EQ(window.Send(wm::kScreenViewSize, w, h), 1) << w << "x" << h;
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(frame->SharedScreenSize());
+  EXPECT_EQ(window.Send(wm::kScreenViewSize, 1920, 1080), 1);
+  EXPECT_EQ(window.Send(wm::kScreenViewSize, 1280, 720), 1);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].second, (ScreenSize{1914, 1074}));
+  EXPECT_EQ(shown[1].second, (ScreenSize{1280, 720}));
+  EXPECT_EQ(frame->SharedScreenSize(), (ScreenSize{1280, 720}));
+
+  int displays = 0;
+  frame->Dialogs().SetMaker(FrameDialog::MovieDisplay, [&](QWidget* owner) {
+    ++displays;
+    return new QDialog(owner);
+  });
+  ASSERT_TRUE(window.Post(wm::kShowMovieWindow, 640, 360));
+  ASSERT_TRUE(Pump([&] { return Visible(FrameDialog::MovieDisplay); }));
+  ASSERT_TRUE(window.Post(wm::kShowMovieWindow, 320, 240));
+  ASSERT_TRUE(Pump([&] { return frame->MoviePictureSize() == ScreenSize{320, 240}; }));
+  EXPECT_EQ(displays, 1);
+
+  std::vector<std::string> bar;
+  frame->SetShareBar([&](const std::string& status) { bar.push_back(status); });
+  EXPECT_EQ(window.Send(wm::kScreenShareStopped), 1);  // no bar: nothing
+  EXPECT_TRUE(bar.empty());
+  frame->ScreenShareStarted("共享中");
+  ASSERT_TRUE(frame->ShareBarShown());
+  EXPECT_EQ(window.Send(wm::kScreenShareStopped), 1);
+  EXPECT_EQ(window.Send(wm::kScreenShareStopped), 1);
+  EXPECT_EQ(bar, (std::vector<std::string>{"共享中", ""}));
+  EXPECT_FALSE(frame->ShareBarShown());
+  CRichEditCtrlEx* display = frame->TextDialog()->Display();
+  ASSERT_TRUE(Pump([&] { return display->toPlainText().contains("已关闭屏幕共享"); }));
+  EXPECT_EQ(display->toPlainText().count("已关闭屏幕共享"), 1);
+}
+
 TEST_F(MeetingCommandsFrameTest, DeviceRestartsTellTheRoomOnlyOfAChange) {
   Devices devices;
   frame->SetDevices(&devices);
@@ -289,7 +337,7 @@ TEST_F(MeetingCommandsFrameTest, DeviceRestartsTellTheRoomOnlyOfAChange) {
 }
 
 TEST_F(MeetingCommandsFrameTest, ReceiveStatisticsShowWholePercentages) {
-  mc::ReceiveStatistics& stats = frame->ReceiveStats();
+  ReceiveStatistics& stats = frame->ReceiveStats();
   ASSERT_TRUE(frame->RunCommand(33112));
   auto* dlg = static_cast<CLostPacketDlg*>(frame->Dialogs().Find(FrameDialog::ReceiveStatistics));
   ASSERT_TRUE(dlg);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include "client/DizFixture.h"
+#include "client/media/video/VideoRecord.h"
 #include "client/protocol/FrameDevices.h"
 #include "client/protocol/MeetingDispatcher.h"
 #include "client/protocol/RemoteSettingsService.h"
@@ -67,10 +68,14 @@ struct FakeDevices : LocalDevices {
   void RebuildCapture() override { ++captureRebuilds; }
 };
 
-// The window's devices: audio restarts that succeed or fail as told.
+// The window's devices: audio restarts that succeed or fail as told, the
+// speakers the audio hears (user numbers).
 struct AudioRestarts : FrameDevices {
-  bool ok = true;
+  bool ok = true, tracking = false;
   int restarts = 0;
+  std::vector<std::string> heard;
+  void SetSpeakerTracking(bool on) override { tracking = on; }
+  std::vector<std::string> SteadySpeakers() override { return heard; }
   std::vector<std::string> AudioInputs() override { return {}; }
   std::vector<std::string> AudioOutputs() override { return {}; }
   std::vector<std::string> Cameras() override { return {}; }
@@ -274,13 +279,22 @@ TEST_F(MeetingCommandsServerTest, ChairmansCommandsReachTheRoom) {
   }));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(request->bytes.data() + 8)), "alice");
 
-  // Voice activation: on, a tick opens the speaker's video in the first
-  // window and tells the room; off.
-  frame->SetSpeakersSource([] { return std::vector<std::string>{"bob"}; });
+  // Voice activation: on (the audio tracks its speakers), a tick opens the
+  // video of the speaker the audio names by number in the first window and
+  // tells the room (the own number and numbers nobody has are passed
+  // over); off.
+  AudioRestarts devices;
+  frame->SetDevices(&devices);
+  const auto bobNumber = frame->Core().State().UserId("bob");
+  ASSERT_TRUE(bobNumber);
+  devices.heard = {std::to_string(frame->Core().State().OwnUserId()), "9999", std::to_string(*bobNumber)};
+  // Bob's camera sends nothing: the video below is the test's own.
+  bob->core().State().SetVideoSendEnabled(false);
   bob->OnWindow([&] { bob->core().State().SetVideoDeviceOk(true); });
   ASSERT_TRUE(frame->Core().State().SetMemberByte("bob", MemberByte::CameraOk, 1));
   ASSERT_TRUE(frame->RunCommand(33148));
   EXPECT_TRUE(frame->VoiceActivation());
+  EXPECT_TRUE(devices.tracking);
   EXPECT_TRUE(frame->CommandAction(33148)->isChecked());
   frame->OnVoiceActivationTick();
   auto sw = Next(*bob, ControlType::MediaSendSwitch);
@@ -292,13 +306,33 @@ TEST_F(MeetingCommandsServerTest, ChairmansCommandsReachTheRoom) {
   // Shown already: nothing is sent again.
   frame->OnVoiceActivationTick();
   for (const Blob& b : UpToMarker(*bob)) EXPECT_FALSE(IsControl(b, ControlType::MediaSendSwitch));
+
+  // The member's video through the DIZ into the window's decoder: every
+  // record counted as received; after the gap (4 missing) the records up
+  // to the next key frame are lost in transfer.
+  ReceiveStatistics& stats = frame->ReceiveStats();
+  stats.Start();
+  const std::vector<uint8_t> payload(200, 0x11);
+  for (auto [sequence, key] :
+       {std::pair{1, true}, {2, false}, {3, false}, {5, false}, {6, false}, {7, true}, {8, false}})
+    ASSERT_TRUE(bob->core().SendRecord(ConferenceCore::Link::Video,
+                                       MakeVideoRecord("bob", sequence, key, payload, 640)));
+  ASSERT_TRUE(Pump([&] { return stats.Peek().videoReceived == 7; })) << stats.Peek().videoReceived;
+  EXPECT_EQ(stats.Peek().lostInTransfer, 2u);
+  EXPECT_EQ(stats.Peek().lostInProcessing, 0u);
+  for (int tick = 0; tick < ReceiveStatistics::kWindowSeconds; ++tick) EXPECT_FALSE(stats.Tick());
+  const auto figures = stats.Tick();
+  ASSERT_TRUE(figures);
+  EXPECT_EQ(figures->received, "7个");
+  EXPECT_EQ(figures->lostInTransfer, "2个");
+  EXPECT_EQ(figures->videoLossRate, "28%");
+
   ASSERT_TRUE(frame->RunCommand(33148));
   EXPECT_FALSE(frame->VoiceActivation());
+  EXPECT_FALSE(devices.tracking);
 
   // The audio devices restarted: the room hears of the state only when it
   // changed (ok, then failing twice: one record, audio 0).
-  AudioRestarts devices;
-  frame->SetDevices(&devices);
   frame->RestartAudioDevices();
   devices.ok = false;
   frame->RestartAudioDevices();

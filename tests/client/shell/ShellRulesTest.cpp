@@ -302,6 +302,24 @@ TEST(FrameRules, TitleTextsAndTabs) {
   EXPECT_EQ(KeyFromTab(std::nullopt), 0);
 }
 
+TEST(FrameRules, SharedScreenScrollSize) {
+  const struct {
+    intptr_t width, height;
+    int local;
+    std::optional<ScreenSize> scroll;
+  } cases[] = {
+      {1920, 1080, 1920, ScreenSize{1914, 1074}},  // as wide as this screen: its frame goes
+      {1360, 768, 1366, ScreenSize{1354, 762}},    // this width rounded down to 16
+      {1366, 768, 1366, ScreenSize{1366, 768}},    // not rounded: another screen
+      {1280, 720, 1920, ScreenSize{1280, 720}},
+      {0, 720, 1920, std::nullopt},
+      {1280, -5, 1920, std::nullopt},
+      {intptr_t{1} << 40, 720, 1920, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SharedScreenScrollSize(c.width, c.height, c.local), c.scroll) << c.width << "x" << c.height;
+}
+
 TEST(FrameRules, SignInCountdownEndsAtItsDurationAndZeroNeverEnds) {
   SignInCountdown three{0, 3};
   EXPECT_FALSE(three.Tick());

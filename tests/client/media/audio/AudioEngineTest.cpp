@@ -375,6 +375,16 @@ TEST_F(EngineTest, PlayedMixIsSoftClippedTheEchoReferenceHardClipped) {
   EXPECT_EQ(e[0], 32767);
 }
 
+TEST_F(EngineTest, AMixedFrameWithoutSpeakersCountsAsNotPlayedSilenceNotAtAll) {
+  make(1);
+  engine.PlaybackCycle();  // nothing received: silence
+  EXPECT_EQ(link.failedFrames + link.playedFrames, 0);
+  feed("1", 3000, 300);
+  engine.PlaybackCycle();
+  EXPECT_EQ(link.failedFrames, 1);
+  EXPECT_EQ(link.playedFrames, 0);
+}
+
 TEST_F(EngineTest, SpeakingTextNamesTheLoudestThreeEverySixteenCycles) {
   engine.SetVoiceActivation(1);
   engine.SetOwnUserId(9);

@@ -3,6 +3,7 @@
 // names) and a clock that moves only when slept on or set.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ class FakeLink : public AudioCoreLink {
     std::lock_guard lock(m_lock);
     ++played;
   }
+  void CountPlayedFrame(bool ok) override { ++(ok ? playedFrames : failedFrames); }
   bool FindUserNameById(int id, std::string& name) override {
     auto it = names.find(id);
     if (it == names.end()) return false;
@@ -52,6 +54,7 @@ class FakeLink : public AudioCoreLink {
   bool recording = false;
   int recorded = 0;
   int played = 0;
+  std::atomic<int> playedFrames{0}, failedFrames{0};  // the receive statistics' counts
   std::map<int, std::string> names;
   bool ipCameraAudio = false;
 };

@@ -6,15 +6,19 @@
 // document lists the server's devices.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "AudioFakes.h"
 #include "PulseTestBed.h"
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/audio/EngineDevices.h"
 #include "client/protocol/RemoteSettings.h"
 #include "client/shell/CClientSettings.h"
+#include "common/records/ProtocolRecords.h"
 #include "support/TestSupport.h"
 
 using namespace audiotest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -103,6 +107,24 @@ TEST_F(EngineDevicesTest, RemoteApplyOpensTheChosenDevicesAndASinkComesBack) {
   ASSERT_GE(settings->GetAudioOutputDeviceId(), 0);
   EXPECT_TRUE(devices.RestartAudio());
   EXPECT_EQ(engine.OutputDeviceName(), sinkC);
+
+  // A member's voice on the speakers: the frames are counted as played.
+  std::vector<uint8_t> record(sizeof(AudioPacket) + 20, 0);
+  AudioPacket head;
+  head.operation = MediaOp::Data;
+  head.kind = static_cast<uint8_t>(MediaKind::Audio);
+  head.userId = 5;
+  std::memcpy(record.data(), &head, sizeof head);
+  engine.HandleAudioMessage(record.data(), record.size());
+  const std::vector<int16_t> voice(960, 3000);
+  engine.WithStream("5", [&](CPcmBuffer* b) {
+    ASSERT_TRUE(b);
+    for (int i = 0; i < 3; ++i) b->Write(voice.data(), 1920);
+    b->m_level = 300;
+    b->m_volume = 1;
+  });
+  EXPECT_TRUE(testsupport::waitUntil([&] { return link.playedFrames > 0; }, 3s));
+  EXPECT_EQ(link.failedFrames, 0);
   engine.StopAll();
 }
 
