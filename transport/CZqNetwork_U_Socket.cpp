@@ -265,6 +265,15 @@ int CZqNetwork_U_Socket::Send(const char* data, uint32_t length, int wait) {
   return State() != STATE_CLOSED ? 1 : 0;
 }
 
+bool CZqNetwork_U_Socket::Acknowledged() {
+  {
+    std::lock_guard<std::mutex> lock(m_SendLock);
+    if (m_SendQueue.Count() != 0) return false;
+  }
+  std::lock_guard<std::mutex> lock(m_UnackLock);
+  return m_Unacked.Count() == 0;
+}
+
 bool CZqNetwork_U_Socket::ReadyToSend() {
   std::lock_guard<std::mutex> lock(m_SendLock);
   CZqNetwork_U_Dg* first = m_SendQueue.First();
@@ -543,17 +552,23 @@ void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
 
 // --- Recv -----------------------------------------------------------------
 
-int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) {
+int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, int wait) { return recv(batch, wait ? -1 : 0); }
+
+int CZqNetwork_U_Socket::Recv(CZqNetwork_U_Stuff* batch, std::chrono::milliseconds timeout) {
+  return recv(batch, static_cast<int32_t>(std::clamp<int64_t>(timeout.count(), 1, INT32_MAX)));
+}
+
+int CZqNetwork_U_Socket::recv(CZqNetwork_U_Stuff* batch, int32_t waitMs) {
   RefGuard ref(this);
   if (batch == nullptr) return State() != STATE_CLOSED ? 1 : 0;
   batch->Free();
   std::unique_lock<std::mutex> lock(m_RecvLock, std::defer_lock);
-  if (wait) {
+  if (waitMs != 0) {
     lock.lock();
     if (m_bRecvStreaming)
       m_RecvGate.Spun(wirelay::SpinUntil([&] { return m_Recv.HasData() || m_Recv.IsClosed(); },
                                          wirelay::kRecvSpinMicros));
-    m_Recv.Wait(-1, true);
+    m_Recv.Wait(waitMs, true);
   } else if (!lock.try_lock()) {
     return 1;
   }

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,14 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // since the previous call into it. With wait non-zero first blocks until
   // data arrived or the connection closed. 1 while not closed, else 0.
   int Recv(CZqNetwork_U_Stuff* batch, int wait);
+  // The same, waiting at most `timeout` for data or the close: a receive
+  // thread that sleeps on its connection and still sees its stop request.
+  int Recv(CZqNetwork_U_Stuff* batch, std::chrono::milliseconds timeout);
   STATE State() const { return static_cast<STATE>(m_nState.load(std::memory_order_acquire)); }
+  // Nothing sent waits to be transmitted or acknowledged. A close is
+  // immediate and drops what still waits: a sender whose last records
+  // must arrive waits for this first.
+  bool Acknowledged();
   // The remote address. A fixed-id connection follows its peer to a new
   // address, and then the receive thread rewrites it: a program that reads
   // it while datagrams arrive takes a copy with RemoteAddr.
@@ -274,6 +282,9 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
  private:
   friend class CZqNetwork_U;
   ~CZqNetwork_U_Socket() override;
+  // Recv's body: waits up to `waitMs` (negative: without limit, 0: not at
+  // all, nor for the receive lock).
+  int recv(CZqNetwork_U_Stuff* batch, int32_t waitMs);
   // Prompt timing steps (CZqNetwork_U_Socket_Prompt.cpp).
   void OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify);
   void OnTimerPrompt();

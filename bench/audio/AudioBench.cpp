@@ -40,6 +40,7 @@
 
 #include "AudioMember.h"
 #include "PulseTestBed.h"
+#include "SpeechBursts.h"
 #include "audio/AudioOutput.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
@@ -163,25 +164,10 @@ int PlainReceive(const std::string& sink, uint16_t port) {
 
 // --- Measuring.
 
-// The starts of the bursts in `s`: the first 2 ms above -40 dBFS once it
-// was below -50 dBFS for 150 ms (the rise between does not count).
-std::vector<size_t> Onsets(const Samples& s) {
-  std::vector<size_t> out;
-  size_t quiet = 0;
-  bool armed = false;
-  for (size_t at = 0; at + 32 <= s.size(); at += 32) {
-    const double db = echotest::EnergyDb(s, at, at + 32);
-    if (armed && db > -40.0) out.push_back(at), armed = false;
-    quiet = db < -50.0 ? quiet + 32 : 0;
-    if (quiet >= 150 * 16) armed = true;
-  }
-  return out;
-}
-
 // Mouth-to-ear delays in ms: each burst at the microphone matched with the
 // first at the ear within 450 ms.
 std::vector<double> Delays(const Samples& mic, const Samples& ear) {
-  const std::vector<size_t> a = Onsets(mic), b = Onsets(ear);
+  const std::vector<size_t> a = speechbursts::Onsets(mic), b = speechbursts::Onsets(ear);
   std::vector<double> out;
   for (size_t m : a) {
     auto it = std::lower_bound(b.begin(), b.end(), m);
@@ -191,26 +177,9 @@ std::vector<double> Delays(const Samples& mic, const Samples& ear) {
   return out;
 }
 
-double Percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return NAN;
-  return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
-}
+using speechbursts::Percentile;
 
-// `count` bursts of speech 500 ms apart: the first 125 ms of `speech` from
-// where it starts, with a soft end (speech, since the noise suppressor of
-// the client lets speech through but learns a repeated tone as noise).
-Samples Bursts(int count, const Samples& speech) {
-  size_t from = 0;
-  while (from < speech.size() && std::abs(int(speech[from])) < 3000) ++from;
-  const size_t length = std::min<size_t>(2000, speech.size() - from);
-  Samples s(size_t(count) * kBurstPeriod, 0);
-  for (int k = 0; k < count; ++k)
-    for (size_t i = 0; i < length; ++i) {
-      const double edge = std::min(1.0, double(length - i) / 160.0);
-      s[size_t(k) * kBurstPeriod + i] = int16_t(speech[from + i] * edge);
-    }
-  return s;
-}
+Samples Bursts(int count, const Samples& speech) { return speechbursts::Bursts(count, speech, kBurstPeriod); }
 
 // Opus packets of speech with the client's settings, for the replayed streams.
 std::vector<std::vector<uint8_t>> SpeechPackets(const Samples& speech) {

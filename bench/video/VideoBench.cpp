@@ -7,7 +7,8 @@
 // decodes each record by PushVideoPacket into a surface that reads the
 // blocks back when the picture is presented. Next to it the ffmpeg command
 // line encodes the same lavfi input with the same codec settings and
-// threads (-re), and the CPU of both is compared.
+// threads (-re), and the CPU of both is compared. The viewer's CPU is this
+// process's while the publisher runs.
 //   video_bench [--seconds S] [--width W --height H --fps F --kbps K]
 #include <fcntl.h>
 #include <signal.h>
@@ -209,6 +210,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string publisherOut = (dir / "publisher.txt").string();
+  // The viewer's own cost: this process while the publisher runs (the main
+  // thread only waits).
+  rusage viewerBefore{}, viewerAfter{};
+  getrusage(RUSAGE_SELF, &viewerBefore);
+  const auto viewerStart = std::chrono::steady_clock::now();
   const pid_t pid = spawn(args, publisherOut);
   TimingSurface timing;
   VideoViewer viewer(&host, {o.width, o.height});
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  getrusage(RUSAGE_SELF, &viewerAfter);
+  const double viewerWall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - viewerStart).count();
+  const double viewerCpu = cpuSecondsOf(viewerAfter) - cpuSecondsOf(viewerBefore);
   double cpu = 0, wall = 0;
   int sent = 0;
   std::istringstream(testsupport::readFile(publisherOut)) >> cpu >> wall >> sent;
@@ -294,6 +304,7 @@ int main(int argc, char** argv) {
   std::printf("| frames sent / shown / unreadable | %d / %zu / %d | | |\n", sent, lat.size(), unreadable);
   std::printf("| sender CPU, capture to send (cores) | %.3f | %.3f | %.2f |\n", cpu / wall, ffCpu / ffWall,
               ffCpu > 0 ? (cpu / wall) / (ffCpu / ffWall) : 0.0);
+  std::printf("| viewer CPU, receive to present (cores) | %.3f | | |\n", viewerCpu / viewerWall);
   const bool ok = !lat.empty() && percentile(lat, 0.5) <= 100000 && cpu / wall <= 0.5;
   std::printf("aims (p50 <= 100 ms, sender <= 0.5 core): %s\n", ok ? "met" : "not met");
   return 0;

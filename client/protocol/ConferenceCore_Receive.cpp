@@ -1,8 +1,9 @@
 // The receive threads of the audio, video, screen, file and peer-to-peer
 // connections: one loop shape that watches the connection, reports it as
 // connected or lost, joins its datagrams into messages and hands each to
-// the channel's handler. A media thread whose connection is lost ends; its
-// reconnection starts a new one.
+// the channel's handler. A connected thread sleeps on its connection until
+// data comes, looking at its stop request every kReceiveWait. A media
+// thread whose connection is lost ends; its reconnection starts a new one.
 #include <cstring>
 
 #include "client/protocol/AudioReceiver.h"
@@ -17,11 +18,16 @@
 
 namespace {
 
+// How long a connected receive thread sleeps on its connection at most
+// before it looks at its stop request (the close of the connection, as at
+// shut-down, wakes it at once).
+constexpr std::chrono::milliseconds kReceiveWait{20};
+
 struct ReceiverRow {
-  double periodSeconds;
-  bool texts;       // reports its state to the window
-  Channel channel;  // whose texts
-  int pane;         // its status pane; 0: the screen channel's own message
+  double periodSeconds;  // how often the state of a connecting connection is looked at
+  bool texts;            // reports its state to the window
+  Channel channel;       // whose texts
+  int pane;              // its status pane; 0: the screen channel's own message
   const char* connectedMessage;
   const char* lostMessage;
   int startupStep;  // reported on connect, 0 for none
@@ -64,9 +70,9 @@ void ConferenceCore::receiveLoop(Receiver kind, SocketRef socket, bool helloOnCo
   CZqKernel_FPSEx pacer;
   pacer.SetDelay(row.periodSeconds);
   for (;;) {
-    pacer.Delay();
-    if (stop.stop_requested()) break;
     if (!connected) {
+      pacer.Delay();
+      if (stop.stop_requested()) break;
       const int state = socket.State();
       if (state == CZqNetwork_U_Socket::STATE_CONNECTING) continue;
       if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED) {
@@ -79,7 +85,8 @@ void ConferenceCore::receiveLoop(Receiver kind, SocketRef socket, bool helloOnCo
       onReceiverLost(kind, socket, false);
       break;
     }
-    const bool open = socket->Recv(&batch, 0) != 0;
+    if (stop.stop_requested()) break;
+    const bool open = socket->Recv(&batch, kReceiveWait) != 0;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
     for (uint32_t i = 0; i < count && !stop.stop_requested(); ++i)

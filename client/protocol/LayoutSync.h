@@ -25,6 +25,8 @@ class LayoutSync {
   // last, which it becomes.
   bool SyncLayoutModelNow(int model);
 
+  // The code shown without telling the room (split-screen sharing sends its own).
+  void RememberActiveLayout(int code) { m_activeLayout = code; }
   std::optional<int> ActiveLayout() const { return m_activeLayout; }
   std::optional<int> LayoutModel() const { return m_layoutModel; }
 

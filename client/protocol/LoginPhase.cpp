@@ -157,22 +157,21 @@ void LoginPhase::Session::Run() {
           }
           Send(LoginRequestRecord(credentials));
         }
+        // What came before a close is read first: a refusal is often the
+        // last record before the server closes.
+        s->Recv(&batch, 0);
+        uint32_t count = 0;
+        CZqNetwork_U_Dg** dgs = batch.Dgs(count);
+        for (uint32_t i = 0; i < count; ++i)
+          if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
+            OnRecord(assembler.data(), assembler.size());
         // A connection that closes is waited for until about a second has
-        // passed since the start, then the login has timed out.
+        // passed since the start, then the login has timed out, unless its
+        // last records ended it already.
         if (st == CZqNetwork_U_Socket::STATE_CLOSED &&
             std::chrono::steady_clock::now() - start > kLoginTimeout) {
-          Fail(kTimeoutText);
+          if (state.load() != kFailed) Fail(kTimeoutText);
           break;
-        }
-        // What came with a close is read too: a refusal is often the last
-        // record before the server closes.
-        s->Recv(&batch, 0);
-        if (batch.Count() > 0) {
-          uint32_t count = 0;
-          CZqNetwork_U_Dg** dgs = batch.Dgs(count);
-          for (uint32_t i = 0; i < count; ++i)
-            if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
-              OnRecord(assembler.data(), assembler.size());
         }
       }
       if (stop.WaitFor(std::chrono::milliseconds(10))) break;
@@ -212,8 +211,11 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
         p2pVideo = p.isP2PVideo != 0;
         p2pAudio = false;
       }
-      if (p.verdict == LoginVerdict::WrongPassword) return Fail(kWrongPasswordText);
-      if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(kDuplicateNameText);
+      // A refusal that carries its own text (at 234: a throttled login's)
+      // shows it instead of the verdict's usual one.
+      const std::string told = Trim(Utf8(GetName(p.address)));
+      if (p.verdict == LoginVerdict::WrongPassword) return Fail(told.empty() ? kWrongPasswordText : told);
+      if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(told.empty() ? kDuplicateNameText : told);
       std::lock_guard guard(lock);
       token = GetSessionToken(p);
       return;

@@ -250,6 +250,20 @@ class CVideoConferenceMainFrame : public QMainWindow,
     virtual void Restart(int mode) = 0;
   };
   void SetScreenCapture(ScreenCapture* capture) { m_screenCapture = capture; }
+  // The screen-sharing view of later parts: a shared screen's size (1258)
+  // with the scroll size it is shown at, and its picture scrolled back to
+  // its top left corner at its full size when panes close, a video goes
+  // full screen and models 114 and 115 show it.
+  class ScreenView {
+   public:
+    virtual ~ScreenView() = default;
+    virtual void ShowScreen(ScreenSize screen, ScreenSize scroll) = 0;
+    virtual void ResetScroll() = 0;
+  };
+  void SetScreenView(ScreenView* view) { m_screenView = view; }
+  void ResetScreenViewScroll() {
+    if (m_screenView) m_screenView->ResetScroll();
+  }
   void OnChairmanSplitSync();
   void SetSplitScreenSharing(bool on) override;
   bool SplitScreenSharing() const { return m_core->State().SplitScreenSharing(); }
@@ -436,11 +450,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool ShareBarShown() const { return m_shareBarShown; }
   // The own sharing ended (1278): the bar closes with a system message.
   void OnScreenShareStopped();
-  // The screen view of later parts: a shared screen's size (1258) and the
-  // scroll size it is shown at.
-  void SetScreenView(std::function<void(ScreenSize screen, ScreenSize scroll)> show) {
-    m_screenView = std::move(show);
-  }
   std::optional<ScreenSize> SharedScreenSize() const { return m_sharedScreenSize; }
   // The movie display window (1259) was asked for with this picture size.
   std::optional<ScreenSize> MoviePictureSize() const { return m_moviePictureSize; }
@@ -599,6 +608,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::vector<std::string> m_menuTexts;
   QMenu* m_videoMenu = nullptr;
   ScreenCapture* m_screenCapture = nullptr;
+  ScreenView* m_screenView = nullptr;
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
   bool m_selectionRunning = false;
@@ -657,7 +667,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::function<void()> m_shareTypeDialog;
   std::function<void(const InstantNotice&)> m_flowingNotice;
   std::function<void(const std::string&)> m_shareBar;
-  std::function<void(ScreenSize, ScreenSize)> m_screenView;
   std::optional<ScreenSize> m_sharedScreenSize, m_moviePictureSize;
   std::mutex m_asrTextMutex;
   std::string m_asrText;  // the last recognised speech, at most 160 bytes

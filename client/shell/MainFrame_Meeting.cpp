@@ -346,7 +346,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     const auto scroll = SharedScreenScrollSize(m.wParam, m.lParam, screen.width());
     if (!scroll) return intptr_t{1};
     m_sharedScreenSize = ScreenSize{static_cast<int>(m.wParam), static_cast<int>(m.lParam)};
-    if (m_screenView) m_screenView(*m_sharedScreenSize, *scroll);
+    if (m_screenView) m_screenView->ShowScreen(*m_sharedScreenSize, *scroll);
     return intptr_t{1};
   });
   // The movie player's picture: its display window shown (made once).

@@ -221,7 +221,8 @@ void CVideoConferenceMainFrame::ApplyLayoutModel(int model) {
         for (int id : {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3}) Pane(id)->hide();
         break;
       case videolayout::kResetScreenView:
-        break;  // the screen view scrolls back itself when it shows again
+        ResetScreenViewScroll();
+        break;
       default:
         RunCommand(step);
         break;
@@ -243,6 +244,7 @@ void CVideoConferenceMainFrame::OnCloseVideoWindow() {
   MeetingState& state = m_core->State();
   if (!state.SmallVideoOpen()) return;
   for (int id : {kRemoteVideoPane1, kRemoteVideoPane2, kRemoteVideoPane3}) Pane(id)->close();
+  ResetScreenViewScroll();
   state.SetSmallVideoOpen(false);
   state.SetVideoWindowCursor(videowindows::kSmallWindows);
   sendPaneState(true);
@@ -252,6 +254,7 @@ void CVideoConferenceMainFrame::OnCloseTextPane() {
   MeetingState& state = m_core->State();
   if (!state.TextPaneOpen()) return;
   Pane(kTextPane)->close();
+  ResetScreenViewScroll();
   state.SetTextPaneOpen(false);
   sendPaneState(false);
 }
@@ -386,6 +389,7 @@ void CVideoConferenceMainFrame::EnterFullScreen(QWidget* window) {
   if (screen) window->setGeometry(screen->geometry());
   window->show();
   window->raise();
+  ResetScreenViewScroll();
 }
 
 bool CVideoConferenceMainFrame::RestoreFullScreenVideo() {
@@ -450,7 +454,11 @@ void CVideoConferenceMainFrame::OnDualScreenLayout() {
     dialog->hide();
     m_videoView->SetDialogDetached(true);
     dialog->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    dialog->setGeometry(screens[static_cast<qsizetype>(*second)]->geometry());
+    // Its screen first: a second X screen is a desktop of its own, which a
+    // geometry alone does not reach.
+    QScreen* target = screens[static_cast<qsizetype>(*second)];
+    dialog->setScreen(target);
+    dialog->setGeometry(target->geometry());
     m_videoView->ApplyLayout();  // twelve panes too
     dialog->show();
     RefreshCommandStates();
@@ -512,7 +520,8 @@ void CVideoConferenceMainFrame::ShowVideoWindow(int slot, const std::string& tit
 void CVideoConferenceMainFrame::CloseVideoWindow(int slot) {
   m_programMedia->CloseWindow(slot);
   SetRemoteVideoTitle(slot, videowindows::kCloseVideo);
-  if (QWidget* w = VideoWindow(slot)) w->update();
+  // A closed window shows no one, not the last picture of whom it showed.
+  if (auto* picture = dynamic_cast<render::VideoWidget*>(VideoWindow(slot))) picture->Clear();
 }
 
 void CVideoConferenceMainFrame::ActivateVideoView() { m_tabs->setCurrentIndex(kVideoTab); }
@@ -599,8 +608,17 @@ void CVideoConferenceMainFrame::OnVideoDrop(int target) {
       videowindows::PlanDrop(source, dragged, target >= 0 ? std::optional(target) : std::nullopt, target >= 0,
                              VideoWindowUser(target));
   if (!drop) return;
+  // The subtitle marks go with the videos.
+  MeetingState& state = m_core->State();
+  const auto subtitleOf = [&state](int window) {
+    const auto bound = state.VideoWindow(window);
+    return bound && bound->subtitle;
+  };
+  const bool sourceSubtitle = subtitleOf(drop->source), targetSubtitle = subtitleOf(drop->target);
   ContextCommandOnVideo(drop->target, drop->toTarget);
   ContextCommandOnVideo(drop->source, drop->toSource);
+  state.UpdateVideoWindow(drop->target, [&](VideoWindowBinding& b) { b.subtitle = sourceSubtitle; });
+  state.UpdateVideoWindow(drop->source, [&](VideoWindowBinding& b) { b.subtitle = targetSubtitle; });
   for (int i : {drop->source, drop->target}) VideoWindow(i)->update();
 }
 
@@ -609,6 +627,8 @@ videowindows::MenuFacts CVideoConferenceMainFrame::menuFacts(int index) const {
   videowindows::MenuFacts f;
   f.camerasOn = m_videoHooks.camerasOn();
   f.hardwareDecoding = m_settings.GetHardwareAC();
+  const auto bound = m_core->State().VideoWindow(index);
+  f.subtitleShown = bound && bound->subtitle;
   f.chairman = m_core->State().IsChairman();
   f.splitScreenSync = m_core->State().SplitScreenSync();
   f.fullScreenLayout = m_isFullScreen;
@@ -659,6 +679,7 @@ void CVideoConferenceMainFrame::OnVideoContextCommand(int id) {
 void CVideoConferenceMainFrame::OnChairmanSplitSync() {
   if (!m_core->State().IsChairman()) return;
   m_tabs->setCurrentIndex(kVideoTab);
+  m_layoutSync.RememberActiveLayout(2);
   m_core->SendViewSync(videolayout::kCodeScreenShare);
   m_core->State().SetSplitScreenSync(true);
   SetSplitScreenSharing(true);
@@ -678,6 +699,11 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
     state.AddSubscription(Subscription::Screen, own);
     m_core->SendChairmanVideoSync(own, 4, 1);
     state.SetAutoVideoSync(false);
+    // The room follows the chairman's split only; what it switched before
+    // closes everywhere.
+    m_core->Dispatcher().SetChairmanControlMode();
+    m_core->Dispatcher().CloseAllRemoteVideos();
+    m_core->SendResetRemoteVideos();
     m_settings.SetIsFPSend(1);
     PostSystemMessage("提示：已启用分屏屏幕共享方式，该方式分屏视频通过屏幕共享传输，请一直打开分屏图像");
   } else {
@@ -688,6 +714,7 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
     state.SetSplitScreenSync(false);
     if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kDesktop);
     m_core->SendViewSync(2);
+    m_core->Dispatcher().CloseAllRemoteVideos();
     m_settings.SetIsFPSend(0);
     PostSystemMessage("提示：已关闭分屏屏幕共享方式,并同时关闭所有切换的视频");
   }

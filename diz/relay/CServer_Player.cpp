@@ -28,7 +28,10 @@ void CServer_Player::Start(CZqNetwork_U_Socket* connection) {
 bool CServer_Player::StartWhenData() {
   if (m_threadStarted) return true;
   CZqNetwork_U_Socket* socket = m_connection.load();
-  if (!socket || socket->Recv(&m_batch, 0) == 0) return false;
+  if (!socket) return false;
+  // A connection that sent its records and closed at once still has them
+  // handled: the batch is read whether or not the close came with it.
+  socket->Recv(&m_batch, 0);
   uint32_t count = 0;
   m_batch.Dgs(count);
   if (count == 0) return false;
@@ -71,8 +74,11 @@ void CServer_Player::RecvThread() {
   RecordAssembler assembler(kUnauthenticatedMaxRecord, RecordAssembler::kServerMinRecord);
   bool large = false;
   CZqNetwork_U_Socket* socket = m_peer->Socket();
+  // The thread reads until the socket reports its close, also when the
+  // connection was reaped meanwhile (a reap closes the socket, and the
+  // player's own reference keeps it): what came before the close is handled.
   bool open = true;
-  while (open && m_connection.load() != nullptr) {
+  while (open) {
     if (m_prefilled) {
       m_prefilled = false;  // the first data, taken before the thread started
     } else if (socket->Recv(&m_batch, 1) == 0) {

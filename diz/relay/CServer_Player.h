@@ -121,8 +121,8 @@ class CServer_Player {
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
   void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
-  // An audio record goes on under its sender's own number (at 4), whatever
-  // number it came with.
+  // An audio record goes on, to the subscribers and to the second channel,
+  // under its sender's own number (at 4), whatever number it came with.
   void relayAudio(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
   // The second channel while it takes the media ports' copies (isOpenTCP,

@@ -166,12 +166,7 @@ void CServer_Player::dispatchMedia(const uint8_t* message, size_t length) {
       if (!bound) return;
       if (op == MediaOp::Subscribe) return subscribe(kind, name);
       if (op == MediaOp::Unsubscribe) return unsubscribe(kind, name);
-      if (op == MediaOp::Data && kind == K::Audio) {
-        relayAudio(message, length);
-        if (CTcpChannelServer* c = channel())
-          c->MirrorUdpMedia(channelMedium(kind), m_peer.get(), message, length);
-        return;
-      }
+      if (op == MediaOp::Data && kind == K::Audio) return relayAudio(message, length);
       if (op == MediaOp::Data && kind != K::Share) {
         relay(kind == K::Video ? List::Video : List::Screen, message, length, kVideoStaleMs);
         if (CTcpChannelServer* c = channel())
@@ -443,23 +438,11 @@ void CServer_Player::relay(List which, const uint8_t* message, size_t length, ui
 }
 
 void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
-  const std::string own = BoundName();
-  int32_t number = 0;
-  bool known = false;
-  {
-    sys::ReaderLock media(m_relay->m_mediaLock);
-    auto it = m_relay->m_numberByName.find(own);
-    if (it != m_relay->m_numberByName.end()) {
-      number = it->second;
-      known = true;
-    }
-  }
-  // A slave takes no logins and knows no numbers: what its users send goes
-  // on as it came, their master having admitted them.
-  if (!known) return relay(List::Audio, message, length, kAudioStaleMs);
   m_stamped.assign(message, message + length);
-  std::memcpy(m_stamped.data() + offsetof(AudioPacket, userId), &number, sizeof number);
+  m_relay->StampAudioSender(BoundName(), m_stamped.data(), m_stamped.size());
   relay(List::Audio, m_stamped.data(), m_stamped.size(), kAudioStaleMs);
+  if (CTcpChannelServer* c = channel())
+    c->MirrorUdpMedia(tcpchannel::kAudio, m_peer.get(), m_stamped.data(), m_stamped.size());
 }
 
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {

@@ -129,12 +129,22 @@ CTcpChannelServer::ClientPtr CTcpChannelServer::findClient(int32_t id) {
 }
 
 // --- Data from a client (12, 13, 32, 38): to its media-port subscribers
-// unchanged but for the name, and to its channel subscribers.
+// unchanged but for the sender field, and to its channel subscribers. The
+// sender field is the name at 8 of the 40-byte media head; audio records,
+// whose head is the 12-byte one of the audio port, name their sender by the
+// number at 4.
 void CTcpChannelServer::onMediaData(CTcpChannelClient& client, const uint8_t* body, size_t size) {
-  if (size < kMediaHead) return;
   const uint8_t type = body[-1];
   const TcpMedium medium = mediumOfData(type);
-  const std::vector<uint8_t> data = withName(body, size, sessionOf(client).name);
+  if (size < (medium == kAudio ? sizeof(AudioPacket) : kMediaHead)) return;
+  const std::string name = sessionOf(client).name;
+  std::vector<uint8_t> data;
+  if (medium == kAudio) {
+    data.assign(body, body + size);
+    m_relay.StampAudioSender(name, data.data(), data.size());
+  } else {
+    data = withName(body, size, name);
+  }
   std::vector<RelayPeer> udp;
   std::vector<ClientPtr> tcp;
   {

@@ -1,6 +1,7 @@
 #include "diz/relay/MediaRelay.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -116,4 +117,12 @@ void MediaRelay::ReleaseSlaveChoice(const std::string& user) {
 void MediaRelay::SetUserNumber(const std::string& user, int32_t number) {
   sys::MutexLock lock(m_mediaLock);
   m_numberByName[user] = number;
+}
+
+void MediaRelay::StampAudioSender(const std::string& user, uint8_t* record, size_t length) {
+  if (length < sizeof(AudioPacket)) return;
+  sys::ReaderLock lock(m_mediaLock);
+  auto it = m_numberByName.find(user);
+  if (it != m_numberByName.end())
+    std::memcpy(record + offsetof(AudioPacket, userId), &it->second, sizeof it->second);
 }

@@ -66,6 +66,11 @@ class MediaRelay {
   // The user's choice ends with his session.
   void ReleaseSlaveChoice(const std::string& user);
   void SetUserNumber(const std::string& user, int32_t number);
+  // Writes the user's number over the sender's number (at 4) of an audio
+  // record of `length` bytes (at least the 12-byte head), so that nobody
+  // speaks under another member's number. A user without a number (a
+  // slave's, whose master numbered them) leaves the record as it is.
+  void StampAudioSender(const std::string& user, uint8_t* record, size_t length);
 
   // The second channel, which the relays copy their media to (set by the
   // listener set that owns it; null without one).

@@ -57,14 +57,7 @@ void WirelayConnection::RequestClose() {
   }
 }
 
-bool WirelayConnection::Drained() {
-  {
-    std::lock_guard lock(m_socket->m_SendLock);
-    if (m_socket->m_SendQueue.Count() != 0) return false;
-  }
-  std::lock_guard lock(m_socket->m_UnackLock);
-  return m_socket->m_Unacked.Count() == 0;
-}
+bool WirelayConnection::Drained() { return m_socket->Acknowledged(); }
 
 std::string WirelayConnection::Describe() const {
   char buf[32];

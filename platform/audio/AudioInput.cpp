@@ -14,7 +14,10 @@ bool AudioInput::Start(const std::string& source, DataHandler onData, FailureHan
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kRateHz, 1};
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);
-  attr.fragsize = kBlockBytes;
+  // The server hands the capture on in 10 ms pieces (and keeps its source
+  // that short): a block leaves as soon as its last sample is taken, not
+  // a block's time after.
+  attr.fragsize = kBlockBytes / 6;
   return m_stream.Open(
       PulseStream::Direction::kRecord, "microphone", spec, attr, source,
       [this](pa_stream* s) { pa_stream_set_read_callback(s, &AudioInput::readCallback, this); },

@@ -59,6 +59,10 @@ class VideoWidget::Mailbox : public VideoSurface {
     std::lock_guard g(m_lock);
     m_title = std::move(t);
   }
+  void Drop() {
+    std::lock_guard g(m_lock);
+    m_latest = QImage();
+  }
   void Detach() {
     std::lock_guard g(m_lock);
     m_widget = nullptr;
@@ -82,6 +86,11 @@ VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent), m_state(std::make_s
 VideoWidget::~VideoWidget() { m_state->Detach(); }
 
 int VideoWidget::PaintedFrames() const { return m_painted; }
+
+void VideoWidget::Clear() {
+  m_state->Drop();
+  update();
+}
 
 void VideoWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);

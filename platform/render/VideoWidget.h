@@ -22,6 +22,8 @@ class VideoWidget : public QWidget {
   std::shared_ptr<VideoSurface> Surface() const { return m_surface; }
   // Pictures shown so far (painted on the window thread).
   int PaintedFrames() const;
+  // Window thread: the picture dropped, the window black until the next.
+  void Clear();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,7 @@ QMessageBox* MakeBox(QWidget* parent, QMessageBox::Icon icon, const std::string&
   auto* box =
       new QMessageBox(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
   box->setObjectName("prompt");
+  box->setTextFormat(Qt::PlainText);  // a text from the network stays text
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
   return box;

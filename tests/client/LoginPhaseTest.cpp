@@ -97,17 +97,43 @@ TEST_F(LoginFixture, AcceptedLoginFilesItsRecordsInOrder) {
   EXPECT_EQ(login.State(), LoginPhase::kWaiting);  // meaningful for automatic login only
 }
 
+// A refusal shows its verdict's text, or the text the server sent with it
+// (a throttled login's).
 TEST_F(LoginFixture, RefusedLoginsShowTheirTexts) {
+  const std::string throttled = "登录失败次数过多，请一分钟后再试";
   struct Case {
     uint8_t verdict;
-    const char* text;
-  } cases[] = {{0, "密码错误,请重新登陆"}, {255, "用户名重复,请重新更换用户名登陆"}};
+    std::string told, shown;
+  } cases[] = {{0, "", "密码错误,请重新登陆"},
+               {255, "", "用户名重复,请重新更换用户名登陆"},
+               {0, throttled, throttled},
+               {0, "  ", "密码错误,请重新登陆"}};
   for (const Case& c : cases) {
-    diz.SetScript({Verdict(c.verdict)});
+    diz.SetScript({Verdict(c.verdict, {}, false, c.told)});
+    const size_t before = events.All().size();
     ASSERT_TRUE(login.Open(Target(), user));
-    EXPECT_TRUE(events.WaitFor(std::string("text:") + c.text)) << int(c.verdict);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.All().size() > before; }, 10s));
+    EXPECT_EQ(events.All()[before], "text:" + c.shown) << int(c.verdict) << " " << c.told;
     EXPECT_EQ(login.State(), LoginPhase::kFailed);
     EXPECT_EQ(login.SessionToken(), "");
+  }
+}
+
+// A refusal that arrives together with the close of the connection is
+// shown, and alone: before the time-out's second, and after it.
+TEST_F(LoginFixture, ARefusalRightBeforeACloseIsShownAlone) {
+  const std::string refused = "密码错误,请重新登陆";
+  for (const auto hold : {0ms, LoginPhase::kLoginTimeout + 200ms}) {
+    SCOPED_TRACE(hold.count());
+    diz.SetScript({Verdict(0)});
+    diz.SetCloseAfterScript(hold);
+    const size_t before = events.All().size();
+    ASSERT_TRUE(login.Open(Target(), user));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !login.Running(); }, 10s));
+    const auto lines = events.All();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()),
+              std::vector<std::string>{"text:" + refused});
+    EXPECT_EQ(login.State(), LoginPhase::kFailed);
   }
 }
 

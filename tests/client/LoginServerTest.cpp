@@ -125,6 +125,16 @@ TEST_F(LoginServerTest, RefusedLoginsShowTheServersVerdicts) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 2; }, 10s));
   EXPECT_EQ(events.texts[1], "用户名重复,请重新更换用户名登陆");
   EXPECT_EQ(twice.State(), LoginPhase::kFailed);
+
+  // After five failures the server refuses the name for a while, even with
+  // its right password, and the dialog says why.
+  for (size_t i = 1; i < 5; ++i) {
+    ASSERT_TRUE(wrong.Open({"127.0.0.1", 7210, 1}, Creds("alice", "nope")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 2 + i; }, 10s));
+  }
+  ASSERT_TRUE(wrong.Open({"127.0.0.1", 7210, 1}, Creds("alice", "a1")));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.Count() == 7; }, 10s));
+  EXPECT_EQ(events.texts[6], "登录失败次数过多，请一分钟后再试");
 }
 
 }  // namespace

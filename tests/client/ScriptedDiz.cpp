@@ -12,8 +12,9 @@
 
 namespace scripted {
 
-Record Verdict(uint8_t verdict, std::string_view token, bool p2pVideo) {
+Record Verdict(uint8_t verdict, std::string_view token, bool p2pVideo, const std::string& text) {
   ControlPacketEx p(ControlType::LoginRequest);
+  SetNameUtf8(p.address, text);
   p.verdict = verdict;
   p.isP2PVideo = p2pVideo ? 1 : 0;
   p.isP2PAudio = 1;
@@ -196,8 +197,16 @@ void ScriptedDiz::Run() {
         m_received.push_back(std::move(r));
       }
       m_cond.notify_all();
+      if (replies.empty()) continue;
+      if (m_closeAfterScript && m_stop.WaitFor(*m_closeAfterScript)) break;
       for (const Record& reply : replies)
         s->Send(reinterpret_cast<const char*>(reply.data()), reply.size(), 1);
+      if (m_closeAfterScript) {
+        testsupport::waitUntil(
+            [&] { return s->Acknowledged() || s->State() == CZqNetwork_U_Socket::STATE_CLOSED; },
+            std::chrono::milliseconds(5000));
+        CloseConnection();
+      }
     }
   }
   std::lock_guard guard(m_lock);

@@ -36,7 +36,9 @@ Record Image(const T& r) {
   auto b = Bytes(r);
   return {b.begin(), b.end()};
 }
-Record Verdict(uint8_t verdict, std::string_view token = {}, bool p2pVideo = false);
+// A login verdict; `text` (UTF-8) goes at 234, where a refusal may carry its own text.
+Record Verdict(uint8_t verdict, std::string_view token = {}, bool p2pVideo = false,
+               const std::string& text = {});
 Record StoredRoom(int room);
 Record Slave(int number, const std::string& address, const std::string& text);
 Record Room(int id, const std::string& name, const std::string& access = "0", uint8_t online = 0, int max = 0,
@@ -60,6 +62,9 @@ class ScriptedDiz {
   void SetScript(std::vector<Record> replies);
   // Closes every connection as soon as it is accepted.
   void SetCloseAtOnce(bool on) { m_closeAtOnce = on; }
+  // Holds the script's replies for `hold`, then sends them and closes the
+  // connection right behind them.
+  void SetCloseAfterScript(std::chrono::milliseconds hold) { m_closeAfterScript = hold; }
   // Sends on the current connection (waiting while its window is full).
   bool Send(const Record& r);
   // Connections accepted so far.
@@ -89,6 +94,7 @@ class ScriptedDiz {
   std::unique_ptr<CZqNetwork_U> m_net;
   uint16_t m_port = 0;
   bool m_closeAtOnce = false;
+  std::optional<std::chrono::milliseconds> m_closeAfterScript;
   std::atomic<size_t> m_accepted{0};
   std::atomic<bool> m_reading{true};
   sys::Event m_stop{sys::Event::Reset::Manual};

@@ -1,7 +1,6 @@
-// One Qt application per test binary, on Qt's offscreen platform: made at
-// the first call and never destroyed (Qt's objects must not go in the exit
-// handlers), unless the binary made one of its own before (on a display it
-// chose). The binary links Qt Widgets.
+// One Qt application per test binary, on Qt's offscreen platform unless the
+// binary made one itself: made at the first call and never destroyed (Qt's
+// objects must not go in the exit handlers). The binary links Qt Widgets.
 #pragma once
 
 #include <QApplication>
@@ -13,6 +12,7 @@ inline QApplication& App() {
   static char arg0[] = "tandora-test";
   static char* argv[] = {arg0, nullptr};
   static QApplication* app = [] {
+    // A binary that made its own (on a display of its own) keeps it.
     if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return own;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);

@@ -31,6 +31,10 @@ void ProtocolClient::PauseReading(bool paused) { m_connection.PauseReading(pause
 
 bool ProtocolClient::IsOpen() const { return m_connection.IsOpen(); }
 
+bool ProtocolClient::WaitAcknowledged(std::chrono::milliseconds timeout) {
+  return m_connection.WaitAcknowledged(timeout);
+}
+
 bool ProtocolClient::WaitClosed(std::chrono::milliseconds timeout) {
   return m_connection.WaitClosed(timeout);
 }

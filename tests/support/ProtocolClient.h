@@ -56,6 +56,9 @@ class ProtocolClient {
   bool IsOpen() const;
   // Waits until the server has closed the connection.
   bool WaitClosed(std::chrono::milliseconds timeout);
+  // Waits until the server has acknowledged everything sent (a Close drops
+  // what still waits).
+  bool WaitAcknowledged(std::chrono::milliseconds timeout = 5000ms);
 
   bool Send(const void* data, size_t size);
   // Stops taking records from the connection (its window then closes), as a

@@ -35,6 +35,10 @@ void TcpChannelClient::Close() { m_connection.Close(); }
 
 bool TcpChannelClient::IsOpen() const { return m_connection.IsOpen(); }
 
+bool TcpChannelClient::WaitAcknowledged(std::chrono::milliseconds timeout) {
+  return m_connection.WaitAcknowledged(timeout);
+}
+
 bool TcpChannelClient::WaitClosed(std::chrono::milliseconds timeout) {
   return m_connection.WaitClosed(timeout);
 }

@@ -40,6 +40,9 @@ class TcpChannelClient {
   void Close();
   bool IsOpen() const;
   bool WaitClosed(std::chrono::milliseconds timeout);
+  // Waits until the server has acknowledged everything sent (a Close drops
+  // what still waits).
+  bool WaitAcknowledged(std::chrono::milliseconds timeout = 5000ms);
 
   // One whole record in one transport message.
   bool Send(TcpType type, const std::vector<uint8_t>& body = {});

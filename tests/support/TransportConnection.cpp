@@ -1,5 +1,6 @@
 #include "support/TransportConnection.h"
 
+#include "support/TestSupport.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -51,6 +52,10 @@ void TransportConnection::Close() {
 
 bool TransportConnection::IsOpen() const {
   return m_socket && m_socket->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+}
+
+bool TransportConnection::WaitAcknowledged(std::chrono::milliseconds timeout) {
+  return m_socket && testsupport::waitUntil([this] { return m_socket->Acknowledged(); }, timeout);
 }
 
 bool TransportConnection::WaitClosed(std::chrono::milliseconds timeout) {

@@ -36,6 +36,9 @@ class TransportConnection {
   void Close();
   // Established and not closed by either side.
   bool IsOpen() const;
+  // Waits until the far end has acknowledged everything sent (a Close
+  // drops what still waits).
+  bool WaitAcknowledged(std::chrono::milliseconds timeout);
   // Waits until the connection has closed and everything that came before
   // the close has been handed over.
   bool WaitClosed(std::chrono::milliseconds timeout);

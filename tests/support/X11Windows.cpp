@@ -60,12 +60,13 @@ void end(pid_t pid) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay(bool trayHost) {
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool trayHost) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  m_server =
-      spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            fds[1]);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+  for (size_t i = 0; i < screens.size(); ++i)
+    args.insert(args.end(), {"-screen", std::to_string(i), screens[i] + "x24"});
+  m_server = spawn(args, fds[1]);
   ::close(fds[1]);
   std::string number;
   char c;

@@ -24,10 +24,12 @@ std::vector<Window> Windows(const std::string& name);
 
 // Xvfb on a display number the server chose (-displayfd) with openbox and,
 // when asked, a tray host (trayer); DISPLAY is pointed at it while the
-// object lives.
+// object lives. Each of `screens` ("1280x800") is an X screen of its own,
+// screen 0 first; Qt shows each as a QScreen (Xvfb's RandR under Xinerama
+// reports the first one only).
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(bool trayHost = false);
+  explicit PrivateDisplay(const std::vector<std::string>& screens = {"1280x800"}, bool trayHost = false);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;

@@ -72,8 +72,9 @@ void AudioEngine::post(uint32_t id, intptr_t wParam) {
 void AudioEngine::startOutput() {
   if (!m_waveOut) {
     m_waveOut = std::make_unique<CWaveOut>();
-    m_waveOut->SetHandlers([this] { wakePlayback(); },
-                           [this](uint64_t tag, int64_t playsInUs) { blockHanded(tag, playsInUs); });
+    m_waveOut->SetHandlers(
+        [this] { wakePlayback(); },
+        [this](uint64_t tag, int64_t playsInUs, size_t cutBytes) { blockHanded(tag, playsInUs, cutBytes); });
   }
   m_waveOut->DeviceNames().clear();
   m_waveOut->EnumDevices();
@@ -485,7 +486,7 @@ void AudioEngine::PlaybackCycle() {
   m_link.RecordPlayedAudio(mix);
 }
 
-void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs) {
+void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs, size_t cutBytes) {
   const uint32_t heardAt =
       m_clock.Now() + static_cast<uint32_t>(std::clamp<int64_t>(playsInUs / 1000 - kEchoLeadMs, 0, 2000));
   std::lock_guard lock(m_referenceLock);
@@ -493,6 +494,12 @@ void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs) {
   // dropped by the speakers' bound and is never heard.
   for (auto it = m_references.begin(); it != m_references.end();) {
     if (it->tag == tag) {
+      // The canceller hears what the speakers play: the block less its
+      // cut head.
+      const size_t cut = std::min(cutBytes / 2, it->samples.size());
+      std::copy(it->samples.begin() + static_cast<std::ptrdiff_t>(cut), it->samples.end(),
+                it->samples.begin());
+      it->count = static_cast<int>(it->samples.size() - cut);
       it->handed = true;
       it->heardAt = heardAt;
       return;
@@ -517,7 +524,7 @@ void AudioEngine::FeedEchoReferences() {
       m_references.pop_front();
     }
   }
-  for (const EchoReference& r : heard) m_opusAudio.EchoPlayback(r.samples.data());
+  for (const EchoReference& r : heard) m_opusAudio.EchoPlayback(r.samples.data(), r.count);
 }
 
 void AudioEngine::MixAudioStreams(int16_t* mix, int16_t* echoReference, int length, int maxSpeakers) {

@@ -200,7 +200,7 @@ class AudioEngine : public AudioReceiver {
   // The playback thread's choice: true when a block is to be mixed now.
   bool playbackDue(uint32_t sinceLast);
   bool receivedBlockWaiting();
-  void blockHanded(uint64_t tag, int64_t playsInUs);
+  void blockHanded(uint64_t tag, int64_t playsInUs, size_t cutBytes);
   void clearEchoReferences();
   void startOutput();
   void startInput(bool microphoneRight);
@@ -261,6 +261,7 @@ class AudioEngine : public AudioReceiver {
     uint64_t tag = 0;
     bool handed = false;
     uint32_t heardAt = 0;
+    int count = kFrameSamples;  // the samples heard, from the first
     std::array<int16_t, kFrameSamples> samples{};
   };
   static constexpr size_t kMaxEchoReferences = 32;

@@ -119,10 +119,10 @@ void COpusAudio::EchoCapture(const int16_t* in, int16_t* out) {
   }
 }
 
-void COpusAudio::EchoPlayback(const int16_t* far) {
-  if (!far || !ensureLoaded()) return;
+void COpusAudio::EchoPlayback(const int16_t* far, int samples) {
+  if (!far || samples <= 0 || !ensureLoaded()) return;
   int16_t chunk[kChunkSamples];
-  for (int k = 0; k < kFrameSamples / kChunkSamples; ++k) {
+  for (int k = 0; k < std::min(samples, kFrameSamples) / kChunkSamples; ++k) {
     std::memcpy(chunk, far + k * kChunkSamples, sizeof chunk);
     m_loader.Playback(chunk);
   }

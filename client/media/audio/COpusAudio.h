@@ -70,7 +70,8 @@ class COpusAudio {
   void SetAgc2(int on);
 
   void EchoCapture(const int16_t* in, int16_t* out);
-  void EchoPlayback(const int16_t* far);
+  // `samples` played (whole 10 ms chunks of them are taken).
+  void EchoPlayback(const int16_t* far, int samples = kFrameSamples);
 
   // Encodes exactly 960 samples into at most `capacity` bytes (no more than
   // kMaxPacketBytes are asked of the codec) with the music encoder when

@@ -63,21 +63,17 @@ void CPcmBuffer::Read(void* out, int count) {
 int CPcmBuffer::DrainAhead(int count) {
   if (count <= 0) return 0;
   std::lock_guard lock(m_lock);
-  if (m_fill < count) {
-    m_aheadReads = 0;
-    return 0;
-  }
-  m_aheadLeast = m_aheadReads == 0 ? m_fill : std::min(m_aheadLeast, m_fill);
-  if (++m_aheadReads < kDrainReads) return 0;
-  int16_t head[kFrameSamples];
-  const int looked = std::min(count, kFrameBytes) & ~1;
-  copyOut(reinterpret_cast<uint8_t*>(head), 0, looked);
-  int peak = 0;
-  for (int i = 0; i < looked / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(head[i])));
-  if (peak >= kQuietPeak && m_aheadReads < 4 * kDrainReads) return 0;
-  const int blocks = m_aheadLeast / count;
+  // Ahead: a whole read's worth or more kept after the read.
+  const int64_t least = m_ahead.Look(m_fill, count - 1, [&](int64_t) {
+    int16_t head[kFrameSamples];
+    const int looked = std::min(count, kFrameBytes) & ~1;
+    copyOut(reinterpret_cast<uint8_t*>(head), 0, looked);
+    int peak = 0;
+    for (int i = 0; i < looked / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(head[i])));
+    return peak < kQuietPeak;
+  });
+  const int blocks = static_cast<int>(least) / count;
   consume(blocks * count);
-  m_aheadReads = 0;
   return blocks;
 }
 

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/SteadyExcess.h"
+
 struct OpusDecoder;
 
 class CPcmBuffer {
@@ -73,10 +75,9 @@ class CPcmBuffer {
   std::vector<uint8_t> m_ring;
   int m_fill = 0;
   int m_readPos = 0;
-  int m_aheadReads = 0;
-  int m_aheadLeast = 0;  // the fewest bytes kept beyond a read, since m_aheadReads began
+  audio::SteadyExcess m_ahead{kDrainReads};
   const int m_capacity;
-  std::mutex m_lock;  // m_ring, m_fill, m_readPos, m_ahead*
+  std::mutex m_lock;  // m_ring, m_fill, m_readPos, m_ahead
   struct DecoderDeleter {
     void operator()(OpusDecoder* d) const;
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/AudioInput.h"
+#include "client/media/audio/DeviceChoice.h"
 
 class CWaveIn {
  public:
@@ -17,16 +18,13 @@ class CWaveIn {
   CWaveIn& operator=(const CWaveIn&) = delete;
 
   // Appends the name of every microphone; the caller clears the list.
-  void EnumDevices();
-  std::vector<std::string>& DeviceNames() { return m_deviceNames; }
-  void SetDevice(int number) {
-    m_device = number;
-    m_deviceName.clear();
-  }
+  void EnumDevices() { m_devices.Enum(m_lastError); }
+  std::vector<std::string>& DeviceNames() { return m_devices.Names(); }
+  void SetDevice(int number) { m_devices.SetDevice(number); }
   // Chooses the device by the server's name, whatever number it has when
   // Start opens it; its number in the last list (-1: not listed).
-  int SetDeviceName(const std::string& serverName);
-  int Device() const { return m_device; }
+  int SetDeviceName(const std::string& serverName) { return m_devices.SetDeviceName(serverName); }
+  int Device() const { return m_devices.Device(); }
 
   // Opens the chosen device (a number outside the list opens the default
   // one) and starts capture. False, with LastError(), when the device is
@@ -40,10 +38,7 @@ class CWaveIn {
   virtual void OnData(const uint8_t* block, int length);
 
  private:
-  std::vector<std::string> m_deviceNames;
-  std::vector<std::string> m_sourceNames;  // the server's names, as listed
-  int m_device = 0;
-  std::string m_deviceName;  // the server's name, when chosen by it
+  DeviceChoice m_devices{audio::DeviceKind::Source};
   bool m_open = false;
   std::string m_lastError;
   audio::AudioInput m_input;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/AudioOutput.h"
+#include "client/media/audio/DeviceChoice.h"
 
 class CWaveOut {
  public:
@@ -21,16 +22,13 @@ class CWaveOut {
   CWaveOut(const CWaveOut&) = delete;
   CWaveOut& operator=(const CWaveOut&) = delete;
 
-  void EnumDevices();
-  std::vector<std::string>& DeviceNames() { return m_deviceNames; }
-  void SetDevice(int number) {
-    m_device = number;
-    m_deviceName.clear();
-  }
+  void EnumDevices() { m_devices.Enum(m_lastError); }
+  std::vector<std::string>& DeviceNames() { return m_devices.Names(); }
+  void SetDevice(int number) { m_devices.SetDevice(number); }
   // Chooses the device by the server's name, whatever number it has when
   // Start opens it; its number in the last list (-1: not listed).
-  int SetDeviceName(const std::string& serverName);
-  int Device() const { return m_device; }
+  int SetDeviceName(const std::string& serverName) { return m_devices.SetDeviceName(serverName); }
+  int Device() const { return m_devices.Device(); }
 
   // Set before Start: told when the speakers want more, and when a block's
   // first byte goes to the server (see audio::AudioOutput).
@@ -50,10 +48,7 @@ class CWaveOut {
   const std::string& LastError() const { return m_lastError; }
 
  private:
-  std::vector<std::string> m_deviceNames;
-  std::vector<std::string> m_sinkNames;
-  int m_device = 0;
-  std::string m_deviceName;  // the server's name, when chosen by it
+  DeviceChoice m_devices{audio::DeviceKind::Sink};
   std::string m_lastError;
   std::mutex m_writeLock;              // the pending test and the write are one step
   std::atomic<uint64_t> m_dropped{0};  // written under m_writeLock

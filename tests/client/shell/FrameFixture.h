@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 #include <chrono>
@@ -13,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "render/VideoWidget.h"
 #include "support/OffscreenApp.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
@@ -49,6 +52,22 @@ inline std::string GrabChecked(QWidget* widget, const std::string& path) {
     for (int x = 0; x < image.width(); x += 3)
       if (image.pixel(x, y) != image.pixel(0, 0)) return "1";
   return "flat";
+}
+
+// A picture of one colour in every video window, so that a grab shows the
+// panes.
+inline void PaintVideoWindows(CVideoConferenceMainFrame& frame) {
+  for (int i = 0; i < frame.VideoWindowCount(); ++i) {
+    auto* w = static_cast<render::VideoWidget*>(frame.VideoWindow(i));
+    const QColor c = QColor::fromHsv((i * 47) % 360, 200, 230);
+    std::vector<uint8_t> bgrx(16 * 12 * 4);
+    for (size_t p = 0; p < bgrx.size(); p += 4) {
+      bgrx[p] = static_cast<uint8_t>(c.blue());
+      bgrx[p + 1] = static_cast<uint8_t>(c.green());
+      bgrx[p + 2] = static_cast<uint8_t>(c.red());
+    }
+    w->Surface()->Present(bgrx.data(), 16, 12);
+  }
 }
 
 #ifdef ARTIFACT_DIR

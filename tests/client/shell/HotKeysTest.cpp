@@ -69,7 +69,7 @@ class HotKeysTest : public FrameFixture {
  protected:
   static void SetUpTestSuite() {
     if (!Have("Xvfb") || !Have("openbox") || !Have("trayer") || !Have("xdotool")) return;
-    s_display = new testx11::PrivateDisplay(true);
+    s_display = new testx11::PrivateDisplay({"1280x800"}, true);
     if (!s_display->Ready()) return;
     static int argc = 1;
     static char arg0[] = "tandora-test";

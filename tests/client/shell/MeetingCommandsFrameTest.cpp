@@ -268,8 +268,13 @@ TEST_F(MeetingCommandsFrameTest, EscapeEndsTheRegionCapture) {
 // picture opens its one display window, and the end of the own sharing
 // closes the share bar once.
 TEST_F(MeetingCommandsFrameTest, ScreenMovieAndShareNoticesReachTheirWindows) {
-  std::vector<std::pair<ScreenSize, ScreenSize>> shown;
-  frame->SetScreenView([&](ScreenSize screen, ScreenSize scroll) { shown.emplace_back(screen, scroll); });
+  struct RecordingView : CVideoConferenceMainFrame::ScreenView {
+    std::vector<std::pair<ScreenSize, ScreenSize>> shown;
+    void ShowScreen(ScreenSize screen, ScreenSize scroll) override { shown.emplace_back(screen, scroll); }
+    void ResetScroll() override {}
+  } view;
+  auto& shown = view.shown;
+  frame->SetScreenView(&view);
   const std::pair<intptr_t, intptr_t> bad[] = {{0, 1080}, {-1920, 1080}, {1920, -1}, {1 << 20, 1080}};
   for (auto [w, h] : bad) EXPECT_EQ(window.Send(wm::kScreenViewSize, w, h), 1) << w << "x" << h;
   EXPECT_TRUE(shown.empty());

@@ -35,21 +35,6 @@
 
 namespace {
 
-// A picture of one colour in every window, so that a grab shows the panes.
-void Paint(CVideoConferenceMainFrame& frame) {
-  for (int i = 0; i < frame.VideoWindowCount(); ++i) {
-    auto* w = static_cast<render::VideoWidget*>(frame.VideoWindow(i));
-    const QColor c = QColor::fromHsv((i * 47) % 360, 200, 230);
-    std::vector<uint8_t> bgrx(16 * 12 * 4);
-    for (size_t p = 0; p < bgrx.size(); p += 4) {
-      bgrx[p] = static_cast<uint8_t>(c.blue());
-      bgrx[p + 1] = static_cast<uint8_t>(c.green());
-      bgrx[p + 2] = static_cast<uint8_t>(c.red());
-    }
-    w->Surface()->Present(bgrx.data(), 16, 12);
-  }
-}
-
 void Grab(QWidget& widget, const std::string& name) {
   const std::filesystem::path dir = ARTIFACT_DIR;
   std::filesystem::create_directories(dir);
@@ -87,7 +72,7 @@ struct VideoFixture : FrameFixture {
 };
 
 TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   for (const videolayout::SplitCommand& s : videolayout::Splits()) {
     ASSERT_TRUE(frame->RunCommand(s.command)) << s.command;
     EXPECT_EQ(frame->VideoView()->PaneCount(), s.panes);
@@ -177,8 +162,40 @@ TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {
   EXPECT_EQ(frame->VideoView()->PaneCount(), 4);
   EXPECT_FALSE(state.SmallVideoOpen());
   EXPECT_FALSE(state.TextPaneOpen());
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-model-105");
+}
+
+TEST_F(VideoFixture, TheScreenViewScrollsBackWhenPanesCloseAVideoGoesFullScreenAndModelsShowIt) {
+  struct CountingView : CVideoConferenceMainFrame::ScreenView {
+    int resets = 0;
+    void ShowScreen(ScreenSize, ScreenSize) override {}
+    void ResetScroll() override { ++resets; }
+  } view;
+  frame->SetScreenView(&view);
+  namespace cmd = videolayout::cmd;
+  // In order, from the small windows and the text pane open.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    int resets;
+  } steps[] = {
+      {"small windows closed", [&] { frame->RunCommand(cmd::kCloseVideoWindow); }, 1},
+      {"closed again", [&] { frame->RunCommand(cmd::kCloseVideoWindow); }, 0},
+      {"text pane closed", [&] { frame->RunCommand(cmd::kCloseTextPane); }, 1},
+      {"model 115", [&] { frame->ApplyLayoutModel(115); }, 1},
+      {"model 114, small windows closed", [&] { frame->ApplyLayoutModel(114); }, 1},
+      {"model 104: small windows closed twice", [&] { frame->ApplyLayoutModel(104); }, 2},
+      {"a video full screen", [&] { frame->EnterFullScreen(frame->VideoWindow(3)); }, 1},
+      {"split 4", [&] { frame->RunCommand(cmd::kSplit4); }, 0},
+  };
+  for (const auto& s : steps) {
+    const int before = view.resets;
+    s.run();
+    EXPECT_EQ(view.resets - before, s.resets) << s.step;
+  }
+  frame->RestoreFullScreenVideo();
+  frame->SetScreenView(nullptr);
 }
 
 TEST_F(VideoFixture, AVideoGoesFullScreenAndComesBack) {
@@ -243,8 +260,22 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   frame->OnVideoContextCommand(9012);
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0002甲");
 
-  // Dragging window 5 onto window 1 swaps the two; onto itself nothing.
+  // Window 5's subtitle mark: the menu ticks it then.
   frame->ContextCommandOnVideo(5, "0003乙");
+  auto subtitleItem = [&](int window) {
+    QMenu* m = frame->ShowVideoContextMenu(window, QPoint(10, 10));
+    m->hide();
+    for (QAction* a : m->actions())
+      if (a->text() == "字幕显示") return a->isChecked();
+    return false;
+  };
+  EXPECT_FALSE(subtitleItem(5));
+  frame->ContextCommandOnVideo(5, "字幕显示");
+  EXPECT_TRUE(subtitleItem(5));
+  EXPECT_FALSE(subtitleItem(1));
+
+  // Dragging window 5 onto window 1 swaps the two, their subtitle marks
+  // too; onto itself nothing.
   before = Users();
   frame->OnVideoDrop(1);  // no drag started: nothing
   EXPECT_EQ(Users(), before);
@@ -258,6 +289,21 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   EXPECT_EQ(frame->VideoWindowUser(1), "0003乙");
   EXPECT_EQ(frame->VideoWindowUser(5), "0002甲");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane2)->windowTitle(), "0003乙");
+  EXPECT_TRUE(subtitleItem(1));
+  EXPECT_FALSE(subtitleItem(5));
+
+  // A closed window is black, not the last picture it showed.
+  PaintVideoWindows(*frame);
+  const auto centre = [&](int window) {
+    QWidget* w = frame->VideoWindow(window);
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  ASSERT_NE(centre(5), QColor(Qt::black));
+  frame->ContextCommandOnVideo(5, "关闭视频");
+  EXPECT_EQ(frame->VideoWindowUser(5), "");
+  EXPECT_EQ(centre(5), QColor(Qt::black));
+  EXPECT_NE(centre(1), QColor(Qt::black));
 }
 
 TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
@@ -318,7 +364,7 @@ TEST_F(VideoFixture, TheChairmansRecordsReachTheWindowsThroughTheDispatcher) {
   frame->ContextCommandOnVideo(2, "关闭视频");
   EXPECT_EQ(frame->VideoWindowUser(2), "");
   EXPECT_EQ(frame->Pane(CVideoConferenceMainFrame::kRemoteVideoPane3)->windowTitle(), "远程视频3");
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-dispatcher-layout");
 }
 
@@ -441,7 +487,7 @@ TEST_F(VideoFixture, TheSelectionShowsUpTo25MembersInTheSplitThatFitsThem) {
   EXPECT_EQ(frame->VideoView()->PaneCount(), 25);
   EXPECT_EQ(frame->VideoWindowUser(3), "01m");
   EXPECT_EQ(frame->VideoWindowUser(27), "25m");
-  Paint(*frame);
+  PaintVideoWindows(*frame);
   Grab(*frame, "video-selection-25");
 
   // Opened again: the choice kept, "确定" off while the selection runs;

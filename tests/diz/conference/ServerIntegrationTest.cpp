@@ -94,6 +94,11 @@ TEST_F(ServerTest, RefusedLoginsGetTheirVerdicts) {
   EXPECT_TRUE(wrong.answered);
   EXPECT_EQ(wrong.verdict, LoginVerdict::WrongPassword);
   EXPECT_EQ(wrong.records.size(), 1u);
+  // The role asked for must be the account's: a chairman account asking
+  // for a member's role is refused like a wrong password, and so is the
+  // reverse.
+  EXPECT_EQ(c.Login("boss", "x1", 0).verdict, LoginVerdict::WrongPassword);
+  EXPECT_EQ(c.Login("bob", "b1", 1).verdict, LoginVerdict::WrongPassword);
 
   Member bob = JoinAsMember("bob", "b1", "1");
   ASSERT_TRUE(bob.control);
@@ -404,6 +409,52 @@ TEST_F(ServerFixture, AddCommandsMakeTheRoomsAndUsersALoginFinds) {
   ASSERT_EQ(bob.Login("bob", fitting).verdict, LoginVerdict::Accepted);  // sent in the wire's code page
   EXPECT_EQ(bob.RequestAdmission("1", "wrong"), AdmissionCode::WrongPassword);
   EXPECT_EQ(bob.RequestAdmission("1", "rpw"), AdmissionCode::Admitted);
+}
+
+// What a member sent right before closing is handled before its session
+// ends: on a connection that was running, and on one that closed right
+// behind its first records. The member closes once the server has
+// acknowledged its records, as the server's receive thread may not have
+// taken them yet.
+TEST_F(ServerTest, RecordsSentRightBeforeACloseAreHandled) {
+  start();
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(bob.control);
+  ASSERT_EQ(presence(*bob.control, 2).size(), 2u);
+  ChatPacket head;
+  SetName(head.control.nameA, "alice");
+  SetName(head.control.nameB, "bob");
+  std::vector<uint8_t> chat(sizeof head + 20'000, 'w');
+  std::memcpy(chat.data(), &head, sizeof head);
+  chat.back() = 0;
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "running connection" : "connection closed behind its first records");
+    ProtocolClient login;
+    ASSERT_TRUE(login.Connect());
+    const std::string token = login.Login("alice", "alice-secret-1").token;
+    ASSERT_EQ(login.RequestAdmission("1"), AdmissionCode::Admitted);
+    ProtocolClient control;
+    ASSERT_TRUE(control.Connect());
+    control.JoinRoom("1");
+    control.Register("alice", token);
+    const std::vector<std::pair<int, std::string>> came = {{106, "alice"}};
+    if (running) {
+      ASSERT_EQ(presence(*bob.control, 1), came);
+    }
+    ASSERT_TRUE(control.Send(chat.data(), chat.size()));
+    ASSERT_TRUE(control.WaitAcknowledged());
+    control.Close();
+    if (!running) {
+      ASSERT_EQ(presence(*bob.control, 1), came);
+    }
+    auto heard =
+        bob.control->WaitFor([](const Record& r) { return TypeOf(r) == uint8_t(ControlType::ChatText); });
+    ASSERT_TRUE(heard);
+    ASSERT_EQ(heard->size(), chat.size());
+    EXPECT_EQ(GetName(As<ControlPacket>(*heard).nameA), "alice");
+    EXPECT_TRUE(std::equal(chat.begin() + sizeof head, chat.end(), heard->begin() + sizeof head));
+    EXPECT_EQ(presence(*bob.control, 1), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
+  }
 }
 
 TEST_F(ServerTest, VanishedMemberIsReaped) {

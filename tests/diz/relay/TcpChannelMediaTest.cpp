@@ -86,6 +86,7 @@ bool isType(const TcpRecord& r, TcpType t) { return r.Type() == t; }
 
 struct MediaMember {
   Member member;
+  int32_t number = 0;  // the user number the server assigned
   std::unique_ptr<ProtocolClient> audio, video, screen;
   ProtocolClient& on(const ChannelMedium& m) {
     return m.kind == MediaKind::Video ? *video : m.kind == MediaKind::Audio ? *audio : *screen;
@@ -102,11 +103,15 @@ class TcpChannelMediaTest : public ServerFixture {
         {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}}));
   }
 
-  std::unique_ptr<TcpChannelClient> inRoom(const std::string& name, const std::string& password,
-                                           int32_t room) {
+  // A channel client in `room`; its user number (from the room list's end)
+  // in `number` when asked.
+  std::unique_ptr<TcpChannelClient> inRoom(const std::string& name, const std::string& password, int32_t room,
+                                           int32_t* number = nullptr) {
     auto c = std::make_unique<TcpChannelClient>();
     EXPECT_TRUE(c->Connect(kChannelPort));
-    EXPECT_TRUE(c->Login(name, password)) << name;
+    auto end = c->Login(name, password);
+    EXPECT_TRUE(end) << name;
+    if (end && number) *number = end->IntAt(4);
     EXPECT_TRUE(c->EnterRoom(room)) << name;
     return c;
   }
@@ -114,7 +119,9 @@ class TcpChannelMediaTest : public ServerFixture {
   MediaMember join(const std::string& name, const std::string& password) {
     MediaMember m;
     m.member = JoinAsMember(name, password, "1");
-    EXPECT_TRUE(m.member.control && m.member.control->WaitType(ControlType::AssignUserId)) << name;
+    auto assigned = m.member.control ? m.member.control->WaitType(ControlType::AssignUserId) : std::nullopt;
+    EXPECT_TRUE(assigned) << name;
+    if (assigned) m.number = std::stoi(TextOf(*assigned));
     m.audio = MediaConnection(name, m.member.login.token, kAudioPort, MediaKind::Audio);
     m.video = MediaConnection(name, m.member.login.token, kVideoPort, MediaKind::Video);
     m.screen = MediaConnection(name, m.member.login.token, kFilePort, MediaKind::Screen);
@@ -163,22 +170,29 @@ class TcpChannelMediaTest : public ServerFixture {
 
 }  // namespace
 
-TEST_F(TcpChannelMediaTest, MediaBothWaysWithTheNameWrittenByTheServer) {
+// Audio names its sender by the number at 4, the other media by the name
+// at 8: whatever a sender wrote there, the server writes its own.
+TEST_F(TcpChannelMediaTest, MediaBothWaysWithTheSenderWrittenByTheServer) {
   MediaMember alice = join("alice", "a1");
-  auto bob = inRoom("bob", "b1", 1);
+  int32_t bobNumber = 0;
+  auto bob = inRoom("bob", "b1", 1, &bobNumber);
+  ASSERT_GT(bobNumber, 0);
+  ASSERT_NE(bobNumber, alice.number);
   auto carol = inRoom("carol", "c1", 1);
   auto erin = inRoom("erin", "e1", 2);
   int32_t seq = 0;
   for (const ChannelMedium& m : kMedia) {
     SCOPED_TRACE(m.what);
+    const bool audio = m.kind == MediaKind::Audio;
     // The channel client watches the media-port publisher: its data
-    // arrives unchanged.
+    // arrives unchanged, audio under alice's own number.
     ASSERT_TRUE(watch(*bob, alice, "alice", m));
-    const auto fromAlice = DataRecord(m.kind, "alice", ++seq, 300);
+    auto fromAlice = DataRecord(m.kind, "alice", ++seq, 300);
+    if (audio) fromAlice = WithNumber(fromAlice, bobNumber);
     alice.on(m).Send(fromAlice.data(), fromAlice.size());
     auto got = bob->WaitFor([&](const TcpRecord& r) { return isType(r, m.data); });
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->body, fromAlice);
+    EXPECT_EQ(got->body, audio ? WithNumber(fromAlice, alice.number) : fromAlice);
 
     // A media-port connection and another client watch the channel client;
     // its data reaches both under its own name, whatever name it wrote.
@@ -203,15 +217,20 @@ TEST_F(TcpChannelMediaTest, MediaBothWaysWithTheNameWrittenByTheServer) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Type(), TcpType::Text);
 
-    // Its data reaches both under its own name, whatever name it wrote.
-    const auto fromBob = DataRecord(m.kind, "mallory", ++seq, 500);
+    // Its data reaches both under its own name (audio: its own number),
+    // whatever it wrote; the rest of an audio record is left as it came.
+    auto fromBob = DataRecord(m.kind, "mallory", ++seq, 500);
+    if (audio) fromBob = WithNumber(fromBob, alice.number);
     bob->Send(m.data, fromBob);
+    auto fromTheServer = [&](const std::vector<uint8_t>& r) {
+      return audio ? r == WithNumber(fromBob, bobNumber) : sameButName(r, fromBob, "bob");
+    };
     auto atAlice = alice.on(m).WaitFor([&](const Record& r) { return IsData(r, m.kind) && SeqOf(r) == seq; });
     ASSERT_TRUE(atAlice);
-    EXPECT_TRUE(sameButName(*atAlice, fromBob, "bob"));
+    EXPECT_TRUE(fromTheServer(*atAlice));
     auto atCarol = carol->WaitFor([&](const TcpRecord& r) { return isType(r, m.data); });
     ASSERT_TRUE(atCarol);
-    EXPECT_TRUE(sameButName(atCarol->body, fromBob, "bob"));
+    EXPECT_TRUE(fromTheServer(atCarol->body));
 
     // The stop record comes once neither list holds anyone: carol leaving
     // alone is not enough (her text to bob comes after her unsubscription).

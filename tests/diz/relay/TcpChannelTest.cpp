@@ -254,8 +254,22 @@ TEST_F(TcpChannelTest, AMixedRoom) {
   EXPECT_EQ(std::string(got->body.begin() + 68, got->body.end()), reply);
   EXPECT_TRUE(carol->Collect(TcpType::Text, 300ms).empty());
 
-  // Alice leaves: the control sessions of the room are told (88, byte 40 = 1).
+  // Alice's last text, closed right behind once the server acknowledged it,
+  // still reaches bob; then the control sessions of the room are
+  // told she left (88, byte 40 = 1).
+  std::vector<uint8_t> last(68, 0);
+  tcpchannel::PutName(last.data(), "bob");
+  const std::string lastWords = "last words";
+  last.insert(last.end(), lastWords.begin(), lastWords.end());
+  last.resize(20'000, ' ');
+  tcpchannel::PutI32(last.data() + 64, static_cast<int32_t>(last.size() - 68));
+  ASSERT_TRUE(alice->Send(TcpType::Text, last));
+  ASSERT_TRUE(alice->WaitAcknowledged());
   alice->Close();
+  chat = bob.control->WaitType(ControlType::ChatText);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(GetName(As<ControlPacket>(*chat).nameA), "alice");
+  EXPECT_NE(std::string(chat->begin(), chat->end()).find(lastWords), std::string::npos);
   auto gone = bob.control->WaitFor([](const Record& r) {
     return TypeOf(r) == static_cast<uint8_t>(ControlType::UserListChange) && r[40] == 1;
   });

@@ -193,6 +193,29 @@ TEST(TransportRecv, NoWaitOnIdleConnectionReturnsEmpty) {
   EXPECT_EQ(batch.Bytes(), 0u);
 }
 
+// A receive thread sleeps on its connection and still sees its stop
+// request: a timed wait ends empty after its time on an idle connection,
+// and as soon as data comes.
+TEST(TransportRecv, TimedWaitEndsAfterItsTimeOrWithTheData) {
+  Pair p;
+  ASSERT_TRUE(p.Open());
+  CZqNetwork_U_Stuff batch;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.s->Recv(&batch, 50ms), 1);
+  EXPECT_EQ(batch.Count(), 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
+  std::thread sender([&] { p.c->Send("hello", 5, 0); });
+  start = std::chrono::steady_clock::now();
+  uint32_t bytes = 0;
+  while (bytes < 5 && std::chrono::steady_clock::now() - start < 10s) {
+    ASSERT_EQ(p.s->Recv(&batch, 10s), 1);
+    bytes += batch.Bytes();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  sender.join();
+  EXPECT_EQ(bytes, 5u);
+}
+
 // Sizes, datagram counts and last-fragment words; a 0-byte Send sends nothing.
 TEST(TransportDelivery, MessagesArriveWholeInOrderWithTheRightDatagramCounts) {
   Pair p;

@@ -12,6 +12,7 @@
 #include "AudioFakes.h"
 #include "PulseTestBed.h"
 #include "audio/AudioDevices.h"
+#include "audio/AudioInput.h"
 #include "audio/AudioOutput.h"
 #include "audio/VolumeControl.h"
 #include "client/media/audio/AudioEngine.h"
@@ -120,6 +121,75 @@ TEST_F(AudioDeviceTest, PlaybackDropsBeyondTenPendingAndDrains) {
   EXPECT_TRUE(waitUntil([&] { return out.Pending() == 0; }, 3s));
   out.Stop();
   EXPECT_FALSE(out.Write(reinterpret_cast<const uint8_t*>(tone.data()), 1920));
+}
+
+// Live playback that got behind (blocks that came in a burst after a
+// stall) finds too much ahead of every block from then on: quiet blocks
+// lose their heads, in 10 ms steps, until each block is heard about as
+// soon as it comes. The blocks come from a microphone, on the sound
+// server's own clock.
+TEST_F(AudioDeviceTest, LivePlaybackThatGotBehindCutsQuietBlocksUntilItCaughtUp) {
+  PulseTestBed bed;
+  const std::string sink = bed.NullSink("live");
+  const std::string mic = bed.Microphone(bed.NullSink("clock"), "clock");
+  ASSERT_FALSE(mic.empty());
+  using Clock = std::chrono::steady_clock;
+  std::mutex m;
+  std::vector<Clock::time_point> written;  // by tag
+  struct Handed {
+    int64_t waitsUs;  // from the block's write until it is heard
+    size_t cut;
+  };
+  std::vector<Handed> handed;
+  audio::AudioOutput out;
+  out.SetHandlers({}, [&](uint64_t tag, int64_t playsInUs, size_t cut) {
+    std::lock_guard lock(m);
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - written[tag]);
+    handed.push_back({since.count() + playsInUs, cut});
+  });
+  ASSERT_TRUE(out.Start(sink, {}, audio::AudioOutput::kLive)) << out.Error();
+  auto write = [&](const uint8_t* block) {
+    uint64_t tag;
+    {
+      std::lock_guard lock(m);
+      tag = written.size();
+      written.push_back(Clock::now());
+    }
+    out.Write(block, 1920, tag);
+  };
+  // Once blocks come, three more come with one, as after a stall.
+  const std::vector<uint8_t> quiet(1920, 0);
+  int blocks = 0;
+  audio::AudioInput in;
+  ASSERT_TRUE(in.Start(mic, [&](const uint8_t* block, size_t) {
+    if (++blocks == 10)
+      for (int i = 0; i < 3; ++i) write(quiet.data());
+    write(block);
+  })) << in.Error();
+  auto cutBytes = [&] {
+    size_t total = 0;
+    for (auto& h : handed) total += h.cut;
+    return total;
+  };
+  // At least 150 ms go, and then each block is heard within 50 ms of its
+  // write.
+  const bool caughtUp = waitUntil(
+      [&] {
+        std::lock_guard lock(m);
+        if (cutBytes() < 150 * 32 || handed.size() < 4) return false;
+        for (size_t i = handed.size() - 4; i < handed.size(); ++i)
+          if (handed[i].waitsUs >= 50000) return false;
+        return true;
+      },
+      10s);
+  in.Stop();
+  out.Stop();
+  std::lock_guard lock(m);
+  EXPECT_TRUE(caughtUp) << "cut " << cutBytes() << " bytes in " << handed.size() << " blocks";
+  for (auto& h : handed) {
+    EXPECT_EQ(h.cut % audio::AudioOutput::kTrimStepBytes, 0u);
+    EXPECT_LE(h.cut, 1920u);
+  }
 }
 
 // A device chosen by the server's name is the one opened, though a device
