@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdio>
 
 #include "common/util/AtomicFile.h"
 #include "common/util/Base64.h"
@@ -120,16 +119,13 @@ std::string CClientSettings::ResolveHostAddress(std::string_view host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = AI_CANONNAME;
   addrinfo* found = nullptr;
   if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) return {};
-  const std::string official = found->ai_canonname ? found->ai_canonname : name;
   std::string last;
   for (addrinfo* a = found; a; a = a->ai_next) {
     char text[INET_ADDRSTRLEN] = {};
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
     if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
-    std::printf("Name:         %s\nAddress:   %s\n", official.c_str(), text);
     last = text;
   }
   ::freeaddrinfo(found);

@@ -1,8 +1,8 @@
-// The notification-area icon of a window: its tooltip (at most 127 bytes,
-// never a character cut in two), its menu (the tray rows of the command
-// table; a double click runs the first), and the commands go to the
-// owner's `run`. Without a tray host (offscreen, a desktop without one)
-// Create fails and the owner has no icon.
+// The main window's notification-area icon (ui::TrayIcon): its tooltip,
+// its menu (the tray rows of the command table; a double click runs the
+// first), and the commands go to the owner's `run`. Without a tray host
+// (offscreen, a desktop without one) Create fails and the owner has no
+// icon.
 #pragma once
 
 #include <QIcon>
@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "ui/TrayIcon.h"
 
 class CTrayIcon {
  public:
@@ -23,15 +25,17 @@ class CTrayIcon {
   bool Create(const std::string& tooltip, const QIcon& icon, std::function<void(int commandId)> run);
   // Removes the icon when it is added (again: nothing).
   void RemoveIcon();
-  bool Added() const { return m_icon != nullptr; }
-  QSystemTrayIcon* Icon() const { return m_icon.get(); }
+  bool Added() const { return m_tray.Shown(); }
+  QSystemTrayIcon* Icon() const { return m_tray.Icon(); }
   QMenu* Menu() const { return m_menu.get(); }
 
   // At most `maxBytes` bytes of UTF-8 `text`, cut before a character that
   // would not fit.
-  static std::string CutTooltip(std::string_view text, size_t maxBytes = 127);
+  static std::string CutTooltip(std::string_view text, size_t maxBytes = 127) {
+    return ui::TrayIcon::CutTip(text, maxBytes);
+  }
 
  private:
   std::unique_ptr<QMenu> m_menu;
-  std::unique_ptr<QSystemTrayIcon> m_icon;
+  ui::TrayIcon m_tray;  // goes before the menu it shows
 };

@@ -33,7 +33,7 @@
 #include "diz/management/pages/PageKit.h"
 #include "diz/program/ServerProgram.h"
 #include "diz/window/CMCUView.h"
-#include "diz/window/CTrayIcon.h"
+#include "ui/TrayIcon.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 #include "ui/QtLoopBinding.h"
@@ -78,7 +78,7 @@ class CMainFrameWindow : public QMainWindow, public ServerEvents {
   void OnSecondStart() override;
 
   ui::MessageWindow& Messages() { return m_messages; }
-  CTrayIcon& Tray() { return m_tray; }
+  ui::TrayIcon& Tray() { return m_tray; }
   QMenu* SettingsMenu() const { return m_settingsMenu; }
   bool Closing() const { return m_closing; }
   bool Closed() const { return m_closed; }
@@ -111,7 +111,7 @@ class CMainFrameWindow : public QMainWindow, public ServerEvents {
 
   ui::MessageWindow m_messages;
   ui::QtLoopBinding m_binding;
-  CTrayIcon m_tray;
+  ui::TrayIcon m_tray;
   CMCUView* m_view;
   QMenu* m_settingsMenu = nullptr;
   std::map<int, QAction*> m_actions;

@@ -158,43 +158,6 @@ bool ScriptedEffects::AnswerPending(bool yes) {
 
 // --- Queue and recorders ------------------------------------------------------
 
-void Queue::Push(Delivered d) {
-  {
-    std::lock_guard g(m_lock);
-    m_items.push_back(std::move(d));
-  }
-  m_cond.notify_all();
-}
-
-std::optional<Delivered> Queue::Wait(const std::function<bool(const Delivered&)>& match,
-                                     std::chrono::milliseconds timeout) {
-  std::unique_lock g(m_lock);
-  std::optional<Delivered> found;
-  m_cond.wait_for(g, timeout, [&] {
-    for (auto it = m_items.begin(); it != m_items.end(); ++it)
-      if (match(*it)) {
-        found = std::move(*it);
-        m_items.erase(it);
-        return true;
-      }
-    return false;
-  });
-  return found;
-}
-
-std::vector<Delivered> Queue::Drain() {
-  std::lock_guard g(m_lock);
-  std::vector<Delivered> out(std::make_move_iterator(m_items.begin()),
-                             std::make_move_iterator(m_items.end()));
-  m_items.clear();
-  return out;
-}
-
-size_t Queue::Size() const {
-  std::lock_guard g(m_lock);
-  return m_items.size();
-}
-
 void RecordingHandlers::OnControlPacket(const uint8_t* record, size_t size) {
   control.Push({Blob(record, record + size), FileChannel::File});
   if (forward) forward->OnControlPacket(record, size);

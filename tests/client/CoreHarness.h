@@ -24,6 +24,7 @@
 #include "client/protocol/ConferenceCore.h"
 #include "client/protocol/WindowEffects.h"
 #include "common/util/CLogFile.h"
+#include "support/WaitQueue.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 
@@ -119,20 +120,7 @@ struct Delivered {
   FileChannel from = FileChannel::File;
 };
 
-class Queue {
- public:
-  void Push(Delivered d);
-  // The first item `match` accepts, taken out; nullopt at the deadline.
-  std::optional<Delivered> Wait(const std::function<bool(const Delivered&)>& match,
-                                std::chrono::milliseconds timeout = 10s);
-  std::vector<Delivered> Drain();
-  size_t Size() const;
-
- private:
-  mutable std::mutex m_lock;
-  std::condition_variable m_cond;
-  std::deque<Delivered> m_items;
-};
+using Queue = testsupport::WaitQueue<Delivered>;
 
 class RecordingHandlers : public ChannelHandlers {
  public:

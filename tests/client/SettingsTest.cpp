@@ -77,7 +77,9 @@ TEST_F(SettingsFixture, ValuesOfTheFileAreLoadedAndUnknownLinesKept) {
   text += "unknownKey=keep me\r\n";
   testsupport::writeFile(dir / "Client.ini", CZqKernel_String::UTF82Ansi(text));
   auto s = Make();
+  testing::internal::CaptureStdout();
   s->LoadFromIni();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "resolving the server's name prints nothing";
   for (const Loaded& k : kLoaded) EXPECT_EQ(k.get(*s), k.expected) << k.key;
   // Written back in the setters' form; what the client does not know stays.
   EXPECT_EQ(FileValue("group"), "12");

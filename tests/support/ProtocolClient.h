@@ -1,25 +1,23 @@
 // A test client of the server's control protocol over the transport: it
 // connects one connection (control port by default), keeps every record
 // that arrives in order, and waits for records with a deadline. On top of
-// it: log in, ask for admission to a room, join and register.
+// it: log in, ask for admission to a room, join and register. Names and
+// passwords are given in UTF-8 and go out in the wire's code page (GBK), as
+// the client sends them.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/records/ProtocolRecords.h"
-
-class CZqNetwork_U;
-class CZqNetwork_U_Socket;
+#include "support/TransportConnection.h"
+#include "support/WaitQueue.h"
 
 namespace testclient {
 
@@ -50,11 +48,6 @@ struct LoginResult {
 
 class ProtocolClient {
  public:
-  ProtocolClient();
-  ~ProtocolClient();
-  ProtocolClient(const ProtocolClient&) = delete;
-  ProtocolClient& operator=(const ProtocolClient&) = delete;
-
   // Connects to host:port; true once established.
   bool Connect(const std::string& host = "127.0.0.1", uint16_t port = 7210,
                std::chrono::milliseconds timeout = 5000ms);
@@ -98,16 +91,8 @@ class ProtocolClient {
   bool Register(const std::string& name, const std::string& token);
 
  private:
-  void receiveThread(CZqNetwork_U_Socket* socket);
-
-  std::unique_ptr<CZqNetwork_U> m_net;
-  CZqNetwork_U_Socket* m_socket = nullptr;
-  std::thread m_thread;
-  mutable std::mutex m_lock;
-  std::condition_variable m_cond;
-  std::deque<Record> m_queue;
-  bool m_closed = false;
-  bool m_paused = false;
+  testsupport::WaitQueue<Record> m_records;
+  TransportConnection m_connection;  // its reading thread fills m_records
 };
 
 // The full login of a member: login connection, admission, then a

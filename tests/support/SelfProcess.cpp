@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,9 @@ namespace testsupport {
 SelfProcess::~SelfProcess() { Kill(); }
 
 bool SelfProcess::Start(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  if (m_pid > 0) return false;
+  if (m_child.Running()) return false;
+  Kill();  // the pipes of a child that has ended
+  m_buffer.clear();
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
   if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -35,16 +35,17 @@ bool SelfProcess::Start(const std::vector<std::string>& args, const std::filesys
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   const std::string logPath = log.string();
   posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int rc = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
   if (rc != 0) {
-    m_pid = -1;
     ::close(in[1]);
     ::close(out[0]);
     return false;
   }
+  m_child.Adopt(pid);
   m_in = in[1];
   m_out = out[0];
   return true;
@@ -120,32 +121,8 @@ std::optional<std::string> SelfProcess::AskUntil(const std::string& command,
   }
 }
 
-bool SelfProcess::Running() {
-  if (m_pid <= 0) return false;
-  int status = 0;
-  const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-  if (r == 0) return true;
-  m_status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -1 - WTERMSIG(status) : -1;
-  m_pid = -1;
-  return false;
-}
-
-std::optional<int> SelfProcess::WaitExit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (Running()) {
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    pollfd none{-1, 0, 0};
-    ::poll(&none, 0, 20);
-  }
-  return m_status;
-}
-
 void SelfProcess::Kill() {
-  if (m_pid > 0) {
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
+  m_child.Kill();
   if (m_in >= 0) ::close(m_in);
   if (m_out >= 0) ::close(m_out);
   m_in = m_out = -1;

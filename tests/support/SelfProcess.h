@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace testsupport {
 
 class SelfProcess {
@@ -42,18 +44,17 @@ class SelfProcess {
   std::optional<std::string> AskUntil(const std::string& command,
                                       const std::function<bool(const std::string&)>& done,
                                       std::chrono::milliseconds timeout);
-  bool Running();
+  bool Running() { return m_child.Running(); }
   // The exit status (-1 - signal when killed); nullopt at the deadline.
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout) { return m_child.WaitExit(timeout); }
   void Kill();
 
  private:
   std::optional<std::string> readLine(std::chrono::steady_clock::time_point deadline);
 
-  pid_t m_pid = -1;
+  ChildProcess m_child;
   int m_in = -1, m_out = -1;  // the child's standard input and output
   std::string m_buffer;
-  int m_status = 0;
   uint64_t m_sequence = 0;
 };
 

@@ -6,22 +6,17 @@
 // checks unless told not to.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "diz/relay/TcpChannelRecords.h"
-
-class CZqNetwork_U;
-class CZqNetwork_U_Socket;
+#include "support/TransportConnection.h"
+#include "support/WaitQueue.h"
 
 namespace testclient {
 
@@ -40,11 +35,6 @@ struct TcpRecord {
 
 class TcpChannelClient {
  public:
-  TcpChannelClient();
-  ~TcpChannelClient();
-  TcpChannelClient(const TcpChannelClient&) = delete;
-  TcpChannelClient& operator=(const TcpChannelClient&) = delete;
-
   bool Connect(uint16_t port, const std::string& host = "127.0.0.1",
                std::chrono::milliseconds timeout = 5000ms);
   void Close();
@@ -89,17 +79,9 @@ class TcpChannelClient {
   static std::vector<uint8_t> LoginBody(const std::string& name, const std::string& password, bool chairman);
 
  private:
-  void receiveThread(CZqNetwork_U_Socket* socket);
-
-  std::unique_ptr<CZqNetwork_U> m_net;
-  CZqNetwork_U_Socket* m_socket = nullptr;
-  std::thread m_thread;
-  mutable std::mutex m_lock;
-  std::condition_variable m_cond;
-  std::deque<TcpRecord> m_queue;
-  bool m_closed = false;
-  bool m_answerAlive = true;
-  bool m_paused = false;
+  testsupport::WaitQueue<TcpRecord> m_records;
+  std::atomic<bool> m_answerAlive{true};
+  TransportConnection m_connection;  // its reading thread fills m_records
 };
 
 // The gbk form of a UTF-8 text, for names on the wire.

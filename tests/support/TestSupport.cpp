@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -84,6 +86,42 @@ pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem
   }
   *input = fds[1];
   return pid;
+}
+
+bool ChildProcess::Adopt(pid_t pid) {
+  Kill();
+  m_status.reset();
+  m_pid = pid;
+  return pid > 0;
+}
+
+bool ChildProcess::Running() {
+  if (m_pid <= 0) return false;
+  int status = 0;
+  const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+  if (r == 0) return true;
+  m_status = r < 0                 ? -1
+             : WIFEXITED(status)   ? WEXITSTATUS(status)
+             : WIFSIGNALED(status) ? -1 - WTERMSIG(status)
+                                   : -1;
+  m_pid = -1;
+  return false;
+}
+
+bool ChildProcess::Signal(int signalNumber) { return m_pid > 0 && ::kill(m_pid, signalNumber) == 0; }
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+  if (!waitUntil([&] { return !Running(); }, timeout, std::chrono::milliseconds(20))) return std::nullopt;
+  return m_status;
+}
+
+void ChildProcess::Kill() {
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);
+  m_status = -1 - SIGKILL;
+  m_pid = -1;
 }
 
 bool enterOwnNetworkNamespace() {

@@ -1,11 +1,12 @@
 // Small fixtures shared by the tests: a temporary folder that removes itself,
 // waiting on a condition with a deadline, reading a whole file, and starting
-// a program with its output in a file.
+// a program with its output in a file and owning it.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,29 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& o
 // The same with the child's standard input a pipe: `*input` is its write
 // end (closed in later children; closing it ends the child's input).
 pid_t spawnWithInput(const std::vector<std::string>& args, const std::filesystem::path& output, int* input);
+
+// A child process the test owns: its end seen without blocking, killed
+// (SIGKILL) when the object goes or another child is adopted.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess() { Kill(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Takes over `pid` (from spawn, say); false for no process (-1).
+  bool Adopt(pid_t pid);
+  bool Running();
+  bool Signal(int signalNumber);
+  // The exit code (-1 - signal when killed by one); nullopt while it still
+  // runs at the deadline, or when no child ever ran.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  void Kill();
+
+ private:
+  pid_t m_pid = -1;
+  std::optional<int> m_status;
+};
 
 // Moves this process into a network namespace of its own with its
 // loopback up (once; needs root), so that the fixed ports it binds meet no

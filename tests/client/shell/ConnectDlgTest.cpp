@@ -172,11 +172,13 @@ TEST_F(ConnectDlgTest, AutoRunPressesAfterASecondAndRoleFollowsTheSettings) {
   Ini("ip", "127.0.0.1");
   Ini("isAutoRun", "1");
   Ini("chaircontrol", "1");
+  // Taken before the dialog starts its second: a slow start only lengthens
+  // what is measured.
+  const auto start = std::chrono::steady_clock::now();
   Open();
   EXPECT_EQ(dlg->LoginButton()->text(), "自动登录中");
   EXPECT_FALSE(dlg->LoginButton()->isEnabled());
   EXPECT_EQ(dlg->Role()->currentText(), "主席");
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Pump([&] { return !host.opened.empty(); }, 3000ms));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
 }

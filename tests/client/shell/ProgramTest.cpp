@@ -6,11 +6,8 @@
 // "isMultiExe" 1 runs two; a start while the first is still logging in
 // goes on. The splash, the main window and the tray are grabbed to PNG
 // under build/artifacts/client.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,8 +25,6 @@ using namespace std::chrono_literals;
 using namespace testclient;
 using testsupport::waitUntil;
 
-extern char** environ;
-
 namespace {
 
 using testx11::Shell;
@@ -38,47 +33,14 @@ using testx11::Windows;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-class Tandora {
+// The program with its own program folder, its output in stdout.txt there.
+class Tandora : public testsupport::ChildProcess {
  public:
-  ~Tandora() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
   bool Start(const std::filesystem::path& home, const std::vector<std::string>& args) {
     std::vector<std::string> all = {TANDORA_PATH, "--home", home.string()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = (home / "stdout.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return Adopt(testsupport::spawn(all, home / "stdout.txt"));
   }
-  bool Signal(int s) { return m_pid > 0 && ::kill(m_pid, s) == 0; }
-  bool Running() {
-    if (m_pid <= 0) return false;
-    int status;
-    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-    if (r == 0) return true;
-    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m_pid = -1;
-    return false;
-  }
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
-    if (!waitUntil([&] { return !Running(); }, timeout, 20ms)) return std::nullopt;
-    return m_code;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_code = -1;
 };
 
 class ProgramTest : public ::testing::Test {

@@ -97,7 +97,7 @@ TEST_F(OutsiderTest, TextsFromTheWireNeverForgeLogEntries) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   ProtocolClient c;
   ASSERT_TRUE(c.Connect());
-  const std::string forged = CZqKernel_String::UTF82Ansi("x\r\n【1-1  0:0:0】\r\nfake");
+  const std::string forged = "x\r\n【1-1  0:0:0】\r\nfake";
   EXPECT_EQ(c.Login(forged, "pw").verdict, LoginVerdict::WrongPassword);
   // A member's administration request without the right: a stamped entry.
   Member alice = JoinAsMember("alice", "a1", "1");

@@ -53,7 +53,6 @@ class ServerTest : public ServerFixture {
   std::string log() { return ServerLog(); }
 };
 
-std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(utf8); }
 
 std::vector<std::pair<int, std::string>> presence(ProtocolClient& c, size_t count) {
   std::vector<std::pair<int, std::string>> out;
@@ -187,7 +186,7 @@ TEST_F(ServerTest, ThreeMembersSeeEachOtherArriveAndLeaveInOrder) {
   ASSERT_TRUE(b.control);
   EXPECT_EQ(presence(*b.control, 3),
             (std::vector<std::pair<int, std::string>>{{106, "alice"}, {106, "bob"}, {107, "2"}}));
-  Member z = JoinAsMember(gbk("张三"), "z1", "1");
+  Member z = JoinAsMember("张三", "z1", "1");
   ASSERT_TRUE(z.control);
   EXPECT_EQ(presence(*z.control, 4), (std::vector<std::pair<int, std::string>>{
                                          {106, "alice"}, {106, "bob"}, {106, "张三"}, {107, "3"}}));
@@ -408,7 +407,7 @@ TEST_F(ServerFixture, AddCommandsMakeTheRoomsAndUsersALoginFinds) {
   ASSERT_TRUE(alice.control) << "the chairman logs in and enters with the room's password";
   ProtocolClient bob;
   ASSERT_TRUE(bob.Connect());
-  ASSERT_EQ(bob.Login("bob", gbk(fitting)).verdict, LoginVerdict::Accepted);  // the wire's code page
+  ASSERT_EQ(bob.Login("bob", fitting).verdict, LoginVerdict::Accepted);  // sent in the wire's code page
   EXPECT_EQ(bob.RequestAdmission("1", "wrong"), AdmissionCode::WrongPassword);
   EXPECT_EQ(bob.RequestAdmission("1", "rpw"), AdmissionCode::Admitted);
 }

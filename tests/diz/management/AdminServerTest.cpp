@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string gbk(const std::string& utf8) { return CZqKernel_String::UTF82Ansi(utf8); }
 std::string utf8(const std::string& gbkText) { return CZqKernel_String::Ansi2UTF8(gbkText); }
 
 const std::string kAdminPassword = "adminpw";
@@ -189,7 +188,7 @@ class AdminServerTest : public ServerFixture {
   std::unique_ptr<ProtocolClient> Join(const std::string& name, const std::string& pw,
                                        const std::string& room = "2", int role = 0,
                                        const std::string& roomPassword = {}) {
-    Member m = JoinAsMember(gbk(name), gbk(pw), room, role, gbk(roomPassword));
+    Member m = JoinAsMember(name, pw, room, role, roomPassword);
     if (!m.control || !m.control->WaitType(ControlType::AssignUserId)) {
       ADD_FAILURE() << name << " did not join room " << room << ": verdict " << int(m.login.verdict)
                     << ", admission " << (m.admission ? int(*m.admission) : -1);
@@ -254,7 +253,7 @@ class AdminServerTest : public ServerFixture {
   // 936, as the client sends them.
   static bool LogsIn(const std::string& name, const std::string& pw, int role = 0) {
     ProtocolClient c;
-    return c.Connect() && c.Login(gbk(name), gbk(pw), role).verdict == LoginVerdict::Accepted;
+    return c.Connect() && c.Login(name, pw, role).verdict == LoginVerdict::Accepted;
   }
 };
 
@@ -535,7 +534,7 @@ TEST_F(AdminServerTest, RoomContentAndNotesBelongToTheirSender) {
   {
     ProtocolClient login;
     ASSERT_TRUE(login.Connect());
-    ASSERT_EQ(login.Login(gbk("李四"), "p2").verdict, LoginVerdict::Accepted);
+    ASSERT_EQ(login.Login("李四", "p2").verdict, LoginVerdict::Accepted);
     EXPECT_NE(login.RequestAdmission("1", "wrong"), AdmissionCode::Admitted);
   }
 

@@ -68,7 +68,7 @@ class PagesTest : public ServerInProcess {
   uint8_t Login(const std::string& name, const std::string& password, int role = 0) {
     ProtocolClient c;
     if (!c.Connect()) return 255;
-    return c.Login(CZqKernel_String::UTF82Ansi(name), password, role).verdict;
+    return c.Login(name, password, role).verdict;
   }
 
   std::unique_ptr<CAdminDatabase> admin;
@@ -122,7 +122,7 @@ TEST_F(PagesTest, UserAddsAreCheckedAndStored) {
   EXPECT_EQ(
       Rows("SELECT username, isChairMan, deptID, phone FROM t_usermanager WHERE userID > 1 ORDER BY userID"),
       (std::vector<std::string>{"alice|0|0|", "欧阳·娜娜|1|0|", "9457+3352|0|0|"}));
-  EXPECT_EQ(Login("欧阳·娜娜", CZqKernel_String::UTF82Ansi(pw22), 1), LoginVerdict::Accepted);
+  EXPECT_EQ(Login("欧阳·娜娜", pw22, 1), LoginVerdict::Accepted);
 }
 
 TEST_F(PagesTest, TheAdministratorIsNeitherListedNorDeleted) {

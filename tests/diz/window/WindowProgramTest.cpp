@@ -88,7 +88,7 @@ TEST_F(WindowProgramTest, TheWindowServesAndSigtermEndsItWithZero) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ProtocolClient c;
   ASSERT_TRUE(c.Connect());
-  const LoginResult login = c.Login(CZqKernel_String::UTF82Ansi("欧阳·娜娜"), "n1");
+  const LoginResult login = c.Login("欧阳·娜娜", "n1");
   EXPECT_EQ(login.verdict, LoginVerdict::Accepted);
   ASSERT_EQ(login.rooms.size(), 1u);
   EXPECT_EQ(CZqKernel_String::Ansi2UTF8(login.rooms[0].roomName), "第一会议室（总部）");
