@@ -204,14 +204,16 @@ class MeetingEndToEnd : public ::testing::Test {
   Child& aliceClient = hosts.alice;
   Child& bobClient = hosts.bob;
   std::vector<std::string> grabbed;
+  // More of both clients' environment.
+  std::map<std::string, std::string> clientEnv;
 
   // Both clients log in and enter, the chairman first; she hears of the
   // member's arrival.
   void Enter(const std::string& stage) {
-    ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, kAliceCamera));
+    ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, kAliceCamera, clientEnv));
     aliceWindow = a.MainWindow();
     ASSERT_TRUE(aliceWindow) << ClientOutput(a);
-    ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera));
+    ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera, clientEnv));
     bobWindow = bob.MainWindow();
     ASSERT_TRUE(bobWindow) << ClientOutput(bob);
     EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(server, 1) == 2; }, 20s, 100ms));
@@ -452,6 +454,8 @@ TEST_F(MeetingEndToEnd, TheChairmanLeadsAndTheMemberFollowsLeavesAndComesBack) {
 TEST_F(MeetingEndToEnd, BothComeBackAfterTheServerIsKilled) {
   ASSERT_NO_FATAL_FAILURE(MakeSpeech());
   if (IsSkipped()) return;
+  // The clients find the server gone after 5 s of silence instead of 30.
+  clientEnv["WIRELAY_SILENCE_MS"] = "5000";
   ASSERT_NO_FATAL_FAILURE(Enter("before-kill"));
   ASSERT_NO_FATAL_FAILURE(CamerasOn("before-kill"));
   MicrophonesOn();
