@@ -189,26 +189,12 @@ class Driver {
   LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
-// argv: --chat-member HOME SERVER USER PASSWORD ROLE ROOM
-int RunMember(int argc, char** argv) {
-  if (argc < 8) return 2;
-  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
-}
-
 // ---------------------------------------------------------------------------
 // The test.
 
 struct Client : ChildClient {
-  // Asks until the first field satisfies `done`; that field.
-  std::string Until(const std::vector<std::string>& command,
-                    const std::function<bool(const std::string&)>& done,
-                    std::chrono::milliseconds timeout = 20s) {
-    const auto reply = ChildClient::Until(
-        command, [&](const std::vector<std::string>& r) { return done(r[0]); }, timeout);
-    return reply.empty() ? std::string("(no reply)") : reply[0];
-  }
   std::string ShownContaining(const std::string& text, std::chrono::milliseconds timeout = 20s) {
-    return Until(
+    return First(
         {"shown"}, [&](const std::string& s) { return s.find(text) != std::string::npos; }, timeout);
   }
 };
@@ -238,7 +224,7 @@ class ChatEndToEnd : public ::testing::Test {
     ASSERT_TRUE(c.process.Start(
         {kMemberPart, c.home.string(), "127.0.0.1", c.name, password, chairman ? "1" : "0", "1"},
         c.home / "stderr.txt"));
-    ASSERT_EQ(c.Until(
+    ASSERT_EQ(c.First(
                   {"ready"}, [](const std::string& r) { return r == "1"; }, 60s),
               "1")
         << c.Log();
@@ -295,7 +281,7 @@ TEST_F(ChatEndToEnd, TheMemberAsksToSpeakAndTheChairmansLinkGivesTheFloor) {
   chair.ShownContaining("bob 请求发言");
   EXPECT_EQ(chair.One({"grab", Artifact("e2e-chairman-request.png")}), "1");
   EXPECT_EQ(chair.One({"press", ":agree"}), "pressed");
-  EXPECT_EQ(member.Until({"speaking"}, [](const std::string& s) { return s == "1"; }), "1");
+  EXPECT_EQ(member.First({"speaking"}, [](const std::string& s) { return s == "1"; }), "1");
   EXPECT_TRUE(Contains(member.ShownContaining("您已经取得发言权"), "您已经取得发言权"));
   EXPECT_TRUE(Contains(chair.One({"shown"}), "已同意 bob 的发言申请"));
 }
@@ -303,10 +289,10 @@ TEST_F(ChatEndToEnd, TheMemberAsksToSpeakAndTheChairmansLinkGivesTheFloor) {
 TEST_F(ChatEndToEnd, TheMemberAsksToSpeakAndTheChairmansBoxGivesTheFloor) {
   ASSERT_NO_FATAL_FAILURE(StartBoth({{"askSpeakMode", "1"}}));
   EXPECT_EQ(member.One({"command", "32894"}), "ran");
-  ASSERT_EQ(chair.Until({"boxes"}, [](const std::string& s) { return s == "1"; }), "1");
+  ASSERT_EQ(chair.First({"boxes"}, [](const std::string& s) { return s == "1"; }), "1");
   EXPECT_EQ(chair.One({"links"}), "0") << "nothing to answer in the chat";
   EXPECT_EQ(chair.One({"box", "1"}), "clicked");
-  EXPECT_EQ(member.Until({"speaking"}, [](const std::string& s) { return s == "1"; }), "1");
+  EXPECT_EQ(member.First({"speaking"}, [](const std::string& s) { return s == "1"; }), "1");
 }
 
 TEST_F(ChatEndToEnd, AChairmanRequestGrantedHandsTheRoleOver) {
@@ -315,8 +301,8 @@ TEST_F(ChatEndToEnd, AChairmanRequestGrantedHandsTheRoleOver) {
   EXPECT_EQ(member.One({"command", "32895"}), "ran");
   chair.ShownContaining("请求主席权限");
   EXPECT_EQ(chair.One({"press", ":agree"}), "pressed");
-  EXPECT_EQ(member.Until({"chairman"}, [](const std::string& s) { return s == "1"; }), "1");
-  EXPECT_EQ(chair.Until({"chairman"}, [](const std::string& s) { return s == "0"; }), "0");
+  EXPECT_EQ(member.First({"chairman"}, [](const std::string& s) { return s == "1"; }), "1");
+  EXPECT_EQ(chair.First({"chairman"}, [](const std::string& s) { return s == "0"; }), "0");
 }
 
 TEST_F(ChatEndToEnd, ArrivalsAndDepartures) {
@@ -381,7 +367,7 @@ TEST_F(ChatEndToEnd, AfterARestartTheHistoryDialogShowsTheStoredLinesNewestFirst
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMemberChild<Driver>(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -110,6 +110,14 @@ int RunProgramChild(char* argv0, const std::string& home, const std::vector<std:
   return code;
 }
 
+// The member part of a test binary, its argv: PART HOME SERVER USER
+// PASSWORD ROLE ROOM.
+template <class Driver>
+int RunMemberChild(int argc, char** argv) {
+  if (argc < 8) return 2;
+  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
+}
+
 // The test's side of one child.
 struct ChildClient {
   std::string name;
@@ -133,6 +141,14 @@ struct ChildClient {
         testsupport::JoinFields(command),
         [&](const std::string& r) { return done(testsupport::SplitFields(r)); }, timeout);
     return reply ? testsupport::SplitFields(*reply) : std::vector<std::string>{};
+  }
+  // Asks until the reply's first field satisfies `done`; that field.
+  std::string First(const std::vector<std::string>& command,
+                    const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto reply = Until(
+        command, [&](const std::vector<std::string>& r) { return !r.empty() && done(r[0]); }, timeout);
+    return reply.empty() ? std::string("(no reply)") : reply[0];
   }
   // The end of the child's standard error (its log).
   std::string Log() const {

@@ -86,12 +86,6 @@ class Driver {
   LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
-// argv: --media-member HOME SERVER USER PASSWORD ROLE ROOM
-int RunMember(int argc, char** argv) {
-  if (argc < 8) return 2;
-  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
-}
-
 // ---------------------------------------------------------------------------
 // The test.
 
@@ -230,7 +224,7 @@ TEST_F(MediaEndToEnd, EachSeesTheOthersCameraAndBHearsA) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMemberChild<Driver>(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -78,12 +78,6 @@ struct Driver {
   LineCommands commands;
 };
 
-// argv: --member-list-client HOME SERVER USER PASSWORD ROLE ROOM
-int RunMember(int argc, char** argv) {
-  if (argc < 8) return 2;
-  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
-}
-
 class MemberListEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,7 +145,7 @@ TEST_F(MemberListEndToEnd, TheChairmansAudioClickReachesBothListsAndTheMicrophon
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMemberChild<Driver>(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -199,24 +199,10 @@ class Driver {
   LineCommands m_commands{[this](const std::vector<std::string>& f) { return run(f); }};
 };
 
-// argv: --video-layout-client HOME SERVER USER PASSWORD ROLE ROOM
-int RunMember(int argc, char** argv) {
-  if (argc < 8) return 2;
-  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
-}
-
 // ---------------------------------------------------------------------------
 // The test.
 
 struct Client : ChildClient {
-  // The first field of the reply once it satisfies `done`.
-  std::string First(const std::vector<std::string>& command,
-                    const std::function<bool(const std::string&)>& done,
-                    std::chrono::milliseconds timeout = 20s) {
-    const auto r = Until(
-        command, [&](const auto& f) { return !f.empty() && done(f[0]); }, timeout);
-    return r.empty() ? std::string("(no reply)") : r[0];
-  }
   // The reply once it is `want`; empty when it never is.
   std::vector<std::string> AllUntil(const std::vector<std::string>& command,
                                     const std::vector<std::string>& want) {
@@ -423,7 +409,7 @@ TEST_F(VideoLayoutEndToEnd, SplitScreenSharingGoesOnAndOffAndAPollingOfTwoRotate
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMember(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMemberChild<Driver>(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
