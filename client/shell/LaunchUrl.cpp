@@ -77,10 +77,6 @@ std::optional<int> RoomNumber(const std::string& text) {
   return static_cast<int>(v);
 }
 
-}  // namespace
-
-namespace {
-
 // What the launch string's pattern
 //   (Tandora|tandora)://([^/ :]+):?([^/ ]*)(/?[^ &?]*)\?([^ &]*)&?([^ ]*)
 // takes from a word without blanks, searched as a backtracking matcher
