@@ -33,10 +33,10 @@
 #include "diz/management/pages/PageKit.h"
 #include "diz/program/ServerProgram.h"
 #include "diz/window/CMCUView.h"
-#include "ui/TrayIcon.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 #include "ui/QtLoopBinding.h"
+#include "ui/TrayIcon.h"
 
 class CMainFrameWindow : public QMainWindow, public ServerEvents {
  public:

@@ -53,7 +53,6 @@ class ServerTest : public ServerFixture {
   std::string log() { return ServerLog(); }
 };
 
-
 std::vector<std::pair<int, std::string>> presence(ProtocolClient& c, size_t count) {
   std::vector<std::pair<int, std::string>> out;
   while (out.size() < count) {
