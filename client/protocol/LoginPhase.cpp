@@ -16,7 +16,6 @@ namespace {
 constexpr char kTimeoutText[] = "登录DIZ服务器超时\n";
 constexpr char kWrongPasswordText[] = "密码错误,请重新登陆";
 constexpr char kDuplicateNameText[] = "用户名重复,请重新更换用户名登陆";
-constexpr char kRoomFullText[] = "会议室超过设定的最大人数";
 constexpr char kNoSuchRoomText[] = "会议室不存在";
 constexpr char kApprovalRefusedText[] = "主席拒绝了您的入会申请";
 
@@ -309,7 +308,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
   }
   if (credentials.automatic && e.id == room) {
     if (e.maxMembers > 0 && e.onlineCount >= e.maxMembers) {
-      Fail(kRoomFullText);
+      Fail(LoginPhase::kRoomFullText);
     } else {
       {
         std::lock_guard guard(lock);
@@ -500,7 +499,7 @@ const char* LoginPhase::AdmissionText(AdmissionCode code) {
     case AdmissionCode::Locked:
       return "会议室被锁定";
     case AdmissionCode::Full:
-      return kRoomFullText;
+      return LoginPhase::kRoomFullText;
     case AdmissionCode::OutsideDates:
       return "不在会议室的有效日期内";
     case AdmissionCode::NeedsApproval:

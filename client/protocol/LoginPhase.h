@@ -89,6 +89,9 @@ class LoginPhase {
  public:
   enum StateValue : int { kWaiting = 0, kLoggedIn = 1, kFailed = 2 };
   static constexpr auto kLoginTimeout = std::chrono::milliseconds(1000);
+  // The text of a room that holds its maximum of members, whether the
+  // server says so or the room list shows it.
+  static constexpr char kRoomFullText[] = "会议室超过设定的最大人数";
 
   explicit LoginPhase(LoginEvents* events = nullptr);
   ~LoginPhase();  // stops the thread and waits for it

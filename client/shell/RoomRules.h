@@ -17,7 +17,7 @@ namespace roomrules {
 
 constexpr char kCaption[] = "提示";
 constexpr char kNoRoomText[] = "请单击选择会议室";
-constexpr char kFullText[] = "会议室超过设定的最大人数";
+constexpr const char* kFullText = LoginPhase::kRoomFullText;
 constexpr char kLockedText[] = "会议室被锁定，请主席进行解锁";
 constexpr char kWrongPasswordText[] = "会议室的密码不对";
 constexpr char kNoServerText[] = "请单击选择服务器";
