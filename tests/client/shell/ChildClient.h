@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QSocketNotifier>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -116,6 +118,16 @@ template <class Driver>
 int RunMemberChild(int argc, char** argv) {
   if (argc < 8) return 2;
   return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
+}
+
+// The main of a test binary whose members it runs as children of its own:
+// started with `memberPart` first, it is that member; else the tests.
+template <class Driver>
+int MemberTestMain(int argc, char** argv, const char* memberPart) {
+  if (argc > 1 && std::strcmp(argv[1], memberPart) == 0) return RunMemberChild<Driver>(argc, argv);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
 
 // The test's side of one child.

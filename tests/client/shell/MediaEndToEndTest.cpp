@@ -223,9 +223,4 @@ TEST_F(MediaEndToEnd, EachSeesTheOthersCameraAndBHearsA) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kMemberPart) == 0) return RunMemberChild<Driver>(argc, argv);
-  ::signal(SIGPIPE, SIG_IGN);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return MemberTestMain<Driver>(argc, argv, kMemberPart); }
