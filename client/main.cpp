@@ -8,12 +8,12 @@
 #include <QMetaObject>
 #include <cstdio>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
-#include "client/shell/StartupRules.h"
-#include "client/shell/TerminationSignals.h"
-#include "client/shell/VersionCheck.h"
+#include "client/shell/rules/StartupRules.h"
+#include "client/shell/rules/TerminationSignals.h"
+#include "client/shell/rules/VersionCheck.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "client/content/CChatHistory.h"
 #include "client/content/CTextDlg.h"
-#include "client/content/ChatFormat.h"
-#include "client/content/ChatHost.h"
-#include "client/content/ChatRules.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatHost.h"
+#include "client/content/rules/ChatRules.h"
 
 namespace {
 

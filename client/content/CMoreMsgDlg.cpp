@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "client/content/CChatHistory.h"
+#include "client/content/rules/CChatHistory.h"
 #include "client/controls/CMultiLineListBox.h"
 #include "ui/Prompter.h"
 

@@ -15,8 +15,8 @@
 #include <QToolButton>
 
 #include "client/content/CharFormatCodec.h"
-#include "client/content/ChatFormat.h"
-#include "client/content/ChatHost.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatHost.h"
 #include "client/controls/CRichEditCtrlEx.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "client/content/ChatRules.h"
+#include "client/content/rules/ChatRules.h"
 #include "common/records/ProtocolRecords.h"
 
 class CRichEditCtrlEx;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/content/ChatFormat.h"
+#include "client/content/rules/ChatFormat.h"
 #include "kernel/CZqKernel_String.h"
 
 namespace charformat {

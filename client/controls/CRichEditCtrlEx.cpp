@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "client/controls/RtfCodec.h"
+#include "client/controls/rtf/RtfCodec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "audio/AudioDevices.h"
 #include "client/probe/ProbeConsole.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/WindowMessages.h"
 #include "ui/MessageWindow.h"
 
 namespace {

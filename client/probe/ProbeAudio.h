@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
+#include "client/core/AudioReceiver.h"
 #include "client/media/audio/AudioEngine.h"
-#include "client/media/audio/CoreAudioLink.h"
-#include "client/protocol/AudioReceiver.h"
+#include "client/media/link/CoreAudioLink.h"
 
 class ProbeAudio : public AudioReceiver {
  public:

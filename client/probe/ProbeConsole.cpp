@@ -1,11 +1,11 @@
 #include "client/probe/ProbeConsole.h"
-#include "client/content/ChatFormat.h"
+#include "client/content/rules/ChatFormat.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "client/protocol/MeetingDispatcher.h"
-#include "client/protocol/MeetingState.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/core/MeetingState.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "client/protocol/AudioReceiver.h"
-#include "client/protocol/ChannelHandlers.h"
-#include "client/protocol/WindowEffects.h"
+#include "client/core/AudioReceiver.h"
+#include "client/core/ChannelHandlers.h"
+#include "client/core/WindowEffects.h"
 
 class MeetingDispatcher;
 class MeetingState;

@@ -28,13 +28,13 @@
 #include <thread>
 #include <variant>
 
-#include "client/content/ChatFormat.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/core/ConferenceCore.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/probe/ProbeAudio.h"
 #include "client/probe/ProbeConsole.h"
-#include "client/protocol/ConferenceCore.h"
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
-#include "client/protocol/MeetingDispatcher.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/MeetingState.h"
+#include "client/core/MeetingState.h"
 
 namespace memberlist {
 

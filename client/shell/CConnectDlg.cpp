@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
-#include "client/shell/FrameRules.h"
-#include "client/shell/LoginRules.h"
-#include "client/shell/VersionCheck.h"
+#include "client/shell/rules/FrameRules.h"
+#include "client/shell/rules/LoginRules.h"
+#include "client/shell/rules/VersionCheck.h"
 #include "common/util/ProgramFolder.h"
 #include "ui/Prompter.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "client/protocol/LoginPhase.h"
-#include "client/shell/AddressHistory.h"
-#include "client/shell/LaunchUrl.h"
+#include "client/settings/AddressHistory.h"
+#include "client/settings/LaunchUrl.h"
 
 class CClientSettings;
 class VersionWait;

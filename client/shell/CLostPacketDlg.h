@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "client/protocol/TrafficStatistics.h"
+#include "client/core/TrafficStatistics.h"
 
 class QLabel;
 class QTimer;

@@ -10,8 +10,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "client/protocol/RemoteSettingsService.h"
-#include "client/shell/CClientSettings.h"
+#include "client/commands/RemoteSettingsService.h"
+#include "client/settings/CClientSettings.h"
 #include "ui/Prompter.h"
 
 namespace rs = remotesettings;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/RemoteSettings.h"
+#include "client/commands/RemoteSettings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CSmallDialogs.h"
-#include "client/shell/RoomRules.h"
-#include "client/shell/StartupRules.h"
+#include "client/shell/rules/RoomRules.h"
+#include "client/shell/rules/StartupRules.h"
 #include "ui/Prompter.h"
 
 namespace {

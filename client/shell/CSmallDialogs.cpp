@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "client/shell/RoomRules.h"
+#include "client/shell/rules/RoomRules.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "client/shell/CStartupDialogs.h"
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CVideoConferenceApp.h"
-#include "client/shell/WindowMessages.h"
 #include "ui/MessageWindow.h"
 
 // --- AppRoomHost ---------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "client/shell/CTrayIcon.h"
 
-#include "client/shell/CommandTable.h"
+#include "client/shell/rules/CommandTable.h"
 
 bool CTrayIcon::Create(const std::string& tooltip, const QIcon& icon, std::function<void(int)> run) {
   RemoveIcon();

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "client/controls/CQuickList.h"
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "ui/Prompter.h"
 

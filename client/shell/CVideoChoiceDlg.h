@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/MeetingState.h"
+#include "client/core/MeetingState.h"
 #include "client/protocol/VideoDialogRules.h"
 
 class CQuickList;

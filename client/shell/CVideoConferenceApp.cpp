@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CSplashDlg.h"
 #include "client/shell/StartupDialogs.h"
-#include "client/shell/StartupRules.h"
+#include "client/shell/rules/StartupRules.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "sys/SingleInstance.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "client/protocol/LoginPhase.h"
+#include "client/settings/LaunchUrl.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
-#include "client/shell/FrameRules.h"
-#include "client/shell/LaunchUrl.h"
+#include "client/shell/rules/FrameRules.h"
 
 class CClientSettings;
 class CLogFile;

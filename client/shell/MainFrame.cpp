@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "client/content/CChatHistory.h"
-#include "client/media/audio/EngineDevices.h"
-#include "client/shell/CClientSettings.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/media/link/EngineDevices.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/ProgramMedia.h"

@@ -7,10 +7,10 @@
 #include <QDockWidget>
 #include <QUrl>
 
-#include "client/content/CChatHistory.h"
 #include "client/content/CMoreMsgDlg.h"
 #include "client/content/CTextDlg.h"
-#include "client/content/ChatFormat.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/content/rules/ChatFormat.h"
 #include "client/shell/CTextView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CLogFile.h"

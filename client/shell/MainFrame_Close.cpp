@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"

@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CPaneView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/CVideoConferenceVideoView.h"

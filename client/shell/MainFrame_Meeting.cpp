@@ -11,15 +11,15 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "client/protocol/FrameDevices.h"
-#include "client/protocol/MeetingDispatcher.h"
-#include "client/protocol/RemoteSettingsService.h"
-#include "client/protocol/ShellServices.h"
-#include "client/shell/CClientSettings.h"
+#include "client/commands/FrameDevices.h"
+#include "client/commands/RemoteSettingsService.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/CRemoteSettingDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
+#include "client/shell/rules/ShellServices.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"

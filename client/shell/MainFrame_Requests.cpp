@@ -9,8 +9,8 @@
 #include <QScreen>
 
 #include "client/content/CTextDlg.h"
-#include "client/protocol/MeetingDispatcher.h"
-#include "client/shell/CClientSettings.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CPopupNotice.h"
 #include "client/shell/CUserControlView.h"

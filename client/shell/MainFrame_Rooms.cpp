@@ -2,8 +2,8 @@
 // waiting room (33146) with its list from the dispatcher (1281), the about
 // box (32897), the stopwatch (33127), the message box (1245) and the
 // progress window (1247).
+#include "client/core/MeetingDispatcher.h"
 #include "client/media/video/MediaHost.h"
-#include "client/protocol/MeetingDispatcher.h"
 #include "client/shell/CAnswerWaitingRoomDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "ui/MessageWindow.h"

@@ -1,7 +1,7 @@
 // The window's own timers (the core handles its reconnect, file-channel and
 // statistics timers first): the three one-shots after start-up, the
 // sign-in count-down, and the ticks whose owners later parts register.
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "ui/MessageWindow.h"
 

@@ -12,11 +12,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/protocol/VideoWindowRules.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CChairmanTurnDlg.h"
-#include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CModelSelDlg.h"
 #include "client/shell/CVideoChoiceDlg.h"
@@ -25,7 +26,6 @@
 #include "client/shell/CVideoDlg.h"
 #include "client/shell/CVideoView.h"
 #include "client/shell/ProgramMedia.h"
-#include "client/shell/WindowMessages.h"
 #include "render/VideoWidget.h"
 #include "ui/MessageWindow.h"
 #include "ui/Prompter.h"

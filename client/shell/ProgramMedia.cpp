@@ -1,8 +1,8 @@
 #include "client/shell/ProgramMedia.h"
 
-#include "client/protocol/ConferenceCore.h"
-#include "client/protocol/MeetingDispatcher.h"
-#include "client/shell/CClientSettings.h"
+#include "client/core/ConferenceCore.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/settings/CClientSettings.h"
 #include "render/VideoSurface.h"
 
 ProgramMedia::Window::Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u)

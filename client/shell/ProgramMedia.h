@@ -20,16 +20,16 @@
 #include <mutex>
 #include <string>
 
+#include "client/core/CameraSource.h"
+#include "client/core/MeetingMedia.h"
+#include "client/core/MeetingState.h"
 #include "client/media/audio/AudioEngine.h"
-#include "client/media/audio/CoreAudioLink.h"
+#include "client/media/link/CoreAudioLink.h"
 #include "client/media/video/BannerSettings.h"
 #include "client/media/video/CMediaEngine.h"
 #include "client/media/video/CameraSendStep.h"
 #include "client/media/video/MediaHost.h"
-#include "client/protocol/CameraSource.h"
-#include "client/protocol/MeetingMedia.h"
-#include "client/protocol/MeetingState.h"
-#include "client/shell/FrameRules.h"
+#include "client/shell/rules/FrameRules.h"
 
 class CClientSettings;
 class ConferenceCore;

@@ -10,8 +10,8 @@
 
 #include <chrono>
 
-#include "client/shell/VersionCheck.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/WindowMessages.h"
+#include "client/shell/rules/VersionCheck.h"
 #include "common/update/StartUpdater.h"
 #include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_String.h"

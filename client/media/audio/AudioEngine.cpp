@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "client/shell/CClientSettings.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "ui/MessageWindow.h"

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/AudioReceiver.h"
 #include "client/media/audio/AudioCoreLink.h"
 #include "client/media/audio/CLoopbackCapture.h"
 #include "client/media/audio/CMyWaveIn.h"
@@ -35,7 +36,6 @@
 #include "client/media/audio/CPcmBuffer.h"
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/audio/CWaveOut.h"
-#include "client/protocol/AudioReceiver.h"
 #include "sys/WorkerThread.h"
 
 class CClientSettings;

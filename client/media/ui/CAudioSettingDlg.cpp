@@ -19,8 +19,8 @@
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/ui/IOwnMediaPanel.h"
-#include "client/shell/CClientSettings.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "ui/MessageWindow.h"
 
 namespace {

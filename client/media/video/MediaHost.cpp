@@ -1,7 +1,7 @@
 #include "client/media/video/MediaHost.h"
 
-#include "client/shell/CClientSettings.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "ui/MessageWindow.h"
 
 WindowMediaHost::WindowMediaHost(ui::MessageWindow* window, CClientSettings* settings,

@@ -17,8 +17,8 @@
 
 #include "client/content/CTextDlg.h"
 #include "client/content/CharFormatCodec.h"
-#include "client/content/ChatFormat.h"
-#include "client/content/ChatHost.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatHost.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/OffscreenApp.h"

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "client/content/CChatHistory.h"
-#include "client/content/ChatFormat.h"
-#include "client/content/ChatRules.h"
-#include "client/protocol/MeetingState.h"
-#include "client/shell/FrameRules.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatRules.h"
+#include "client/core/MeetingState.h"
+#include "client/shell/rules/FrameRules.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 

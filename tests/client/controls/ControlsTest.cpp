@@ -20,7 +20,7 @@
 #include "client/controls/CMultiLineListBox.h"
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/controls/RtfCodec.h"
+#include "client/controls/rtf/RtfCodec.h"
 #include "support/OffscreenApp.h"
 
 namespace {

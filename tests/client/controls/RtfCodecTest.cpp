@@ -3,7 +3,7 @@
 // is not RTF or is built to hurt.
 #include <gtest/gtest.h>
 
-#include "client/controls/RtfCodec.h"
+#include "client/controls/rtf/RtfCodec.h"
 
 namespace {
 

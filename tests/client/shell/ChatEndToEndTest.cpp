@@ -25,18 +25,18 @@
 #include <cstring>
 #include <filesystem>
 
-#include "client/content/CChatHistory.h"
 #include "client/content/CTextDlg.h"
 #include "client/content/CharFormatCodec.h"
-#include "client/content/ChatFormat.h"
-#include "client/content/ChatRules.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatRules.h"
 #include "client/controls/CMultiLineListBox.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/ChildClient.h"
-#include "client/shell/StartupRules.h"
+#include "client/shell/rules/StartupRules.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"

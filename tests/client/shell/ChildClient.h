@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "common/util/CLogFile.h"

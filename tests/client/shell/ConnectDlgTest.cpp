@@ -11,7 +11,7 @@
 
 #include "client/shell/CConnectDlg.h"
 #include "client/shell/FrameFixture.h"
-#include "client/shell/VersionCheck.h"
+#include "client/shell/rules/VersionCheck.h"
 
 namespace {
 

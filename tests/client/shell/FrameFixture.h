@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"

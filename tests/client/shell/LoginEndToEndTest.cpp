@@ -26,8 +26,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CAnswerWaitingRoomDlg.h"
-#include "client/shell/CClientSettings.h"
 #include "client/shell/CConnectDlg.h"
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CStartupDialogs.h"

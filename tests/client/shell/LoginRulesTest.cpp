@@ -2,7 +2,7 @@
 // open connection, and the fields that fit their record fields.
 #include <gtest/gtest.h>
 
-#include "client/shell/LoginRules.h"
+#include "client/shell/rules/LoginRules.h"
 
 namespace {
 

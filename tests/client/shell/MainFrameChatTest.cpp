@@ -15,13 +15,13 @@
 #include <QTextBlock>
 #include <cstring>
 
-#include "client/ScriptedDiz.h"
-#include "client/content/CChatHistory.h"
 #include "client/content/CTextDlg.h"
-#include "client/content/ChatFormat.h"
+#include "client/content/rules/CChatHistory.h"
+#include "client/content/rules/ChatFormat.h"
 #include "client/controls/CMultiLineListBox.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/protocol/ScriptedDiz.h"
 #include "client/shell/CDoModelDlg.h"
 #include "client/shell/CPopupNotice.h"
 #include "client/shell/FrameFixture.h"

@@ -23,7 +23,7 @@
 
 #include "client/content/CTextDlg.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CPaneView.h"
 #include "client/shell/CSplashDlg.h"
 #include "client/shell/CTrayIcon.h"

@@ -21,7 +21,7 @@
 #include "audio/AudioDevices.h"
 #include "audio/AudioOutput.h"
 #include "capture/CaptureDevices.h"
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/ProgramMedia.h"

@@ -15,14 +15,14 @@
 #include <QLabel>
 #include <filesystem>
 
-#include "client/FakeRecorder.h"
+#include "client/commands/FakeRecorder.h"
+#include "client/commands/FrameDevices.h"
 #include "client/content/CTextDlg.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/protocol/FrameDevices.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameFixture.h"
-#include "client/shell/WindowMessages.h"
 
 namespace {
 

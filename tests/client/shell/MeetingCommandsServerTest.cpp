@@ -16,12 +16,12 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "client/DizFixture.h"
+#include "client/commands/FrameDevices.h"
+#include "client/commands/RemoteSettingsService.h"
+#include "client/core/DizFixture.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/media/video/VideoRecord.h"
-#include "client/protocol/FrameDevices.h"
-#include "client/protocol/MeetingDispatcher.h"
-#include "client/protocol/RemoteSettingsService.h"
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CRemoteSettingDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"

@@ -20,17 +20,17 @@
 #include <cstring>
 #include <filesystem>
 
-#include "client/ScriptedDiz.h"
 #include "client/content/CTextDlg.h"
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
+#include "client/protocol/ScriptedDiz.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
 #include "client/shell/FrameFixture.h"
 #include "client/shell/MemberImages.h"
-#include "client/shell/WindowMessages.h"
 
 namespace {
 

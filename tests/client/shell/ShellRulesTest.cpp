@@ -12,12 +12,12 @@
 #include <memory>
 #include <set>
 
-#include "client/shell/CClientSettings.h"
-#include "client/shell/CommandTable.h"
-#include "client/shell/FrameRules.h"
-#include "client/shell/RoomRules.h"
-#include "client/shell/StartupControlHandler.h"
-#include "client/shell/StartupRules.h"
+#include "client/settings/CClientSettings.h"
+#include "client/shell/rules/CommandTable.h"
+#include "client/shell/rules/FrameRules.h"
+#include "client/shell/rules/RoomRules.h"
+#include "client/shell/rules/StartupControlHandler.h"
+#include "client/shell/rules/StartupRules.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CIniFile.h"
 #include "support/TestSupport.h"

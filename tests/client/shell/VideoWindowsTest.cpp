@@ -23,7 +23,7 @@
 #include <filesystem>
 
 #include "client/controls/CQuickList.h"
-#include "client/protocol/MeetingDispatcher.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoChoiceDlg.h"

@@ -16,7 +16,7 @@
 #include "audio/AudioOutput.h"
 #include "audio/VolumeControl.h"
 #include "client/media/audio/AudioEngine.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/WindowMessages.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 

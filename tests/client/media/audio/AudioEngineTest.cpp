@@ -17,7 +17,7 @@
 #include "client/media/audio/CPcmBuffer.h"
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/audio/PcmResampler.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/WindowMessages.h"
 #include "common/records/ProtocolRecords.h"
 #include "ui/MessageWindow.h"
 

@@ -10,10 +10,10 @@
 
 #include "AudioFakes.h"
 #include "PulseTestBed.h"
+#include "client/commands/RemoteSettings.h"
 #include "client/media/audio/AudioEngine.h"
-#include "client/media/audio/EngineDevices.h"
-#include "client/protocol/RemoteSettings.h"
-#include "client/shell/CClientSettings.h"
+#include "client/media/link/EngineDevices.h"
+#include "client/settings/CClientSettings.h"
 #include "common/records/ProtocolRecords.h"
 #include "support/TestSupport.h"
 

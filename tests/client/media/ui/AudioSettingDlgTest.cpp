@@ -12,7 +12,7 @@
 #include "audio/AudioFakes.h"
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/ui/CAudioSettingDlg.h"
-#include "client/shell/CClientSettings.h"
+#include "client/settings/CClientSettings.h"
 #include "support/TestSupport.h"
 
 using namespace audiotest;

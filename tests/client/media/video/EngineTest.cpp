@@ -9,8 +9,8 @@
 
 #include "VideoTestSupport.h"
 #include "client/media/video/CMediaEngine.h"
-#include "client/shell/CClientSettings.h"
-#include "client/shell/WindowMessages.h"
+#include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "common/util/CIniFile.h"
 #include "render/MemorySurface.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,77 @@
+#include "client/commands/RemoteSettingsService.h"
+
+#include "client/core/ConferenceCore.h"
+#include "common/records/ProtocolRecords.h"
+
+RemoteSettingsService::RemoteSettingsService(ConferenceCore& core, CClientSettings& settings,
+                                             LocalDevices& devices)
+    : m_core(core), m_settings(settings), m_devices(devices) {}
+
+bool RemoteSettingsService::send(ControlType type, const std::string& nameA, const std::string& nameB,
+                                 const std::string& text) {
+  const std::vector<uint8_t> record = remotesettings::MakeRecord(type, nameA, nameB, text);
+  return m_core.SendRecord(ConferenceCore::Link::Control, record);
+}
+
+bool RemoteSettingsService::Answer(bool video, const std::string& chairman) {
+  if (video) {
+    CRemoteVideoSettingXml doc;
+    doc.WriteNode(
+        remotesettings::LocalVideoSettings(m_settings, m_devices.CaptureWidth(), m_devices.Cameras()));
+    doc.OutOfElem();
+    return send(ControlType::RemoteVideoSettingsReply, chairman, {}, doc.wireText());
+  }
+  CRemoteAudioSettingXml doc;
+  doc.WriteNode(
+      remotesettings::LocalAudioSettings(m_settings, m_devices.AudioInputs(), m_devices.AudioOutputs()));
+  doc.OutOfElem();
+  return send(ControlType::RemoteAudioSettingsReply, chairman, {}, doc.wireText());
+}
+
+remotesettings::ApplyOutcome RemoteSettingsService::Apply(bool video, std::string_view document) {
+  remotesettings::ApplyOutcome out;
+  if (video) {
+    RemoteVideoSettings values;
+    if (!ParseRemoteVideoSetting(document, values)) return out;
+    out = remotesettings::ApplyVideo(m_settings, values, m_devices.Cameras().size());
+    if (out.stored > 0) m_devices.RebuildCapture();
+    return out;
+  }
+  RemoteAudioSettings values;
+  if (!ParseRemoteAudioSetting(document, values)) return out;
+  out = remotesettings::ApplyAudio(m_settings, values, m_devices.AudioInputs().size(),
+                                   m_devices.AudioOutputs().size());
+  if (out.stored > 0) m_devices.RestartAudioDevices();
+  return out;
+}
+
+bool RemoteSettingsService::Request(bool video, const std::string& member) {
+  ControlPacket p(video ? ControlType::RemoteVideoSettingsRequest : ControlType::RemoteAudioSettingsRequest);
+  SetNameUtf8(p.nameA, m_core.State().UserName());
+  SetNameUtf8(p.nameB, member);
+  return m_core.SendControl(p);
+}
+
+bool RemoteSettingsService::SendAudio(const std::string& member, RemoteAudioSettings values) {
+  CRemoteAudioSettingXml doc;
+  doc.WriteNode(values);
+  doc.OutOfElem();
+  return send(ControlType::RemoteAudioSettingsApply, {}, member, doc.wireText());
+}
+
+bool RemoteSettingsService::SendVideo(const std::string& member, RemoteVideoSettings values) {
+  CRemoteVideoSettingXml doc;
+  doc.WriteNode(values);
+  doc.OutOfElem();
+  return send(ControlType::RemoteVideoSettingsApply, {}, member, doc.wireText());
+}
+
+void RemoteSettingsService::OnReply(bool video, std::string_view document) {
+  if (video) {
+    RemoteVideoSettings values;
+    if (ParseRemoteVideoSetting(document, values) && m_onVideo) m_onVideo(values);
+    return;
+  }
+  RemoteAudioSettings values;
+  if (ParseRemoteAudioSetting(document, values) && m_onAudio) m_onAudio(values);
+}

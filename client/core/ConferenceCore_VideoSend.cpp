@@ -1,0 +1,87 @@
+// The video send thread: at the frame rate it takes the newest camera
+// frame and sends it only while the video connection has nothing waiting
+// in its send queue and, with bandwidth limiting on, while the bits sent
+// since the last statistics tick stay within the bit rate; every other
+// frame is dropped, so video never queues behind itself. The test mode
+// sends dummy payloads of bit rate / 50 bytes instead.
+#include <algorithm>
+#include <cstring>
+
+#include "client/core/CameraSource.h"
+#include "client/core/ConferenceCore.h"
+#include "common/records/ProtocolRecords.h"
+#include "common/util/CLogFile.h"
+#include "kernel/CZqKernel_FPSEx.h"
+#include "transport/CZqNetwork_U_Socket.h"
+
+void ConferenceCore::startVideoSend(SocketRef socket) {
+  auto ref = std::make_shared<SocketRef>(std::move(socket));
+  m_videoSend.Start([this, ref](std::stop_token stop) { videoSendThread(std::move(*ref), stop); });
+}
+
+void ConferenceCore::videoSendThread(SocketRef socket, std::stop_token stop) {
+  CZqKernel_FPSEx pacer;
+  pacer.SetDelay(1.0 / std::max(1, m_settings.videoFps));
+  std::vector<uint8_t> testRecord;
+  if (m_settings.testVideo)
+    testRecord.assign(sizeof(MediaHeader) + static_cast<size_t>(std::max(0, m_settings.videoBitrate) / 50),
+                      0x01);
+  m_log.Write("正打开视频发送线程");
+  pacer.Delay();
+  CameraFrame frame;
+  std::vector<uint8_t> record;
+  while (!stop.stop_requested()) {
+    const int state = socket.State();
+    if (m_settings.testVideo) {
+      MediaHeader h(MediaOp::Data, MediaKind::Video);
+      h.flagA = 0xFF;
+      h.flagB = 0x01;
+      h.value = m_videoSequence.load();  // the test mode does not advance it
+      SetNameUtf8(h.nameA, ownName());
+      h.resolution = 0;
+      std::memcpy(testRecord.data(), &h, sizeof h);
+      if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED &&
+          socket.Send(testRecord.data(), testRecord.size(), true))
+        m_stats.AddVideoSent(testRecord.size());
+    } else if (m_camera && socket) {
+      if (state == CZqNetwork_U_Socket::STATE_CLOSED) break;
+      if (m_camera->CopyNewestFrame(frame) && state == CZqNetwork_U_Socket::STATE_ESTABLISHED) {
+        const bool queued = socket.QueuedDatagrams() > 0;
+        const bool overBudget =
+            m_settings.limitVideoBandwidth &&
+            m_stats.VideoSentBytes() * 8 > static_cast<uint64_t>(std::max(0, m_settings.videoBitrate));
+        if (!queued && !overBudget && !frame.data.empty()) sendVideoFrame(frame, socket, record);
+      }
+    }
+    pacer.Delay();
+  }
+  m_log.Write("关闭视频发送线程");
+}
+
+bool ConferenceCore::sendVideoFrame(const CameraFrame& frame, const SocketRef& socket,
+                                    std::vector<uint8_t>& record) {
+  if (!socket || !m_state.CameraOn() || !m_state.VideoSendEnabled()) return false;
+  record.resize(kVideoRecordLimit);
+  bool key = false;
+  const int encoded = m_camera->Encode(frame, record.data() + sizeof(MediaHeader),
+                                       kVideoRecordLimit - sizeof(MediaHeader), key);
+  if (encoded <= 0 || static_cast<size_t>(encoded) + sizeof(MediaHeader) >= kVideoRecordLimit) {
+    m_log.Write("数据量太多，超出500000");
+    return false;
+  }
+  int32_t sequence = m_videoSequence.load();
+  sequence = NextVideoSequence(sequence);
+  m_videoSequence = sequence;
+  MediaHeader h(MediaOp::Data, MediaKind::Video);
+  // Data records say which codec made the stream; the receiver picks its decoder by it.
+  h.flagA = VideoCodecTagOf(m_settings.videoCodec);
+  h.flagB = key ? 1 : 0;
+  h.value = sequence;
+  SetNameUtf8(h.nameA, ownName());
+  h.resolution = static_cast<uint8_t>(ResolutionCode(frame.width));
+  std::memcpy(record.data(), &h, sizeof h);
+  const size_t length = static_cast<size_t>(encoded) + sizeof h;
+  if (!socket.Send(record.data(), length, true)) return false;
+  m_stats.AddVideoSent(length);
+  return true;
+}

@@ -1,0 +1,37 @@
+// The main window's devices over the client's audio engine: the sound
+// server's microphones and speakers by the numbers Client.ini stores, the
+// restart that takes the stored settings again, and the cameras' names.
+// The local camera's reopening belongs to the video side, which gives it
+// (without it the camera's state stays as it is).
+#pragma once
+
+#include <functional>
+
+#include "client/commands/FrameDevices.h"
+
+class AudioEngine;
+class CClientSettings;
+
+class EngineDevices : public FrameDevices {
+ public:
+  EngineDevices(AudioEngine& engine, CClientSettings& settings) : m_engine(engine), m_settings(settings) {}
+
+  std::vector<std::string> AudioInputs() override;
+  std::vector<std::string> AudioOutputs() override;
+  std::vector<std::string> Cameras() override;
+  int CaptureWidth() override;
+  // The stored devices, buffer, noise suppression, codec and quality given
+  // to the engine, which stops (joining its playback) and starts again.
+  bool RestartAudio() override;
+  void SetSpeakerTracking(bool on) override;
+  std::vector<std::string> SteadySpeakers() override;
+  bool ReopenLocalCamera() override { return m_reopenCamera ? m_reopenCamera() : m_cameraOk; }
+  void SetCameraReopen(std::function<bool()> reopen) { m_reopenCamera = std::move(reopen); }
+  void SetCameraOk(bool ok) { m_cameraOk = ok; }
+
+ private:
+  AudioEngine& m_engine;
+  CClientSettings& m_settings;
+  std::function<bool()> m_reopenCamera;
+  bool m_cameraOk = false;
+};
