@@ -45,7 +45,7 @@
 
 #include "SpeechBursts.h"
 #include "capture/CaptureDevices.h"
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 #include "common/util/CIniFile.h"
 #include "meeting/MeetingHosts.h"
 #include "support/EchoSignals.h"

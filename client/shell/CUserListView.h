@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 #include "client/shell/CPaneView.h"
 
 class CInputUserNameDlg;

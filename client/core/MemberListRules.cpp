@@ -1,4 +1,4 @@
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 
 #include <algorithm>
 #include <cmath>
