@@ -141,7 +141,20 @@ bool CServer::count(std::list<std::unique_ptr<CServer_Player>>::iterator it) {
     ++unauthenticated;
     unauthenticatedHere += same ? 1 : 0;
     int rank = 0;
-    if (p.HasThread()) {
+    if (!p.HasThread()) {
+      // Its login may have come since the thread pass: it is then busy.
+      try {
+        if (p.StartWhenData()) {
+          p.m_dataAt = now;
+          continue;
+        }
+      } catch (const std::exception&) {
+        // No thread for it now: it may make room.
+      }
+      // A client on a busy computer may take a moment from its connection
+      // to its login.
+      if (now - p.m_acceptedAt < kIdleGraceMs) continue;
+    } else {
       if (now - p.m_dataAt < kVerdictWaitMs) continue;
       rank = 1;
     }

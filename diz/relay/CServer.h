@@ -42,13 +42,15 @@ class CServer : public CZqNetwork_U {
   // hello or slave registration). A connection proven past
   // kMaxPerAddress is refused; past an unauthenticated bound it takes the
   // place of the oldest unauthenticated one of its address (else of all)
-  // that has sent nothing, else of one whose first data is kVerdictWaitMs
-  // old. A connection that has sent its login is never put out before its
+  // that has sent nothing for kIdleGraceMs, else of one whose first data
+  // is kVerdictWaitMs old; with none such it is taken in all the same. A
+  // connection that has sent its login is never put out before its
   // verdict: a school behind one address logs in a hundred at once.
   static constexpr size_t kMaxPerAddress = 256;
   static constexpr size_t kMaxUnauthenticated = 256;
   static constexpr size_t kMaxUnauthenticatedPerAddress = 16;
   static constexpr uint32_t kVerdictWaitMs = 10'000;
+  static constexpr uint32_t kIdleGraceMs = 2'000;
 
   CServer(CMainFrame* frame, MediaRelay* relay, bool isControl);
   ~CServer() override;
