@@ -1,7 +1,9 @@
 // A transport endpoint: one UDP socket, its table of connections and three
 // threads (timer, receive, send). Connect opens connections to other
 // endpoints; with Listen(1) connect datagrams from unknown peers open
-// connections that Accepts hands out.
+// connections that Accepts hands out (whose peers then prove their
+// addresses, CZqNetwork_U_Socket::PeerProven), and other datagrams of
+// connections not in the table are answered with a close.
 //
 // Connection pointers returned by Connect and Accepts carry one reference
 // for the caller, which Close gives back (see CZqNetwork_U_Socket.h).
