@@ -123,7 +123,7 @@ CZqNetwork_U_Socket* CZqNetwork_U::Connect(const sockaddr_in* remote, const char
     s->m_nDataLen = length;
   }
   s->m_bProven.store(true, std::memory_order_relaxed);  // the question is the accepting side's
-  s->AddRef();  // the caller's reference
+  s->AddRef();                                          // the caller's reference
   PushSocket(s);
   s->SendConnect();
   if (wait) s->WaitConnected();

@@ -185,7 +185,8 @@ void CTcpChannelServer::housekeeping() {
       }
       if (c->Quitting()) continue;
       if (!c->m_loggedIn && !c->m_loginPending &&
-          static_cast<int32_t>(now - c->m_strangerSince.load()) >= static_cast<int32_t>(m_options.loginDeadlineMs))
+          static_cast<int32_t>(now - c->m_strangerSince.load()) >=
+              static_cast<int32_t>(m_options.loginDeadlineMs))
         strangers.push_back(c);
       const uint32_t deadline = c->m_aliveDeadline.load();
       if (deadline && static_cast<int32_t>(now - deadline) >= 0) {

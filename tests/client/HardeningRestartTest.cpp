@@ -55,7 +55,8 @@ TEST_F(HardeningRestart, MembersAreBackWithinSecondsOfAKillAndTheirHellosAreTake
 
   // Back: registered again, and every media channel connected anew.
   auto back = [&](const Who& w) {
-    for (const char* prefix : {"pane 164 音频通信:已连接", "pane 163 视频通信:已连接", "screen 屏幕通信:已连接"})
+    for (const char* prefix :
+         {"pane 164 音频通信:已连接", "pane 163 视频通信:已连接", "screen 屏幕通信:已连接"})
       if (w.core->effects.lines.CountPrefix(prefix) < 2) return false;
     return true;
   };
@@ -64,8 +65,7 @@ TEST_F(HardeningRestart, MembersAreBackWithinSecondsOfAKillAndTheirHellosAreTake
     EXPECT_TRUE(waitUntil([&] { return back(w); }, 10s)) << w.name << "\n" << Log();
     EXPECT_FALSE(w.core->core().RegistrationRefused()) << w.name;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
   std::printf("all members back %.1f s after the restart\n", seconds);
   EXPECT_LT(seconds, 10.0);
   // The audio hellos were taken: each member hears the next one through
@@ -86,7 +86,8 @@ TEST_F(HardeningRestart, MembersAreBackWithinSecondsOfAKillAndTheirHellosAreTake
   const std::string log = Log();
   EXPECT_EQ(log.find("没有有效的会话令牌"), std::string::npos) << log;
   for (const Who& w : members)
-    EXPECT_NE(log.find(std::string("用户") + w.name + "的会话在服务器重启后继续"), std::string::npos) << w.name;
+    EXPECT_NE(log.find(std::string("用户") + w.name + "的会话在服务器重启后继续"), std::string::npos)
+        << w.name;
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class Forger {
     ip->protocol = IPPROTO_UDP;
     ip->saddr = htonl(from);
     ip->daddr = htonl(kLoopback);
-    ip->tot_len = htons(static_cast<uint16_t>(sizeof(iphdr) + sizeof(udphdr) + size));  // the kernel checks it
+    ip->tot_len =
+        htons(static_cast<uint16_t>(sizeof(iphdr) + sizeof(udphdr) + size));  // the kernel checks it
     auto* udp = reinterpret_cast<udphdr*>(packet + sizeof(iphdr));
     udp->source = htons(fromPort);
     udp->dest = htons(toPort);
@@ -121,7 +122,8 @@ class HardeningTest : public ServerFixture {
           cond.wait(hold, [&] { return go; });
         }
         if (clients[i]->Connect("127.0.0.1", kControlPort, 30s * testsupport::kSlowdown))
-          results[i] = clients[i]->Login(name, password, 0, ControlType::LoginRequest, 60s * testsupport::kSlowdown);
+          results[i] =
+              clients[i]->Login(name, password, 0, ControlType::LoginRequest, 60s * testsupport::kSlowdown);
       });
     {
       std::lock_guard<std::mutex> hold(lock);
@@ -240,7 +242,8 @@ TEST_F(HardeningTest, ConnectsForgedWithAMembersAddressEvictNoneOfItsLogins) {
     uint32_t i = 0;
     while (!stop) {
       for (int k = 0; k < 20; ++k, ++i)
-        if (forger.Connect(kLoopback, static_cast<uint16_t>(20000 + i % 30000), kControlPort, 0x80000000u | i))
+        if (forger.Connect(kLoopback, static_cast<uint16_t>(20000 + i % 30000), kControlPort,
+                           0x80000000u | i))
           ++forged;
       std::this_thread::sleep_for(5ms);  // the forger's own pace
     }
