@@ -1,6 +1,7 @@
 // One listening endpoint of the server and the players of the connections
 // it accepted. The accept thread runs Accept every 30 ms: new connections
-// get a player each, and at most one ended connection is reaped per pass
+// get a player each (read, and counted against their address, once their
+// peers have proven the address), and at most one ended connection is reaped per pass
 // (its connection is closed); once the reaped player's receive thread has
 // ended, its session ends and the player is freed. A connection whose registration was
 // refused is closed the same way once its refusal has gone out, and so is a

@@ -47,6 +47,11 @@ TEST_F(HardeningRestart, MembersAreBackWithinSecondsOfAKillAndTheirHellosAreTake
     ASSERT_FALSE(HasFailure()) << w.name;
   }
 
+  // Each session is kept in the database (written just after its number
+  // went out) before the kill.
+  ASSERT_TRUE(waitUntil(
+      [&] { return QueryRows(dir.path(), "SELECT username FROM t_session WHERE live = 1").size() == 3; },
+      10s));
   ASSERT_TRUE(server.Signal(SIGKILL));
   ASSERT_TRUE(server.WaitExit(10s));
   ASSERT_TRUE(server.Start(dir.path()));
@@ -63,7 +68,7 @@ TEST_F(HardeningRestart, MembersAreBackWithinSecondsOfAKillAndTheirHellosAreTake
   for (Who& w : members) {
     EXPECT_TRUE(w.core->handlers.control.Wait(IsAssign, 10s)) << w.name << " registered again";
     EXPECT_TRUE(waitUntil([&] { return back(w); }, 10s)) << w.name << "\n" << Log();
-    EXPECT_FALSE(w.core->core().RegistrationRefused()) << w.name;
+    EXPECT_FALSE(w.core->core().RegistrationRefused()) << w.name << "\n" << Log();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
   std::printf("all members back %.1f s after the restart\n", seconds);
