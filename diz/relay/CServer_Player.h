@@ -95,6 +95,13 @@ class CServer_Player {
   // trying three times; false when it was not written whole.
   static bool AppendToFile(const std::string& path, const uint8_t* data, size_t size);
 
+  // The listener's accept thread only: when the connection was taken in,
+  // when its first data started its receive thread, and whether it counts
+  // against its address's bounds (from when its peer proved the address).
+  uint32_t m_acceptedAt = 0;
+  uint32_t m_dataAt = 0;
+  bool m_counted = false;
+
   std::atomic<bool> m_stop{false};
   sys::SharedMutex m_subscriberLock;
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),

@@ -28,7 +28,7 @@ namespace {
 constexpr uint16_t kChannelPort = 7300;
 
 const std::vector<TestUser> kUsers = {
-    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1", 0, 3}, {"erin", "e1"},
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1", 0, 3}, {"erin", "e1"}, {"frank", "f1"},
 };
 
 std::vector<TestRoom> rooms() {
@@ -160,19 +160,28 @@ TEST_F(TcpChannelTest, ANameInUseOnEitherSideIsRefused) {
   EXPECT_NE(ServerLog().find("没有应答在线检查"), std::string::npos);
 }
 
-TEST_F(TcpChannelTest, TheSeventhConnectionCannotLogIn) {
+TEST_F(TcpChannelTest, TheSeventhLoginIsRefused) {
+  // The limit counts logged-in sessions (connections that have not logged
+  // in hold no place: HardeningTest).
   std::vector<std::unique_ptr<TcpChannelClient>> six;
-  for (int i = 0; i < 6; ++i) six.push_back(connect());
+  for (const char* name : {"alice", "bob", "carol", "dave", "erin", "frank"}) {
+    six.push_back(connect());
+    auto answer = six.back()->Login(name, std::string(1, name[0]) + "1");
+    ASSERT_TRUE(answer && answer->Type() != TcpType::WrongPassword && answer->Type() != TcpType::NameInUse)
+        << name;
+  }
   auto seventh = connect();
   auto answer = seventh->Login("erin", "e1");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Type(), TcpType::TooManyConnections);
   six.pop_back();
+  six.pop_back();  // erin and frank leave
   // The accept thread notices the closed one within a pass.
   std::optional<TcpRecord> later;
   for (int i = 0; i < 50 && !(later && isRoomListEnd(*later)); ++i) {
     later = seventh->Login("erin", "e1");
-    if (!later || later->Type() == TcpType::TooManyConnections) std::this_thread::sleep_for(100ms);
+    if (!later || later->Type() == TcpType::TooManyConnections || later->Type() == TcpType::NameInUse)
+      std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(later);
   EXPECT_TRUE(isRoomListEnd(*later));
