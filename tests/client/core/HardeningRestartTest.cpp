@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "client/CoreHarness.h"
-#include "client/DizFixture.h"
+#include "client/core/CoreHarness.h"
+#include "client/core/DizFixture.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/TestSupport.h"
 
