@@ -199,7 +199,7 @@ class MeetingDispatcher : public ChannelHandlers {
   void onRemoteInput(const uint8_t* record, size_t size);
 
   // File records.
-  void handleFileOperation(const uint8_t* message, size_t size, FileChannel from);
+  void handleFileOperation(const uint8_t* message, size_t size);
   void handlePageImage(const uint8_t* message, size_t size);
   void handleMovie(const uint8_t* message, size_t size);
   void handleDownload(const FileDownloadPacket& head, const std::string& name, std::span<const uint8_t> data);

@@ -92,8 +92,8 @@ void MeetingDispatcher::HandleVideoMessage(const uint8_t* message, size_t size) 
 
 // --- Screen, file and peer connections -----------------------------------------
 
-void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
-  if (IsFileRecord(message, size)) return handleFileOperation(message, size, from);
+void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, FileChannel /*from*/) {
+  if (IsFileRecord(message, size)) return handleFileOperation(message, size);
   MediaHeader h;
   if (!Parse(message, size, h)) return;
   const bool controlHead = size >= kHead;
@@ -245,7 +245,7 @@ void MeetingDispatcher::handleMovie(const uint8_t* message, size_t size) {
 
 // --- File operations ----------------------------------------------------------
 
-void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size, FileChannel from) {
+void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size) {
   FilePacket f;
   if (!Parse(message, size, f)) return;
   const std::string name = NameOf(f.fileName, 100);
@@ -283,20 +283,10 @@ void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size,
         content().PeerOfferAnswered(accepted);
       }));
       return;
-    case FileOp::P2pData: {
-      if (from != FileChannel::Peer) return;
-      // Only into the folder this user chose for the transfer.
-      const std::string path = TransferFiles::PathIn(m_core.PeerSaveFolder(), name);
-      if (path.empty()) {
-        m_log.Write("拒绝点对点文件名");
-        return;
-      }
-      if (f.state == 1)
-        m_files->Append(path, After(message, size, sizeof(FilePacket)));
-      else
-        m_files->Discard(path);
+    case FileOp::P2pData:
+      // The file of an accepted offer is written by the peer thread itself
+      // (PeerReceipt); such a record anywhere else is nobody's.
       return;
-    }
     default:
       return;
   }

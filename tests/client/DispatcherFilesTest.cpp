@@ -113,30 +113,15 @@ TEST_F(Files, SharedListSizesInDecimalUnitsAndMoviesOnly) {
   ASSERT_EQ(State().SharedFiles().size(), 2u);
 }
 
-TEST_F(Files, PeerDataGoesOnlyIntoTheChosenFolder) {
-  const std::filesystem::path save = folder / "save";
-  std::filesystem::create_directories(save / "a");
-  // Without a chosen folder nothing is written.
-  FeedFile(PeerData("ok.txt", 1, "x"), FileChannel::Peer);
-  EXPECT_FALSE(std::filesystem::exists(folder / "ok.txt"));
-  h.core().SetPeerSaveFolder(save.string());
-  for (const char* name : {"ok.txt", "../x", "a/b"}) {
-    FeedFile(PeerData(name, 1, "12"), FileChannel::Peer);
-    FeedFile(PeerData(name, 1, "34"), FileChannel::Peer);
+// Peer-to-peer data is the peer thread's own (PeerReceipt, which takes only
+// an accepted offer's file): reaching the dispatcher, on any connection, it
+// writes nothing.
+TEST_F(Files, PeerDataAtTheDispatcherWritesNothing) {
+  for (FileChannel from : {FileChannel::Peer, FileChannel::File, FileChannel::Screen}) {
+    FeedFile(PeerData("ok.txt", 0), from);
+    FeedFile(PeerData("ok.txt", 1, "x"), from);
   }
-  EXPECT_EQ(readFile(save / "ok.txt"), "1234");
-  EXPECT_FALSE(std::filesystem::exists(folder / "x"));
-  EXPECT_FALSE(std::filesystem::exists(save / "a" / "b"));
-  // Peer data on another connection is not the peer's.
-  FeedFile(PeerData("other.txt", 1, "z"), FileChannel::File);
-  EXPECT_FALSE(std::filesystem::exists(save / "other.txt"));
-  // A cancelled transfer deletes only what it made.
-  writeFile(save / "keep.txt", "mine");
-  FeedFile(PeerData("keep.txt", 0), FileChannel::Peer);
-  EXPECT_EQ(readFile(save / "keep.txt"), "mine");
-  FeedFile(PeerData("part.txt", 1, "ab"), FileChannel::Peer);
-  FeedFile(PeerData("part.txt", 0), FileChannel::Peer);
-  EXPECT_FALSE(std::filesystem::exists(save / "part.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(Files, DownloadStartsTruncatesAppendsAndMovesOn) {
