@@ -248,6 +248,46 @@ TEST_F(Files, PageImagesPerSenderWithTheirBound) {
                                                          "page 42 picture", "clear page", "page 3 picture"}));
 }
 
+// Page images of members that fill their buffers and leave: what the
+// watcher holds stays within the bound over all senders, a member's buffer
+// goes with the member, and a departed member's chunks are not kept.
+using HardeningPageImages = Files;
+
+TEST_F(HardeningPageImages, BuffersAreBoundedInAllAndGoWithTheirMembers) {
+  auto chunk = [](const std::string& sender, uint8_t last, size_t bytes) {
+    return Media(MediaKind::Picture, last, sender, 76 + bytes);
+  };
+  const std::vector<std::string> members = {"a", "b", "c", "d", "e"};
+  for (const std::string& m : members) AddMember(m);
+  // Every member sends all but the last chunk of an image of 1,990,000 bytes.
+  constexpr size_t kChunk = 10'000, kChunks = 199;
+  for (const std::string& m : members)
+    for (size_t i = 0; i < kChunks; ++i) {
+      FeedFile(chunk(m, 0, kChunk));
+      ASSERT_LE(Dispatcher().PageImageBytes(), MeetingDispatcher::kPageImagesTotal);
+    }
+  // Four fit in the bound; the fifth's image is dropped whole at its end.
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 4 * kChunks * kChunk);
+  FeedFile(chunk("e", 1, 1));
+  EXPECT_TRUE(sinks.lines.All().empty());
+  // A member that leaves takes its buffer along; what it sent afterwards
+  // (as the DIZ would pass it before the departure reached this client) is
+  // not kept.
+  OnWindow([&] { Dispatcher().ShowUserLoggedOut("a"); });
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
+  FeedFile(chunk("a", 0, kChunk));
+  FeedFile(chunk("a", 1, 1));
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
+  // The room freed by the departure takes a new image whole.
+  FeedFile(chunk("e", 0, kChunk));
+  FeedFile(chunk("e", 1, 5));
+  EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 10005 picture"}));
+  // The others finish theirs; nothing is held afterwards.
+  for (const char* m : {"b", "c", "d"}) FeedFile(chunk(m, 1, 1));
+  EXPECT_EQ(sinks.lines.All().size(), 4u);
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 0u);
+}
+
 TEST_F(Files, EachKindHasItsMinimumLength) {
   struct Case {
     MediaKind kind;
