@@ -78,16 +78,14 @@ void ConferenceCore::peerThread(bool offering, sockaddr_in peer, uint32_t connec
   const std::string fileName = CZqKernel_String::Ansi2UTF8(wireName);
   auto accepted = std::make_shared<PendingAnswer<bool>>();
   const std::string question = "是否同意接收" + fileName;
-  postTask([this, question, accepted] {
-    m_effects.Ask(question, [accepted](bool yes) { accepted->Give(yes); });
-  });
+  postTask(
+      [this, question, accepted] { m_effects.Ask(question, [accepted](bool yes) { accepted->Give(yes); }); });
   const auto yes = accepted->Wait(stop);
   std::optional<std::string> folder;
   if (yes && *yes) {
     auto chosen = std::make_shared<PendingAnswer<std::string>>();
-    postTask([this, chosen] {
-      m_effects.ChooseFolder([chosen](std::string f) { chosen->Give(std::move(f)); });
-    });
+    postTask(
+        [this, chosen] { m_effects.ChooseFolder([chosen](std::string f) { chosen->Give(std::move(f)); }); });
     folder = chosen->Wait(stop);
   }
   if (!yes || (*yes && !folder)) {

@@ -59,9 +59,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 TEST_F(HardeningPeerFilesEndToEnd, AHostilePeerWritesOnlyTheAcceptedFileWhole) {
   testsupport::TempDir save;
   writeFile(save / "d.txt", "mine");
-  Probe bob(dir.path(),
-            {"--user", "bob", "--password", "b1", "--room", "1", "--answer", "later", "--save-folder",
-             save.path().string()});
+  Probe bob(dir.path(), {"--user", "bob", "--password", "b1", "--room", "1", "--answer", "later",
+                         "--save-folder", save.path().string()});
   ASSERT_TRUE(bob.Started());
   ASSERT_TRUE(bob.WaitOutput("step 3")) << bob.Out() << bob.Err();
   // The DIZ introduces the two only once it knows bob's video connection.
@@ -77,7 +76,10 @@ TEST_F(HardeningPeerFilesEndToEnd, AHostilePeerWritesOnlyTheAcceptedFileWhole) {
   };
   // After one accepted transfer, a refused offer still writes nothing.
   const Case cases[] = {
-      {"a file that is there is kept", "d.txt", true, {{"d.txt", 0, 5, ""}, {"d.txt", 1, 5, "hello"}},
+      {"a file that is there is kept",
+       "d.txt",
+       true,
+       {{"d.txt", 0, 5, ""}, {"d.txt", 1, 5, "hello"}},
        nullptr},
       {"a refused offer receives nothing", "a.txt", false, {{"a.txt", 0, 2, ""}, {"a.txt", 1, 2, "ab"}}, ""},
       {"an accepted offer with other names",

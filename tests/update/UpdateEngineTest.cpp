@@ -437,7 +437,8 @@ TEST_F(HardeningUpdateDownload, TricklingServerFailsWithinTheBoundAndLeavesA) {
     EXPECT_FALSE(leftovers());
     const std::string text = log();
     EXPECT_EQ(countOf(text, "升级程序:"), 1) << text;
-    EXPECT_NE(text.find("/files/new.dat: 下载超时 (3 秒内没有收完列出的 4000 字节"), std::string::npos) << text;
+    EXPECT_NE(text.find("/files/new.dat: 下载超时 (3 秒内没有收完列出的 4000 字节"), std::string::npos)
+        << text;
   }
 }
 

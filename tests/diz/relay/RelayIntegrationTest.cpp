@@ -736,9 +736,9 @@ TEST_F(HardeningSharedDataRelay, SharedDataGoesOnUnderItsSendersNameWhateverItCl
     size_t size;
   };
   const Case cases[] = {
-      {MediaKind::Whiteboard, 0xFF, "bob", 80},          {MediaKind::CoBrowsing, 0xFF, "carol", 90},
-      {MediaKind::Picture, 0, "bob", 76 + 10'000},       {MediaKind::Picture, 1, "carol", 76 + 5},
-      {MediaKind::DocumentPage, 1, "nobody", 76 + 300},  {MediaKind::Picture, 0xFF, "", 76},
+      {MediaKind::Whiteboard, 0xFF, "bob", 80},         {MediaKind::CoBrowsing, 0xFF, "carol", 90},
+      {MediaKind::Picture, 0, "bob", 76 + 10'000},      {MediaKind::Picture, 1, "carol", 76 + 5},
+      {MediaKind::DocumentPage, 1, "nobody", 76 + 300}, {MediaKind::Picture, 0xFF, "", 76},
       {MediaKind::Whiteboard, 0xFF, "alice", 40},
   };
   for (const Case& c : cases) {
