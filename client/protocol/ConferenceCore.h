@@ -103,6 +103,8 @@ class ConferenceCore {
   // its connection closes.
   static constexpr std::chrono::milliseconds kPeerRequestLife{60000};
   static constexpr std::chrono::milliseconds kPeerAnswerWait{3000};
+  // How long the receiving user's answer to an offer is awaited.
+  static constexpr std::chrono::milliseconds kPeerQuestionWait{120000};
 
   // The connections, as the senders of other layers name them.
   enum class Link { Control, Audio, Video, Screen, File, Peer };
