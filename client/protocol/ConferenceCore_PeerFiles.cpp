@@ -7,9 +7,9 @@
 // this client asked to send (38), and takes one record, the answer (41).
 // The receiving side (40) asks its user; a refusal is answered (41, byte
 // 316 = 0) and the connection closed, and an offer left unanswered for
-// kPeerQuestionWait lapses: its connection is closed unread. Only an accepted offer receives, and only the offered file,
-// into the folder chosen for this transfer (PeerReceipt); a peer that
-// sends anything else is cut off and what it sent removed.
+// kPeerQuestionWait lapses: its connection is closed unread. Only an accepted offer receives, and only the
+// offered file, into the folder chosen for this transfer (PeerReceipt); a peer that sends anything else is
+// cut off and what it sent removed.
 #include <arpa/inet.h>
 
 #include "client/protocol/ConferenceCore.h"
