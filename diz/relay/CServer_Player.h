@@ -163,7 +163,7 @@ class CServer_Player {
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
-  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio record
+  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio or shared-data record, stamped
   std::atomic<bool> m_finished{false};
   std::atomic<bool> m_threadStarted{false};
   bool m_prefilled = false;          // m_batch holds the first data, taken by the accept thread

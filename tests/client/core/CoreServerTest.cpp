@@ -277,8 +277,9 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     auto to = Join(c.receiving, pw2);
     // The DIZ answers only once it knows the target's video connection.
     ASSERT_TRUE(WaitLogged(std::string("注册") + c.receiving + "视频"));
+    testsupport::TempDir save;
     to->effects.answer = c.accept;
-    to->effects.folder = "/tmp/p2p";
+    to->effects.folder = save.path().string();
     FilePacket request(FileOp::P2pRequest);
     SetNameUtf8(request.fileName, "报告.doc");
     SetNameUtf8(request.roomName, c.receiving);
@@ -291,16 +292,27 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     EXPECT_EQ(At(answer->bytes, 0), static_cast<uint8_t>(FileOp::P2pAnswer));
     EXPECT_EQ(At(answer->bytes, 316), c.accept ? 1 : 0);
     EXPECT_EQ(to->effects.lines.Has("folder"), c.accept);
-    if (!c.accept) continue;
-    EXPECT_EQ(to->core().PeerSaveFolder(), "/tmp/p2p");
+    FilePacket head(FileOp::P2pData);
+    SetNameUtf8(head.fileName, "报告.doc");
     Blob file(100'000);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 31);
-    ASSERT_TRUE(from->core().SendPeerMessage(file));
-    auto got = to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; });
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->bytes, file);
-    EXPECT_FALSE(
-        to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 300ms));
+    head.fileSize = file.size();
+    if (!c.accept) {
+      // The refusing side closes the connection: nothing more goes over it.
+      EXPECT_TRUE(waitUntil([&] { return !from->core().SendPeerMessage(Bytes(head)); }, 10s));
+      EXPECT_TRUE(std::filesystem::is_empty(save.path()));
+      continue;
+    }
+    // The head, then the data in two chunks.
+    ASSERT_TRUE(from->core().SendPeerMessage(Bytes(head)));
+    head.state = 1;
+    for (size_t at : {size_t{0}, size_t{60'000}}) {
+      const size_t n = at == 0 ? 60'000 : file.size() - at;
+      ASSERT_TRUE(from->core().SendPeerMessage(WithPayload(head, {file.data() + at, n})));
+    }
+    const std::string saved = (save.path() / "报告.doc").string();
+    ASSERT_TRUE(to->effects.lines.Wait("system 文件已接收：报告.doc  保存到：" + saved));
+    EXPECT_EQ(testsupport::readFile(saved), std::string(file.begin(), file.end()));
   }
 }
 
