@@ -19,6 +19,7 @@
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"
 #include "ui/QtPrompter.h"
+#include "ui/QtTranslations.h"
 
 int main(int argc, char** argv) {
   // The web view of a loaded plug-in shares OpenGL contexts: before the application exists.
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
 
   CLogFile log;
   log.SetFileName("Tandora_log.txt");
+  if (!ui::InstallQtChineseTranslations(qt)) log.Write("Qt的中文翻译未安装, 标准按钮显示英文");
   CClientSettings settings;
   ui::MessageWindow window;
   ui::QtLoopBinding binding(window);

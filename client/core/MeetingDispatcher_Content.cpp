@@ -239,7 +239,8 @@ void MeetingDispatcher::onContentText(const uint8_t* record, size_t size) {
       return;
     case ControlType::RemoteVideoSettingsReply:
     case ControlType::RemoteAudioSettingsReply:
-      content().RemoteSettingsReply(head.controlType() == ControlType::RemoteVideoSettingsReply, xml);
+      content().RemoteSettingsReply(head.controlType() == ControlType::RemoteVideoSettingsReply,
+                                    GetNameUtf8(head.nameB), xml);
       return;
     case ControlType::RemoteVideoSettingsApply:
     case ControlType::RemoteAudioSettingsApply:

@@ -169,7 +169,6 @@ void CVideoConferenceMainFrame::MeetingChanged(Change what) {
       const MeetingFlags flags = state.Flags();
       m_soundPrompts = flags.messageSound != 0;
       m_textNoticesAllowed = flags.messageBoxes;
-      m_streamConfirm = flags.streamConfirm;
       break;
     }
     default:

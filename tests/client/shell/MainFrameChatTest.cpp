@@ -97,10 +97,7 @@ struct ChatFrame : FrameFixture {
   void Parameters(int32_t soundMode, int32_t msgMode) {
     MeetingFlags flags = frame->Core().State().Flags();
     if (soundMode >= 0) flags.messageSound = PackedDigit(soundMode, 0);
-    if (msgMode >= 0) {
-      flags.messageBoxes = PackedDigit(msgMode, 0) != 0;
-      flags.streamConfirm = PackedDigit(msgMode, 1) != 0;
-    }
+    if (msgMode >= 0) flags.messageBoxes = msgMode != 0;
     frame->Core().State().SetFlags(flags);
     frame->MeetingChanged(WindowEffects::Change::Parameters);
   }
@@ -399,6 +396,44 @@ TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
   EXPECT_EQ(chatText, CZqKernel_String::UTF82Ansi("大家好\r\n"));
   EXPECT_EQ(GetName(chatHead.control.nameB), CZqKernel_String::UTF82Ansi("全部"));
   EXPECT_EQ(chatformat::FaceOf(chatHead.format), "宋体");
+}
+
+// The chairman's meeting parameters as a member receives them: the boxes
+// follow the whole message value (10 shows them), and a member's stream
+// offers still ask first whatever the value's stream-confirmation digit.
+class FirstTrialMeetingParameters : public ChatFrame {
+ protected:
+  void ReceiveParameters(int32_t msgMode) {
+    MeetingParametersMessage m;
+    m.control.room = static_cast<uint8_t>(frame->Core().State().Room() & 0xFF);
+    m.parameters.soundMode = 1;
+    m.parameters.msgMode = msgMode;
+    frame->Core().Dispatcher().OnControlPacket(reinterpret_cast<const uint8_t*>(&m), sizeof m);
+  }
+  bool OfferAsked() {
+    return prompter.LastText() == "bob正在播放流媒体，是否播放" || Shown().contains("正在播放流媒体");
+  }
+};
+
+TEST_F(FirstTrialMeetingParameters, TheWholeValueShowsBoxesAndStreamOffersStillAsk) {
+  Open();
+  const struct {
+    int32_t msgMode;
+    bool boxes;
+  } cases[] = {{0, false}, {10, true}, {1, true}, {100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msgMode);
+    ReceiveParameters(c.msgMode);
+    EXPECT_EQ(frame->Core().State().Flags().messageBoxes, c.boxes);
+    const size_t popups = PopupCount();
+    frame->ShowNotice("通知");
+    EXPECT_EQ(PopupCount(), popups + (c.boxes ? 1 : 0));
+  }
+  // Received with 0, which a chairman's dialog would keep as "play without
+  // asking": the member is still asked.
+  ReceiveParameters(0);
+  frame->StreamingOffer("bob", false);
+  EXPECT_TRUE(OfferAsked());
 }
 
 }  // namespace

@@ -441,3 +441,36 @@ TEST_F(TcpChannelNoDatabaseTest, ALoginThatCannotBeCheckedIsRefused) {
   EXPECT_EQ(answer->Type(), TcpType::WrongPassword);
   EXPECT_NE(ServerLog().find("无法验证密码"), std::string::npos);
 }
+
+// A room entry (18) for the room the client is already in is ignored: no
+// departure and arrival told to the room, no member list again, and what
+// follows it works as before.
+TEST_F(TcpChannelTest, ARoomEntryForTheRoomItIsInChangesNothing) {
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
+  auto alice = inRoom("alice", "a1", 1);
+  ASSERT_TRUE(bob.control->WaitFor([](const Record& r) {
+    return TypeOf(r) == static_cast<uint8_t>(ControlType::UserListChange) &&
+           GetName(As<ControlPacket>(r).nameA) == "alice";
+  }));
+  alice->Drain();
+  uint8_t room[4];
+  tcpchannel::PutI32(room, 1);
+  alice->Send(TcpType::EnterRoom, room, sizeof room);
+  // A text after it: once bob has it, the entry was handled.
+  std::vector<uint8_t> text(68, 0);
+  tcpchannel::PutName(text.data(), "bob");
+  const std::string words = "still here";
+  text.insert(text.end(), words.begin(), words.end());
+  tcpchannel::PutI32(text.data() + 64, static_cast<int32_t>(words.size()));
+  alice->Send(TcpType::Text, text);
+  std::vector<uint8_t> seen;
+  auto chat = bob.control->WaitFor([&](const Record& r) {
+    seen.push_back(TypeOf(r));
+    return TypeOf(r) == static_cast<uint8_t>(ControlType::ChatText);
+  });
+  ASSERT_TRUE(chat);
+  for (uint8_t type : seen) EXPECT_NE(type, static_cast<uint8_t>(ControlType::UserListChange));
+  EXPECT_FALSE(alice->WaitFor([](const TcpRecord& r) { return r.Type() == TcpType::Member; }, 500ms))
+      << "no member list for a room entered already";
+}
