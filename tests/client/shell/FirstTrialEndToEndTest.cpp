@@ -312,7 +312,18 @@ class FirstTrialEndToEnd : public ::testing::Test {
     EXPECT_EQ(chair.One({"command", std::to_string(cmd::kCloseVideoWindow)}), "ran");
     for (Client* c : in)
       EXPECT_EQ(c->First({"small"}, [](const std::string& s) { return s == "0"; }), "0") << c->name;
-    for (Client* c : in) EXPECT_EQ(chair.One({"click", c->name, "2"}), "clicked") << c->name;
+    // One after the other, as a user sees each video come: the next free
+    // window is the one no video has reached yet.
+    for (Client* c : in) {
+      EXPECT_EQ(chair.One({"click", c->name, "2"}), "clicked") << c->name;
+      const auto bound = chair.Until(
+          {"shown"},
+          [&](const std::vector<std::string>& s) {
+            return std::any_of(s.begin(), s.end(), [&](const std::string& p) { return p == c->name + "+"; });
+          },
+          20s);
+      EXPECT_NE(JoinFields(bound).find(c->name + "+"), std::string::npos) << JoinFields(bound) << chair.Log();
+    }
 
     const std::string cams = std::to_string(in.size()) + "-cameras";
     for (int panes : {4, 1, 9, 16}) {
