@@ -93,6 +93,8 @@ bool CVideoConferenceMainFrame::commandBuilt(int id) const {
       return m_devices && m_devices->HasCameraProperties();
     case 32838:  // the local recording
       return m_devices && m_devices->HasLocalRecording();
+    case 33061:  // the stream to receive, once someone offers one
+      return !m_streamOfferUser.empty();
     case 32932:  // the company's web site, where the settings name one
       return shellservices::WebSiteAddress(m_settings).has_value();
     default:

@@ -413,18 +413,74 @@ TEST_F(FirstTrialEndToEnd, EveryEnabledMenuItemOpensAWindowAsksOrChangesAState) 
   ASSERT_NO_FATAL_FAILURE(Start(bob, "bob", "b1", false, "lime", 'G'));
   WaitMembers(2);
   const std::set<std::string> ending = {"32943"};  // the online upgrade closes the program
+  // What each item does: the window it opens (its name), a box, or a
+  // change of state (splits, panes, tabs, ticks). An item not listed here
+  // must still do something.
+  const std::map<std::string, std::string> expected = {
+    {"32808", "state"},
+    {"32811", "state"},
+    {"32812", "state"},
+    {"32814", "state"},
+    {"32816", "state"},
+    {"32819", "state"},
+    {"32820", "state"},
+    {"32895", "box"},
+    {"32897", "window 204"},
+    {"32899", "state"},
+    {"32901", "state"},
+    {"32913", "window audioSettings"},
+    {"32918", "box"},
+    {"32919", "box"},
+    {"32921", "box"},
+    {"32928", "state"},
+    {"32939", "window 207"},
+    {"32957", "state"},
+    {"32959", "window 149"},
+    {"32963", "window 149"},
+    {"32964", "window 149"},
+    {"32965", "window 149"},
+    {"32967", "state"},
+    {"32969", "window 149"},
+    {"32990", "state"},
+    {"33001", "window 243"},
+    {"33006", "box"},
+    {"33015", "box"},
+    {"33023", "window 275"},
+    {"33025", "window 276"},
+    {"33029", "state"},
+    {"33031", "window 149"},
+    {"33039", "state"},
+    {"33041", "window 149"},
+    {"33043", "state"},
+    {"33045", "window 149"},
+    {"33048", "window 282"},
+    {"33057", "box"},
+    {"33092", "state"},
+    {"33096", "box"},
+    {"33102", "state"},
+    {"33106", "window 315"},
+    {"33112", "window 320"},
+    {"33114", "window 234"},
+    {"33127", "window 333"},
+    {"33148", "state"},
+    {"33193", "window 149"}};
   for (Client* c : {&alice, &bob}) {
     const auto enabled = c->Ask({"enabled"});
     ASSERT_FALSE(enabled.empty()) << c->Log();
-    std::string table, idle;
+    std::string table, wrong;
     for (const std::string& id : enabled) {
       if (ending.count(id)) continue;
       const std::string seen = c->One({"try", id});
       table += id + " " + seen + "\n";
-      if (seen == "nothing" || seen == "disabled") idle += id + " ";
+      const auto row = expected.find(id);
+      const bool ok = row == expected.end() ? seen != "nothing" && seen != "disabled"
+                                            : seen.rfind(row->second, 0) == 0;
+      if (!ok) wrong += id + " ";
     }
-    EXPECT_EQ(idle, "") << c->name << ":\n" << table;
-    std::cerr << c->name << "'s enabled menu items:\n" << table;
+    EXPECT_EQ(wrong, "") << c->name << ":\n" << table;
+    // The recording commands wait for their part: disabled, not idle.
+    for (const char* id : {"32996", "32838"})
+      EXPECT_EQ(std::count(enabled.begin(), enabled.end(), id), 0) << c->name << " " << id;
   }
 }
 
