@@ -103,9 +103,9 @@ void CUserListDlg::OnCellClick(int row, int column) {
   if (result.redraw.empty()) return;
   // The own camera switched on opens first: where none opens, nothing of
   // the click is kept or told to anyone.
-  const UserListEntry& clicked = rows[static_cast<size_t>(row)];
-  if (column == 2 && clicked.state[2] != 0 && clicked.name == m_host.ListClickFacts().ownName &&
-      !m_host.OpenOwnCamera())
+  const size_t at = static_cast<size_t>(row);
+  const bool turnsOn = at < m_rows.size() && m_rows[at].state[2] == 0;
+  if (column == 2 && turnsOn && rows[at].name == m_host.ListClickFacts().ownName && !m_host.OpenOwnCamera())
     return;
   m_host.StoreListClick(rows, streams);
   m_rows = std::move(rows);

@@ -31,6 +31,7 @@
 #include "FrameFixture.h"
 #include "capture/CaptureDevices.h"
 #include "client/controls/CQuickList.h"
+#include "client/protocol/MemberListRules.h"
 #include "client/protocol/VideoLayout.h"
 #include "client/shell/CUserListView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -111,6 +112,14 @@ class Driver {
         out.push_back(frame->VideoWindowUser(index) + (painted ? "+" : "-"));
       }
       return out;
+    }
+    // Whether a window shows `name` with a picture painted.
+    if (c == "painted" && f.size() == 2) {
+      for (int i = 0; i < frame->VideoWindowCount(); ++i) {
+        auto* w = dynamic_cast<render::VideoWidget*>(frame->VideoWindow(i));
+        if (frame->VideoWindowUser(i) == f[1] && w && w->PaintedFrames() > 0) return {"1"};
+      }
+      return {"0"};
     }
     // The window saved as PNG `path`, then per pane the centre of its
     // picture in the window's coordinates.
@@ -502,6 +511,40 @@ TEST_F(FirstTrialEndToEnd, AnOwnCameraThatDoesNotOpenIsSaidOnceAndStaysOffEveryw
   EXPECT_EQ(alice.One({"click", "alice", "2"}), "clicked");
   EXPECT_EQ(bob.First({"byte", "alice", "2"}, [](const std::string& b) { return b == "1"; }), "1");
   EXPECT_EQ(alice.One({"byte", "bob", "2"}), "0");
+}
+
+// A member's own camera and microphone: in chairman-control mode his
+// switch is refused with its reason and no list shows it; in free mode it
+// reaches the room, so the chairman's list shows it and she receives his
+// video, as his own list does.
+TEST_F(FirstTrialEndToEnd, AMembersOwnSwitchIsRefusedWithItsReasonOrShownInEveryList) {
+  ASSERT_NO_FATAL_FAILURE(Start(alice, "alice", "a1", true, "red", 'R'));
+  ASSERT_NO_FATAL_FAILURE(Start(bob, "bob", "b1", false, "lime", 'G'));
+  WaitMembers(2);
+  EXPECT_EQ(alice.One({"command", "32918"}), "ran");
+  EXPECT_EQ(bob.First({"mode"}, [](const std::string& m) { return m == "1"; }), "1");
+  EXPECT_EQ(bob.One({"click", "bob", "2"}), "clicked");
+  EXPECT_EQ(bob.First({"boxes"}, [](const std::string& t) { return !t.empty(); }),
+            memberlist::kChairmanControlText);
+  EXPECT_EQ(bob.One({"byte", "bob", "2"}), "0");
+  EXPECT_EQ(alice.One({"byte", "bob", "2"}), "0");
+
+  EXPECT_EQ(alice.One({"command", "32919"}), "ran");  // free mode again
+  EXPECT_EQ(bob.First({"mode"}, [](const std::string& m) { return m == "0"; }), "0");
+  EXPECT_EQ(bob.One({"click", "bob", "2"}), "clicked");
+  for (Client* c : {&bob, &alice})
+    EXPECT_EQ(c->First({"byte", "bob", "2"}, [](const std::string& b) { return b == "1"; }), "1") << c->name;
+  EXPECT_EQ(alice.First({"painted", "bob"}, [](const std::string& p) { return p == "1"; }, 30s), "1")
+      << alice.Log();
+  if (bob.One({"byte", "bob", "6"}) == "1") {  // a microphone that works
+    EXPECT_EQ(bob.One({"click", "bob", "1"}), "clicked");
+    for (Client* c : {&bob, &alice})
+      EXPECT_EQ(c->First({"byte", "bob", "1"}, [](const std::string& b) { return b == "1"; }), "1") << c->name;
+  }
+  // Off again, off everywhere.
+  EXPECT_EQ(bob.One({"click", "bob", "2"}), "clicked");
+  for (Client* c : {&bob, &alice})
+    EXPECT_EQ(c->First({"byte", "bob", "2"}, [](const std::string& b) { return b == "0"; }), "0") << c->name;
 }
 
 }  // namespace
