@@ -108,8 +108,9 @@ void CVideoConferenceVideoView::markActiveSplit() {
 
 const videolayout::SplitCommand* CVideoConferenceVideoView::splitOfButton(int command) {
   // The toolbar's split buttons, in their order, and their pane counts.
-  constexpr std::pair<int, int> kSplitButtons[] = {{32782, 1}, {33791, 2},  {32783, 4},  {32784, 6}, {32785, 8},
-                                                   {32787, 9}, {32794, 12}, {32786, 16}, {32788, 25}};
+  constexpr std::pair<int, int> kSplitButtons[] = {{32782, 1},  {33791, 2},  {32783, 4},
+                                                   {32784, 6},  {32785, 8},  {32787, 9},
+                                                   {32794, 12}, {32786, 16}, {32788, 25}};
   for (auto [button, panes] : kSplitButtons)
     if (button == command) return videolayout::SplitByPanes(panes);
   return nullptr;

@@ -57,6 +57,9 @@ constexpr CommandRow kCommands[] = {
     {33142, M::System, "系统热键", R::Always},
     {33102, M::System, "自动登录", R::AutoRunTick},
     {33094, M::System, "修改登录密码", R::Always},
+    // The network class and the bandwidth limits (an id of this program's
+    // own: the menu has none for it).
+    {40001, M::System, "网络设置", R::Always},
     // 视频
     {32911, M::Video, "视频设置", R::Always},
     {32908, M::Video, "视频效果设置", R::Always},

@@ -5,13 +5,13 @@
 #include <QScreen>
 
 #include "client/content/CChatHistory.h"
-#include "client/media/ui/CAudioSettingDlg.h"
 #include "client/media/audio/EngineDevices.h"
+#include "client/media/ui/CAudioSettingDlg.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CUserControlView.h"
-#include "client/shell/FrameDialogs.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"

@@ -6,13 +6,13 @@
 #include <map>
 #include <string>
 
+#include "client/protocol/FrameDevices.h"
+#include "client/protocol/ShellServices.h"
 #include "client/shell/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/CVideoConferenceVideoView.h"
 #include "client/shell/FrameDialogs.h"
-#include "client/protocol/FrameDevices.h"
-#include "client/protocol/ShellServices.h"
 
 void CVideoConferenceMainFrame::createMenus() {
   QMenuBar* bar = menuBar();
@@ -64,21 +64,36 @@ namespace {
 // The commands whose whole work is a dialog another part builds: without
 // its maker the command has nothing to open and shows disabled.
 constexpr std::pair<int, FrameDialog> kCommandDialogs[] = {
-    {32978, FrameDialog::VoteList},         {32980, FrameDialog::Voting},
-    {33124, FrameDialog::SignIn},           {33110, FrameDialog::PeerToPeer},
-    {33037, FrameDialog::InstantNotice},    {33063, FrameDialog::MeetingParameters},
-    {33027, FrameDialog::RoomContent},      {33004, FrameDialog::SuperAdminLogin},
-    {32934, FrameDialog::PtzSettings},      {32975, FrameDialog::RegionCapture},
-    {33010, FrameDialog::Movie},            {33008, FrameDialog::Music},
-    {33013, FrameDialog::RecordPlayback},   {32946, FrameDialog::FileShare},
-    {33131, FrameDialog::FileShare},        {32996, FrameDialog::RecordScreen},
-    {32913, FrameDialog::AudioSettings},    {32911, FrameDialog::VideoSettings},
-    {33144, FrameDialog::VirtualBackground}, {33142, FrameDialog::HotKeySettings},
-    {33108, FrameDialog::Onvif},            {32977, FrameDialog::Banner},
-    {33133, FrameDialog::PersonalNotes},    {33139, FrameDialog::LocalPermissions},
-    {33137, FrameDialog::TextToSpeech},     {33135, FrameDialog::SpeechToText},
-    {33094, FrameDialog::ChangePassword},   {33116, FrameDialog::AutoRecord},
-    {33023, FrameDialog::RemoteVideoSettings}, {33025, FrameDialog::RemoteAudioSettings},
+    {32978, FrameDialog::VoteList},
+    {32980, FrameDialog::Voting},
+    {33124, FrameDialog::SignIn},
+    {33110, FrameDialog::PeerToPeer},
+    {33037, FrameDialog::InstantNotice},
+    {33063, FrameDialog::MeetingParameters},
+    {33027, FrameDialog::RoomContent},
+    {33004, FrameDialog::SuperAdminLogin},
+    {32934, FrameDialog::PtzSettings},
+    {32975, FrameDialog::RegionCapture},
+    {33010, FrameDialog::Movie},
+    {33008, FrameDialog::Music},
+    {33013, FrameDialog::RecordPlayback},
+    {32946, FrameDialog::FileShare},
+    {33131, FrameDialog::FileShare},
+    {32996, FrameDialog::RecordScreen},
+    {32913, FrameDialog::AudioSettings},
+    {32911, FrameDialog::VideoSettings},
+    {33144, FrameDialog::VirtualBackground},
+    {33142, FrameDialog::HotKeySettings},
+    {33108, FrameDialog::Onvif},
+    {32977, FrameDialog::Banner},
+    {33133, FrameDialog::PersonalNotes},
+    {33139, FrameDialog::LocalPermissions},
+    {33137, FrameDialog::TextToSpeech},
+    {33135, FrameDialog::SpeechToText},
+    {33094, FrameDialog::ChangePassword},
+    {33116, FrameDialog::AutoRecord},
+    {33023, FrameDialog::RemoteVideoSettings},
+    {33025, FrameDialog::RemoteAudioSettings},
     {33112, FrameDialog::ReceiveStatistics},
 };
 

@@ -50,7 +50,9 @@ constexpr const char* kMemberPart = "--first-trial-client";
 namespace cmd = videolayout::cmd;
 using Frame = CVideoConferenceMainFrame;
 
-std::filesystem::path ArtifactDir() { return std::filesystem::path(ARTIFACT_DIR).parent_path() / "first-trial"; }
+std::filesystem::path ArtifactDir() {
+  return std::filesystem::path(ARTIFACT_DIR).parent_path() / "first-trial";
+}
 
 // A colour as one letter: R, G or B where one clearly dominates, . for
 // black, ? for anything else.
@@ -187,9 +189,10 @@ class Driver {
   static std::string snapshot(Frame& frame) {
     const CommandFacts f = frame.Facts();
     std::string s = std::to_string(f.conferenceMode) + std::to_string(f.autoVideoSync) +
-                    std::to_string(f.meetingLocked) + std::to_string(f.maySpeak) + std::to_string(f.dualMonitor) +
-                    std::to_string(f.autoRun) + std::to_string(f.ptzToolbarShown) +
-                    std::to_string(f.voiceActivation) + std::to_string(f.videoPanes) + std::to_string(f.chairman);
+                    std::to_string(f.meetingLocked) + std::to_string(f.maySpeak) +
+                    std::to_string(f.dualMonitor) + std::to_string(f.autoRun) +
+                    std::to_string(f.ptzToolbarShown) + std::to_string(f.voiceActivation) +
+                    std::to_string(f.videoPanes) + std::to_string(f.chairman);
     s += std::to_string(frame.findChild<QTabWidget*>()->currentIndex());
     for (QDockWidget* d : frame.findChildren<QDockWidget*>()) s += d->isVisible() ? "1" : "0";
     s += frame.isFullScreen() ? "F" : "-";
@@ -257,8 +260,8 @@ struct Client : ChildClient {
 class FirstTrialEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(
-        StartRoomServer(server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"carol", "c1", 0, 1}}));
+    ASSERT_NO_FATAL_FAILURE(StartRoomServer(
+        server.path(), diz, {{"alice", "a1", 1, 1}, {"bob", "b1", 0, 1}, {"carol", "c1", 0, 1}}));
     if (IsSkipped()) return;
     std::filesystem::create_directories(ArtifactDir());
   }
@@ -356,9 +359,9 @@ class FirstTrialEndToEnd : public ::testing::Test {
         ASSERT_EQ(shown.size(), static_cast<size_t>(panes)) << c->name << JoinFields(shown) << c->Log();
         // The screenshot read back: each pane's picture is its member's
         // colour, or black for an empty pane; each caption names it.
-        const std::string png = (ArtifactDir() / ("split-" + std::to_string(panes) + "-" + cams + "-" +
-                                                  c->name + ".png"))
-                                    .string();
+        const std::string png =
+            (ArtifactDir() / ("split-" + std::to_string(panes) + "-" + cams + "-" + c->name + ".png"))
+                .string();
         const auto grab = c->Ask({"grab", png});
         ASSERT_EQ(grab.size(), static_cast<size_t>(panes) + 1) << JoinFields(grab);
         ASSERT_EQ(grab[0], "1");
@@ -382,8 +385,9 @@ class FirstTrialEndToEnd : public ::testing::Test {
               << c->name << " pane " << slot;
         }
         EXPECT_EQ(got, want) << c->name << " at " << panes << " panes";
-        EXPECT_EQ(static_cast<size_t>(std::count_if(want.begin(), want.end(), [](char l) { return l != '.'; })),
-                  shownPanes)
+        EXPECT_EQ(
+            static_cast<size_t>(std::count_if(want.begin(), want.end(), [](char l) { return l != '.'; })),
+            shownPanes)
             << want;
         // The toolbar and the menu mark the split the tab names.
         const auto marks = c->Ask({"marks"});
@@ -426,53 +430,22 @@ TEST_F(FirstTrialEndToEnd, EveryEnabledMenuItemOpensAWindowAsksOrChangesAState) 
   // change of state (splits, panes, tabs, ticks). An item not listed here
   // must still do something.
   const std::map<std::string, std::string> expected = {
-    {"32808", "state"},
-    {"32811", "state"},
-    {"32812", "state"},
-    {"32814", "state"},
-    {"32816", "state"},
-    {"32819", "state"},
-    {"32820", "state"},
-    {"32895", "box"},
-    {"32897", "window 204"},
-    {"32899", "state"},
-    {"32901", "state"},
-    {"32913", "window audioSettings"},
-    {"32918", "box"},
-    {"32919", "box"},
-    {"32921", "box"},
-    {"32928", "state"},
-    {"32939", "window 207"},
-    {"32957", "state"},
-    {"32959", "window 149"},
-    {"32963", "window 149"},
-    {"32964", "window 149"},
-    {"32965", "window 149"},
-    {"32967", "state"},
-    {"32969", "window 149"},
-    {"32990", "state"},
-    {"33001", "window 243"},
-    {"33006", "box"},
-    {"33015", "box"},
-    {"33023", "window 275"},
-    {"33025", "window 276"},
-    {"33029", "state"},
-    {"33031", "window 149"},
-    {"33039", "state"},
-    {"33041", "window 149"},
-    {"33043", "state"},
-    {"33045", "window 149"},
-    {"33048", "window 282"},
-    {"33057", "box"},
-    {"33092", "state"},
-    {"33096", "box"},
-    {"33102", "state"},
-    {"33106", "window 315"},
-    {"33112", "window 320"},
-    {"33114", "window 234"},
-    {"33127", "window 333"},
-    {"33148", "state"},
-    {"33193", "window 149"}};
+      {"32808", "state"},      {"32811", "state"},      {"32812", "state"},
+      {"32814", "state"},      {"32816", "state"},      {"32819", "state"},
+      {"32820", "state"},      {"32895", "box"},        {"32897", "window 204"},
+      {"32899", "state"},      {"32901", "state"},      {"32913", "window audioSettings"},
+      {"32918", "box"},        {"32919", "box"},        {"32921", "box"},
+      {"32928", "state"},      {"32939", "window 207"}, {"32957", "state"},
+      {"32959", "window 149"}, {"32963", "window 149"}, {"32964", "window 149"},
+      {"32965", "window 149"}, {"32967", "state"},      {"32969", "window 149"},
+      {"32990", "state"},      {"33001", "window 243"}, {"33006", "box"},
+      {"33015", "box"},        {"33023", "window 275"}, {"33025", "window 276"},
+      {"33029", "state"},      {"33031", "window 149"}, {"33039", "state"},
+      {"33041", "window 149"}, {"33043", "state"},      {"33045", "window 149"},
+      {"33048", "window 282"}, {"33057", "box"},        {"33092", "state"},
+      {"33096", "box"},        {"33102", "state"},      {"33106", "window 315"},
+      {"33112", "window 320"}, {"33114", "window 234"}, {"33127", "window 333"},
+      {"33148", "state"},      {"33193", "window 149"}, {"40001", "window 229"}};
   for (Client* c : {&alice, &bob}) {
     const auto enabled = c->Ask({"enabled"});
     ASSERT_FALSE(enabled.empty()) << c->Log();
@@ -482,8 +455,8 @@ TEST_F(FirstTrialEndToEnd, EveryEnabledMenuItemOpensAWindowAsksOrChangesAState) 
       const std::string seen = c->One({"try", id});
       table += id + " " + seen + "\n";
       const auto row = expected.find(id);
-      const bool ok = row == expected.end() ? seen != "nothing" && seen != "disabled"
-                                            : seen.rfind(row->second, 0) == 0;
+      const bool ok =
+          row == expected.end() ? seen != "nothing" && seen != "disabled" : seen.rfind(row->second, 0) == 0;
       if (!ok) wrong += id + " ";
     }
     EXPECT_EQ(wrong, "") << c->name << ":\n" << table;
@@ -534,12 +507,15 @@ TEST_F(FirstTrialEndToEnd, AMembersOwnSwitchIsRefusedWithItsReasonOrShownInEvery
   EXPECT_EQ(bob.One({"click", "bob", "2"}), "clicked");
   for (Client* c : {&bob, &alice})
     EXPECT_EQ(c->First({"byte", "bob", "2"}, [](const std::string& b) { return b == "1"; }), "1") << c->name;
-  EXPECT_EQ(alice.First({"painted", "bob"}, [](const std::string& p) { return p == "1"; }, 30s), "1")
+  EXPECT_EQ(alice.First(
+                {"painted", "bob"}, [](const std::string& p) { return p == "1"; }, 30s),
+            "1")
       << alice.Log();
   if (bob.One({"byte", "bob", "6"}) == "1") {  // a microphone that works
     EXPECT_EQ(bob.One({"click", "bob", "1"}), "clicked");
     for (Client* c : {&bob, &alice})
-      EXPECT_EQ(c->First({"byte", "bob", "1"}, [](const std::string& b) { return b == "1"; }), "1") << c->name;
+      EXPECT_EQ(c->First({"byte", "bob", "1"}, [](const std::string& b) { return b == "1"; }), "1")
+          << c->name;
   }
   // Off again, off everywhere.
   EXPECT_EQ(bob.One({"click", "bob", "2"}), "clicked");

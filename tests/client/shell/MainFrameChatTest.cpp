@@ -427,8 +427,9 @@ TEST_F(FirstTrialChat, NoticesDoNotCoverTheSendAndClearButtons) {
     buttons.emplace_back(b->mapToGlobal(QPoint(0, 0)), b->size());
   }
   // Without the mend the corner's notice lies over them.
-  const QRect corner(screen->availableGeometry().bottomRight() - QPoint(CPopupNotice::kWidth - 1, CPopupNotice::kHeight - 1),
-                     QSize(CPopupNotice::kWidth, CPopupNotice::kHeight));
+  const QRect corner(
+      screen->availableGeometry().bottomRight() - QPoint(CPopupNotice::kWidth - 1, CPopupNotice::kHeight - 1),
+      QSize(CPopupNotice::kWidth, CPopupNotice::kHeight));
   ASSERT_TRUE(corner.intersects(buttons[1])) << "the screen leaves the corner free anyway";
   frame->ShowNotice("您已经取得发言权");
   frame->ShowNotice("主席已经同意您的申请");

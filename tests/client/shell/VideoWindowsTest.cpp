@@ -138,15 +138,18 @@ TEST_F(FirstTrialVideoView, EverySplitDrawsItsPanesApartCaptionedAndMarked) {
                                        -CVideoDlg::kBorder - CVideoDlg::kCaptionHeight))
           << s.panes << " slot " << slot;
       for (size_t other = 0; other < slot; ++other)
-        EXPECT_FALSE(picture.adjusted(-1, -1, 1, 1).intersects(Dialog().Window(static_cast<int>(other))->geometry()))
+        EXPECT_FALSE(
+            picture.adjusted(-1, -1, 1, 1).intersects(Dialog().Window(static_cast<int>(other))->geometry()))
             << s.panes << ": pictures " << other << " and " << slot << " touch";
       const std::string user = slot == 0 ? "0002甲" : slot == 1 ? "0003乙" : CVideoDlg::kEmptyPane;
-      EXPECT_EQ(Dialog().Caption(static_cast<int>(slot)).toStdString(), std::to_string(slot + 1) + "  " + user);
+      EXPECT_EQ(Dialog().Caption(static_cast<int>(slot)).toStdString(),
+                std::to_string(slot + 1) + "  " + user);
     }
     // One split button pressed, the one of this split; one split ticked.
     std::vector<std::string> pressed;
     for (const auto& b : CVideoConferenceVideoView::kButtons)
-      if (auto* button = bar->findChild<QToolButton*>(QString::number(b.command)); button && button->isChecked())
+      if (auto* button = bar->findChild<QToolButton*>(QString::number(b.command));
+          button && button->isChecked())
         pressed.push_back(b.caption);
     EXPECT_EQ(pressed, std::vector<std::string>{std::to_string(s.panes)});
     frame->RefreshCommandStates();
@@ -159,12 +162,13 @@ TEST_F(FirstTrialVideoView, EverySplitDrawsItsPanesApartCaptionedAndMarked) {
     const QImage image = Dialog().grab().toImage();
     const QRect first = Dialog().Panes()[0];
     EXPECT_EQ(image.pixelColor(first.center().x(), first.top()), QColor(70, 70, 70)) << s.panes;
-    EXPECT_EQ(image.pixelColor(first.center().x(), first.bottom() - CVideoDlg::kBorder - 1), QColor(32, 32, 40))
+    EXPECT_EQ(image.pixelColor(first.center().x(), first.bottom() - CVideoDlg::kBorder - 1),
+              QColor(32, 32, 40))
         << s.panes;
     if (s.panes == 1 || s.panes == 4 || s.panes == 9 || s.panes == 16) {
       std::filesystem::create_directories(Artifacts());
-      EXPECT_TRUE(frame->grab().save(
-          QString::fromStdString((Artifacts() / ("view-" + std::to_string(s.panes) + "-panes.png")).string())));
+      EXPECT_TRUE(frame->grab().save(QString::fromStdString(
+          (Artifacts() / ("view-" + std::to_string(s.panes) + "-panes.png")).string())));
     }
   }
   // The toolbar's own click marks its split; a click on the active one
