@@ -157,9 +157,12 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool Closed() const { return m_closed; }
 
   // --- Commands. Later parts register their handlers; a command without
-  // one shows disabled.
+  // one, or whose dialog or device part is not there, shows disabled.
   void SetCommandHandler(int id, std::function<void()> handler);
   bool RunCommand(int id);
+  bool CommandBuilt(int id) const { return commandBuilt(id); }
+  // Said when the own video is switched on and no camera opens.
+  static constexpr char kNoCamera[] = "没有找到可用的摄像头";
   void RefreshCommandStates();
   CommandFacts Facts() const;
   QAction* CommandAction(int id) const;
@@ -510,6 +513,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool videoActionsApply(int index) const;
   videowindows::MenuFacts menuFacts(int index) const;
   // MainFrame_Commands.cpp
+  bool commandBuilt(int id) const;
   void createMenus();
   // MainFrame_Meeting.cpp
   void registerMeetingCommands();
@@ -570,6 +574,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void RunListAction(const memberlist::Action& action) override;
   void SetChatRecipient(const std::string& name) override;
   ui::Prompter& ListPrompter() override { return m_prompter; }
+  bool OpenOwnCamera() override;
 
   ui::MessageWindow& m_window;
   CClientSettings& m_settings;

@@ -6,7 +6,7 @@
 
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
-#include "client/shell/RoomRules.h"
+#include "client/shell/rules/RoomRules.h"
 #include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <cstring>
@@ -437,3 +439,49 @@ TEST_F(FirstTrialMeetingParameters, TheWholeValueShowsBoxesAndStreamOffersStillA
 }
 
 }  // namespace
+
+// The notices that pop up over the screen's corner leave the chat pane's
+// "清空" and "发送" within reach when the window fills the screen: each goes
+// above them, and a second above the first.
+struct FirstTrialChat : ChatFrame {};
+
+TEST_F(FirstTrialChat, NoticesDoNotCoverTheSendAndClearButtons) {
+  Open();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  frame->setGeometry(screen->availableGeometry());
+  ASSERT_TRUE(Pump([&] { return frame->isVisible() && Chat()->isVisible(); }));
+  frame->resizeDocks({frame->Pane(CVideoConferenceMainFrame::kTextPane)}, {240}, Qt::Vertical);
+  QApplication::processEvents();
+  ASSERT_TRUE(Pump([&] { return Chat()->findChild<QPushButton*>("1015")->isVisible(); }));
+  std::vector<QRect> buttons;
+  for (const char* name : {"1080", "1015"}) {
+    auto* b = Chat()->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(frame->geometry().contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << name;
+    buttons.emplace_back(b->mapToGlobal(QPoint(0, 0)), b->size());
+  }
+  // Without the mend the corner's notice lies over them.
+  const QRect corner(
+      screen->availableGeometry().bottomRight() - QPoint(CPopupNotice::kWidth - 1, CPopupNotice::kHeight - 1),
+      QSize(CPopupNotice::kWidth, CPopupNotice::kHeight));
+  ASSERT_TRUE(corner.intersects(buttons[1])) << "the screen leaves the corner free anyway";
+  frame->ShowNotice("您已经取得发言权");
+  frame->ShowNotice("主席已经同意您的申请");
+  ASSERT_EQ(PopupCount(), 2u);
+  for (CPopupNotice* p : frame->Popups())
+    for (const QRect& b : buttons) EXPECT_FALSE(p->geometry().intersects(b)) << p->Text().toStdString();
+  EXPECT_FALSE(frame->Popups()[0]->geometry().intersects(frame->Popups()[1]->geometry()));
+  // The window with its notices where they are on the screen.
+  QImage picture = frame->grab().toImage();
+  {
+    QPainter painter(&picture);
+    for (CPopupNotice* p : frame->Popups()) {
+      p->setWindowOpacity(1.0);
+      painter.drawImage(p->geometry().topLeft() - frame->geometry().topLeft(), p->grab().toImage());
+    }
+  }
+  const std::filesystem::path dir = std::filesystem::path(ARTIFACT_DIR).parent_path() / "first-trial";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(picture.save(QString::fromStdString((dir / "chat-notices.png").string())));
+}

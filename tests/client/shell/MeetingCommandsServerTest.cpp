@@ -355,7 +355,11 @@ TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushed
   ASSERT_FALSE(frame->Core().State().IsChairman());
   prompter.SetDefaultAnswer(true);
   for (int id : {32918, 32919, 32921, 33015, 33023, 33025, 33006}) EXPECT_FALSE(frame->RunCommand(id)) << id;
-  // The refusals of the commands that say why.
+  // The refusals of the commands that say why (their dialogs there, which
+  // a member never gets).
+  int opened = 0;
+  for (FrameDialog d : {FrameDialog::VoteList, FrameDialog::SignIn, FrameDialog::PeerToPeer})
+    frame->Dialogs().SetMaker(d, [&](QWidget* o) { return Stub(o, "chairman's", &opened); });
   for (auto [id, text] :
        {std::pair{33100, "只有主席才有该权限"}, std::pair{32978, "只有主席才能进行投票管理"},
         std::pair{33124, "只有主席才能进行会议签到管理"},
@@ -363,6 +367,7 @@ TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushed
     ASSERT_TRUE(frame->RunCommand(id));
     EXPECT_EQ(prompter.LastText(), text);
   }
+  EXPECT_EQ(opened, 0);
   // The same records pushed past the window: the DIZ drops them.
   ConferenceCore& core = frame->Core();
   core.SendControl(ControlType::ModeChange, {.room = true, .p40 = 1, .nameB = "bob"});
