@@ -5,11 +5,8 @@
 //   Tandora [--home DIR] "tandora://HOST/?user=NAME&room=N"
 // SIGTERM and SIGINT close it as a forced close does (no question), exit 0.
 #include "client/shell/RunClient.h"
-#include "client/shell/rules/StartupRules.h"
 #include "common/util/ProgramFolder.h"
 
 int main(int argc, char** argv) {
-  return RunClient(argc, argv,
-                   ClientRun{.home = ProgramFolder::FindHomeOption(argc, argv),
-                             .arguments = PositionalArguments(argc, argv)});
+  return RunClient(argc, argv, ClientRun{.home = ProgramFolder::FindHomeOption(argc, argv)});
 }

@@ -9,6 +9,7 @@
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
+#include "client/shell/rules/StartupRules.h"
 #include "client/shell/rules/TerminationSignals.h"
 #include "client/shell/rules/VersionCheck.h"
 #include "common/util/CLogFile.h"
@@ -70,7 +71,9 @@ int RunClient(int argc, char** argv, const ClientRun& run) {
     if (run.closeOnTermination) termination.emplace([&window](int) { window.Post(wm::kForcedClose); });
     const std::shared_ptr<void> attached = run.attach ? run.attach(app) : nullptr;
     // The arguments are never logged: the third one is a password.
-    if (app.InitInstance(run.arguments)) exitCode = QApplication::exec();
+    const std::vector<std::string> arguments =
+        run.arguments ? *run.arguments : PositionalArguments(qtArgc, argv);
+    if (app.InitInstance(arguments)) exitCode = QApplication::exec();
   }
   window.Close();
   return exitCode;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ class Prompter;
 
 struct ClientRun {
   // The program folder ("": TANDORA_HOME or the default).
-  std::string home;
+  std::string home{};
   // The arguments after the program name without --home (none: the login
-  // dialogs; five or six: the automatic login; one: a launch address).
-  std::vector<std::string> arguments;
+  // dialogs; five or six: the automatic login; one: a launch address);
+  // nullopt: those of argv once Qt has taken its own options.
+  std::optional<std::vector<std::string>> arguments{};
   // Who answers the message boxes; null: Qt's boxes, over the main window
   // once it exists.
   ui::Prompter* prompter = nullptr;

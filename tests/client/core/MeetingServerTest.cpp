@@ -245,7 +245,7 @@ TEST_F(MeetingServerTest, TheWaitingRoomOfAnApprovalRoom) {
   // The probe prints the meeting after each record and takes commands.
   EXPECT_TRUE(carol.WaitOutput("state own=")) << carol.Out();
   carol.Write("chat-to alice 谢谢\n");
-  EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat carol|谢谢|"));
+  EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat carol|谢谢\r\n|"));
   EXPECT_TRUE(carol.WaitOutput("members=carol:"));
 
   Probe erin(dir.path(), {"--user", "erin", "--password", "e1", "--room", "3"}, "erin");
