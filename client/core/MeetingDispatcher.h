@@ -158,7 +158,10 @@ class MeetingDispatcher : public ChannelHandlers {
   void AnswerWaiting(const std::vector<std::string>& names, bool admit);
   void QueueDownload(const std::string& name);
   void StartFileDownload();
-  // A chat line to `target` or to everybody ("全部").
+  // A chat line to `target` (a member, or "全部" for everybody) as the chat
+  // window sends it: checked by chat::CheckSend, built by
+  // chat::MakeChatRecord. False when the check refuses it (nothing is sent)
+  // or without a control connection.
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
   bool SendInstantNoticeTo(const std::string& name);
 

@@ -536,7 +536,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool sendControlRecord(const ControlPacket& record);
   // ChatHost
   std::string OwnUserName() override;
-  bool SendChatRecord(const std::vector<uint8_t>& record) override;
+  bool SendChat(const std::string& target, const std::string& text, const CharFormat& format) override;
   void AddToHistory(const std::string& line) override;
   void ShowSystemText(const std::string& text) override;
   void SetSystemMessagesOn(bool on) override;

@@ -17,6 +17,7 @@
 
 #include "client/core/CoreHarness.h"
 #include "client/core/DizFixture.h"
+#include "common/records/VideoRecord.h"
 #include "support/ProtocolClient.h"
 #include "support/RelayClients.h"
 #include "support/ServerProcess.h"
@@ -228,6 +229,25 @@ TEST_F(CoreServerTest, ARefusedTokenClosesEveryChannelAndNothingRetries) {
   for (uint32_t id = 1234; id <= 1238; ++id) EXPECT_FALSE(h.window().IsTimerActive(id)) << id;
   EXPECT_EQ(h.effects.lines.CountPrefix("pane 162 控制信息:已连接"), 1u);
   EXPECT_EQ(h.handlers.control.Size(), 0u);
+}
+
+// What the video sender puts on the wire is the record of the common
+// builder: the camera's frame behind the header the tests' publishers use.
+TEST_F(CoreServerTest, TheVideoSenderSendsTheCommonVideoRecord) {
+  auto alice = Join("alice", "a1");
+  alice->camera.SetEncodedBytes(300);
+  alice->core().State().SetCameraOn(true);
+  Viewer bob = JoinViewer("bob", "b1");
+  ASSERT_TRUE(bob.video);
+  auto first = SubscribeUntil(*bob.video, MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice"),
+                              [](const Record& r) { return relaytest::IsData(r, MediaKind::Video); });
+  ASSERT_TRUE(first);
+  const auto v = ReadVideoRecord(*first);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->publisher, "alice");
+  EXPECT_EQ(v->payload.size(), 300u);
+  EXPECT_EQ(*first,
+            MakeVideoRecord("alice", v->sequence, v->keyFrame != 0, v->payload, 640, VideoCodecTag::H264));
 }
 
 TEST_F(CoreServerTest, FrozenDizMakesTheVideoSenderDropFramesAndQueueNone) {
