@@ -55,7 +55,7 @@ void ConferenceCore::peerThread(bool offering, sockaddr_in peer, uint32_t connec
       });
       const auto chosen = folder->Wait(stop);
       if (!chosen) return;
-      std::lock_guard guard(m_dataLock);
+      sys::MutexLock guard(m_dataLock);
       m_peerSaveFolder = *chosen;
     }
     s.Send(&answer, sizeof answer, true);
@@ -64,11 +64,11 @@ void ConferenceCore::peerThread(bool offering, sockaddr_in peer, uint32_t connec
 }
 
 std::string ConferenceCore::PeerSaveFolder() const {
-  std::lock_guard guard(m_dataLock);
+  sys::MutexLock guard(m_dataLock);
   return m_peerSaveFolder;
 }
 
 void ConferenceCore::SetPeerSaveFolder(std::string folder) {
-  std::lock_guard guard(m_dataLock);
+  sys::MutexLock guard(m_dataLock);
   m_peerSaveFolder = std::move(folder);
 }

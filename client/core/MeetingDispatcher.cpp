@@ -3,6 +3,7 @@
 // the user numbers and the dispatcher's timers.
 #include "client/core/MeetingDispatcher.h"
 
+#include <cassert>
 #include <cstdlib>
 
 #include "client/core/ConferenceCore.h"
@@ -25,6 +26,11 @@ MeetingDispatcher::MeetingDispatcher(ConferenceCore& core, ui::MessageWindow& wi
       m_files(std::make_unique<TransferFiles>()) {}
 
 MeetingDispatcher::~MeetingDispatcher() = default;
+
+void MeetingDispatcher::SetMedia(MeetingMedia* media) {
+  assert(!m_core.ThreadsMayRun() && "the media are set before the core's threads start");
+  m_media = media;
+}
 
 void MeetingDispatcher::Shutdown() {
   m_window.KillTimer(kForcedCloseTimer);
