@@ -76,11 +76,14 @@ TEST(WorkerThread, RequestStopThenJoinEndsEveryWorker) {
   other.join();
   EXPECT_FALSE(token.Running());
   EXPECT_FALSE(event.Running());
-  // Joining again, or a request with nothing running, does nothing.
+  // Joining again, or a request with nothing running, does nothing: the
+  // next start begins without a stop.
   token.Join();
   event.RequestStop();
-  EXPECT_TRUE(event.Start([](sys::WorkerThread& self) { EXPECT_FALSE(self.StopRequested()); }));
-  event.Stop();
+  std::atomic<int> stopped{-1};
+  EXPECT_TRUE(event.Start([&](sys::WorkerThread& self) { stopped = self.StopRequested() ? 1 : 0; }));
+  event.Join();
+  EXPECT_EQ(stopped.load(), 0);
 }
 
 // The condition variable waits on a sys::Mutex held by the caller: a
