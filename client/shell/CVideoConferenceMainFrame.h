@@ -160,6 +160,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // one shows disabled.
   void SetCommandHandler(int id, std::function<void()> handler);
   bool RunCommand(int id);
+  void SetCommandHandler(Command id, std::function<void()> handler) {
+    SetCommandHandler(CommandId(id), std::move(handler));
+  }
+  bool RunCommand(Command id) { return RunCommand(CommandId(id)); }
   void RefreshCommandStates();
   CommandFacts Facts() const;
   QAction* CommandAction(int id) const;

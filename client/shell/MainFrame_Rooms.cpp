@@ -9,9 +9,9 @@
 #include "ui/MessageWindow.h"
 
 void CVideoConferenceMainFrame::registerRoomCommands() {
-  SetCommandHandler(33146, [this] { OpenWaitingRoomDialog(); });
-  SetCommandHandler(32897, [this] { OpenAboutDialog(); });
-  SetCommandHandler(33127, [this] { ShowStopwatch(); });
+  SetCommandHandler(Command::WaitingRoom, [this] { OpenWaitingRoomDialog(); });
+  SetCommandHandler(Command::About, [this] { OpenAboutDialog(); });
+  SetCommandHandler(Command::Stopwatch, [this] { ShowStopwatch(); });
   m_window.On(wm::kShowMessageBox, [this](ui::Message& m) {
     // A text, or a caption and a text (the media engines').
     if (const auto* box = m.Payload<MessageBoxText>())
