@@ -35,8 +35,8 @@ class PendingAnswer {
   }
   // The same, empty also once `timeout` passed without a value.
   std::optional<T> WaitFor(std::stop_token stop, std::chrono::milliseconds timeout) {
-    std::unique_lock guard(m_lock);
-    m_cond.wait_for(guard, stop, timeout, [&] { return m_value.has_value(); });
+    sys::MutexLock guard(m_lock);
+    m_cond.WaitFor(m_lock, stop, timeout, [&]() REQUIRES(m_lock) { return m_value.has_value(); });
     return m_value;
   }
 
