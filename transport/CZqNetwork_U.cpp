@@ -122,7 +122,8 @@ CZqNetwork_U_Socket* CZqNetwork_U::Connect(const sockaddr_in* remote, const char
     std::memcpy(s->m_Data.Data(), data, length);
     s->m_nDataLen = length;
   }
-  s->AddRef();  // the caller's reference
+  s->m_bProven.store(true, std::memory_order_relaxed);  // the question is the accepting side's
+  s->AddRef();                                          // the caller's reference
   PushSocket(s);
   s->SendConnect();
   if (wait) s->WaitConnected();
@@ -452,10 +453,28 @@ void CZqNetwork_U::Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, ui
   if (s == nullptr) return;
   s->SetRData(dg->Payload(), dg->PayloadLen());
   s->m_Flux.Drain(0, dg->Window());
+  s->m_nChallenge = RandomWord();
+  if (s->m_nChallenge == 0) s->m_nChallenge = 1;
   s->AddRef();  // the reference Accepts hands to the user
   PushSocket(s);
   s->SendWindow();
   if (!m_AcceptQ.Push(s)) Close(s);
+}
+
+void CZqNetwork_U::AnswerUnknown(const sockaddr_in& from, uint32_t id) {
+  // Only a listening endpoint answers (a server that restarted tells its
+  // old peers at once instead of leaving them to their silence), and only
+  // so many a second: the answer is never larger than what it answers.
+  if (m_nListen.load() == 0) return;
+  const uint64_t now = wirelay::NowUs();
+  if (now - m_nUnknownRefillUs >= 1'000'000) {
+    m_nUnknownRefillUs = now;
+    m_nUnknownAnswers = 0;
+  }
+  if (m_nUnknownAnswers >= kUnknownAnswersPerSecond) return;
+  ++m_nUnknownAnswers;
+  const uint32_t words[4] = {id, 0, CZqNetwork_U_Dg::kCloseWord, CZqNetwork_U_Dg::kUnknownConnection};
+  m_Sock.SendTo(words, sizeof words, from);
 }
 
 // What the receive thread owes its peers after one receive batch: the acks
@@ -489,7 +508,10 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks&
   if (type == CZqNetwork_U_Dg::TYPE_ACK && dg->m_nLen < CZqNetwork_U_Dg::kAckLen) return;
   CZqNetwork_U_Socket* s = QuerySocket(&from, id);
   if (s == nullptr) {
-    if (type == CZqNetwork_U_Dg::TYPE_CONNECT) Accept(dg, from, id);
+    if (type == CZqNetwork_U_Dg::TYPE_CONNECT)
+      Accept(dg, from, id);
+    else if (type != CZqNetwork_U_Dg::TYPE_CLOSE)
+      AnswerUnknown(from, id);
     return;
   }
   if (IDType(id) == IDTYPE_FIXED) {
@@ -516,7 +538,11 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks&
       if (state != CZqNetwork_U_Socket::STATE_CLOSED) s->SendWindow();
       break;
     case CZqNetwork_U_Dg::TYPE_CLOSE:
-      s->SetState(CZqNetwork_U_Socket::STATE_CLOSED);
+      // A peer that does not know the connection says so; while connecting,
+      // that is only the connect not having arrived before the data.
+      if (state != CZqNetwork_U_Socket::STATE_CONNECTING ||
+          dg->Word(12) != CZqNetwork_U_Dg::kUnknownConnection)
+        s->SetState(CZqNetwork_U_Socket::STATE_CLOSED);
       break;
     case CZqNetwork_U_Dg::TYPE_DATA:
       if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
@@ -538,6 +564,7 @@ void CZqNetwork_U::Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks&
     case CZqNetwork_U_Dg::TYPE_WINDOW:
       if (state != CZqNetwork_U_Socket::STATE_CLOSED) {
         s->OnAlive();
+        s->OnProofWord(dg->Word(12));
         s->OnACK(dg, false);
         if (type == CZqNetwork_U_Dg::TYPE_WINDOW) s->m_Flux.Drain(0, dg->Window());
         // What the acknowledgements opened goes out once per received batch,

@@ -1,7 +1,9 @@
 // A transport endpoint: one UDP socket, its table of connections and three
 // threads (timer, receive, send). Connect opens connections to other
 // endpoints; with Listen(1) connect datagrams from unknown peers open
-// connections that Accepts hands out.
+// connections that Accepts hands out (whose peers then prove their
+// addresses, CZqNetwork_U_Socket::PeerProven), and other datagrams of
+// connections not in the table are answered with a close.
 //
 // Connection pointers returned by Connect and Accepts carry one reference
 // for the caller, which Close gives back (see CZqNetwork_U_Socket.h).
@@ -139,6 +141,13 @@ class CZqNetwork_U {
   struct Outgoing;
   void Dispatch(CZqNetwork_U_Dg*& dg, const sockaddr_in& from, Acks& acks);
   void Accept(const CZqNetwork_U_Dg* dg, const sockaddr_in& from, uint32_t id);
+  // A datagram (not a connect, not a close) of a connection not in the
+  // table: a listening endpoint answers it with a close marked
+  // kUnknownConnection, at most kUnknownAnswersPerSecond a second.
+  void AnswerUnknown(const sockaddr_in& from, uint32_t id);
+  static constexpr uint32_t kUnknownAnswersPerSecond = 4096;
+  uint64_t m_nUnknownRefillUs = 0;  // receive thread
+  uint32_t m_nUnknownAnswers = 0;   // receive thread
   // Numbers what the windows allow of the connection's queue and adds it to
   // the outgoing batch, keeping the connection's m_UnackLock until the batch
   // has gone; moves the connection to the back of the work list when more

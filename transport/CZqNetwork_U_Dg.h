@@ -36,6 +36,11 @@ class CZqNetwork_U_Dg : public CZqKernel_List_Node<CZqNetwork_U_Dg> {
   static constexpr uint32_t kWindowMask = 0x1fffffff;
   static constexpr uint32_t kDataWord = 0x40000000;   // type 2, window 0
   static constexpr uint32_t kCloseWord = 0x20000000;  // type 1, window 0
+  // Word 12 of a close that answers a datagram of a connection the sender
+  // does not know (it restarted, or dropped the connection): a connection
+  // that is still connecting ignores it, since its connect may simply not
+  // have arrived yet.
+  static constexpr uint32_t kUnknownConnection = 1;
 
   CZqNetwork_U_Dg() = default;
   // A datagram belongs to one list or batch at a time; copies are not made.

@@ -204,12 +204,26 @@ void CZqNetwork_U_Socket::SendTo(CZqNetwork_U_Dg* dg) {
   m_pNet->SendRaw(dg->m_Buf, dg->m_nLen, to);
 }
 
+void CZqNetwork_U_Socket::OnProofWord(uint32_t word) {
+  if (m_nChallenge != 0) {
+    if (word == m_nChallenge && !m_bProven.load(std::memory_order_relaxed))
+      m_bProven.store(true, std::memory_order_release);
+    return;
+  }
+  // A new challenge goes back at once: the accepting side holds the peer's
+  // data until it has it.
+  if (word != 0 && word != m_nEcho.load(std::memory_order_relaxed)) {
+    m_nEcho.store(word, std::memory_order_relaxed);
+    SendWindow();
+  }
+}
+
 void CZqNetwork_U_Socket::SendWindow() {
   char b[16];
   Put(b, 0, m_nID);
   Put(b, 4, m_nSeqExpect.load(std::memory_order_relaxed));
   Put(b, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
-  Put(b, 12, 0);
+  Put(b, 12, ProofWord());
   m_pNet->SendRaw(b, sizeof(b), Unpack(m_nRemote.load(std::memory_order_acquire)));
 }
 
@@ -420,7 +434,7 @@ void CZqNetwork_U_Socket::BuildAck(char* ack) {
   Put(ack, 0, m_nID);
   Put(ack, 4, m_nSeqExpect.load(std::memory_order_relaxed));
   Put(ack, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift));
-  Put(ack, 12, 0);
+  Put(ack, 12, ProofWord());
   Put(ack, 16, m_nLastSeen);
 }
 

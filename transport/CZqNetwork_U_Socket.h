@@ -78,6 +78,15 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     return m_nRDataLen;
   }
   uint32_t ID() const { return m_nID; }
+  // Whether the peer has shown that it receives at the address it claims.
+  // A connection this side accepted sends a random challenge in word 12 of
+  // its window and ack datagrams; the side that connected sends the last
+  // challenge it got back in the same word of its own (at once when a new
+  // one comes, and with every keep-alive). The accepted connection is
+  // proven once its challenge comes back: a peer that only forges its
+  // source address never sees it. A connection opened by Connect is proven
+  // from the start (the question is the accepting side's).
+  bool PeerProven() const { return m_bProven.load(std::memory_order_acquire); }
 
   // Reference counting (see the top of this file).
   void AddRef() { m_nRef.fetch_add(1, std::memory_order_relaxed); }
@@ -142,6 +151,13 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     std::memcpy(ack + 8, &w, 4);
   }
   void SetRData(const char* data, uint32_t len);
+  // Receive thread: word 12 of a window or ack datagram of the peer.
+  void OnProofWord(uint32_t word);
+  // What this side puts in word 12 of its window and ack datagrams: its
+  // challenge (accepted connection) or the peer's challenge sent back.
+  uint32_t ProofWord() const {
+    return m_nChallenge != 0 ? m_nChallenge : m_nEcho.load(std::memory_order_relaxed);
+  }
   // The connect wait of Connect.
   void WaitConnected();
 
@@ -167,6 +183,13 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   bool m_bConnWait = false;
 
   std::atomic<uint32_t> m_nClosedByUser{0};
+
+  // The address proof (PeerProven): the challenge of an accepted connection
+  // (set before it is listed, never 0), or 0 on the connecting side, which
+  // keeps the peer's challenge to send back.
+  uint32_t m_nChallenge = 0;
+  std::atomic<uint32_t> m_nEcho{0};
+  std::atomic<bool> m_bProven{false};
   std::atomic<uint32_t> m_nRef{1};
 
   CZqNetwork_U_OS_Notify m_OSNode{this};

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "common/update/Sha256.h"
 #include "common/util/CLogFile.h"
@@ -14,6 +15,16 @@ namespace {
 
 std::string programOf(const std::string& folder, bool client) {
   return folder + (client ? "/Tandora" : "/DIZ");
+}
+
+// The whole time a download of `size` bytes may take: a base for the
+// connection and the first bytes, then the size at the floor rate (at most
+// the node's longest time-out; 0 floors are taken as 1 byte a second).
+uint32_t downloadBoundMs(uint64_t size, uint32_t baseMs, uint32_t floorBytesPerSecond) {
+  const uint64_t rate = floorBytesPerSecond ? floorBytesPerSecond : 1;
+  const unsigned __int128 ms = static_cast<unsigned __int128>(size) * 1000 / rate + baseMs;
+  constexpr uint64_t kLongest = std::numeric_limits<uint32_t>::max();
+  return ms > kLongest ? static_cast<uint32_t>(kLongest) : static_cast<uint32_t>(ms);
 }
 
 int percentOf(uint64_t done, uint64_t total) {
@@ -151,7 +162,11 @@ UpdateEngine::Outcome UpdateEngine::download(const UpdateFile& file) {
   node.SetHost(m_host);
   node.SetPort(m_port);
   node.SetPath(file.path.empty() || file.path[0] != '/' ? "/" + file.path : file.path);
-  node.SetTimeouts(m_options.downloadConnectMs, 0);
+  // A server that sends a byte now and then never trips the idle time-out:
+  // the whole download is bounded by the size the verified list gives.
+  const uint32_t boundMs =
+      downloadBoundMs(file.size, m_options.downloadBaseMs, m_options.downloadFloorBytesPerSecond);
+  node.SetTimeouts(m_options.downloadConnectMs, boundMs);
   node.SetIdleTimeout(m_options.downloadIdleMs);
   // Bytes past the listed size end the download at once.
   node.SetMaxBody(file.size ? file.size : 1);
@@ -180,7 +195,7 @@ UpdateEngine::Outcome UpdateEngine::download(const UpdateFile& file) {
     m_runningNode = &node;
   }
   m_http.Request(&node);
-  // The node ends by itself: its connect and idle time-outs bound it.
+  // The node ends by itself: its connect, idle and total time-outs bound it.
   while (!node.WaitFor(std::chrono::seconds(1))) {
   }
   {
@@ -199,6 +214,10 @@ UpdateEngine::Outcome UpdateEngine::download(const UpdateFile& file) {
     if (node.Error() == "body too long")
       return fail(p + "大小不符！", true,
                   p + ": 大小不符 (超过列出的 " + std::to_string(file.size) + " 字节)");
+    if (node.Error() == "time-out")
+      return fail(p + "下载超时！", true,
+                  p + ": 下载超时 (" + std::to_string(boundMs / 1000) + " 秒内没有收完列出的 " +
+                      std::to_string(file.size) + " 字节, 收到 " + std::to_string(received) + ")");
     return fail(p + "下载失败：" + node.Error(), true, "");
   }
   if (code != 200) return fail(p + "下载失败：服务器回答 " + std::to_string(code), true, "");

@@ -39,6 +39,10 @@ class UpdateEngine {
     UpdateCheck::Limits limits{2000, 10000, 1 << 20};
     uint32_t downloadConnectMs = 2000;
     uint32_t downloadIdleMs = 10000;  // a download that receives nothing this long fails
+    // A download may take this long plus its listed size at the floor rate,
+    // however steadily bytes trickle in; then it fails.
+    uint32_t downloadBaseMs = 60000;
+    uint32_t downloadFloorBytesPerSecond = 4096;
     std::chrono::milliseconds stopGrace{5000};
     // Called at named steps ("before-exchange", "after-exchange"): tests
     // end the process there.

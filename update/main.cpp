@@ -17,11 +17,13 @@
 #include "common/update/VersionFiles.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "ui/QtTranslations.h"
 #include "update/CUpdateDlg.h"
 #include "update/UpdateEngine.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const bool translated = ui::InstallQtChineseTranslations(app);
   const std::string folder = ProgramFolder::ExecutableDirectory();
   if (QFile skin(QString::fromStdString(folder + "/Styles/Vista.qss")); skin.open(QIODevice::ReadOnly))
     app.setStyleSheet(QString::fromUtf8(skin.readAll()));
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
                                                  ProgramFolder::SystemEnv, currentDir);
   CLogFile log;
   if (!home.empty() && ProgramFolder::MakeFolders(home)) log.SetFileName(home + "/Update_log.txt");
+  if (!translated) log.Write("Qt的中文翻译未安装, 标准按钮显示英文");
 
   UpdateEngine::Options options;
   options.folder = folder;

@@ -25,7 +25,7 @@ namespace {
 
 struct Host : ChatHost {
   std::string OwnUserName() override { return "alice"; }
-  bool SendChatRecord(const std::vector<uint8_t>&) override { return true; }
+  bool SendChat(const std::string&, const std::string&, const CharFormat&) override { return true; }
   void AddToHistory(const std::string&) override {}
   void ShowSystemText(const std::string&) override {}
   void SetSystemMessagesOn(bool) override {}

@@ -45,10 +45,10 @@
 
 #include "SpeechBursts.h"
 #include "capture/CaptureDevices.h"
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 #include "common/util/CIniFile.h"
-#include "meeting/MeetingHosts.h"
 #include "support/EchoSignals.h"
+#include "support/MeetingHosts.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Windows.h"

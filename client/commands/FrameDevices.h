@@ -26,12 +26,14 @@ class FrameDevices {
   // The local camera closed and opened again with the stored settings, the
   // video sending restarted; true when the camera opened.
   virtual bool ReopenLocalCamera() = 0;
-  // The camera's own settings pages.
+  // The camera's own settings pages, where the camera part offers them.
+  virtual bool HasCameraProperties() const { return false; }
   virtual void ShowCameraProperties() {}
   // The screen capture made again for a new screen size.
   virtual void ResetScreenCapture() {}
   // The local recording of the own camera and microphone; false when it
-  // did not start.
+  // did not start; offered where the recording part is built.
+  virtual bool HasLocalRecording() const { return false; }
   virtual bool StartLocalRecording() { return false; }
   // Voice activation: the audio's speaker tracking on or off, and the
   // members it hears speak steadily (user numbers as decimal texts,

@@ -19,13 +19,13 @@ bool RemoteSettingsService::Answer(bool video, const std::string& chairman) {
     doc.WriteNode(
         remotesettings::LocalVideoSettings(m_settings, m_devices.CaptureWidth(), m_devices.Cameras()));
     doc.OutOfElem();
-    return send(ControlType::RemoteVideoSettingsReply, chairman, {}, doc.wireText());
+    return send(ControlType::RemoteVideoSettingsReply, chairman, m_core.State().UserName(), doc.wireText());
   }
   CRemoteAudioSettingXml doc;
   doc.WriteNode(
       remotesettings::LocalAudioSettings(m_settings, m_devices.AudioInputs(), m_devices.AudioOutputs()));
   doc.OutOfElem();
-  return send(ControlType::RemoteAudioSettingsReply, chairman, {}, doc.wireText());
+  return send(ControlType::RemoteAudioSettingsReply, chairman, m_core.State().UserName(), doc.wireText());
 }
 
 remotesettings::ApplyOutcome RemoteSettingsService::Apply(bool video, std::string_view document) {
@@ -49,6 +49,7 @@ bool RemoteSettingsService::Request(bool video, const std::string& member) {
   ControlPacket p(video ? ControlType::RemoteVideoSettingsRequest : ControlType::RemoteAudioSettingsRequest);
   SetNameUtf8(p.nameA, m_core.State().UserName());
   SetNameUtf8(p.nameB, member);
+  (video ? m_askedVideo : m_askedAudio) = member;
   return m_core.SendControl(p);
 }
 
@@ -66,7 +67,11 @@ bool RemoteSettingsService::SendVideo(const std::string& member, RemoteVideoSett
   return send(ControlType::RemoteVideoSettingsApply, {}, member, doc.wireText());
 }
 
-void RemoteSettingsService::OnReply(bool video, std::string_view document) {
+void RemoteSettingsService::OnReply(bool video, const std::string& member, std::string_view document) {
+  // Another member's reply (a late one, or one nobody asked for) would show
+  // as the asked member's settings.
+  const std::string& asked = video ? m_askedVideo : m_askedAudio;
+  if (member.empty() || member != asked) return;
   if (video) {
     RemoteVideoSettings values;
     if (ParseRemoteVideoSetting(document, values) && m_onVideo) m_onVideo(values);

@@ -47,13 +47,18 @@ class RemoteSettingsService {
   remotesettings::ApplyOutcome Apply(bool video, std::string_view document);
 
   // --- The chairman's side.
+  // Asks `member`; from then on only his reply of that medium is taken.
   bool Request(bool video, const std::string& member);
+  // No reply of that medium is taken until the next request (the dialog
+  // opened afresh).
+  void ForgetRequest(bool video) { (video ? m_askedVideo : m_askedAudio).clear(); }
   bool SendAudio(const std::string& member, RemoteAudioSettings values);
   bool SendVideo(const std::string& member, RemoteVideoSettings values);
-  // Where a reply goes (the open dialog); a reply with no node is dropped.
+  // Where a reply goes (the open dialog); a reply with no node, or from
+  // another member than the one asked last, is dropped.
   void SetAudioReplyHandler(std::function<void(const RemoteAudioSettings&)> h) { m_onAudio = std::move(h); }
   void SetVideoReplyHandler(std::function<void(const RemoteVideoSettings&)> h) { m_onVideo = std::move(h); }
-  void OnReply(bool video, std::string_view document);
+  void OnReply(bool video, const std::string& member, std::string_view document);
 
  private:
   bool send(ControlType type, const std::string& nameA, const std::string& nameB, const std::string& text);
@@ -63,6 +68,7 @@ class RemoteSettingsService {
   LocalDevices& m_devices;
   std::function<void(const RemoteAudioSettings&)> m_onAudio;
   std::function<void(const RemoteVideoSettings&)> m_onVideo;
+  std::string m_askedAudio, m_askedVideo;  // window thread
 };
 
 // The dispatcher's remote settings calls handed to a service (the other
@@ -73,8 +79,8 @@ class RemoteSettingsContent : public MeetingContent {
   void RemoteSettingsRequested(bool video, const std::string& chairman) override {
     m_service.Answer(video, chairman);
   }
-  void RemoteSettingsReply(bool video, std::string_view document) override {
-    m_service.OnReply(video, document);
+  void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override {
+    m_service.OnReply(video, member, document);
   }
   void ApplyRemoteSettings(bool video, std::string_view document) override {
     m_service.Apply(video, document);

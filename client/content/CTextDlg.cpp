@@ -161,7 +161,7 @@ void CTextDlg::OnOK() {
   }
   const CharFormat format = charformat::FromQt(m_input->SelectionCharFormat());
   const std::string own = m_host.OwnUserName();
-  m_host.SendChatRecord(chat::MakeChatRecord(own, target, format, text));
+  m_host.SendChat(target, text, format);
   place();
   const std::string line = chat::ChatLine(own, m_now(), text + "\r\n");
   if (target == chat::kEveryone) m_host.AddToHistory(line);

@@ -50,6 +50,7 @@ class ControlRegistration;
 class WindowEffects;
 struct CameraFrame;
 struct FilePacket;
+class PeerReceipt;
 struct ControlPacket;
 struct MediaHeader;
 enum class ControlType : uint8_t;
@@ -97,6 +98,13 @@ class ConferenceCore {
   static constexpr std::chrono::milliseconds kResubscribeDelay{5000};
   static constexpr std::chrono::milliseconds kReannounceDelay{4000};
   static constexpr std::chrono::milliseconds kFileRetryPeriod{6000};
+  // Peer-to-peer files: how long the DIZ's answer to a request to send
+  // (39) is awaited, and how long a refusal waits to be received before
+  // its connection closes.
+  static constexpr std::chrono::milliseconds kPeerRequestLife{60000};
+  static constexpr std::chrono::milliseconds kPeerAnswerWait{3000};
+  // How long the receiving user's answer to an offer is awaited.
+  static constexpr std::chrono::milliseconds kPeerQuestionWait{120000};
 
   // The connections, as the senders of other layers name them.
   enum class Link { Control, Audio, Video, Screen, File, Peer };
@@ -240,10 +248,6 @@ class ConferenceCore {
   // (the chunks wait for the screen connection's queue) unless one is under
   // way. False when none is kept.
   bool ResendSharedImage();
-  // The peer-to-peer save folder the user chose (asked when an offer is
-  // accepted; a dialog may set it before).
-  std::string PeerSaveFolder() const;
-  void SetPeerSaveFolder(std::string folder);
 
  private:
   enum class Receiver { Audio, Video, Screen, File, Peer };
@@ -268,15 +272,21 @@ class ConferenceCore {
   void onReceiverLost(Receiver kind, const SocketRef& socket, bool wasConnected);
   // The channel's status text and its system message.
   void postChannelState(Receiver kind, bool connected);
-  void deliver(Receiver kind, const uint8_t* message, size_t size);
+  // False: the connection is to be cut (a peer that broke the rules).
+  bool deliver(Receiver kind, const uint8_t* message, size_t size);
   void handleAudioMessage(const uint8_t* message, size_t size);
   void handleVideoMessage(const uint8_t* message, size_t size);
   void startVideoSend(SocketRef socket);
   void videoSendThread(SocketRef socket, std::stop_token stop);
   bool sendVideoFrame(const CameraFrame& frame, const SocketRef& socket, std::vector<uint8_t>& record);
   void startPeerTransfer(bool offering, const FilePacket& packet);
-  void peerThread(bool offering, sockaddr_in peer, uint32_t connectionId, std::string fileName,
+  // `wireName`: the offered file name as on the wire.
+  void peerThread(bool offering, sockaddr_in peer, uint32_t connectionId, std::string wireName,
                   std::stop_token stop);
+  // One message of the peer connection; false cuts it.
+  bool peerMessage(const uint8_t* message, size_t size);
+  // A request to send a file (38) goes out on the video connection.
+  void notePeerRequest(std::span<const uint8_t> record);
   void audioReconnectThread(std::stop_token stop);
   void videoReconnectThread(std::stop_token stop);
   void screenReconnectThread(std::stop_token stop);
@@ -347,7 +357,16 @@ class ConferenceCore {
   std::atomic<int32_t> m_videoSequence{0};
   std::atomic<int64_t> m_reannounceAt{0};  // steady-clock ms
 
-  mutable std::mutex m_dataLock;  // guards the two below
+  mutable std::mutex m_dataLock;  // guards the one below
   std::vector<uint8_t> m_sharedImage;
-  std::string m_peerSaveFolder;
+
+  // The peer thread's own: what its connection may still bring.
+  struct PeerSide {
+    PeerReceipt* receipt = nullptr;  // receiving an accepted offer
+    bool answered = false;           // offering: the answer came
+  };
+  PeerSide m_peerSide;
+  // When this client last asked to send a file (steady-clock ms, 0: no
+  // request waits for its answer).
+  std::atomic<int64_t> m_peerRequestAt{0};
 };

@@ -89,9 +89,15 @@ void ConferenceCore::receiveLoop(Receiver kind, SocketRef socket, bool helloOnCo
     const bool open = socket->Recv(&batch, kReceiveWait) != 0;
     uint32_t count = 0;
     CZqNetwork_U_Dg** dgs = batch.Dgs(count);
-    for (uint32_t i = 0; i < count && !stop.stop_requested(); ++i)
+    bool cut = false;
+    for (uint32_t i = 0; i < count && !stop.stop_requested() && !cut; ++i)
       if (assembler.Add(dgs[i]->m_nLen, dgs[i]->Payload(), dgs[i]->Last() == 1))
-        deliver(kind, assembler.data(), assembler.size());
+        cut = !deliver(kind, assembler.data(), assembler.size());
+    if (cut) {
+      m_log.Write("disconnect!");
+      onReceiverLost(kind, socket, true);
+      break;
+    }
     if (!open) {
       m_log.Write("disconnect!");
       onReceiverLost(kind, socket, true);
@@ -148,22 +154,26 @@ void ConferenceCore::onReceiverLost(Receiver kind, const SocketRef& socket, bool
   postChannelState(kind, false);
 }
 
-void ConferenceCore::deliver(Receiver kind, const uint8_t* message, size_t size) {
+bool ConferenceCore::deliver(Receiver kind, const uint8_t* message, size_t size) {
   ChannelHandlers* h = &handlers();
   switch (kind) {
     case Receiver::Audio:
-      return handleAudioMessage(message, size);
+      handleAudioMessage(message, size);
+      return true;
     case Receiver::Video:
-      return handleVideoMessage(message, size);
+      handleVideoMessage(message, size);
+      return true;
     case Receiver::Screen:
       // The window thread handles screen records, in arrival order.
       m_window.Post(wm::kScreenChannelFileMessage, 0, 0, std::vector<uint8_t>(message, message + size));
-      return;
+      return true;
     case Receiver::File:
-      return h->HandleFileMessage(message, size, FileChannel::File);
+      h->HandleFileMessage(message, size, FileChannel::File);
+      return true;
     case Receiver::Peer:
-      return h->HandleFileMessage(message, size, FileChannel::Peer);
+      return peerMessage(message, size);
   }
+  return true;
 }
 
 void ConferenceCore::handleAudioMessage(const uint8_t* message, size_t size) {

@@ -377,6 +377,7 @@ bool ConferenceCore::SendPeerMessage(std::span<const uint8_t> message) {
 }
 
 bool ConferenceCore::SendRecord(Link link, std::span<const uint8_t> record, bool wait) {
+  if (link == Link::Video) notePeerRequest(record);
   SocketRef s = socketOf(link);
   return s && s.Send(record.data(), record.size(), wait);
 }

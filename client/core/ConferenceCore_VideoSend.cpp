@@ -10,6 +10,7 @@
 #include "client/core/CameraSource.h"
 #include "client/core/ConferenceCore.h"
 #include "common/records/ProtocolRecords.h"
+#include "common/records/VideoRecord.h"
 #include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_FPSEx.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -33,11 +34,9 @@ void ConferenceCore::videoSendThread(SocketRef socket, std::stop_token stop) {
   while (!stop.stop_requested()) {
     const int state = socket.State();
     if (m_settings.testVideo) {
-      MediaHeader h(MediaOp::Data, MediaKind::Video);
-      h.flagA = 0xFF;
-      h.flagB = 0x01;
-      h.value = m_videoSequence.load();  // the test mode does not advance it
-      SetNameUtf8(h.nameA, ownName());
+      // Tagged 0xFF, a key frame of no known size; the test mode does not
+      // advance the sequence.
+      MediaHeader h = VideoDataHeader(ownName(), m_videoSequence.load(), true, 0, 0xFF);
       h.resolution = 0;
       std::memcpy(testRecord.data(), &h, sizeof h);
       if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED &&
@@ -72,13 +71,9 @@ bool ConferenceCore::sendVideoFrame(const CameraFrame& frame, const SocketRef& s
   int32_t sequence = m_videoSequence.load();
   sequence = NextVideoSequence(sequence);
   m_videoSequence = sequence;
-  MediaHeader h(MediaOp::Data, MediaKind::Video);
-  // Data records say which codec made the stream; the receiver picks its decoder by it.
-  h.flagA = VideoCodecTagOf(m_settings.videoCodec);
-  h.flagB = key ? 1 : 0;
-  h.value = sequence;
-  SetNameUtf8(h.nameA, ownName());
-  h.resolution = static_cast<uint8_t>(ResolutionCode(frame.width));
+  // The frame was encoded in place behind the header's room.
+  const MediaHeader h =
+      VideoDataHeader(ownName(), sequence, key, frame.width, VideoCodecTagOf(m_settings.videoCodec));
   std::memcpy(record.data(), &h, sizeof h);
   const size_t length = static_cast<size_t>(encoded) + sizeof h;
   if (!socket.Send(record.data(), length, true)) return false;

@@ -37,10 +37,12 @@ class MeetingContent {
   virtual void ShowRoomSettings(const ConfContentFields& /*fields*/) {}
   virtual void ShowNote(const std::string& /*content*/) {}
   // The chairman asks for this client's audio or video settings (the
-  // answer is a 78 or 81), shows a member's, or applies its choice here;
-  // the documents as they arrived (code page 936).
+  // answer is a 78 or 81), shows a member's (`member`: the sender the DIZ
+  // stamped at byte 44), or applies its choice here; the documents as they
+  // arrived (code page 936).
   virtual void RemoteSettingsRequested(bool /*video*/, const std::string& /*chairman*/) {}
-  virtual void RemoteSettingsReply(bool /*video*/, std::string_view /*document*/) {}
+  virtual void RemoteSettingsReply(bool /*video*/, const std::string& /*member*/,
+                                   std::string_view /*document*/) {}
   virtual void ApplyRemoteSettings(bool /*video*/, std::string_view /*document*/) {}
   // The running sign-in: a member signed in; a member arrived (asked when
   // the sign-in asks newcomers).

@@ -11,6 +11,7 @@
 #include "client/core/TransferFiles.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
+#include "kernel/CZqKernel_String.h"
 #include "ui/MessageWindow.h"
 
 MeetingDispatcher::MeetingDispatcher(ConferenceCore& core, ui::MessageWindow& window, WindowEffects& effects,
@@ -228,6 +229,11 @@ void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {
   // The state is complete before the window hears of the departure.
   const bool listed = m_state.RemoveMember(name);
   m_state.RemoveUserId(name);
+  {
+    // Its unfinished page image goes with it.
+    std::lock_guard guard(m_pageLock);
+    if (auto it = m_pages.find(CZqKernel_String::UTF82Ansi(name)); it != m_pages.end()) erasePageLocked(it);
+  }
   if (listed) m_effects.AppendSystemMessage(name + " 已经退出");
   CloseUserVideo(name);
   for (Subscription kind :

@@ -66,8 +66,10 @@ class MeetingDispatcher : public ChannelHandlers {
   static constexpr uint32_t kForcedCloseTimer = 1261;
   static constexpr uint32_t kPollingTimer = 1241;
   static constexpr std::chrono::milliseconds kForcedCloseDelay{1000};
-  // Page images are assembled per sender up to what a sender may send.
+  // Page images are assembled per sender up to what a sender may send, and
+  // all senders' unfinished images together up to the second bound.
   static constexpr size_t kPageImageLimit = 2'000'000;
+  static constexpr size_t kPageImagesTotal = 8'000'000;
   // A video payload larger than this is not decoded.
   static constexpr size_t kMaxVideoPayload = 499'999;
   static constexpr int kStatusModePane = 161;
@@ -90,6 +92,8 @@ class MeetingDispatcher : public ChannelHandlers {
   void HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) override;
   int VideoWindowSlot(const std::string& user) override;
   void ReopenUserVideo(const std::string& user) override;
+  // What the unfinished page images of all senders hold (any thread).
+  size_t PageImageBytes();
 
   // Window thread: the dispatcher's timers; false for another id.
   bool OnTimer(uint32_t timerId);
@@ -154,7 +158,10 @@ class MeetingDispatcher : public ChannelHandlers {
   void AnswerWaiting(const std::vector<std::string>& names, bool admit);
   void QueueDownload(const std::string& name);
   void StartFileDownload();
-  // A chat line to `target` or to everybody ("全部").
+  // A chat line to `target` (a member, or "全部" for everybody) as the chat
+  // window sends it: checked by chat::CheckSend, built by
+  // chat::MakeChatRecord. False when the check refuses it (nothing is sent)
+  // or without a control connection.
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
   bool SendInstantNoticeTo(const std::string& name);
 
@@ -199,7 +206,7 @@ class MeetingDispatcher : public ChannelHandlers {
   void onRemoteInput(const uint8_t* record, size_t size);
 
   // File records.
-  void handleFileOperation(const uint8_t* message, size_t size, FileChannel from);
+  void handleFileOperation(const uint8_t* message, size_t size);
   void handlePageImage(const uint8_t* message, size_t size);
   void handleMovie(const uint8_t* message, size_t size);
   void handleDownload(const FileDownloadPacket& head, const std::string& name, std::span<const uint8_t> data);
@@ -249,7 +256,9 @@ class MeetingDispatcher : public ChannelHandlers {
     std::vector<uint8_t> bytes;
     bool overflow = false;  // the image grew past the limit: dropped at its last chunk
   };
-  std::map<std::string, PageBuffer> m_pages;
+  std::map<std::string, PageBuffer> m_pages;  // by the sender's name (GBK)
+  size_t m_pageBytes = 0;                     // what the buffers hold together
+  void erasePageLocked(std::map<std::string, PageBuffer>::iterator it);
 
   // A download that could not be written (any file handler's thread and
   // the window thread's answer).

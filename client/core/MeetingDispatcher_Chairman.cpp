@@ -267,11 +267,10 @@ void MeetingDispatcher::onMeetingParameters(const uint8_t* record, size_t size) 
   if (detection != 0) m_effects.AppendSystemMessage(kSilenceOn);
   m_state.SetConferenceMode(v.controlMode != 0 ? 1 : 0);
   flags.recordingAllowed = v.recordMode != 0;
-  // Unset (negative): the room keeps its message settings.
-  if (v.msgMode >= 0) {
-    flags.messageBoxes = PackedDigit(v.msgMode, 0) != 0;
-    flags.streamConfirm = PackedDigit(v.msgMode, 1) != 0;
-  }
+  // Unset (negative): the room keeps its message settings. Any digit set
+  // shows the boxes; the stream-confirmation and audience-polling digits
+  // belong to the chairman's dialog, not to the members that receive them.
+  if (v.msgMode >= 0) flags.messageBoxes = v.msgMode != 0;
   m_state.SetFlags(flags);
   ShowConferenceModeText();
   changed(WindowEffects::Change::Parameters);

@@ -56,15 +56,11 @@ void MeetingDispatcher::onChat(const uint8_t* record, size_t size) {
 
 bool MeetingDispatcher::SendChat(const std::string& target, const std::string& text,
                                  const CharFormat& format) {
-  ChatPacket p;
-  SetNameUtf8(p.control.nameA, ownName());
-  SetNameUtf8(p.control.nameB, target.empty() ? std::string(kEverybody) : target);
-  p.format = format;
-  std::string gbk = CZqKernel_String::UTF82Ansi(text);
-  // A line fits one control record.
-  const size_t room = ConferenceCore::kControlBufferBytes - 1 - sizeof(ChatPacket) - 1;
-  if (gbk.size() > room) gbk.resize(GbkFitLength(gbk, room));
-  return m_core.SendRecord(ConferenceCore::Link::Control, WithText(p, gbk));
+  // The chat window's rules and record: a line with no text or no target
+  // sends nothing, one too long for its record is refused whole.
+  if (chat::CheckSend(text, target) != chat::SendCheck::Ok) return false;
+  return m_core.SendRecord(ConferenceCore::Link::Control,
+                           chat::MakeChatRecord(ownName(), target, format, text));
 }
 
 // --- Administration and votes -------------------------------------------------
@@ -239,7 +235,8 @@ void MeetingDispatcher::onContentText(const uint8_t* record, size_t size) {
       return;
     case ControlType::RemoteVideoSettingsReply:
     case ControlType::RemoteAudioSettingsReply:
-      content().RemoteSettingsReply(head.controlType() == ControlType::RemoteVideoSettingsReply, xml);
+      content().RemoteSettingsReply(head.controlType() == ControlType::RemoteVideoSettingsReply,
+                                    GetNameUtf8(head.nameB), xml);
       return;
     case ControlType::RemoteVideoSettingsApply:
     case ControlType::RemoteAudioSettingsApply:

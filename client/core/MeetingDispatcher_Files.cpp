@@ -50,8 +50,8 @@ bool EndsWithMp4(const std::string& name) {
 
 // --- Screen, file and peer connections -----------------------------------------
 
-void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
-  if (IsFileRecord(message, size)) return handleFileOperation(message, size, from);
+void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, FileChannel /*from*/) {
+  if (IsFileRecord(message, size)) return handleFileOperation(message, size);
   MediaHeader h;
   if (!Parse(message, size, h)) return;
   const bool controlHead = size >= kHead;
@@ -123,40 +123,60 @@ void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, F
 void MeetingDispatcher::handlePageImage(const uint8_t* message, size_t size) {
   MediaHeader h;
   std::memcpy(&h, message, sizeof h);
+  // The server writes the sender's name; a buffer only for a member of the
+  // room, looked at under the lock that a departure drops it under.
   const std::string sender = GetName(h.nameA);
-  // The relay passes the sender's name as sent: a buffer only for a member
-  // of the room, so no one can make this client hold images under names
-  // of its own choosing.
-  if (!m_state.FindMember(CZqKernel_String::Ansi2UTF8(sender))) return;
   const bool picture = h.kind == static_cast<uint8_t>(MediaKind::Picture);
   std::vector<uint8_t> image;
   bool clear = false, complete = false;
   {
     std::lock_guard guard(m_pageLock);
+    if (!m_state.FindMember(CZqKernel_String::Ansi2UTF8(sender))) return;
     if (size == kHead) {
       // An empty image clears the page.
-      m_pages.erase(sender);
+      if (auto it = m_pages.find(sender); it != m_pages.end()) erasePageLocked(it);
       clear = true;
     } else {
-      PageBuffer& b = m_pages[sender];
+      auto it = m_pages.try_emplace(sender).first;
+      PageBuffer& b = it->second;
       const size_t payload = size - kHead;
-      if (!b.overflow && b.bytes.size() + payload > kPageImageLimit) {
-        // Larger than any sender may send: dropped whole at its last chunk.
+      if (!b.overflow &&
+          (b.bytes.size() + payload > kPageImageLimit || m_pageBytes + payload > kPageImagesTotal)) {
+        // Larger than any sender may send, or more than all senders' images
+        // may hold together: dropped whole at its last chunk.
         b.overflow = true;
+        m_pageBytes -= b.bytes.size();
         b.bytes.clear();
         b.bytes.shrink_to_fit();
       }
-      if (!b.overflow) b.bytes.insert(b.bytes.end(), message + kHead, message + size);
+      if (!b.overflow) {
+        b.bytes.insert(b.bytes.end(), message + kHead, message + size);
+        m_pageBytes += payload;
+      }
       if (h.operation == 1) {
         complete = !b.overflow;
-        if (complete) image = std::move(b.bytes);
+        if (complete) {
+          m_pageBytes -= b.bytes.size();
+          image = std::move(b.bytes);
+          b.bytes.clear();
+        }
         if (b.overflow) m_log.Write("丢弃超过%d字节的页面图像", static_cast<int>(kPageImageLimit));
-        m_pages.erase(sender);
+        erasePageLocked(it);
       }
     }
   }
   if (clear) content().ClearPage();
   if (complete) content().ShowPageImage(image, picture);
+}
+
+void MeetingDispatcher::erasePageLocked(std::map<std::string, PageBuffer>::iterator it) {
+  m_pageBytes -= it->second.bytes.size();
+  m_pages.erase(it);
+}
+
+size_t MeetingDispatcher::PageImageBytes() {
+  std::lock_guard guard(m_pageLock);
+  return m_pageBytes;
 }
 
 void MeetingDispatcher::handleMovie(const uint8_t* message, size_t size) {
@@ -203,7 +223,7 @@ void MeetingDispatcher::handleMovie(const uint8_t* message, size_t size) {
 
 // --- File operations ----------------------------------------------------------
 
-void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size, FileChannel from) {
+void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size) {
   FilePacket f;
   if (!Parse(message, size, f)) return;
   const std::string name = NameOf(f.fileName, 100);
@@ -241,20 +261,10 @@ void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size,
         content().PeerOfferAnswered(accepted);
       }));
       return;
-    case FileOp::P2pData: {
-      if (from != FileChannel::Peer) return;
-      // Only into the folder this user chose for the transfer.
-      const std::string path = TransferFiles::PathIn(m_core.PeerSaveFolder(), name);
-      if (path.empty()) {
-        m_log.Write("拒绝点对点文件名");
-        return;
-      }
-      if (f.state == 1)
-        m_files->Append(path, After(message, size, sizeof(FilePacket)));
-      else
-        m_files->Discard(path);
+    case FileOp::P2pData:
+      // The file of an accepted offer is written by the peer thread itself
+      // (PeerReceipt); such a record anywhere else is nobody's.
       return;
-    }
     default:
       return;
   }

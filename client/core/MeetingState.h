@@ -68,8 +68,7 @@ struct MeetingFlags {
   int interactiveAnnotation = 0;  // hundreds digit
   int silenceDetection = 0;       // tens digit, as the chairman's records carry it
   bool recordingAllowed = false;
-  bool messageBoxes = false;   // ones digit of the message value: notices shown
-  bool streamConfirm = false;  // tens digit: a stream offer asks first
+  bool messageBoxes = false;  // the message value not 0: notices shown
 };
 
 // One user in the waiting room of an approval room.

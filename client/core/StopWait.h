@@ -32,6 +32,12 @@ class PendingAnswer {
     m_cond.wait(guard, stop, [&] { return m_value.has_value(); });
     return m_value;
   }
+  // The same, empty also once `timeout` passed without a value.
+  std::optional<T> WaitFor(std::stop_token stop, std::chrono::milliseconds timeout) {
+    std::unique_lock guard(m_lock);
+    m_cond.wait_for(guard, stop, timeout, [&] { return m_value.has_value(); });
+    return m_value;
+  }
 
  private:
   std::mutex m_lock;

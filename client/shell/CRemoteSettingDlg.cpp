@@ -107,6 +107,7 @@ void CRemoteSettingDlg::Open(const std::vector<std::string>& members, const std:
   for (const std::string& name : members)
     if (name != own) m_user->addItem(QString::fromStdString(name));
   m_user->setCurrentIndex(-1);
+  m_parts.service.ForgetRequest(m_video);
   clearValues();
   show();
   raise();

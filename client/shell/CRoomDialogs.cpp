@@ -226,8 +226,7 @@ void CRoomNameDlg::Refresh() {
   if (rooms.size() == m_shown.size()) return;
   m_shown = std::move(rooms);
   std::vector<std::array<std::string, 3>> rows;
-  for (size_t i = 0; i < m_shown.size(); ++i)
-    rows.push_back(roomrules::RoomRow(m_shown[i], static_cast<int>(i)));
+  for (const RoomEntry& room : m_shown) rows.push_back(roomrules::RoomRow(room));
   m_list->SetRows(rows);
 }
 

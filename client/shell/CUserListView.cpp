@@ -101,6 +101,12 @@ void CUserListDlg::OnCellClick(int row, int column) {
     return;
   }
   if (result.redraw.empty()) return;
+  // The own camera switched on opens first: where none opens, nothing of
+  // the click is kept or told to anyone.
+  const size_t at = static_cast<size_t>(row);
+  const bool turnsOn = at < m_rows.size() && m_rows[at].state[2] == 0;
+  if (column == 2 && turnsOn && rows[at].name == m_host.ListClickFacts().ownName && !m_host.OpenOwnCamera())
+    return;
   m_host.StoreListClick(rows, streams);
   m_rows = std::move(rows);
   for (size_t r : result.redraw) m_list->RedrawSubItems(static_cast<int>(r), static_cast<int>(r), column);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 #include "client/shell/CPaneView.h"
 
 class CInputUserNameDlg;
@@ -43,6 +43,9 @@ class UserListHost {
   // The chat's "发送给" takes `name`.
   virtual void SetChatRecipient(const std::string& name) = 0;
   virtual ui::Prompter& ListPrompter() = 0;
+  // The own camera opened for the own video cell switched on; false (the
+  // user told why) when no camera opens, and the cell stays off.
+  virtual bool OpenOwnCamera() { return true; }
 };
 
 class CUserListDlg : public QWidget {

@@ -1,6 +1,7 @@
 #include "client/shell/CVideoConferenceApp.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CSplashDlg.h"
@@ -111,11 +112,14 @@ void CVideoConferenceApp::end(int exitCode) {
 }
 
 bool CVideoConferenceApp::InitInstance(const std::vector<std::string>& arguments) {
-  // One instance unless the settings allow more: a later start brings the
-  // first one's window forward and ends when it shows.
+  // One instance per program folder unless the settings allow more: a
+  // later start in the same folder brings the first one's window forward
+  // and ends when it shows; a start in another folder (another user's
+  // settings and logs) is another instance.
   const std::string multi = CIniFile(m_settings.GetPath()).ReadString("Client", "isMultiExe", "0", 127);
   if (multi == "0") {
-    m_instance = std::make_unique<sys::SingleInstance>(sys::SingleInstance::ForUser{"Tandora.exe"});
+    const std::string folder = std::filesystem::path(m_settings.GetPath()).parent_path().string();
+    m_instance = std::make_unique<sys::SingleInstance>(sys::SingleInstance::InFolder{folder, "Tandora"});
     if (ui::ClaimInstance(*m_instance, m_window, wm::kRestoreFromTray) ==
         ui::InstanceClaim::FirstCameForward) {
       m_log.Write("Tandora已经运行");

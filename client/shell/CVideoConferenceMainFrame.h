@@ -161,9 +161,12 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool Closed() const { return m_closed; }
 
   // --- Commands. Later parts register their handlers; a command without
-  // one shows disabled.
+  // one, or whose dialog or device part is not there, shows disabled.
   void SetCommandHandler(int id, std::function<void()> handler);
   bool RunCommand(int id);
+  bool CommandBuilt(int id) const { return commandBuilt(id); }
+  // Said when the own video is switched on and no camera opens.
+  static constexpr char kNoCamera[] = "没有找到可用的摄像头";
   void RefreshCommandStates();
   CommandFacts Facts() const;
   QAction* CommandAction(int id) const;
@@ -514,6 +517,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool videoActionsApply(int index) const;
   videowindows::MenuFacts menuFacts(int index) const;
   // MainFrame_Commands.cpp
+  bool commandBuilt(int id) const;
   void createMenus();
   // MainFrame_Meeting.cpp
   void registerMeetingCommands();
@@ -536,7 +540,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool sendControlRecord(const ControlPacket& record);
   // ChatHost
   std::string OwnUserName() override;
-  bool SendChatRecord(const std::vector<uint8_t>& record) override;
+  bool SendChat(const std::string& target, const std::string& text, const CharFormat& format) override;
   void AddToHistory(const std::string& line) override;
   void ShowSystemText(const std::string& text) override;
   void SetSystemMessagesOn(bool on) override;
@@ -574,6 +578,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void RunListAction(const memberlist::Action& action) override;
   void SetChatRecipient(const std::string& name) override;
   ui::Prompter& ListPrompter() override { return m_prompter; }
+  bool OpenOwnCamera() override;
 
   ui::MessageWindow& m_window;
   CClientSettings& m_settings;

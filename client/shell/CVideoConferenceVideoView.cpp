@@ -44,8 +44,13 @@ CVideoConferenceVideoView::CVideoConferenceVideoView(QWidget* parent) : CVideoCo
     b->setToolTip(QString::fromUtf8(kButtons[i].tip));
     b->setFont(font);
     b->setFixedSize(i == 0 ? 70 : 42, 34);
+    // No button keeps the keyboard focus (it would look chosen); the split
+    // buttons show the active split pressed.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCheckable(splitOfButton(kButtons[i].command) != nullptr);
     connect(b, &QToolButton::clicked, this, [this, id = kButtons[i].command] {
       if (m_onCommand) m_onCommand(id);
+      markActiveSplit();  // a click that changed nothing leaves the mark where it was
     });
     m_toolBar->addWidget(b);
   }
@@ -76,15 +81,39 @@ void CVideoConferenceVideoView::placeWindow(int slot, const QRect& rect, bool sh
 
 void CVideoConferenceVideoView::ApplyLayout() {
   const auto rects = videolayout::LayoutPanes(m_paneCount, m_dialog->width(), m_dialog->height());
+  std::vector<QRect> panes;
   for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot) {
     const bool show = slot < static_cast<int>(rects.size());
-    placeWindow(slot,
-                show ? QRect(rects[slot].x, rects[slot].y, rects[slot].width, rects[slot].height) : QRect(),
-                show);
+    if (show) panes.emplace_back(rects[slot].x, rects[slot].y, rects[slot].width, rects[slot].height);
+    // Each picture sits inside its pane's border, above its caption.
+    const QRect picture = show ? CVideoDlg::PictureRect(panes.back()) : QRect();
+    placeWindow(slot, picture, show && !picture.isEmpty());
   }
   if (QWidget* frame = m_dialog->Control(videolayout::kHiddenFrameControl)) frame->hide();
+  m_dialog->SetPanes(std::move(panes));
+  markActiveSplit();
   ++m_layouts;
-  m_dialog->update();
+}
+
+void CVideoConferenceVideoView::markActiveSplit() {
+  // The split button of the pane count shows pressed, the others not.
+  const videolayout::SplitCommand* active = videolayout::SplitByPanes(m_paneCount);
+  for (const Button& b : kButtons) {
+    const videolayout::SplitCommand* split = splitOfButton(b.command);
+    if (!split) continue;
+    if (auto* button = m_toolBar->findChild<QToolButton*>(QString::number(b.command)))
+      button->setChecked(split == active);
+  }
+}
+
+const videolayout::SplitCommand* CVideoConferenceVideoView::splitOfButton(int command) {
+  // The toolbar's split buttons, in their order, and their pane counts.
+  constexpr std::pair<int, int> kSplitButtons[] = {{32782, 1},  {33791, 2},  {32783, 4},
+                                                   {32784, 6},  {32785, 8},  {32787, 9},
+                                                   {32794, 12}, {32786, 16}, {32788, 25}};
+  for (auto [button, panes] : kSplitButtons)
+    if (button == command) return videolayout::SplitByPanes(panes);
+  return nullptr;
 }
 
 void CVideoConferenceVideoView::SetDialogDetached(bool detached) {

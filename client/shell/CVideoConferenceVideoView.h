@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "client/protocol/VideoLayout.h"
 #include "client/shell/CVideoConferenceView.h"
 
 class CVideoDlg;
@@ -45,6 +46,8 @@ class CVideoConferenceVideoView : public CVideoConferenceView {
  private:
   void placeDialog();
   void placeWindow(int slot, const QRect& rect, bool show);
+  void markActiveSplit();
+  static const videolayout::SplitCommand* splitOfButton(int command);
 
   CVideoDlg* m_dialog = nullptr;
   QToolBar* m_toolBar = nullptr;

@@ -6,9 +6,12 @@
 
 #include "client/content/rules/CChatHistory.h"
 #include "client/media/link/EngineDevices.h"
+#include "client/media/ui/CAudioSettingDlg.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
@@ -89,6 +92,16 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
     });
     SetDevices(m_engineDevices.get());
   }
+  // "音频设置" (the menu's and the own-media panel's) on the same engine.
+  m_dialogs->SetMaker(FrameDialog::AudioSettings, [this](QWidget* owner) -> QWidget* {
+    AudioEngine* audio = m_programMedia ? m_programMedia->Audio() : nullptr;
+    if (!audio) return nullptr;
+    auto* dialog = new CAudioSettingDlg(*audio, m_settings, &m_window,
+                                        m_userControlView ? m_userControlView->Dialog() : nullptr, owner);
+    dialog->setObjectName("audioSettings");
+    return dialog;
+  });
+  RefreshCommandStates();
 }
 
 void CVideoConferenceMainFrame::OnStartDevices() {

@@ -11,6 +11,7 @@
 #include "client/content/CTextDlg.h"
 #include "client/content/rules/CChatHistory.h"
 #include "client/content/rules/ChatFormat.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/shell/CTextView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CLogFile.h"
@@ -169,7 +170,6 @@ void CVideoConferenceMainFrame::MeetingChanged(Change what) {
       const MeetingFlags flags = state.Flags();
       m_soundPrompts = flags.messageSound != 0;
       m_textNoticesAllowed = flags.messageBoxes;
-      m_streamConfirm = flags.streamConfirm;
       break;
     }
     default:
@@ -181,8 +181,9 @@ void CVideoConferenceMainFrame::MeetingChanged(Change what) {
 
 std::string CVideoConferenceMainFrame::OwnUserName() { return m_userName; }
 
-bool CVideoConferenceMainFrame::SendChatRecord(const std::vector<uint8_t>& record) {
-  return m_core->SendRecord(ConferenceCore::Link::Control, record);
+bool CVideoConferenceMainFrame::SendChat(const std::string& target, const std::string& text,
+                                         const CharFormat& format) {
+  return m_core->Dispatcher().SendChat(target, text, format);
 }
 
 void CVideoConferenceMainFrame::AddToHistory(const std::string& line) { m_chatHistory->AddMessage(line); }

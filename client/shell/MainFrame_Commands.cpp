@@ -3,10 +3,16 @@
 // the facts change).
 #include <QMenu>
 #include <QMenuBar>
+#include <map>
+#include <string>
 
+#include "client/commands/FrameDevices.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
+#include "client/shell/FrameDialogs.h"
+#include "client/shell/rules/ShellServices.h"
 
 void CVideoConferenceMainFrame::createMenus() {
   QMenuBar* bar = menuBar();
@@ -17,9 +23,19 @@ void CVideoConferenceMainFrame::createMenus() {
     menus[i]->setObjectName(QString("menu%1").arg(i));
     connect(menus[i], &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
   }
+  std::map<std::string, QMenu*> groups;
   for (const CommandRow& row : Commands()) {
     if (row.menu == CommandMenu::Tray) continue;
-    QAction* action = menus[static_cast<size_t>(row.menu)]->addAction(QString::fromUtf8(row.text));
+    QMenu* menu = menus[static_cast<size_t>(row.menu)];
+    if (row.group) {
+      QMenu*& group = groups[row.group];
+      if (!group) {
+        group = menu->addMenu(QString::fromUtf8(row.group));
+        connect(group, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
+      }
+      menu = group;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(row.text));
     action->setObjectName(QString::number(row.id));
     connect(action, &QAction::triggered, this, [this, id = row.id] { RunCommand(id); });
     m_actions[row.id] = action;
@@ -43,9 +59,67 @@ void CVideoConferenceMainFrame::SetCommandHandler(int id, std::function<void()> 
   RefreshCommandStates();
 }
 
+namespace {
+
+// The commands whose whole work is a dialog another part builds: without
+// its maker the command has nothing to open and shows disabled.
+constexpr std::pair<int, FrameDialog> kCommandDialogs[] = {
+    {32978, FrameDialog::VoteList},
+    {32980, FrameDialog::Voting},
+    {33124, FrameDialog::SignIn},
+    {33110, FrameDialog::PeerToPeer},
+    {33037, FrameDialog::InstantNotice},
+    {33063, FrameDialog::MeetingParameters},
+    {33027, FrameDialog::RoomContent},
+    {33004, FrameDialog::SuperAdminLogin},
+    {32934, FrameDialog::PtzSettings},
+    {32975, FrameDialog::RegionCapture},
+    {33010, FrameDialog::Movie},
+    {33008, FrameDialog::Music},
+    {33013, FrameDialog::RecordPlayback},
+    {32946, FrameDialog::FileShare},
+    {33131, FrameDialog::FileShare},
+    {32996, FrameDialog::RecordScreen},
+    {32913, FrameDialog::AudioSettings},
+    {32911, FrameDialog::VideoSettings},
+    {33144, FrameDialog::VirtualBackground},
+    {33142, FrameDialog::HotKeySettings},
+    {33108, FrameDialog::Onvif},
+    {32977, FrameDialog::Banner},
+    {33133, FrameDialog::PersonalNotes},
+    {33139, FrameDialog::LocalPermissions},
+    {33137, FrameDialog::TextToSpeech},
+    {33135, FrameDialog::SpeechToText},
+    {33094, FrameDialog::ChangePassword},
+    {33116, FrameDialog::AutoRecord},
+    {33023, FrameDialog::RemoteVideoSettings},
+    {33025, FrameDialog::RemoteAudioSettings},
+    {33112, FrameDialog::ReceiveStatistics},
+};
+
+}  // namespace
+
+bool CVideoConferenceMainFrame::commandBuilt(int id) const {
+  for (auto [command, dialog] : kCommandDialogs)
+    if (command == id) return m_dialogs && m_dialogs->HasMaker(dialog);
+  switch (id) {
+    case 32908:  // the camera's own pages
+    case 32999:
+      return m_devices && m_devices->HasCameraProperties();
+    case 32838:  // the local recording
+      return m_devices && m_devices->HasLocalRecording();
+    case 33061:  // the stream to receive, once someone offers one
+      return !m_streamOfferUser.empty();
+    case 32932:  // the company's web site, where the settings name one
+      return shellservices::WebSiteAddress(m_settings).has_value();
+    default:
+      return true;
+  }
+}
+
 bool CVideoConferenceMainFrame::RunCommand(int id) {
   auto it = m_commandHandlers.find(id);
-  if (it == m_commandHandlers.end() || !it->second) return false;
+  if (it == m_commandHandlers.end() || !it->second || !commandBuilt(id)) return false;
   if (const CommandRow* row = FindCommand(id); row && !StateOf(*row, true, Facts()).enabled) return false;
   // The handler may close the window: run a copy.
   const std::function<void()> handler = it->second;
@@ -69,6 +143,7 @@ CommandFacts CVideoConferenceMainFrame::Facts() const {
   f.localRecording = m_localRecorder && m_localRecorder->Recording();
   f.screenRecording = m_screenRecorder && m_screenRecorder->Recording();
   f.voiceActivation = m_voiceActivation;
+  f.videoPanes = m_videoView ? m_videoView->PaneCount() : 0;
   return f;
 }
 
@@ -78,7 +153,8 @@ void CVideoConferenceMainFrame::RefreshCommandStates() {
     const CommandRow* row = FindCommand(id);
     if (!row) continue;
     const auto handler = m_commandHandlers.find(id);
-    const CommandState s = StateOf(*row, handler != m_commandHandlers.end() && handler->second, facts);
+    const CommandState s =
+        StateOf(*row, handler != m_commandHandlers.end() && handler->second && commandBuilt(id), facts);
     action->setEnabled(s.enabled);
     action->setCheckable(s.checkable);
     if (s.checkable) action->setChecked(s.checked);

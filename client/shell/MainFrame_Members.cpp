@@ -18,8 +18,10 @@
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/ProgramMedia.h"
 #include "common/util/CLogFile.h"
 #include "ui/MessageWindow.h"
+#include "ui/Prompter.h"
 
 namespace {
 
@@ -202,6 +204,13 @@ void CVideoConferenceMainFrame::RunListAction(const memberlist::Action& a) {
     case Action::HidePageImage:  // the whiteboard's page image comes with the office view
       break;
   }
+}
+
+bool CVideoConferenceMainFrame::OpenOwnCamera() {
+  if (m_programMedia && m_programMedia->SetCamera(true)) return true;
+  // Said once for this switch; the room hears nothing of it.
+  m_prompter.Inform("提示", kNoCamera);
+  return false;
 }
 
 void CVideoConferenceMainFrame::SetChatRecipient(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include "client/content/CTextDlg.h"
@@ -81,6 +82,14 @@ void CVideoConferenceMainFrame::ShowPopupNotice(const std::string& text) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) work = screen->availableGeometry();
   std::vector<ScreenRect> shown;
   for (const QPointer<CPopupNotice>& p : m_popups) shown.push_back({p->x(), p->y(), p->width(), p->height()});
+  // The chat pane's "清空" and "发送" stay within reach: a notice that
+  // would cover them goes above them, as above another notice.
+  if (CTextDlg* chat = TextDialog(); chat && chat->isVisible())
+    for (const char* name : {"1080", "1015"})
+      if (auto* button = chat->findChild<QPushButton*>(name); button && button->isVisible()) {
+        const QPoint origin = button->mapToGlobal(QPoint(0, 0));
+        shown.push_back({origin.x(), origin.y(), button->width(), button->height()});
+      }
   const ScreenRect at = PositionPopupNotice({work.x(), work.y(), work.width(), work.height()},
                                             CPopupNotice::kWidth, CPopupNotice::kHeight, shown);
   auto* popup = new CPopupNotice(QString::fromStdString(text));

@@ -1,10 +1,11 @@
 // The main window's room commands and small dialogs: the approval of the
 // waiting room (33146) with its list from the dispatcher (1281), the about
-// box (32897), the stopwatch (33127), the message box (1245) and the
+// box (32897), the stopwatch (33127), the network class (40001), the message box (1245) and the
 // progress window (1247).
 #include "client/core/MeetingDispatcher.h"
 #include "client/media/video/MediaHost.h"
 #include "client/shell/CAnswerWaitingRoomDlg.h"
+#include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "ui/MessageWindow.h"
 
@@ -12,6 +13,11 @@ void CVideoConferenceMainFrame::registerRoomCommands() {
   SetCommandHandler(33146, [this] { OpenWaitingRoomDialog(); });
   SetCommandHandler(32897, [this] { OpenAboutDialog(); });
   SetCommandHandler(33127, [this] { ShowStopwatch(); });
+  SetCommandHandler(40001, [this] {
+    auto* dialog = new CSelectNetWorkDlg(m_settings, {}, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+  });
   m_window.On(wm::kShowMessageBox, [this](ui::Message& m) {
     // A text, or a caption and a text (the media engines').
     if (const auto* box = m.Payload<MessageBoxText>())

@@ -77,6 +77,9 @@ void CVideoConferenceMainFrame::createVideoViews() {
   for (int slot = 0; slot < videolayout::kVideoViewWindows; ++slot)
     m_videoWindows.push_back(m_videoView->Dialog()->Window(slot));
   for (QWidget* w : m_videoWindows) w->installEventFilter(this);
+  // Each pane of the view is captioned with the member its window shows.
+  m_videoView->Dialog()->SetCaptionSource(
+      [this](int slot) { return VideoWindowUser(slot + videowindows::kSmallWindows); });
   SetVideoHooks({});
   m_videoView->Dialog()->installEventFilter(this);
 
@@ -178,6 +181,7 @@ void CVideoConferenceMainFrame::OnVideoSplit(int panes) {
   m_tabs->setTabText(kVideoTab, QString::fromUtf8(s->title));
   m_tabs->setCurrentIndex(kVideoTab);  // reports the new count's code when it activates
   SyncActiveLayout(s->code);
+  RefreshCommandStates();  // the menu ticks the active split
 }
 
 void CVideoConferenceMainFrame::onTabActivated(int index) {
@@ -515,6 +519,7 @@ void CVideoConferenceMainFrame::ShowVideoWindow(int slot, const std::string& tit
   if (picture && title != videowindows::kLocalVideo)
     m_programMedia->OpenWindow(slot, title, picture->Surface());
   if (QWidget* w = VideoWindow(slot)) w->update();
+  m_videoView->Dialog()->update();  // the pane's caption
 }
 
 void CVideoConferenceMainFrame::CloseVideoWindow(int slot) {
@@ -522,6 +527,7 @@ void CVideoConferenceMainFrame::CloseVideoWindow(int slot) {
   SetRemoteVideoTitle(slot, videowindows::kCloseVideo);
   // A closed window shows no one, not the last picture of whom it showed.
   if (auto* picture = dynamic_cast<render::VideoWidget*>(VideoWindow(slot))) picture->Clear();
+  m_videoView->Dialog()->update();
 }
 
 void CVideoConferenceMainFrame::ActivateVideoView() { m_tabs->setCurrentIndex(kVideoTab); }

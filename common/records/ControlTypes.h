@@ -201,6 +201,12 @@ constexpr bool IsSharedDataKind(MediaKind kind) {
   }
 }
 
+// The shared data kinds whose byte 8 names the sender (the server writes it).
+constexpr bool NamesSharedDataSender(MediaKind kind) {
+  return kind == MediaKind::Whiteboard || kind == MediaKind::CoBrowsing || kind == MediaKind::Picture ||
+         kind == MediaKind::DocumentPage;
+}
+
 // The little-endian word at offset 0 of a media record: operation + 256 x kind
 // (0x0401 = audio subscribe).
 constexpr uint16_t MediaWord(uint8_t op, MediaKind kind) {

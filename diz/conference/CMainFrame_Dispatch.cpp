@@ -202,10 +202,12 @@ const ControlEntry CMainFrame::kControlTable[] = {
      &CMainFrame::onRoomMediaReset},
     {T::ViewSync, Chairman, NameB, NameA, Handler, {}, "用户:%s视图同步", Forwarded, &CMainFrame::onViewSync},
     {T::RemoteVideoSettingsRequest, Chairman, NameA, NameB, ToTarget},
-    {T::RemoteVideoSettingsReply, Member, None, NameA, ToTarget},
+    // The replies name their sender in free bytes: stamped at 44, so that
+    // the chairman's dialog can tell whose settings came.
+    {T::RemoteVideoSettingsReply, Member, NameB, NameA, ToTarget},
     {T::RemoteVideoSettingsApply, Chairman, None, NameB, ToTarget},
     {T::RemoteAudioSettingsRequest, Chairman, NameA, NameB, ToTarget},
-    {T::RemoteAudioSettingsReply, Member, None, NameA, ToTarget},
+    {T::RemoteAudioSettingsReply, Member, NameB, NameA, ToTarget},
     {T::RemoteAudioSettingsApply, Chairman, None, NameB, ToTarget},
     {T::InstantNotice, Chairman, None, NameA, ToTargetElseRoom},
     // The administration checks these itself (administrators, department

@@ -15,6 +15,12 @@ ControlPacketEx loginRecord(ControlType type) {
   return p;
 }
 
+// The refusals' texts (at 234 of the verdict), where the reason is not the
+// user's password.
+constexpr char kCommandLineLoginRefusedText[] = "服务器不允许从命令行登录";
+constexpr char kDialogLoginRefusedText[] = "服务器不允许从登录对话框登录";
+constexpr char kNoDatabaseLoginText[] = "服务器无法验证密码(数据库不可用)";
+
 }  // namespace
 
 void CMainFrame::onLoginRecord(ControlRecord& record) {
@@ -79,7 +85,10 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
                                : (webLogin == 1 || webLogin == 3);
   if (!typeAllowed) {
     m_log.Write("拒绝登录: 用户%s 来自%s 登录类型%d不被WebLogin=%d允许", who, from, record.type, webLogin);
-    SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+    // The user is told why: otherwise the refusal reads as a wrong password.
+    const bool commandLine = record.type == static_cast<uint8_t>(ControlType::LoginNoCheck);
+    SendLoginReply(LoginVerdict::WrongPassword, connection, record, {},
+                   gbk(commandLine ? kCommandLineLoginRefusedText : kDialogLoginRefusedText));
     return;
   }
   m_log.Write("验证用户%s用户名和密码", who);
@@ -120,7 +129,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
       if (check) {
         // The check cannot run: refuse rather than leave the client waiting.
         m_log.Write("拒绝登录: 用户%s 来自%s 数据库未打开", who, from);
-        SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+        SendLoginReply(LoginVerdict::WrongPassword, connection, record, {}, gbk(kNoDatabaseLoginText));
         return;
       }
       accepted = true;
@@ -128,7 +137,7 @@ void CMainFrame::OnLogin(const PeerPtr& connection, const ControlPacket& request
       PasswordCheck result = m_db->CheckUserPassword(name, password, role);
       if (result == PasswordCheck::Failed) {
         m_log.Write("拒绝登录: 用户%s 来自%s 数据库查询失败", who, from);
-        SendLoginReply(LoginVerdict::WrongPassword, connection, record);
+        SendLoginReply(LoginVerdict::WrongPassword, connection, record, {}, gbk(kNoDatabaseLoginText));
         return;
       }
       accepted = result == PasswordCheck::Match || !check;

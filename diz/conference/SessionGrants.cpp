@@ -52,7 +52,17 @@ bool SessionGrants::Restore(const std::string& name, const std::string& token, c
   sys::MutexLock lock(m_lock);
   const uint64_t now = m_clock();
   purge(now);
-  if (m_grants.count(name)) return false;
+  auto it = m_grants.find(name);
+  if (it != m_grants.end()) {
+    // The same kept session restored a moment ago by another of its
+    // connections (the registration and a media hello race after a
+    // restart): its token is the good one.
+    const std::string& held = it->second.token;
+    if (it->second.restoredUntil == 0 || held.size() != token.size() || token.empty()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(token[i] ^ held[i]);
+    return diff == 0;
+  }
   Grant g;
   g.name = name;
   g.token = token;

@@ -64,7 +64,8 @@ class SessionGrants {
   // A grant for a session that ran before the server restarted, with its
   // token, room and what its login decided; live for `liveForMs` from now,
   // and like any grant while its user has a session. False when `name` has
-  // a live grant already (whose token is then the good one).
+  // a live grant already (whose token is then the good one), unless that
+  // grant is this same session restored already.
   bool Restore(const std::string& name, const std::string& token, const std::string& roomText, bool chairman,
                bool askedChairman, int32_t deptId, uint64_t liveForMs);
 

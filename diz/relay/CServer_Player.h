@@ -95,6 +95,13 @@ class CServer_Player {
   // trying three times; false when it was not written whole.
   static bool AppendToFile(const std::string& path, const uint8_t* data, size_t size);
 
+  // The listener's accept thread only: when the connection was taken in,
+  // when its first data started its receive thread, and whether it counts
+  // against its address's bounds (from when its peer proved the address).
+  uint32_t m_acceptedAt = 0;
+  uint32_t m_dataAt = 0;
+  bool m_counted = false;
+
   std::atomic<bool> m_stop{false};
   sys::SharedMutex m_subscriberLock;
   std::vector<RelayPeer> m_videoSubscribers GUARDED_BY(m_subscriberLock),
@@ -156,7 +163,7 @@ class CServer_Player {
   RelayPeer m_peer;
   CZqNetwork_U_Stuff m_batch;
   sys::WorkerThread m_recvThread;
-  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio record
+  std::vector<uint8_t> m_stamped;  // the receive thread's copy of an audio or shared-data record, stamped
   std::atomic<bool> m_finished{false};
   std::atomic<bool> m_threadStarted{false};
   bool m_prefilled = false;          // m_batch holds the first data, taken by the accept thread

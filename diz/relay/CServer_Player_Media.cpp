@@ -447,6 +447,17 @@ void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
 
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const auto kind = static_cast<MediaKind>(message[1]);
+  // Whiteboard, co-browsing and page records name their sender at 8, as
+  // control records do: it goes on as the connection's user, never as the
+  // name the record came with (a watcher keeps a page buffer per name).
+  constexpr size_t kNameEnd = offsetof(MediaHeader, nameA) + sizeof(MediaHeader::nameA);
+  if (NamesSharedDataSender(kind) && length >= kNameEnd) {
+    m_stamped.assign(message, message + length);
+    MediaHeader head;
+    SetName(head.nameA, BoundName());
+    std::memcpy(m_stamped.data() + offsetof(MediaHeader, nameA), head.nameA, sizeof head.nameA);
+    message = m_stamped.data();
+  }
   if (kind == K::Picture || kind == K::DocumentPage)
     if (CTcpChannelServer* c = channel())
       c->MirrorUdpMedia(tcpchannel::kShare, m_peer.get(), message, length);

@@ -17,6 +17,7 @@ using namespace tcpchannel;
 CTcpChannelClient::CTcpChannelClient(CTcpChannelServer& server, int32_t id, CZqNetwork_U_Socket* socket,
                                      uint32_t now)
     : m_server(server), m_id(id), m_socket(socket), m_acceptedAt(now) {
+  m_strangerSince = now;
   m_socket->AddRef();
   const sockaddr_in a = m_socket->RemoteAddr();
   m_address = ntohl(a.sin_addr.s_addr);

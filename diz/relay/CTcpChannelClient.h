@@ -77,6 +77,14 @@ class CTcpChannelClient {
   // Set once by whoever closes the connection (it is closed once).
   std::atomic<bool> m_connectionClosed{false};
 
+  // --- The login: whether a login record ever came, whether one is being
+  // checked now, and since when (tick) the connection has been without
+  // one or its last verdict: a connection not logged in is closed some
+  // seconds after that.
+  std::atomic<bool> m_loginSeen{false};
+  std::atomic<bool> m_loginPending{false};
+  std::atomic<uint32_t> m_strangerSince{0};
+
   // --- Liveness: any record counts as an answer.
   std::atomic<bool> m_aliveAnswered{false};
   std::atomic<bool> m_answersAlive{false};

@@ -49,6 +49,8 @@ void CTcpChannelServer::Stop() {
   m_acceptThread.Stop();
   m_probeThread.Stop();
   m_endpoint.Listen(0);
+  for (const Unproven& u : m_unproven) m_endpoint.Close(u.socket);
+  m_unproven.clear();
   std::map<int32_t, ClientPtr> clients;
   {
     sys::MutexLock lock(m_lock);
@@ -93,31 +95,82 @@ void CTcpChannelServer::acceptThread(sys::WorkerThread& self) {
 }
 
 void CTcpChannelServer::acceptNew() {
+  const uint32_t now = sys::TickCount32();
+  // Connections whose peers proved their addresses become clients; those
+  // that never do go. Then the new ones wait for their proof.
+  std::vector<CZqNetwork_U_Socket*> proven;
+  size_t kept = 0;
+  for (const Unproven& u : m_unproven) {
+    if (u.socket->PeerProven())
+      proven.push_back(u.socket);
+    else if (now - u.since >= kProofWaitMs || u.socket->State() == CZqNetwork_U_Socket::STATE_CLOSED)
+      m_endpoint.Close(u.socket);
+    else
+      m_unproven[kept++] = u;
+  }
+  m_unproven.resize(kept);
+  for (CZqNetwork_U_Socket* socket : proven) takeIn(socket, now);
   uint32_t count = 0;
   CZqNetwork_U_Socket** accepted = m_endpoint.Accepts(count);
-  const uint32_t now = sys::TickCount32();
   for (uint32_t i = 0; i < count; ++i) {
-    CZqNetwork_U_Socket* socket = accepted[i];
-    if (ConnectionCount() >= m_options.maxConnections) {
-      const sockaddr_in a = socket->RemoteAddr();
-      const uint32_t ip = ntohl(a.sin_addr.s_addr);
-      m_frame.Log().Write("TCP通道连接已满 (%d)，关闭来自%d.%d.%d.%d的连接",
-                          static_cast<int>(m_options.maxConnections), static_cast<int>(ip >> 24),
+    if (m_unproven.size() >= kMaxUnproven) {
+      m_endpoint.Close(m_unproven.front().socket);
+      m_unproven.erase(m_unproven.begin());
+    }
+    m_unproven.push_back({accepted[i], now});
+  }
+}
+
+void CTcpChannelServer::takeIn(CZqNetwork_U_Socket* socket, uint32_t now) {
+  const sockaddr_in a = socket->RemoteAddr();
+  const uint32_t ip = ntohl(a.sin_addr.s_addr);
+  size_t held = 0, strangersHere = 0;
+  // The oldest connections that may make room (of the address, of all):
+  // not logged in, no login record ever, none being checked.
+  ClientPtr roomHere, roomAll;
+  {
+    sys::ReaderLock lock(m_lock);
+    for (const auto& [id, c] : m_clients) {  // ids grow with acceptance: oldest first
+      if (c->Quitting()) continue;
+      ++held;
+      if (c->m_loggedIn) continue;
+      const bool same = c->Address() == ip;
+      strangersHere += same ? 1 : 0;
+      if (c->m_loginSeen || c->m_loginPending) continue;
+      if (!roomAll) roomAll = c;
+      if (same && !roomHere) roomHere = c;
+    }
+  }
+  ClientPtr room;
+  const char* why = nullptr;
+  if (strangersHere >= m_options.maxStrangersPerAddress) {
+    room = roomHere;
+    why = "来自同一地址的未登录连接太多";
+  } else if (held >= m_options.maxConnections) {
+    room = roomAll;
+    why = "TCP通道连接已满";
+  }
+  if (why) {
+    if (!room) {
+      m_frame.Log().Write("%s，关闭来自%d.%d.%d.%d的连接", why, static_cast<int>(ip >> 24),
                           static_cast<int>((ip >> 16) & 255), static_cast<int>((ip >> 8) & 255),
                           static_cast<int>(ip & 255));
       m_endpoint.Close(socket);
-      continue;
+      return;
     }
-    const int32_t id = m_nextId++;
-    if (m_nextId <= 0) m_nextId = kFirstId;
-    auto client = std::make_shared<CTcpChannelClient>(*this, id, socket, now);
-    {
-      sys::MutexLock lock(m_lock);
-      m_clients[id] = client;
-      m_clientCount = static_cast<int>(m_clients.size());
-    }
-    client->Start();
+    m_frame.Log().Write("%s，关闭未登录的连接%s", why, room->Describe());
+    closeConnection(*room);
+    Wake();
   }
+  const int32_t id = m_nextId++;
+  if (m_nextId <= 0) m_nextId = kFirstId;
+  auto client = std::make_shared<CTcpChannelClient>(*this, id, socket, now);
+  {
+    sys::MutexLock lock(m_lock);
+    m_clients[id] = client;
+    m_clientCount = static_cast<int>(m_clients.size());
+  }
+  client->Start();
 }
 
 void CTcpChannelServer::housekeeping() {
@@ -131,7 +184,10 @@ void CTcpChannelServer::housekeeping() {
         continue;
       }
       if (c->Quitting()) continue;
-      if (!c->m_loggedIn && now - c->AcceptedAt() >= m_options.loginDeadlineMs) strangers.push_back(c);
+      if (!c->m_loggedIn && !c->m_loginPending &&
+          static_cast<int32_t>(now - c->m_strangerSince.load()) >=
+              static_cast<int32_t>(m_options.loginDeadlineMs))
+        strangers.push_back(c);
       const uint32_t deadline = c->m_aliveDeadline.load();
       if (deadline && static_cast<int32_t>(now - deadline) >= 0) {
         if (c->m_aliveAnswered)
@@ -142,8 +198,8 @@ void CTcpChannelServer::housekeeping() {
     }
   }
   for (const ClientPtr& c : strangers) {
-    m_frame.Log().Write("TCP通道连接%s在%d秒内没有登录，已关闭", c->Describe(),
-                        static_cast<int>(m_options.loginDeadlineMs / 1000));
+    m_frame.Log().Write("TCP通道连接%s在%d毫秒内没有登录，已关闭", c->Describe(),
+                        static_cast<int>(m_options.loginDeadlineMs));
     closeConnection(*c);
   }
   for (const ClientPtr& c : silent) {
@@ -173,6 +229,13 @@ void CTcpChannelServer::removeClient(const ClientPtr& client) {
     if (s.chairman) m_frame.ReleaseChairman(s.roomId, s.name);
   }
   if (s.loggedIn) m_frame.Log().Write("TCP通道用户%s已经离开", utf8(s.name));
+}
+
+size_t CTcpChannelServer::loggedInBesides(const CTcpChannelClient& client) {
+  size_t n = 0;
+  for (const auto& [id, c] : m_clients)
+    if (c.get() != &client && c->m_loggedIn) ++n;
+  return n;
 }
 
 CTcpChannelServer::Session CTcpChannelServer::sessionOf(const CTcpChannelClient& client) {
@@ -368,6 +431,17 @@ void CTcpChannelServer::onAlive(CTcpChannelClient& client, const uint8_t*, size_
 // --- Login (record 15: name at 0, password at 30, optional '1' at 60).
 void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, size_t size) {
   if (size != 60 && size != 61) return;
+  // Checked now: the connection is not closed for want of a login until
+  // some seconds after its verdict.
+  client.m_loginSeen = true;
+  client.m_loginPending = true;
+  struct Verdict {
+    CTcpChannelClient& c;
+    ~Verdict() {
+      c.m_strangerSince = sys::TickCount32();
+      c.m_loginPending = false;
+    }
+  } verdict{client};
   const std::string name = NameAt(body, size, 0);
   const std::string password = NameAt(body, size, 30);
   const bool chairmanAsked = size == 61 && body[60] == '1';
@@ -381,7 +455,7 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   ClientPtr holder;
   {
     sys::ReaderLock lock(m_lock);
-    if (m_clients.size() > m_options.maxLoggedIn)
+    if (loggedInBesides(client) >= m_options.maxLoggedIn)
       return refuse(TcpType::TooManyConnections, "TCP通道连接太多");
     for (const auto& [id, c] : m_clients)
       if (c->m_loggedIn && c->m_userName == name) {
@@ -401,12 +475,14 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   if (check != PasswordCheck::Match) return refuse(TcpType::WrongPassword, "用户名、密码或角色不对");
 
   Session before;
+  bool full = false;
   {
     sys::MutexLock lock(m_lock);
-    // Another connection may have taken the name meanwhile.
+    // Another connection may have taken the name, or the last place, meanwhile.
     for (const auto& [id, c] : m_clients)
       if (c.get() != &client && c->m_loggedIn && c->m_userName == name) holder = c;
-    if (!holder) {
+    full = loggedInBesides(client) >= m_options.maxLoggedIn;
+    if (!holder && !full) {
       before = Session{client.m_userName, client.m_roomId, client.m_loggedIn, client.m_isChairman, 0, 0};
       client.m_loggedIn = true;
       client.m_userName = name;
@@ -418,6 +494,7 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
     }
   }
   if (holder) return refuse(TcpType::NameInUse, "已经在TCP通道登录");
+  if (full) return refuse(TcpType::TooManyConnections, "TCP通道连接太多");
   // A second login on the connection leaves the room of the first.
   if (before.roomId >= 0) {
     forgetMediaOf(client, before.name);

@@ -42,18 +42,29 @@ class MediaRelay;
 class PeerConnection;
 class WirelayConnection;
 
-// The channel's bounds and waits.
+// The channel's bounds and waits. Only connections whose peers have proven
+// their addresses (CZqNetwork_U_Socket::PeerProven) become clients; the
+// others wait unread, at most kMaxUnproven of them and kProofWaitMs each.
 struct TcpChannelOptions {
-  size_t maxLoggedIn = 6;             // a login on the seventh connection is refused (33)
-  size_t maxConnections = 32;         // connections held at once; more are closed when they come
-  uint32_t loginDeadlineMs = 30'000;  // a connection not logged in by then is closed
-  uint32_t aliveWaitMs = 3'000;       // a liveness check's answer is awaited this long
-  uint16_t probePort = 7304;          // the probe listener's TCP port; 0: none
+  size_t maxLoggedIn = 6;  // logged-in sessions; the seventh login is refused (33)
+  // Connections held at once. A new one past it takes the place of the
+  // oldest connection that has not logged in nor sent a login record, else
+  // it is closed.
+  size_t maxConnections = 32;
+  // Connections of one address not logged in; past it the same.
+  size_t maxStrangersPerAddress = 8;
+  // A connection not logged in is closed this long after it came or after
+  // its last login's verdict (never while a login is being checked).
+  uint32_t loginDeadlineMs = 5'000;
+  uint32_t aliveWaitMs = 3'000;  // a liveness check's answer is awaited this long
+  uint16_t probePort = 7304;     // the probe listener's TCP port; 0: none
 };
 
 class CTcpChannelServer : public TcpChannel {
  public:
   static constexpr int32_t kFirstId = 1000;
+  static constexpr size_t kMaxUnproven = 256;
+  static constexpr uint32_t kProofWaitMs = 5000;
 
   using Options = TcpChannelOptions;
 
@@ -169,6 +180,9 @@ class CTcpChannelServer : public TcpChannel {
   void acceptThread(sys::WorkerThread& self);
   void probeThread(sys::WorkerThread& self);
   void acceptNew();
+  // A connection whose peer proved its address becomes a client, within
+  // the bounds.
+  void takeIn(CZqNetwork_U_Socket* socket, uint32_t now);
   void housekeeping();
   void closeConnection(CTcpChannelClient& client);
   void removeClient(const ClientPtr& client);
@@ -209,6 +223,8 @@ class CTcpChannelServer : public TcpChannel {
   // when -1).
   ClientPtr firstNamed(const std::string& name, int32_t roomId) REQUIRES_SHARED(m_lock);
   ClientPtr findClient(int32_t id) REQUIRES_SHARED(m_lock);
+  // Logged-in sessions other than `client`'s.
+  size_t loggedInBesides(const CTcpChannelClient& client) REQUIRES_SHARED(m_lock);
   // The client's own subscription of `name`'s medium ends, on the media
   // ports (`udp`) and on the channel.
   void unsubscribe(CTcpChannelClient& client, tcpchannel::TcpMedium medium, const std::string& name, bool udp,
@@ -269,6 +285,11 @@ class CTcpChannelServer : public TcpChannel {
   uint16_t m_port = 0;
   std::atomic<bool> m_stopping{false};
   int32_t m_nextId = kFirstId;  // accept thread
+  struct Unproven {
+    CZqNetwork_U_Socket* socket;
+    uint32_t since;
+  };
+  std::vector<Unproven> m_unproven;  // accept thread (Stop once it has ended)
   sys::Event m_wake{sys::Event::Reset::Auto};
   sys::WorkerThread m_acceptThread, m_probeThread;
 

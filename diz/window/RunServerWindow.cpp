@@ -11,11 +11,14 @@
 #include "diz/window/CMainFrameWindow.h"
 #include "diz/window/WindowMessages.h"
 #include "ui/QtPrompter.h"
+#include "ui/QtTranslations.h"
 
 int RunServerWindow(int argc, char** argv, ServerProgram& server, sys::SingleInstance& instance,
                     const sigset_t& stopSignals) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  if (!ui::InstallQtChineseTranslations(app))
+    std::fprintf(stderr, "DIZ: Qt's Chinese translations are not installed: standard buttons stay English\n");
   ui::QtPrompter prompter;
   CMainFrameWindow window(server, prompter);
   prompter.SetParent(&window);

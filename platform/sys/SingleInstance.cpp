@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace sys {
@@ -20,6 +22,15 @@ constexpr size_t kMaxRequest = 64;
 // A peer that sends nothing is given this long, so it cannot hold the first
 // instance up.
 constexpr auto kRequestWait = std::chrono::milliseconds(1000);
+
+// A stable digest of a folder's path (FNV-1a, 64 bits), as hexadecimal text.
+std::string pathDigest(const std::string& path) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
 
 // The address of `path` (a file) or of an abstract name; 0 when it does not fit.
 socklen_t makeAddress(const std::string& address, bool abstract, sockaddr_un& out) {
@@ -76,12 +87,19 @@ std::string readLine(int fd, std::chrono::milliseconds timeout, size_t limit) {
 }  // namespace
 
 SingleInstance::SingleInstance(const ForUser& place)
-    : m_address(place.name + "." + std::to_string(::getuid())), m_abstract(true) {}
+    : m_address(place.name + "." + std::to_string(::getuid())), m_abstract(true), m_abstractSocket(true) {}
 
 SingleInstance::SingleInstance(const InFolder& place)
     : m_lockPath(place.folder + "/" + place.name + ".lock"),
       m_address(place.folder + "/" + place.name + ".sock"),
-      m_abstract(false) {}
+      m_abstract(false),
+      m_abstractSocket(m_address.size() >= sizeof(sockaddr_un::sun_path)) {
+  // A socket file's path is limited to the size of sun_path: in a folder
+  // deeper than that the socket takes an abstract name of the folder, so
+  // that later starts still reach the first.
+  if (m_abstractSocket)
+    m_address = place.name + ".sock." + std::to_string(::getuid()) + "." + pathDigest(place.folder);
+}
 
 SingleInstance::~SingleInstance() {
   Stop();
@@ -122,10 +140,10 @@ bool SingleInstance::Listen(Handler handler) {
   if (m_abstract ? m_listenFd < 0 : m_lockFd < 0) return false;
   if (!m_abstract) {
     sockaddr_un addr;
-    const socklen_t len = makeAddress(m_address, false, addr);
+    const socklen_t len = makeAddress(m_address, m_abstractSocket, addr);
     if (len == 0) return false;
     // Holding the lock, a socket file left behind is ours to replace.
-    ::unlink(m_address.c_str());
+    if (!m_abstractSocket) ::unlink(m_address.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
@@ -152,7 +170,7 @@ void SingleInstance::Stop() {
   if (!m_abstract && m_listenFd >= 0) {
     ::close(m_listenFd);
     m_listenFd = -1;
-    ::unlink(m_address.c_str());
+    if (!m_abstractSocket) ::unlink(m_address.c_str());
   }
 }
 
@@ -182,7 +200,7 @@ void SingleInstance::serve(std::stop_token stop) {
 std::optional<std::string> SingleInstance::Ask(const std::string& request,
                                                std::chrono::milliseconds timeout) const {
   sockaddr_un addr;
-  const socklen_t len = makeAddress(m_address, m_abstract, addr);
+  const socklen_t len = makeAddress(m_address, m_abstractSocket, addr);
   if (len == 0) return std::nullopt;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;

@@ -2,7 +2,9 @@
 // name of the user (a socket in the abstract namespace, named after the
 // program and the user id: it goes with the process, so no stale file is
 // ever left behind) or a folder (a lock file held for the life of the
-// process, and a socket beside it). The first start acquires the place and
+// process, and a socket beside it, or, where the folder's path is too long
+// for a socket's, an abstract name made from the user id and the path). The
+// first start acquires the place and
 // serves later starts: each asks with one line and gets the first's answer.
 #pragma once
 
@@ -54,7 +56,8 @@ class SingleInstance {
 
   std::string m_lockPath;  // empty for the abstract name, whose socket is the lock
   std::string m_address;   // socket path, or the abstract name without its zero byte
-  bool m_abstract;
+  bool m_abstract;         // the lock is the bound abstract name (per user)
+  bool m_abstractSocket;   // the socket's address is an abstract name
   int m_lockFd = -1;
   int m_listenFd = -1;  // the abstract name's socket is bound by Acquire
   int m_wake[2] = {-1, -1};

@@ -1,5 +1,6 @@
 // The client's rule for a second start, over the one single-instance class
-// (sys::SingleInstance, per user): the first start holds the name and runs
+// (sys::SingleInstance, per user or per folder as the program chooses; the
+// client holds its program folder): the first start holds the place and runs
 // each later start's request as a message on its window thread (a Send
 // that its shut-down cancels), answering whether its main window is
 // visible now; a later start learns whether the first came forward.

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "kernel/CZqKernel_String.h"
-#include "meeting/MeetingHosts.h"
 #include "support/EchoSignals.h"
+#include "support/MeetingHosts.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -37,6 +37,11 @@ class TcpChannelClient {
  public:
   bool Connect(uint16_t port, const std::string& host = "127.0.0.1",
                std::chrono::milliseconds timeout = 5000ms);
+  // The same from the local address `ip` (TransportConnection::BindLocal).
+  bool ConnectFrom(const std::string& ip, uint16_t port, const std::string& host = "127.0.0.1",
+                   std::chrono::milliseconds timeout = 5000ms) {
+    return m_connection.BindLocal(ip) && Connect(port, host, timeout);
+  }
   void Close();
   bool IsOpen() const;
   bool WaitClosed(std::chrono::milliseconds timeout);

@@ -15,6 +15,14 @@ TransportConnection::TransportConnection() : m_net(std::make_unique<CZqNetwork_U
   m_net->Init(&local);
 }
 
+bool TransportConnection::BindLocal(const std::string& ip) {
+  if (m_socket) return false;
+  m_net->Quit();
+  sockaddr_in local{};
+  CZqNetwork::IPPort2Addr(ip.c_str(), 0, &local);
+  return m_net->Init(&local) == 1;
+}
+
 TransportConnection::~TransportConnection() {
   Close();
   m_net->Quit();

@@ -31,6 +31,9 @@ class TransportConnection {
   TransportConnection(const TransportConnection&) = delete;
   TransportConnection& operator=(const TransportConnection&) = delete;
 
+  // Sends from `ip` (any port) instead of the any-address: one of the
+  // loopback's other addresses plays another computer. Before Connect.
+  bool BindLocal(const std::string& ip);
   // Connects to host:port and starts reading; true once established.
   bool Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, Datagram datagram);
   void Close();

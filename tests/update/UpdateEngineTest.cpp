@@ -391,4 +391,55 @@ TEST_F(UpdateEngineTest, UnwritableParentOrRefusedExchangeRefusesTheUpdate) {
   }
 }
 
+// A file server that trickles a file never trips the idle time-out: the
+// whole download is bounded by the listed size at the floor rate. A slow
+// download above the floor is taken; one below it fails in its bound and
+// the folder stays A.
+using HardeningUpdateDownload = UpdateEngineTest;
+
+TEST_F(HardeningUpdateDownload, TricklingServerFailsWithinTheBoundAndLeavesA) {
+  struct Case {
+    const char* name;
+    size_t bytesPerPiece;  // every 50 ms: 100 bytes is 2,000 bytes/s, the floor
+    bool installs;
+  };
+  // Bound for the 4,000 listed bytes: 1 s + 4,000 / 2,000 bytes/s = 3 s.
+  for (const Case c : {Case{"below the floor", 10, false}, Case{"above the floor", 200, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<ListedFile> files = versionB();
+    files[3].bytes = std::string(4000, 'n');
+    serve(files);
+    m_server.Put(files[3].path, Served{200, files[3].bytes, 0, {}, 0, c.bytesPerPiece, 50});
+    fs::remove(m_tmp / "Update_log.txt");
+    const auto before = Snapshot(m_folder);
+    UpdateEngine::Options o = options();
+    o.downloadBaseMs = 1000;
+    o.downloadFloorBytesPerSecond = 2000;
+    UpdateEngine engine(o);
+    std::string message;
+    ASSERT_TRUE(engine.Load(&message)) << message;
+    ASSERT_EQ(engine.Check().result, UpdateEngine::Result::kNewer) << log();
+    const auto start = std::chrono::steady_clock::now();
+    const UpdateEngine::Outcome outcome = engine.Install(false);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (c.installs) {
+      EXPECT_EQ(outcome.result, UpdateEngine::Result::kInstalled) << outcome.message << log();
+      EXPECT_EQ(ReadFile(m_folder / "new.dat"), files[3].bytes);
+      EXPECT_EQ(version(), "B\n");
+      continue;
+    }
+    EXPECT_EQ(outcome.result, UpdateEngine::Result::kFailed);
+    EXPECT_EQ(outcome.message, "/files/new.dat下载超时！");
+    EXPECT_LT(took, 8s) << "the idle time-out is 10 s: only the bound can have ended it";
+    EXPECT_GE(took, 3s);
+    EXPECT_EQ(Snapshot(m_folder), before);
+    EXPECT_EQ(version(), "A\n");
+    EXPECT_FALSE(leftovers());
+    const std::string text = log();
+    EXPECT_EQ(countOf(text, "升级程序:"), 1) << text;
+    EXPECT_NE(text.find("/files/new.dat: 下载超时 (3 秒内没有收完列出的 4000 字节"), std::string::npos)
+        << text;
+  }
+}
+
 }  // namespace

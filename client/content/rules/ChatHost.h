@@ -4,10 +4,8 @@
 // keeps until they are answered. All on the window thread.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "client/content/rules/ChatRules.h"
 
@@ -15,8 +13,10 @@ class ChatHost {
  public:
   virtual ~ChatHost() = default;
   virtual std::string OwnUserName() = 0;
-  // The chat record on the control connection; false without one.
-  virtual bool SendChatRecord(const std::vector<uint8_t>& record) = 0;
+  // A line the dialog's check let through, to `target` in `format`: the
+  // window's core builds its record (chat::MakeChatRecord) and sends it on
+  // the control connection; false without one.
+  virtual bool SendChat(const std::string& target, const std::string& text, const CharFormat& format) = 0;
   virtual void AddToHistory(const std::string& line) = 0;
   // A system line that answers the user (shown whatever the switch says).
   virtual void ShowSystemText(const std::string& text) = 0;

@@ -10,12 +10,6 @@ CameraSendStep::CameraSendStep(CMediaEngine& camera, const BannerSnapshot* banne
   m_camera.Grabber().SetBanner(banner);
 }
 
-EncodedFrame CameraSendStep::Next(uint8_t* out, int capacity, bool brighten,
-                                  std::span<CMediaEngine* const> previews) {
-  if (!TakePicture(m_picture, previews)) return {};
-  return Encode(m_picture, out, capacity, brighten);
-}
-
 bool CameraSendStep::TakePicture(std::vector<uint8_t>& picture, std::span<CMediaEngine* const> previews) {
   int size = 0;
   const uint8_t* latest = m_camera.GetCameraFrame(&size);

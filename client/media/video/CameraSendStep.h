@@ -2,7 +2,7 @@
 // engine and the channel that sends: the latest camera picture, copied,
 // the banner painted on the copy when it is shown, encoded, and shown in
 // the local preview windows. The caller sends what comes out (behind the
-// 40-byte media header, see VideoRecord.h) and paces the loop.
+// 40-byte media header, see common/records/VideoRecord.h) and paces the loop.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,14 @@ class CameraSendStep {
  public:
   CameraSendStep(CMediaEngine& camera, const BannerSnapshot* banner);
 
-  // Encodes the next camera picture into `out` (capacity bytes).
-  EncodedFrame Next(uint8_t* out, int capacity, bool brighten, std::span<CMediaEngine* const> previews = {});
-  // The two halves of Next, for a sender that decides between them whether
-  // the picture goes out: the newest picture of the encoder's size copied
-  // into `picture` (false when there is none), the banner painted on the
-  // copy and the copy shown in the previews; then its encoding.
+  // The newest picture of the encoder's size copied into `picture` (false
+  // when there is none), the banner painted on the copy and the copy shown
+  // in the previews; then, once the sender decided the picture goes out,
+  // its encoding into `out` (capacity bytes).
   bool TakePicture(std::vector<uint8_t>& picture, std::span<CMediaEngine* const> previews = {});
   EncodedFrame Encode(const std::vector<uint8_t>& picture, uint8_t* out, int capacity, bool brighten);
-  // The picture the last Next encoded (after the banner).
-  const std::vector<uint8_t>& Picture() const { return m_picture; }
 
  private:
   CMediaEngine& m_camera;
   const BannerSnapshot* m_banner;
-  std::vector<uint8_t> m_picture;  // the thread's private copy
 };

@@ -1,5 +1,7 @@
 #include "client/shell/rules/CommandTable.h"
 
+#include "client/protocol/VideoLayout.h"
+
 namespace {
 
 using M = CommandMenu;
@@ -29,15 +31,15 @@ constexpr CommandRow kCommands[] = {
     {33004, M::Chairman, "会议管理（超级管理员）", R::Always},
     {33096, M::Chairman, "会议管理（部门管理员）", R::Always},
     // 会议布局
-    {32812, M::MeetingSplit, "视频一分屏", R::Always},
-    {33029, M::MeetingSplit, "视频二分屏", R::Always},
-    {32808, M::MeetingSplit, "视频四分屏", R::Always},
-    {32967, M::MeetingSplit, "视频六分屏", R::Always},
-    {33043, M::MeetingSplit, "视频八分屏", R::Always},
-    {32811, M::MeetingSplit, "视频九分屏", R::Always},
-    {33092, M::MeetingSplit, "视频十二分屏", R::Always},
-    {32957, M::MeetingSplit, "视频十六分屏", R::Always},
-    {33039, M::MeetingSplit, "视频二十五分屏", R::Always},
+    {32812, M::MeetingSplit, "视频一分屏", R::SplitTick},
+    {33029, M::MeetingSplit, "视频二分屏", R::SplitTick},
+    {32808, M::MeetingSplit, "视频四分屏", R::SplitTick},
+    {32967, M::MeetingSplit, "视频六分屏", R::SplitTick},
+    {33043, M::MeetingSplit, "视频八分屏", R::SplitTick},
+    {32811, M::MeetingSplit, "视频九分屏", R::SplitTick},
+    {33092, M::MeetingSplit, "视频十二分屏", R::SplitTick},
+    {32957, M::MeetingSplit, "视频十六分屏", R::SplitTick},
+    {33039, M::MeetingSplit, "视频二十五分屏", R::SplitTick},
     {32963, M::MeetingSplit, "视频一分屏全屏", R::Always},
     {33031, M::MeetingSplit, "视频二分屏全屏", R::Always},
     {32964, M::MeetingSplit, "视频四分屏全屏", R::Always},
@@ -55,6 +57,9 @@ constexpr CommandRow kCommands[] = {
     {33142, M::System, "系统热键", R::Always},
     {33102, M::System, "自动登录", R::AutoRunTick},
     {33094, M::System, "修改登录密码", R::Always},
+    // The network class and the bandwidth limits (an id of this program's
+    // own: the menu has none for it).
+    {40001, M::System, "网络设置", R::Always},
     // 视频
     {32911, M::Video, "视频设置", R::Always},
     {32908, M::Video, "视频效果设置", R::Always},
@@ -93,10 +98,10 @@ constexpr CommandRow kCommands[] = {
     {33010, M::Streaming, "协同播放流媒体(主席)", R::Always},
     {33061, M::Streaming, "远程接收流媒体", R::Always},
     // 录像
-    {32996, M::Recording, "开始录制", R::ScreenRecordIdle},
-    {32997, M::Recording, "停止录制", R::ScreenRecording},
-    {32838, M::Recording, "开始录制", R::LocalRecordIdle},
-    {32839, M::Recording, "停止录制", R::LocalRecording},
+    {32996, M::Recording, "开始录制", R::ScreenRecordIdle, "全屏录制"},
+    {32997, M::Recording, "停止录制", R::ScreenRecording, "全屏录制"},
+    {32838, M::Recording, "开始录制", R::LocalRecordIdle, "本地录制"},
+    {32839, M::Recording, "停止录制", R::LocalRecording, "本地录制"},
     {33116, M::Recording, "自动录像设置", R::Always},
     {33131, M::Recording, "浏览服务器录像", R::Always},
     {33013, M::Recording, "回放本地录像", R::Always},
@@ -182,6 +187,11 @@ CommandState StateOf(const CommandRow& row, bool hasHandler, const CommandFacts&
     case R::VoiceActivationTick:
       tick(true, f.voiceActivation);
       break;
+    case R::SplitTick: {
+      const videolayout::SplitCommand* split = videolayout::SplitByCommand(row.id);
+      tick(true, split && split->panes == f.videoPanes);
+      break;
+    }
     case R::WaitingRoom:
       s.enabled = f.chairman && f.roomUsesWaitingRoom;
       break;

@@ -45,6 +45,7 @@ enum class StateRule {
   PtzToolbarTick,
   VoiceActivationTick,
   WaitingRoom,  // chairman of a room that uses the waiting room
+  SplitTick,    // a split of the video view; ticked while it is the active one
 };
 
 struct CommandRow {
@@ -52,6 +53,9 @@ struct CommandRow {
   CommandMenu menu;
   const char* text;
   StateRule rule;
+  // The submenu of its menu it sits in (null: the menu itself), where two
+  // items would otherwise read alike.
+  const char* group = nullptr;
 };
 
 std::span<const CommandRow> Commands();
@@ -71,6 +75,7 @@ struct CommandFacts {
   bool ptzToolbarShown = false;
   bool voiceActivation = false;
   bool roomUsesWaitingRoom = false;
+  int videoPanes = 0;  // the video view's pane count
 };
 
 struct CommandState {

@@ -4,10 +4,10 @@
 
 namespace roomrules {
 
-std::array<std::string, 3> RoomRow(const RoomEntry& room, int position) {
+std::array<std::string, 3> RoomRow(const RoomEntry& room) {
   std::string count = std::to_string(room.onlineCount);
   if (room.maxMembers != 0) count += "/" + std::to_string(room.maxMembers);
-  return {std::to_string(position), room.name, count};
+  return {std::to_string(room.id), room.name, count};
 }
 
 std::array<std::string, 3> SlaveRow(const SlaveDizEntry& slave) {

@@ -24,9 +24,10 @@ constexpr char kNoServerText[] = "请单击选择服务器";
 constexpr char kNoServerOnEnterText[] = "请单击选择DIZ服务器";
 constexpr char kProbeFailedText[] = "连接服务器失败,请重新选择服务器";
 
-// The three cells of a room row: its position in the list (from 0, not the
-// room's id), the name, the members online ("n", or "n/max" with a maximum).
-std::array<std::string, 3> RoomRow(const RoomEntry& room, int position);
+// The three cells of a room row: the room's id (the number the server's
+// management sheet, `DIZ --add-room` and the command-line login use), the
+// name, the members online ("n", or "n/max" with a maximum).
+std::array<std::string, 3> RoomRow(const RoomEntry& room);
 // The three cells of a slave row: address, description, members.
 std::array<std::string, 3> SlaveRow(const SlaveDizEntry& slave);
 

@@ -73,10 +73,39 @@ CUserRoomPropertyPage::CUserRoomPropertyPage(pages::PageContext& context, QWidge
   connect(m_allRoomUsers, &QCheckBox::toggled, this, [this](bool on) { m_roomUsers->SetAllChecked(on); });
 }
 
+void CUserRoomPropertyPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+}
+
+void CUserRoomPropertyPage::Refresh() {
+  const int32_t room = m_roomId;
+  const int32_t dept = m_deptId;
+  LoadValidRooms();
+  int roomIndex = m_roomRows.empty() ? -1 : 0;
+  for (size_t i = 0; i < m_roomRows.size(); ++i)
+    if (m_roomRows[i].id == room) roomIndex = static_cast<int>(i);
+  m_room->setCurrentIndex(roomIndex);
+  m_roomId = roomIndex < 0 ? 0 : m_roomRows[static_cast<size_t>(roomIndex)].id;
+  LoadDepartments();
+  m_deptId = 0;
+  for (size_t i = 0; i < m_depts.size(); ++i) {
+    if (LeadingInteger(m_depts[i].deptID) != dept) continue;
+    m_dept->setCurrentIndex(static_cast<int>(i) + 1);
+    m_deptId = dept;
+  }
+  LoadUsersOfDept(m_deptId);
+  m_roomUserRows.clear();
+  m_roomUsers->setRowCount(0);
+  if (m_roomId != 0) LoadRoomUsers(m_roomId);
+}
+
 void CUserRoomPropertyPage::LoadValidRooms() {
   const int64_t today = m_context.today ? m_context.today() : roomdates::LocalToday();
   const auto rooms = m_context.admin.Rooms(AdminScope::Super(), true, today);
   if (!rooms) return;
+  m_roomRows.clear();
+  m_room->clear();
   for (const RoomRecord& r : *rooms) {
     m_roomRows.push_back({LeadingInteger(r.roomID), r.roomName});
     m_room->addItem(Q(r.roomName));

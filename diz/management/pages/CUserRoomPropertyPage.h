@@ -15,6 +15,10 @@ class CUserRoomPropertyPage : public QWidget {
  public:
   explicit CUserRoomPropertyPage(pages::PageContext& context, QWidget* parent = nullptr);
 
+  // Reads rooms, departments and users again, keeping the chosen room and
+  // department where they are still there: runs whenever the page is
+  // shown, so that what the sheet's other pages added is offered.
+  void Refresh();
   void LoadValidRooms();
   void LoadUsersOfDept(int32_t dept);
   void LoadRoomUsers(int32_t room);
@@ -31,6 +35,9 @@ class CUserRoomPropertyPage : public QWidget {
   QCheckBox* AllUsersBox() const { return m_allUsers; }
   QCheckBox* AllRoomUsersBox() const { return m_allRoomUsers; }
   int32_t ChosenRoomId() const { return m_roomId; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Row {

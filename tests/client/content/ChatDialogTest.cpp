@@ -132,8 +132,9 @@ struct FakeHost : ChatHost {
   int fileCommands = 0;
 
   std::string OwnUserName() override { return "alice"; }
-  bool SendChatRecord(const std::vector<uint8_t>& r) override {
-    records.push_back(r);
+  // The record the window's core builds and sends for what the dialog hands on.
+  bool SendChat(const std::string& target, const std::string& text, const CharFormat& format) override {
+    records.push_back(chat::MakeChatRecord(OwnUserName(), target, format, text));
     return true;
   }
   void AddToHistory(const std::string& line) override { history.push_back(line); }

@@ -17,6 +17,7 @@
 
 #include "client/core/CoreHarness.h"
 #include "client/core/DizFixture.h"
+#include "common/records/VideoRecord.h"
 #include "support/ProtocolClient.h"
 #include "support/RelayClients.h"
 #include "support/ServerProcess.h"
@@ -230,6 +231,25 @@ TEST_F(CoreServerTest, ARefusedTokenClosesEveryChannelAndNothingRetries) {
   EXPECT_EQ(h.handlers.control.Size(), 0u);
 }
 
+// What the video sender puts on the wire is the record of the common
+// builder: the camera's frame behind the header the tests' publishers use.
+TEST_F(CoreServerTest, TheVideoSenderSendsTheCommonVideoRecord) {
+  auto alice = Join("alice", "a1");
+  alice->camera.SetEncodedBytes(300);
+  alice->core().State().SetCameraOn(true);
+  Viewer bob = JoinViewer("bob", "b1");
+  ASSERT_TRUE(bob.video);
+  auto first = SubscribeUntil(*bob.video, MediaRecord(MediaOp::Subscribe, MediaKind::Video, "alice"),
+                              [](const Record& r) { return relaytest::IsData(r, MediaKind::Video); });
+  ASSERT_TRUE(first);
+  const auto v = ReadVideoRecord(*first);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->publisher, "alice");
+  EXPECT_EQ(v->payload.size(), 300u);
+  EXPECT_EQ(*first,
+            MakeVideoRecord("alice", v->sequence, v->keyFrame != 0, v->payload, 640, VideoCodecTag::H264));
+}
+
 TEST_F(CoreServerTest, FrozenDizMakesTheVideoSenderDropFramesAndQueueNone) {
   ConferenceSettings s = DizSettings("alice", "");
   s.videoFps = 25;
@@ -277,8 +297,9 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     auto to = Join(c.receiving, pw2);
     // The DIZ answers only once it knows the target's video connection.
     ASSERT_TRUE(WaitLogged(std::string("注册") + c.receiving + "视频"));
+    testsupport::TempDir save;
     to->effects.answer = c.accept;
-    to->effects.folder = "/tmp/p2p";
+    to->effects.folder = save.path().string();
     FilePacket request(FileOp::P2pRequest);
     SetNameUtf8(request.fileName, "报告.doc");
     SetNameUtf8(request.roomName, c.receiving);
@@ -291,16 +312,27 @@ TEST_F(CoreServerTest, PeerToPeerFilesThroughTheDizAnswers) {
     EXPECT_EQ(At(answer->bytes, 0), static_cast<uint8_t>(FileOp::P2pAnswer));
     EXPECT_EQ(At(answer->bytes, 316), c.accept ? 1 : 0);
     EXPECT_EQ(to->effects.lines.Has("folder"), c.accept);
-    if (!c.accept) continue;
-    EXPECT_EQ(to->core().PeerSaveFolder(), "/tmp/p2p");
+    FilePacket head(FileOp::P2pData);
+    SetNameUtf8(head.fileName, "报告.doc");
     Blob file(100'000);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 31);
-    ASSERT_TRUE(from->core().SendPeerMessage(file));
-    auto got = to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; });
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->bytes, file);
-    EXPECT_FALSE(
-        to->handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 300ms));
+    head.fileSize = file.size();
+    if (!c.accept) {
+      // The refusing side closes the connection: nothing more goes over it.
+      EXPECT_TRUE(waitUntil([&] { return !from->core().SendPeerMessage(Bytes(head)); }, 10s));
+      EXPECT_TRUE(std::filesystem::is_empty(save.path()));
+      continue;
+    }
+    // The head, then the data in two chunks.
+    ASSERT_TRUE(from->core().SendPeerMessage(Bytes(head)));
+    head.state = 1;
+    for (size_t at : {size_t{0}, size_t{60'000}}) {
+      const size_t n = at == 0 ? 60'000 : file.size() - at;
+      ASSERT_TRUE(from->core().SendPeerMessage(WithPayload(head, {file.data() + at, n})));
+    }
+    const std::string saved = (save.path() / "报告.doc").string();
+    ASSERT_TRUE(to->effects.lines.Wait("system 文件已接收：报告.doc  保存到：" + saved));
+    EXPECT_EQ(testsupport::readFile(saved), std::string(file.begin(), file.end()));
   }
 }
 

@@ -100,14 +100,16 @@ TEST(CoreVideoSend, BudgetDropsFramesUntilTheStatisticsTick) {
 // peer's address and the connection id; the receiving member is asked.
 class PeerOffer {
  public:
-  explicit PeerOffer(ScriptedPorts& diz) {
+  // 40: a peer offers this member a file; 39: the answer to this member's
+  // own request to send one.
+  explicit PeerOffer(ScriptedPorts& diz, FileOp op = FileOp::P2pAnswerToTarget) {
     sockaddr_in local{};
     CZqNetwork::IPPort2Addr("127.0.0.1", 0, &local);
     m_net.Init(&local);
     m_net.Listen(1);
     sockaddr_in bound{};
     m_net.LocalAddr(&bound);
-    FilePacket offer(FileOp::P2pAnswerToTarget);
+    FilePacket offer(op);
     SetNameUtf8(offer.fileName, "报告.doc");
     SetPeerAddress(offer, PeerAddress{0x7F000001, ntohs(bound.sin_port)});
     offer.connectionId = 0x1234;
@@ -135,6 +137,24 @@ class PeerOffer {
     }
     return std::nullopt;
   }
+  // The member connected within `timeout`.
+  bool Connected(std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+          uint32_t n = 0;
+          CZqNetwork_U_Socket** got = m_net.Accepts(n);
+          if (n) m_peer = got[0];
+          return m_peer != nullptr;
+        },
+        timeout);
+  }
+  // The member closed its connection within `timeout`.
+  bool Closed(std::chrono::milliseconds timeout) {
+    CZqNetwork_U_Stuff batch;
+    const bool closed = waitUntil([&] { return m_peer && m_peer->Recv(&batch, 0) == 0; }, timeout);
+    batch.Free();
+    return closed;
+  }
 
  private:
   CZqNetwork_U m_net;
@@ -157,6 +177,34 @@ TEST(CorePeerFiles, ARefusedOfferIsAnsweredWithoutAskingForAFolder) {
   EXPECT_EQ(At(*answer, 0), static_cast<uint8_t>(FileOp::P2pAnswer));
   EXPECT_EQ(At(*answer, 316), 0);
   EXPECT_FALSE(h.effects.lines.Has("folder"));
+  // Nothing is received after a refusal: the connection closes.
+  EXPECT_TRUE(offer.Closed(10s));
+}
+
+// The answer to a request to send (39) opens a connection only when this
+// member asked, once per request.
+TEST(HardeningPeerFiles, AnUnaskedAnswerToSendConnectsNowhere) {
+  ScriptedPorts diz;
+  CoreHarness h;
+  h.Connect(diz.Settings());
+  WaitConnected(h, diz);
+  {
+    PeerOffer unasked(diz, FileOp::P2pAnswerToRequester);
+    ASSERT_TRUE(unasked.sent);
+    EXPECT_FALSE(unasked.Connected(1500ms));
+  }
+  FilePacket request(FileOp::P2pRequest);
+  SetNameUtf8(request.fileName, "报告.doc");
+  SetNameUtf8(request.roomName, "bob");
+  ASSERT_TRUE(h.core().SendRecord(ConferenceCore::Link::Video, Bytes(request)));
+  {
+    PeerOffer asked(diz, FileOp::P2pAnswerToRequester);
+    ASSERT_TRUE(asked.sent);
+    EXPECT_TRUE(asked.Connected(10s));
+  }
+  PeerOffer again(diz, FileOp::P2pAnswerToRequester);
+  ASSERT_TRUE(again.sent);
+  EXPECT_FALSE(again.Connected(1500ms)) << "one request, one connection";
 }
 
 TEST(CoreShutdown, EndsWithinTwoSecondsWhateverTheThreadsWaitOn) {

@@ -413,6 +413,21 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_EQ(f.State().ConferenceMode(), 1);
          EXPECT_TRUE(Has(f, "pane 161 主席模式"));
        }},
+      {"MeetingParametersMessageBoxesFromTheWholeValue",
+       [](F& f) {
+         MeetingFlags fl;
+         fl.messageBoxes = false;
+         f.State().SetFlags(fl);
+       },
+       [] {
+         MeetingParametersMessage m;
+         m.control.room = kRoom;
+         m.parameters.soundMode = 0;
+         m.parameters.msgMode = 10;  // the ones digit 0, the value not 0
+         return scripted::Image(m);
+       },
+       kNone, 44,
+       [](F& f) { EXPECT_TRUE(f.State().Flags().messageBoxes) << "the boxes follow offset 16 != 0"; }},
       {"MeetingParametersOfTheChairman", [](F& f) { f.BeChairman(); },
        [] {
          MeetingParametersMessage m;

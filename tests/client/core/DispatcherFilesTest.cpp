@@ -113,30 +113,15 @@ TEST_F(Files, SharedListSizesInDecimalUnitsAndMoviesOnly) {
   ASSERT_EQ(State().SharedFiles().size(), 2u);
 }
 
-TEST_F(Files, PeerDataGoesOnlyIntoTheChosenFolder) {
-  const std::filesystem::path save = folder / "save";
-  std::filesystem::create_directories(save / "a");
-  // Without a chosen folder nothing is written.
-  FeedFile(PeerData("ok.txt", 1, "x"), FileChannel::Peer);
-  EXPECT_FALSE(std::filesystem::exists(folder / "ok.txt"));
-  h.core().SetPeerSaveFolder(save.string());
-  for (const char* name : {"ok.txt", "../x", "a/b"}) {
-    FeedFile(PeerData(name, 1, "12"), FileChannel::Peer);
-    FeedFile(PeerData(name, 1, "34"), FileChannel::Peer);
+// Peer-to-peer data is the peer thread's own (PeerReceipt, which takes only
+// an accepted offer's file): reaching the dispatcher, on any connection, it
+// writes nothing.
+TEST_F(Files, PeerDataAtTheDispatcherWritesNothing) {
+  for (FileChannel from : {FileChannel::Peer, FileChannel::File, FileChannel::Screen}) {
+    FeedFile(PeerData("ok.txt", 0), from);
+    FeedFile(PeerData("ok.txt", 1, "x"), from);
   }
-  EXPECT_EQ(readFile(save / "ok.txt"), "1234");
-  EXPECT_FALSE(std::filesystem::exists(folder / "x"));
-  EXPECT_FALSE(std::filesystem::exists(save / "a" / "b"));
-  // Peer data on another connection is not the peer's.
-  FeedFile(PeerData("other.txt", 1, "z"), FileChannel::File);
-  EXPECT_FALSE(std::filesystem::exists(save / "other.txt"));
-  // A cancelled transfer deletes only what it made.
-  writeFile(save / "keep.txt", "mine");
-  FeedFile(PeerData("keep.txt", 0), FileChannel::Peer);
-  EXPECT_EQ(readFile(save / "keep.txt"), "mine");
-  FeedFile(PeerData("part.txt", 1, "ab"), FileChannel::Peer);
-  FeedFile(PeerData("part.txt", 0), FileChannel::Peer);
-  EXPECT_FALSE(std::filesystem::exists(save / "part.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(Files, DownloadStartsTruncatesAppendsAndMovesOn) {
@@ -261,6 +246,46 @@ TEST_F(Files, PageImagesPerSenderWithTheirBound) {
   FeedFile(chunk("c", 1, 3));
   EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 10005 picture", "page 307 page",
                                                          "page 42 picture", "clear page", "page 3 picture"}));
+}
+
+// Page images of members that fill their buffers and leave: what the
+// watcher holds stays within the bound over all senders, a member's buffer
+// goes with the member, and a departed member's chunks are not kept.
+using HardeningPageImages = Files;
+
+TEST_F(HardeningPageImages, BuffersAreBoundedInAllAndGoWithTheirMembers) {
+  auto chunk = [](const std::string& sender, uint8_t last, size_t bytes) {
+    return Media(MediaKind::Picture, last, sender, 76 + bytes);
+  };
+  const std::vector<std::string> members = {"a", "b", "c", "d", "e"};
+  for (const std::string& m : members) AddMember(m);
+  // Every member sends all but the last chunk of an image of 1,990,000 bytes.
+  constexpr size_t kChunk = 10'000, kChunks = 199;
+  for (const std::string& m : members)
+    for (size_t i = 0; i < kChunks; ++i) {
+      FeedFile(chunk(m, 0, kChunk));
+      ASSERT_LE(Dispatcher().PageImageBytes(), MeetingDispatcher::kPageImagesTotal);
+    }
+  // Four fit in the bound; the fifth's image is dropped whole at its end.
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 4 * kChunks * kChunk);
+  FeedFile(chunk("e", 1, 1));
+  EXPECT_TRUE(sinks.lines.All().empty());
+  // A member that leaves takes its buffer along; what it sent afterwards
+  // (as the DIZ would pass it before the departure reached this client) is
+  // not kept.
+  OnWindow([&] { Dispatcher().ShowUserLoggedOut("a"); });
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
+  FeedFile(chunk("a", 0, kChunk));
+  FeedFile(chunk("a", 1, 1));
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
+  // The room freed by the departure takes a new image whole.
+  FeedFile(chunk("e", 0, kChunk));
+  FeedFile(chunk("e", 1, 5));
+  EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 10005 picture"}));
+  // The others finish theirs; nothing is held afterwards.
+  for (const char* m : {"b", "c", "d"}) FeedFile(chunk(m, 1, 1));
+  EXPECT_EQ(sinks.lines.All().size(), 4u);
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 0u);
 }
 
 TEST_F(Files, EachKindHasItsMinimumLength) {

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "kernel/CZqKernel_String.h"
 #include "support/ProtocolClient.h"
 
 extern char** environ;
@@ -44,21 +43,17 @@ bool IsAssign(const Delivered& d) {
 }
 
 void DizFixture::StartDiz(const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms) {
-  if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-  std::string error;
-  ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", users, rooms, &error)) << error;
-  WriteSettings(dir.path(), {{"PassWordValidate", "1"}});
-  std::filesystem::current_path(dir.path());
-  ASSERT_TRUE(server.Start(dir.path()));
-  ASSERT_TRUE(server.WaitListening()) << server.Output();
+  ServerFixture::StartDiz(users, rooms);
+  if (!IsSkipped() && !HasFatalFailure()) std::filesystem::current_path(dir.path());
 }
 
-void DizFixture::TearDown() { server.Signal(SIGCONT); }
-
-bool DizFixture::Logged(const std::string& text) {
-  return CZqKernel_String::Ansi2UTF8(testsupport::readFile(dir / "DIZ_log.txt")).find(text) !=
-         std::string::npos;
+// A case may have left the server stopped.
+void DizFixture::TearDown() {
+  server.Signal(SIGCONT);
+  ServerFixture::TearDown();
 }
+
+bool DizFixture::Logged(const std::string& text) { return ServerLog().find(text) != std::string::npos; }
 
 bool DizFixture::WaitLogged(const std::string& text, std::chrono::milliseconds timeout) {
   return waitUntil([&] { return Logged(text); }, timeout, 10ms);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/core/CoreHarness.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -29,9 +30,11 @@ ConferenceSettings DizSettings(const std::string& name, const std::string& token
 int32_t UserNumberOf(const Blob& record);
 bool IsAssign(const Delivered& d);
 
-class DizFixture : public ::testing::Test {
+// The tests' one DIZ fixture, the test's folder its working directory.
+class DizFixture : public testclient::ServerFixture {
  protected:
-  // From SetUp: skips without a network namespace of its own.
+  // From SetUp (in place of ServerFixture::SetUp): skips without a network
+  // namespace of its own.
   void StartDiz(const std::vector<testclient::TestUser>& users,
                 const std::vector<testclient::TestRoom>& rooms);
   void TearDown() override;
@@ -46,9 +49,6 @@ class DizFixture : public ::testing::Test {
   std::unique_ptr<CoreHarness> Join(const std::string& name, const std::string& password,
                                     ConferenceSettings* settings = nullptr, int role = 0,
                                     bool dispatch = false, int room = 1);
-
-  testsupport::TempDir dir;
-  testclient::ServerProcess server;
 };
 
 // tandora-probe in a process of its own, its input a pipe the test holds,

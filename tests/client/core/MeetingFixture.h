@@ -21,7 +21,7 @@ namespace coretest {
 // "ptz C P41 P40", "camera ON", "record SLOT", "input EVENT", "page SIZE picture|page",
 // "clear page", "whiteboard SIZE", "cobrowse SIZE", "whole SIZE",
 // "scroll H V", "room settings NAME", "note TEXT", "settings requested V
-// NAME", "settings reply V", "settings apply V", "signer NAME", "arrived
+// NAME", "settings reply V NAME", "settings apply V", "signer NAME", "arrived
 // NAME", "peer answer ACCEPTED", "movie ...".
 class MeetingSinks : public MeetingMedia, public MeetingContent {
  public:
@@ -73,8 +73,8 @@ class MeetingSinks : public MeetingMedia, public MeetingContent {
   void RemoteSettingsRequested(bool video, const std::string& chairman) override {
     lines.Add("settings requested " + std::to_string(video) + " " + chairman);
   }
-  void RemoteSettingsReply(bool video, std::string_view) override {
-    lines.Add("settings reply " + std::to_string(video));
+  void RemoteSettingsReply(bool video, const std::string& member, std::string_view) override {
+    lines.Add("settings reply " + std::to_string(video) + " " + member);
   }
   void ApplyRemoteSettings(bool video, std::string_view) override {
     lines.Add("settings apply " + std::to_string(video));

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "client/content/rules/ChatFormat.h"
+#include "client/content/rules/ChatRules.h"
 #include "client/core/MeetingFixture.h"
 #include "support/TestSupport.h"
 
@@ -195,21 +196,20 @@ TEST_F(Ops, CloseAllSwitchedUnsubscribesEverythingThenTellsTheRoom) {
 }
 
 TEST_F(Ops, ChatAndNoticeRecords) {
-  OnWindow([&] {
-    EXPECT_TRUE(Dispatcher().SendChat(
-        "", "你好",
-        chatformat::Make(chatformat::kMaskBold | chatformat::kMaskSize | chatformat::kMaskFace,
-                         chatformat::kMaskBold, 200, 0, "宋体")));
-  });
+  const CharFormat format =
+      chatformat::Make(chatformat::kMaskBold | chatformat::kMaskSize | chatformat::kMaskFace,
+                       chatformat::kMaskBold, 200, 0, "宋体");
+  OnWindow([&] { EXPECT_TRUE(Dispatcher().SendChat("全部", "你好", format)); });
   auto c = Sent(Port::Control);
   ASSERT_EQ(c.size(), 1u);
-  EXPECT_EQ(c[0].size(), 136u + 4u + 1u) << "head, GBK text and its zero";
+  EXPECT_EQ(c[0].size(), 136u + 4u + 2u + 1u) << "head, GBK text, its line break and its zero";
   EXPECT_EQ(At(c[0], 1), static_cast<uint8_t>(ControlType::ChatText));
   EXPECT_EQ(Name(c[0], 8), "me");
   EXPECT_EQ(Name(c[0], 44), "全部");
   EXPECT_EQ(I32(c[0], 76), 60) << "cbSize";
   EXPECT_EQ(I32(c[0], 76 + 8) & 1, 1) << "bold";
-  EXPECT_EQ(At(c[0], 140), 0);
+  EXPECT_EQ(std::string(c[0].begin() + 140, c[0].end()), std::string("\r\n\0", 3));
+  EXPECT_EQ(c[0], chat::MakeChatRecord("me", "全部", format, "你好")) << "the chat window's record";
 
   State().SetLastNotice({"会议开始", 30, 1, 0xFF, 0xFF00, 2});
   OnWindow([&] { EXPECT_TRUE(Dispatcher().SendInstantNoticeTo("bob")); });
@@ -220,6 +220,34 @@ TEST_F(Ops, ChatAndNoticeRecords) {
   EXPECT_EQ(Name(c[0], 8), "bob");
   EXPECT_EQ(I32(c[0], 76), 30);
   EXPECT_EQ(I32(c[0], 92), 2);
+}
+
+// The probe and the window send by the same rules: what the chat window
+// refuses goes nowhere, a line that just fits goes whole.
+TEST_F(Ops, ChatIsSentByTheChatWindowsRules) {
+  struct Case {
+    std::string target, text;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"全部", "", false},
+      {"", "你好", false},
+      {"全部", std::string(chat::kMaxTextBytes + 1, 'a'), false},
+      {std::string(chat::kMaxTargetBytes + 1, 'b'), "你好", false},
+      {"全部", std::string(chat::kMaxTextBytes, 'a'), true},
+      {"bob", "😀", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 8) + "|" + c.text.substr(0, 8));
+    bool sent = false;
+    OnWindow([&] { sent = Dispatcher().SendChat(c.target, c.text, chatformat::NormalFormat()); });
+    EXPECT_EQ(sent, c.sent);
+    const auto records = Sent(Port::Control);
+    ASSERT_EQ(records.size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(records[0], chat::MakeChatRecord("me", c.target, chatformat::NormalFormat(), c.text));
+    }
+  }
 }
 
 TEST_F(Ops, TheVideoReconnectReopensEachWindowOfAWatchedMember) {

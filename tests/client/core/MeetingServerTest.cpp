@@ -87,11 +87,11 @@ TEST_F(MeetingServerTest, MembersInOrderEveryNumberKnownChatAndDepartures) {
            [&] { alice->core().Dispatcher().SendChat("全部", "大家好", chatformat::NormalFormat()); });
   OnWindow(*bob, [&] { bob->core().Dispatcher().SendChat("carol", "悄悄话", chatformat::NormalFormat()); });
   for (CoreHarness* h : {bob.get(), carol.get()})
-    EXPECT_TRUE(h->effects.lines.WaitPrefix("chat alice|大家好|")) << h->core().State().UserName();
-  EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat bob|悄悄话|"));
+    EXPECT_TRUE(h->effects.lines.WaitPrefix("chat alice|大家好\r\n|")) << h->core().State().UserName();
+  EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat bob|悄悄话\r\n|"));
   // What room 1 says reached room 2 before erin's line, if at all.
   OnWindow(*erin, [&] { erin->core().Dispatcher().SendChat("dave", "二号", chatformat::NormalFormat()); });
-  ASSERT_TRUE(dave->effects.lines.WaitPrefix("chat erin|二号|"));
+  ASSERT_TRUE(dave->effects.lines.WaitPrefix("chat erin|二号\r\n|"));
   EXPECT_EQ(dave->effects.lines.CountPrefix("chat "), 1u);
   EXPECT_EQ(alice->effects.lines.CountPrefix("chat "), 0u) << "no echo, and not bob's line to carol";
   EXPECT_EQ(bob->effects.lines.CountPrefix("chat "), 1u);
@@ -179,7 +179,7 @@ TEST_F(MeetingServerTest, TheChairmanHandsTheRoleOverAndTheOldOnesRecordsAreRefu
   // ... and hold no core up: both chairmen's next records arrive.
   OnWindow(*alice, [&] { alice->core().Dispatcher().SendChat("carol", "还在", chatformat::NormalFormat()); });
   bob->core().SendViewSync(4);
-  EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat alice|还在|"));
+  EXPECT_TRUE(carol->effects.lines.WaitPrefix("chat alice|还在\r\n|"));
   EXPECT_TRUE(carol->effects.lines.Wait("command 32812")) << "the layout of the chairman in carol's list";
   for (CoreHarness* h : {bob.get(), carol.get()}) EXPECT_EQ(h->core().State().ConferenceMode(), 1);
   EXPECT_EQ(carol->effects.lines.CountPrefix("command 32812"), 1u);
@@ -245,7 +245,7 @@ TEST_F(MeetingServerTest, TheWaitingRoomOfAnApprovalRoom) {
   // The probe prints the meeting after each record and takes commands.
   EXPECT_TRUE(carol.WaitOutput("state own=")) << carol.Out();
   carol.Write("chat-to alice 谢谢\n");
-  EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat carol|谢谢|"));
+  EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat carol|谢谢\r\n|"));
   EXPECT_TRUE(carol.WaitOutput("members=carol:"));
 
   Probe erin(dir.path(), {"--user", "erin", "--password", "e1", "--room", "3"}, "erin");

@@ -6,6 +6,7 @@
 
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
+#include "client/shell/rules/RoomRules.h"
 #include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -138,3 +139,88 @@ TEST_F(LoginServerTest, RefusedLoginsShowTheServersVerdicts) {
 }
 
 }  // namespace
+
+// What a newcomer meets when the server refuses: each refusal names its
+// reason, also for the command-line login (a 57) that the server's
+// `WebLogin` setting refuses, which must not read as a wrong password.
+TEST(FirstTrialLoginRefusals, EachRefusalSaysWhy) {
+  if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  struct Case {
+    const char* what;
+    const char* webLogin;
+    bool commandLine;
+    const char* password;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"command line where only the dialog logs in", "0", true, "a1", "服务器不允许从命令行登录"},
+      {"command line where nothing logs in", "2", true, "a1", "服务器不允许从命令行登录"},
+      {"dialog where only the command line logs in", "1", false, "a1", "服务器不允许从登录对话框登录"},
+      {"dialog where nothing logs in", "2", false, "a1", "服务器不允许从登录对话框登录"},
+      {"command line, wrong password", "3", true, "nope", "密码错误,请重新登陆"},
+      {"dialog, wrong password", "0", false, "nope", "密码错误,请重新登陆"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(MakeTestDatabase(dir.path(), "adminpw", {{"alice", "a1"}}, {Room(1, "Room1")}, &error))
+        << error;
+    WriteSettings(dir.path(), {{"PassWordValidate", "1"}, {"WebLogin", c.webLogin}});
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir.path()));
+    ASSERT_TRUE(server.WaitListening()) << server.Output();
+
+    Events events;
+    LoginPhase login(&events);
+    LoginCredentials creds = Creds("alice", c.password);
+    creds.automatic = c.commandLine;
+    ASSERT_TRUE(login.Open({"127.0.0.1", 7210, 1}, creds));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return login.State() == LoginPhase::kFailed; }, 10s));
+    EXPECT_EQ(login.Error(), c.text);
+    if (!c.commandLine) {
+      // The dialog shows it as the login's text.
+      std::lock_guard g(events.lock);
+      EXPECT_EQ(events.texts, std::vector<std::string>{c.text});
+    }
+    EXPECT_TRUE(login.Stop(5s));
+  }
+}
+
+// The room `DIZ --add-room` makes is called by one number everywhere: the
+// number it prints is the room list's id, the room dialog's first column
+// and the room the command-line login enters.
+TEST(FirstTrialRoomNumber, TheAddedRoomsNumberIsShownAndEntered) {
+  if (!EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
+  testsupport::TempDir dir;
+  testsupport::ChildProcess add;
+  ASSERT_TRUE(add.Adopt(testsupport::spawn(
+      {ServerProcess::ProgramPath(), "--home", dir.path().string(), "--add-room", "演示会议室"},
+      dir.path() / "add-room.txt", false)));
+  ASSERT_EQ(add.WaitExit(30s), 0) << testsupport::readFile(dir.path() / "add-room.txt");
+  const std::string printed = testsupport::readFile(dir.path() / "add-room.txt");
+  ASSERT_NE(printed.find("DIZ: room 1 made"), std::string::npos) << printed;
+  WriteSettings(dir.path(), {{"PassWordValidate", "0"}, {"WebLogin", "3"}});
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir.path()));
+  ASSERT_TRUE(server.WaitListening()) << server.Output();
+
+  Events events;
+  LoginPhase dialog(&events);
+  ASSERT_TRUE(dialog.Open({"127.0.0.1", 7210, 1}, Creds("carol", "")));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return events.complete.load(); }, 10s));
+  const auto rooms = dialog.Rooms();
+  ASSERT_EQ(rooms.size(), 1u);
+  EXPECT_EQ(rooms[0].id, 1);
+  EXPECT_EQ(roomrules::RoomRow(rooms[0])[0], "1");
+  EXPECT_TRUE(dialog.Stop(5s));
+
+  LoginPhase automatic;
+  LoginCredentials creds = Creds("dave", "");
+  creds.automatic = true;
+  ASSERT_TRUE(automatic.Open({"127.0.0.1", 7210, 1}, creds));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return automatic.State() != LoginPhase::kWaiting; }, 10s));
+  EXPECT_EQ(automatic.State(), LoginPhase::kLoggedIn) << automatic.Error();
+  EXPECT_EQ(automatic.ChosenRoomName(), "演示会议室");
+  EXPECT_TRUE(automatic.Stop(5s));
+}

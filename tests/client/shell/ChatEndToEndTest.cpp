@@ -20,7 +20,6 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTextBlock>
-#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -92,9 +91,9 @@ class Driver {
   }
 
   std::vector<std::string> run(const std::vector<std::string>& f) {
+    if (auto common = MainWindowCommand(m_app, f)) return *common;
     const std::string& c = f[0];
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
-    if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
     if (!frame || !chat()) return {"no window"};
     CTextDlg* dialog = chat();
     if (c == "shown") return {dialog->Display()->toPlainText().toStdString()};
@@ -175,11 +174,6 @@ class Driver {
       if (f.size() == 2) list->window()->grab().save(QString::fromStdString(f[1]));
       list->window()->close();
       return out.empty() ? std::vector<std::string>{""} : out;
-    }
-    if (c == "grab" && f.size() == 2) return {frame->grab().save(QString::fromStdString(f[1])) ? "1" : "0"};
-    if (c == "quit") {
-      QTimer::singleShot(0, qApp, [frame] { frame->OnForcedClose(); });
-      return {"bye"};
     }
     return {"unknown"};
   }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "client/settings/CClientSettings.h"
-#include "client/shell/CStartupDialogs.h"
 #include "client/shell/CVideoConferenceApp.h"
-#include "common/util/CLogFile.h"
+#include "client/shell/FrameFixture.h"
+#include "client/shell/RunClient.h"
 #include "common/util/ProgramFolder.h"
 #include "support/SelfProcess.h"
+#include "support/ServerFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
-#include "ui/MessageWindow.h"
-#include "ui/QtLoopBinding.h"
 #include "ui/ScriptedPrompter.h"
 
 // The child's side: `run` answers each command (its fields); the end of
@@ -70,46 +69,47 @@ class LineCommands {
   std::string m_buffer;
 };
 
-// The child's program: its start-up in the program folder `home` with
-// `arguments` (none: the login dialogs; six: the automatic login), its
-// boxes answered yes by the scripted prompter, and a `Driver` made over the
-// application and the prompter that reads the test's commands. The exit
-// code of its event loop.
+// The commands every child's main window answers alike: "ready" (1 once the
+// window is shown and the start-up is done), "grab PATH" (the window's
+// picture as a PNG, GrabChecked's verdict), "title" (the window's title)
+// and "quit" (a forced close, "bye"). nullopt for any other command, and
+// for these but "ready" while there is no main window.
+inline std::optional<std::vector<std::string>> MainWindowCommand(CVideoConferenceApp& app,
+                                                                 const std::vector<std::string>& f) {
+  const std::string& c = f[0];
+  CVideoConferenceMainFrame* frame = app.MainFrame();
+  if (c == "ready") return {{frame && frame->isVisible() && app.Steps().Completed() ? "1" : "0"}};
+  if (!frame) return std::nullopt;
+  if (c == "grab" && f.size() == 2) return {{GrabChecked(frame, f[1])}};
+  if (c == "title") return {{frame->windowTitle().toStdString()}};
+  if (c == "quit") {
+    QTimer::singleShot(0, qApp, [frame] { frame->OnForcedClose(); });
+    return {{"bye"}};
+  }
+  return std::nullopt;
+}
+
+// The child's program: the client as the program runs it (RunClient), in
+// the program folder `home` with `arguments` (none: the login dialogs; six:
+// the automatic login), its boxes answered yes by the scripted prompter,
+// without the update check, the log's echo or the signal watcher, and a
+// `Driver` made over the application and the prompter that reads the test's
+// commands. The exit code of its event loop.
 template <class Driver>
 int RunProgramChild(char* argv0, const std::string& home, const std::vector<std::string>& arguments) {
-  if (!ProgramFolder::Init("Tandora", home)) return 3;
-  int qtArgc = 1;
-  char* qtArgv[] = {argv0, nullptr};
-  QApplication qt(qtArgc, qtArgv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  CLogFile log;
-  log.SetEcho(false);
-  log.SetFileName("Tandora_log.txt");
-  CClientSettings settings;
-  ui::MessageWindow window;
-  ui::QtLoopBinding binding(window);
   ui::ScriptedPrompter prompter;
   prompter.SetDefaultAnswer(true);
-  int code = 0;
-  {
-    CStartupDialogs dialogs(window, nullptr);
-    CVideoConferenceApp app(CVideoConferenceApp::Parts{
-        .window = window,
-        .settings = settings,
-        .log = log,
-        .prompter = prompter,
-        .quit =
-            [](int exitCode) {
-              QMetaObject::invokeMethod(
-                  qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-            },
-        .dialogs = &dialogs,
-    });
-    Driver driver(app, prompter);
-    if (app.InitInstance(arguments)) code = QApplication::exec();
-  }
-  window.Close();
-  return code;
+  char* qtArgv[] = {argv0, nullptr};
+  return RunClient(1, qtArgv,
+                   ClientRun{.home = home,
+                             .arguments = arguments,
+                             .prompter = &prompter,
+                             .checkVersion = false,
+                             .echoLog = false,
+                             .closeOnTermination = false,
+                             .attach = [&prompter](CVideoConferenceApp& app) -> std::shared_ptr<void> {
+                               return std::make_shared<Driver>(app, prompter);
+                             }});
 }
 
 // The member part of a test binary, its argv: PART HOME SERVER USER
@@ -176,13 +176,6 @@ struct ChildClient {
 inline void StartRoomServer(const std::filesystem::path& folder, testclient::ServerProcess& diz,
                             const std::vector<testclient::TestUser>& users) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/services start)";
-  if (!testclient::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace (needs root)";
-  std::vector<testclient::TestRoom> rooms(1);
-  rooms[0].roomId = 1;
-  rooms[0].name = "第一会议室";
-  std::string error;
-  ASSERT_TRUE(testclient::MakeTestDatabase(folder, "adminpw", users, rooms, &error)) << error;
-  testclient::WriteSettings(folder, {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
-  ASSERT_TRUE(diz.Start(folder));
-  ASSERT_TRUE(diz.WaitListening());
+  testclient::StartTestServer(folder, diz, users, {testclient::Room(1, "第一会议室")},
+                              {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
 }

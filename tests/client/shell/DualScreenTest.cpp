@@ -16,13 +16,14 @@ namespace {
 
 namespace cmd = videolayout::cmd;
 
-// Where the layout of `panes` puts each shown window of the dialog.
+// Where the layout of `panes` puts each shown window of the dialog (inside
+// its pane's border, above its caption).
 void ExpectPanes(CVideoDlg& dialog, int panes) {
   const auto rects = videolayout::LayoutPanes(panes, dialog.width(), dialog.height());
   ASSERT_EQ(static_cast<int>(rects.size()), panes);
   for (int slot = 0; slot < panes; ++slot) {
     const videolayout::Rect& r = rects[static_cast<size_t>(slot)];
-    EXPECT_EQ(dialog.Window(slot)->geometry(), QRect(r.x, r.y, r.width, r.height))
+    EXPECT_EQ(dialog.Window(slot)->geometry(), CVideoDlg::PictureRect(QRect(r.x, r.y, r.width, r.height)))
         << panes << " slot " << slot;
   }
 }

@@ -288,11 +288,11 @@ TEST_F(LoginEndToEnd, AWrongPasswordAndANameInUseAreRefusedThenTheRoomIsEntered)
                       [](const std::string& s) { return s == "clicked"; }),
             "clicked");
   ASSERT_EQ(bob.Front("200"), "200") << bob.Log();
-  // Position, name and members online; rows appear within the refresh.
-  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "0,第一会议室,1"; }),
-            "0,第一会议室,1");
-  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "1,审批会议室,0"; }),
-            "1,审批会议室,0");
+  // The room's number, name and members online; rows appear within the refresh.
+  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "1,第一会议室,1"; }),
+            "1,第一会议室,1");
+  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "2,审批会议室,0"; }),
+            "2,审批会议室,0");
   EXPECT_EQ(bob.One({"grab", Artifact("e2e-room-dialog.png")}), "1");
   EXPECT_EQ(bob.One({"choose", "1103", "0", "1148"}), "clicked");
   EXPECT_EQ(bob.Until(
@@ -352,8 +352,8 @@ TEST_F(LoginEndToEnd, ARoomWithPasswordAndApprovalWaitsUntilTheChairmanAdmits) {
   ASSERT_NO_FATAL_FAILURE(StartInteractive(bob, "bob"));
   EXPECT_EQ(bob.One({"login", "127.0.0.1", "bob", "b1", "观众"}), "clicked");
   ASSERT_EQ(bob.Front("200"), "200") << bob.Log();
-  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "1,审批会议室,1"; }),
-            "1,审批会议室,1");
+  EXPECT_EQ(bob.Until({"rows", "1103"}, [](const std::string& s) { return s == "2,审批会议室,1"; }),
+            "2,审批会议室,1");
 
   EXPECT_EQ(bob.One({"choose", "1103", "1", "1148"}), "clicked");
   ASSERT_EQ(bob.Front("218"), "218");

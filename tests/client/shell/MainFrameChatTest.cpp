@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <cstring>
@@ -97,10 +99,7 @@ struct ChatFrame : FrameFixture {
   void Parameters(int32_t soundMode, int32_t msgMode) {
     MeetingFlags flags = frame->Core().State().Flags();
     if (soundMode >= 0) flags.messageSound = PackedDigit(soundMode, 0);
-    if (msgMode >= 0) {
-      flags.messageBoxes = PackedDigit(msgMode, 0) != 0;
-      flags.streamConfirm = PackedDigit(msgMode, 1) != 0;
-    }
+    if (msgMode >= 0) flags.messageBoxes = msgMode != 0;
     frame->Core().State().SetFlags(flags);
     frame->MeetingChanged(WindowEffects::Change::Parameters);
   }
@@ -401,4 +400,88 @@ TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
   EXPECT_EQ(chatformat::FaceOf(chatHead.format), "宋体");
 }
 
+// The chairman's meeting parameters as a member receives them: the boxes
+// follow the whole message value (10 shows them), and a member's stream
+// offers still ask first whatever the value's stream-confirmation digit.
+class FirstTrialMeetingParameters : public ChatFrame {
+ protected:
+  void ReceiveParameters(int32_t msgMode) {
+    MeetingParametersMessage m;
+    m.control.room = static_cast<uint8_t>(frame->Core().State().Room() & 0xFF);
+    m.parameters.soundMode = 1;
+    m.parameters.msgMode = msgMode;
+    frame->Core().Dispatcher().OnControlPacket(reinterpret_cast<const uint8_t*>(&m), sizeof m);
+  }
+  bool OfferAsked() {
+    return prompter.LastText() == "bob正在播放流媒体，是否播放" || Shown().contains("正在播放流媒体");
+  }
+};
+
+TEST_F(FirstTrialMeetingParameters, TheWholeValueShowsBoxesAndStreamOffersStillAsk) {
+  Open();
+  const struct {
+    int32_t msgMode;
+    bool boxes;
+  } cases[] = {{0, false}, {10, true}, {1, true}, {100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msgMode);
+    ReceiveParameters(c.msgMode);
+    EXPECT_EQ(frame->Core().State().Flags().messageBoxes, c.boxes);
+    const size_t popups = PopupCount();
+    frame->ShowNotice("通知");
+    EXPECT_EQ(PopupCount(), popups + (c.boxes ? 1 : 0));
+  }
+  // Received with 0, which a chairman's dialog would keep as "play without
+  // asking": the member is still asked.
+  ReceiveParameters(0);
+  frame->StreamingOffer("bob", false);
+  EXPECT_TRUE(OfferAsked());
+}
+
 }  // namespace
+
+// The notices that pop up over the screen's corner leave the chat pane's
+// "清空" and "发送" within reach when the window fills the screen: each goes
+// above them, and a second above the first.
+struct FirstTrialChat : ChatFrame {};
+
+TEST_F(FirstTrialChat, NoticesDoNotCoverTheSendAndClearButtons) {
+  Open();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  frame->setGeometry(screen->availableGeometry());
+  ASSERT_TRUE(Pump([&] { return frame->isVisible() && Chat()->isVisible(); }));
+  frame->resizeDocks({frame->Pane(CVideoConferenceMainFrame::kTextPane)}, {240}, Qt::Vertical);
+  QApplication::processEvents();
+  ASSERT_TRUE(Pump([&] { return Chat()->findChild<QPushButton*>("1015")->isVisible(); }));
+  std::vector<QRect> buttons;
+  for (const char* name : {"1080", "1015"}) {
+    auto* b = Chat()->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(frame->geometry().contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << name;
+    buttons.emplace_back(b->mapToGlobal(QPoint(0, 0)), b->size());
+  }
+  // Without the mend the corner's notice lies over them.
+  const QRect corner(
+      screen->availableGeometry().bottomRight() - QPoint(CPopupNotice::kWidth - 1, CPopupNotice::kHeight - 1),
+      QSize(CPopupNotice::kWidth, CPopupNotice::kHeight));
+  ASSERT_TRUE(corner.intersects(buttons[1])) << "the screen leaves the corner free anyway";
+  frame->ShowNotice("您已经取得发言权");
+  frame->ShowNotice("主席已经同意您的申请");
+  ASSERT_EQ(PopupCount(), 2u);
+  for (CPopupNotice* p : frame->Popups())
+    for (const QRect& b : buttons) EXPECT_FALSE(p->geometry().intersects(b)) << p->Text().toStdString();
+  EXPECT_FALSE(frame->Popups()[0]->geometry().intersects(frame->Popups()[1]->geometry()));
+  // The window with its notices where they are on the screen.
+  QImage picture = frame->grab().toImage();
+  {
+    QPainter painter(&picture);
+    for (CPopupNotice* p : frame->Popups()) {
+      p->setWindowOpacity(1.0);
+      painter.drawImage(p->geometry().topLeft() - frame->geometry().topLeft(), p->grab().toImage());
+    }
+  }
+  const std::filesystem::path dir = std::filesystem::path(ARTIFACT_DIR).parent_path() / "first-trial";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(picture.save(QString::fromStdString((dir / "chat-notices.png").string())));
+}

@@ -150,12 +150,12 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerAreDisabledAndRulesFollowTheMeeting)
 
   int runs = 0;
   frame->SetCommandHandler(32919, [&] { ++runs; });
-  frame->SetCommandHandler(33004, [&] { ++runs; });
+  frame->SetCommandHandler(33127, [&] { ++runs; });
   QAction* freeMode = frame->CommandAction(32919);
   EXPECT_FALSE(freeMode->isEnabled());  // chairman only
   EXPECT_FALSE(frame->RunCommand(32919));
-  EXPECT_TRUE(frame->CommandAction(33004)->isEnabled());
-  EXPECT_TRUE(frame->RunCommand(33004));
+  EXPECT_TRUE(frame->CommandAction(33127)->isEnabled());
+  EXPECT_TRUE(frame->RunCommand(33127));
 
   frame->Core().State().SetChairmanFlag(true);
   // The menu refreshes its states as it opens.

@@ -12,7 +12,6 @@
 #include <stdlib.h>
 
 #include <QImage>
-#include <QTimer>
 #include <cstring>
 #include <filesystem>
 
@@ -49,9 +48,9 @@ class Driver {
 
  private:
   std::vector<std::string> run(const std::vector<std::string>& f) {
+    if (auto common = MainWindowCommand(m_app, f)) return *common;
     const std::string& c = f[0];
     CVideoConferenceMainFrame* frame = m_app.MainFrame();
-    if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
     if (!frame) return {"no window"};
     ConferenceCore& core = frame->Core();
     if (c == "camera" && f.size() == 2) return {frame->Media().SetCamera(f[1] == "1") ? "1" : "0"};
@@ -73,11 +72,6 @@ class Driver {
       if (f.size() == 2) image.save(QString::fromStdString(f[1]));
       const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
       return {std::to_string(centre.red()), std::to_string(centre.green()), std::to_string(centre.blue())};
-    }
-    if (c == "grab" && f.size() == 2) return {frame->grab().save(QString::fromStdString(f[1])) ? "1" : "0"};
-    if (c == "quit") {
-      QTimer::singleShot(0, qApp, [frame] { frame->OnForcedClose(); });
-      return {"bye"};
     }
     return {"unknown"};
   }

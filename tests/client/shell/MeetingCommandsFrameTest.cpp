@@ -62,6 +62,7 @@ struct Devices : FrameDevices {
     ++cameraReopens;
     return cameraOk;
   }
+  bool HasLocalRecording() const override { return true; }
   bool StartLocalRecording() override {
     ++recordings;
     return true;
@@ -104,9 +105,13 @@ TEST_F(MeetingCommandsFrameTest, FactoryKeepsOrMakesAnew) {
   ASSERT_TRUE(frame->RunCommand(33110));
   ASSERT_TRUE(frame->RunCommand(33110));
   EXPECT_EQ(made[FrameDialog::PeerToPeer], 2);
-  // A dialog whose part is not built opens nothing and breaks nothing.
-  EXPECT_TRUE(frame->RunCommand(32980));
+  // A command whose dialog is not built is disabled: it opens nothing and
+  // breaks nothing.
+  EXPECT_FALSE(frame->RunCommand(32980));
   EXPECT_EQ(frame->Dialogs().Find(FrameDialog::Voting), nullptr);
+  frame->RefreshCommandStates();
+  EXPECT_FALSE(frame->CommandAction(32980)->isEnabled());
+  EXPECT_TRUE(frame->CommandAction(33124)->isEnabled());
 }
 
 TEST_F(MeetingCommandsFrameTest, PlayersExcludeEachOther) {

@@ -18,14 +18,16 @@
 
 #include "client/commands/FrameDevices.h"
 #include "client/commands/RemoteSettingsService.h"
+#include "client/content/CTextDlg.h"
+#include "client/controls/CRichEditCtrlEx.h"
 #include "client/core/DizFixture.h"
 #include "client/core/MeetingDispatcher.h"
-#include "client/media/video/VideoRecord.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CRemoteSettingDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "common/ado/CAdoConnection.h"
+#include "common/records/VideoRecord.h"
 #include "common/util/CIniFile.h"
 #include "common/util/ProgramFolder.h"
 #include "kernel/CZqKernel_String.h"
@@ -353,7 +355,11 @@ TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushed
   ASSERT_FALSE(frame->Core().State().IsChairman());
   prompter.SetDefaultAnswer(true);
   for (int id : {32918, 32919, 32921, 33015, 33023, 33025, 33006}) EXPECT_FALSE(frame->RunCommand(id)) << id;
-  // The refusals of the commands that say why.
+  // The refusals of the commands that say why (their dialogs there, which
+  // a member never gets).
+  int opened = 0;
+  for (FrameDialog d : {FrameDialog::VoteList, FrameDialog::SignIn, FrameDialog::PeerToPeer})
+    frame->Dialogs().SetMaker(d, [&](QWidget* o) { return Stub(o, "chairman's", &opened); });
   for (auto [id, text] :
        {std::pair{33100, "只有主席才有该权限"}, std::pair{32978, "只有主席才能进行投票管理"},
         std::pair{33124, "只有主席才能进行会议签到管理"},
@@ -361,6 +367,7 @@ TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushed
     ASSERT_TRUE(frame->RunCommand(id));
     EXPECT_EQ(prompter.LastText(), text);
   }
+  EXPECT_EQ(opened, 0);
   // The same records pushed past the window: the DIZ drops them.
   ConferenceCore& core = frame->Core();
   core.SendControl(ControlType::ModeChange, {.room = true, .p40 = 1, .nameB = "bob"});
@@ -477,6 +484,73 @@ TEST_F(MeetingCommandsServerTest, RemoteSettingsAskedShownChangedAndApplied) {
   EXPECT_EQ(bobSettings.GetVideoDeviceId(), 1);
   EXPECT_EQ(bobSettings.GetImageWidth(), 1920);
   EXPECT_EQ(bobSettings.GetVideoCodec(), "MPEG4");
+}
+
+// While the chairman's dialog is open for bob, another member's reply is
+// not shown as bob's: the DIZ stamps the sender at byte 44 (over a forged
+// name) and the dialog takes only the reply of the member it asked.
+class FirstTrialRemoteSettings : public MeetingCommandsServerTest {
+ protected:
+  // A reply of carol's to alice, carrying `namedAs` at byte 44, and a chat
+  // line after it: once the line is shown, the reply has arrived.
+  void CarolReplies(CoreHarness& carol, const std::string& namedAs, const std::string& marker) {
+    RemoteAudioSettings v;
+    v.inputs = {"carol-mic"};
+    v.outputs = {"carol-speaker"};
+    CRemoteAudioSettingXml doc;
+    doc.WriteNode(v);
+    doc.OutOfElem();
+    ASSERT_TRUE(carol.core().SendRecord(
+        ConferenceCore::Link::Control,
+        remotesettings::MakeRecord(ControlType::RemoteAudioSettingsReply, "alice", namedAs, doc.wireText())));
+    carol.OnWindow([&] { carol.core().Dispatcher().SendChat("全部", marker, CharFormat{}); });
+    ASSERT_TRUE(Pump([&] {
+      return frame->TextDialog() &&
+             frame->TextDialog()->Display()->toPlainText().contains(QString::fromStdString(marker));
+    }));
+  }
+};
+
+TEST_F(FirstTrialRemoteSettings, TheDialogTakesOnlyTheAskedMembersReply) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  const std::filesystem::path bobDir = dir / "bob";
+  std::filesystem::create_directories(bobDir);
+  CClientSettings bobSettings(
+      (bobDir / "Client.ini").string(),
+      std::make_unique<secret::DataProtection>("TandoraTest", (bobDir / "key").string(), false));
+  bobSettings.LoadFromIni();
+  FakeDevices devices;
+  auto bob = Member("bob");
+  auto carol = Member("carol");
+  RemoteSettingsService bobService(bob->core(), bobSettings, devices);
+  RemoteSettingsContent bobContent(bobService);
+
+  ASSERT_TRUE(frame->RunCommand(33025));
+  auto* dlg = static_cast<CRemoteSettingDlg*>(frame->Dialogs().Find(FrameDialog::RemoteAudioSettings));
+  ASSERT_TRUE(dlg && dlg->isVisible());
+  auto* user = dlg->findChild<QComboBox*>("1209");
+  auto* inputs = dlg->findChild<QComboBox*>("1094");
+  ASSERT_NE(user->findText("bob"), -1);
+  user->setCurrentIndex(user->findText("bob"));
+  dlg->OnUserChanged();  // bob does not answer yet
+
+  // Carol's reply, naming bob where the sender stands, then one naming nobody.
+  ASSERT_NO_FATAL_FAILURE(CarolReplies(*carol, "bob", "carol-1"));
+  EXPECT_EQ(inputs->count(), 0) << "carol's reply shown as bob's";
+  ASSERT_NO_FATAL_FAILURE(CarolReplies(*carol, "", "carol-2"));
+  EXPECT_EQ(inputs->count(), 0);
+
+  // Bob answers the next request: his devices show, and carol's later
+  // reply does not replace them.
+  bob->OnWindow([&] { bob->core().Dispatcher().SetContent(&bobContent); });
+  dlg->OnUserChanged();
+  ASSERT_TRUE(Pump([&] { return inputs->count() == static_cast<int>(devices.inputs.size()); }));
+  EXPECT_EQ(inputs->itemText(0), QString::fromStdString(devices.inputs[0]));
+  ASSERT_NO_FATAL_FAILURE(CarolReplies(*carol, "bob", "carol-3"));
+  EXPECT_EQ(inputs->itemText(0), QString::fromStdString(devices.inputs[0]));
+  EXPECT_EQ(inputs->findText("carol-mic"), -1);
+  std::filesystem::create_directories(std::filesystem::path(ARTIFACT_DIR) / ".." / "first-trial");
+  Grab(*dlg, "../first-trial/remote-audio-settings-bob.png");
 }
 
 }  // namespace

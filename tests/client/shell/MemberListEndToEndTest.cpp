@@ -31,9 +31,9 @@ constexpr const char* kMemberPart = "--member-list-client";
 
 // The child's commands.
 std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::string>& f) {
+  if (auto common = MainWindowCommand(app, f)) return *common;
   const std::string& c = f[0];
   CVideoConferenceMainFrame* frame = app.MainFrame();
-  if (c == "ready") return {frame && frame->isVisible() && app.Steps().Completed() ? "1" : "0"};
   if (!frame || !frame->UserListView()) return {"no window"};
   CUserListDlg* list = frame->UserListView()->Dialog();
   const auto members = frame->Core().State().Members();
@@ -68,7 +68,6 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
     QTest::mouseClick(frame->UserControlView()->Dialog()->findChild<QLabel*>("1086"), Qt::LeftButton);
     return {std::to_string(frame->UserControlView()->Dialog()->MicrophoneIcon())};
   }
-  if (c == "grab" && f.size() == 2) return {GrabChecked(frame, f[1])};
   return {"unknown"};
 }
 

@@ -168,4 +168,29 @@ TEST_F(ProgramTest, AStartDuringTheFirstsLoginGoesOn) {
   EXPECT_EQ(second.WaitExit(15s), 0);
 }
 
+// Two users on one machine, each in a program folder of his own and
+// without isMultiExe: both programs run; a start in a folder whose program
+// shows its window brings it forward and ends.
+class FirstTrialProgramFolders : public ProgramTest {};
+
+TEST_F(FirstTrialProgramFolders, EachFolderRunsItsOwnProgram) {
+  Tandora alice, bob, again;
+  ASSERT_TRUE(alice.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  ASSERT_TRUE(MainWindowShown());
+  ASSERT_TRUE(bob.Start(Home("bob"), {"127.0.0.1", "bob", "b1", "0", "1"}));
+  EXPECT_TRUE(MainWindowShown(2)) << testsupport::readFile(clients.path() / "bob" / "stdout.txt");
+  EXPECT_TRUE(waitUntil([&] { return OnlineCount(server.path(), 1) == 2; }, 10s, 50ms));
+  EXPECT_TRUE(bob.Running());
+  std::filesystem::create_directories(std::filesystem::path(kArtifacts) / ".." / "first-trial");
+  Grab("../first-trial/two-folders.png");
+
+  ASSERT_TRUE(again.Start(Home("alice"), {"127.0.0.1", "alice", "a1", "1", "1"}));
+  EXPECT_EQ(again.WaitExit(15s), 0);
+  EXPECT_TRUE(MainWindowShown(2, 5s));
+  EXPECT_EQ(OnlineCount(server.path(), 1), 2);
+  for (Tandora* t : {&alice, &bob}) t->Signal(SIGTERM);
+  EXPECT_EQ(alice.WaitExit(15s), 0);
+  EXPECT_EQ(bob.WaitExit(15s), 0);
+}
+
 }  // namespace

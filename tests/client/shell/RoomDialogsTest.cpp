@@ -178,7 +178,7 @@ TEST_F(RoomDialogsTest, TheServersAnswersRefuseWithTheirTextsOrEnterTheRoom) {
   host.settings = &Settings();
   host.rooms = {Room(4, "第一会议室"), Room(7, "第二会议室", 2, 9)};
   auto dlg = OpenRooms();
-  EXPECT_EQ(Rows(dlg->List()), (std::vector<std::string>{"0|第一会议室|0", "1|第二会议室|2/9"}));
+  EXPECT_EQ(Rows(dlg->List()), (std::vector<std::string>{"4|第一会议室|0", "7|第二会议室|2/9"}));
   ExpectGrabbed(dlg.get(), "room_dialog");
   ASSERT_NO_FATAL_FAILURE(Select(dlg->List(), 1));
   for (const auto& r : refusals) {
@@ -279,16 +279,16 @@ TEST_F(RoomDialogsTest, PasswordRoomsAskForItAndApprovalRoomsWaitUntilAdmitted) 
 TEST_F(RoomDialogsTest, RowsAreRebuiltWhenTheNumberOfRoomsChangesAndCancelStopsTheLogin) {
   host.rooms = {Room(1, "一", 1)};
   auto dlg = OpenRooms();
-  EXPECT_EQ(Rows(dlg->List()), std::vector<std::string>{"0|一|1"});
+  EXPECT_EQ(Rows(dlg->List()), std::vector<std::string>{"1|一|1"});
   host.rooms[0].onlineCount = 3;  // the same number of rooms: rows kept
   dlg->Refresh();
-  EXPECT_EQ(Rows(dlg->List()), std::vector<std::string>{"0|一|1"});
+  EXPECT_EQ(Rows(dlg->List()), std::vector<std::string>{"1|一|1"});
   host.rooms.push_back(Room(9, "二", 0, 4));
   // A room arriving while the dialog is open shows within the refresh.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Pump([&] { return dlg->List()->rowCount() == 2; }, 2000ms));
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1500ms);
-  EXPECT_EQ(Rows(dlg->List()), (std::vector<std::string>{"0|一|3", "1|二|0/4"}));
+  EXPECT_EQ(Rows(dlg->List()), (std::vector<std::string>{"1|一|3", "9|二|0/4"}));
   QTest::mouseClick(dlg->findChild<QPushButton*>("1149"), Qt::LeftButton);
   EXPECT_EQ(dlg->result(), QDialog::Rejected);
   EXPECT_EQ(host.stops, 1);

@@ -135,9 +135,11 @@ TEST(RoomRules, RowsChecksAnswersAndTypedNumbers) {
   RoomEntry r;
   r.name = "甲";
   r.onlineCount = 3;
-  EXPECT_EQ(roomrules::RoomRow(r, 0), (std::array<std::string, 3>{"0", "甲", "3"}));
+  r.id = 1;
+  EXPECT_EQ(roomrules::RoomRow(r), (std::array<std::string, 3>{"1", "甲", "3"}));
   r.maxMembers = 8;
-  EXPECT_EQ(roomrules::RoomRow(r, 4), (std::array<std::string, 3>{"4", "甲", "3/8"}));
+  r.id = 300;  // ids pass 255
+  EXPECT_EQ(roomrules::RoomRow(r), (std::array<std::string, 3>{"300", "甲", "3/8"}));
   const struct {
     const char* mode;
     bool password, waiting;

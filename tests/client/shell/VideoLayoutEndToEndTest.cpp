@@ -23,7 +23,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <cstring>
 #include <filesystem>
 
@@ -77,9 +76,9 @@ class Driver {
 
  private:
   std::vector<std::string> run(const std::vector<std::string>& f) {
+    if (auto common = MainWindowCommand(m_app, f)) return *common;
     const std::string& c = f[0];
     Frame* frame = m_app.MainFrame();
-    if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
     if (!frame) return {"no window"};
     const MeetingState& state = frame->Core().State();
     if (c == "camera") return {frame->Media().SetCamera(true) ? "1" : "0"};
@@ -186,11 +185,6 @@ class Driver {
     if (c == "stop-poll") {
       frame->StopPolling();
       return {"stopped"};
-    }
-    if (c == "grab" && f.size() == 2) return {GrabChecked(frame, f[1])};
-    if (c == "quit") {
-      QTimer::singleShot(0, qApp, [frame] { frame->OnForcedClose(); });
-      return {"bye"};
     }
     return {"unknown"};
   }

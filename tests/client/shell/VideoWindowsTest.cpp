@@ -84,7 +84,8 @@ TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
       QWidget* w = Dialog().Window(slot);
       if (slot < s.panes) {
         const videolayout::Rect& r = rects[static_cast<size_t>(slot)];
-        EXPECT_EQ(w->geometry(), QRect(r.x, r.y, r.width, r.height)) << s.panes << " slot " << slot;
+        EXPECT_EQ(w->geometry(), CVideoDlg::PictureRect(QRect(r.x, r.y, r.width, r.height)))
+            << s.panes << " slot " << slot;
         EXPECT_TRUE(w->isVisible()) << s.panes << " slot " << slot;
       } else {
         EXPECT_TRUE(w->isHidden()) << s.panes << " slot " << slot;
@@ -106,6 +107,77 @@ TEST_F(VideoFixture, EverySplitPlacesItsPanesAndHidesTheRest) {
   EXPECT_EQ(frame->Layouts().ActiveLayout(), 0);
   frame->RunCommand(videolayout::cmd::kScreenShareView);
   EXPECT_EQ(frame->Layouts().ActiveLayout(), 9);
+}
+
+// The central view as a user meets it: every split's panes drawn apart,
+// each picture inside its pane's border above its caption, the caption
+// naming the member shown or marking the pane empty, and the toolbar and
+// the menu marking the split the tab names.
+struct FirstTrialVideoView : VideoFixture {
+  static std::filesystem::path Artifacts() {
+    return std::filesystem::path(ARTIFACT_DIR).parent_path() / "first-trial";
+  }
+};
+
+TEST_F(FirstTrialVideoView, EverySplitDrawsItsPanesApartCaptionedAndMarked) {
+  frame->ContextCommandOnVideo(3, "0002甲");
+  frame->ContextCommandOnVideo(4, "0003乙");
+  ASSERT_EQ(frame->VideoWindowUser(3), "0002甲");
+  PaintVideoWindows(*frame);
+  QToolBar* bar = frame->VideoView()->ToolBar();
+  for (const videolayout::SplitCommand& s : videolayout::Splits()) {
+    ASSERT_TRUE(frame->RunCommand(s.command)) << s.command;
+    const auto rects = videolayout::LayoutPanes(s.panes, Dialog().width(), Dialog().height());
+    ASSERT_EQ(Dialog().Panes().size(), rects.size());
+    for (size_t slot = 0; slot < rects.size(); ++slot) {
+      const QRect pane(rects[slot].x, rects[slot].y, rects[slot].width, rects[slot].height);
+      EXPECT_EQ(Dialog().Panes()[slot], pane);
+      const QRect picture = Dialog().Window(static_cast<int>(slot))->geometry();
+      // Inside the border, the caption strip below it.
+      EXPECT_EQ(picture, pane.adjusted(CVideoDlg::kBorder, CVideoDlg::kBorder, -CVideoDlg::kBorder,
+                                       -CVideoDlg::kBorder - CVideoDlg::kCaptionHeight))
+          << s.panes << " slot " << slot;
+      for (size_t other = 0; other < slot; ++other)
+        EXPECT_FALSE(
+            picture.adjusted(-1, -1, 1, 1).intersects(Dialog().Window(static_cast<int>(other))->geometry()))
+            << s.panes << ": pictures " << other << " and " << slot << " touch";
+      const std::string user = slot == 0 ? "0002甲" : slot == 1 ? "0003乙" : CVideoDlg::kEmptyPane;
+      EXPECT_EQ(Dialog().Caption(static_cast<int>(slot)).toStdString(),
+                std::to_string(slot + 1) + "  " + user);
+    }
+    // One split button pressed, the one of this split; one split ticked.
+    std::vector<std::string> pressed;
+    for (const auto& b : CVideoConferenceVideoView::kButtons)
+      if (auto* button = bar->findChild<QToolButton*>(QString::number(b.command));
+          button && button->isChecked())
+        pressed.push_back(b.caption);
+    EXPECT_EQ(pressed, std::vector<std::string>{std::to_string(s.panes)});
+    frame->RefreshCommandStates();
+    for (const videolayout::SplitCommand& other : videolayout::Splits())
+      EXPECT_EQ(frame->CommandAction(other.command)->isChecked(), other.panes == s.panes)
+          << s.panes << " " << other.command;
+    // The picture: a grey border between two panes, the caption strip
+    // below the first picture.
+    QApplication::processEvents();
+    const QImage image = Dialog().grab().toImage();
+    const QRect first = Dialog().Panes()[0];
+    EXPECT_EQ(image.pixelColor(first.center().x(), first.top()), QColor(70, 70, 70)) << s.panes;
+    EXPECT_EQ(image.pixelColor(first.center().x(), first.bottom() - CVideoDlg::kBorder - 1),
+              QColor(32, 32, 40))
+        << s.panes;
+    if (s.panes == 1 || s.panes == 4 || s.panes == 9 || s.panes == 16) {
+      std::filesystem::create_directories(Artifacts());
+      EXPECT_TRUE(frame->grab().save(QString::fromStdString(
+          (Artifacts() / ("view-" + std::to_string(s.panes) + "-panes.png")).string())));
+    }
+  }
+  // The toolbar's own click marks its split; a click on the active one
+  // leaves the mark.
+  bar->findChild<QToolButton*>("32783")->click();
+  EXPECT_TRUE(bar->findChild<QToolButton*>("32783")->isChecked());
+  bar->findChild<QToolButton*>("32783")->click();
+  EXPECT_TRUE(bar->findChild<QToolButton*>("32783")->isChecked());
+  EXPECT_FALSE(bar->findChild<QToolButton*>("32782")->isChecked());
 }
 
 TEST_F(VideoFixture, ModelsHideDocksAndRedockingKeepsTheirPlaces) {

@@ -42,3 +42,21 @@ TEST(SessionGrants, NewerLoginMakesOlderTokenStale) {
   EXPECT_TRUE(grants.HasLiveGrant("alice", 1));
   EXPECT_FALSE(grants.HasLiveGrant("alice", 2));
 }
+
+// After a restart a member's registration and its media hellos come at
+// once, each restoring the kept session: the second finds it restored and
+// is taken, a token that is not the kept one still not.
+TEST(HardeningRestart, ASessionRestoredByOneConnectionIsTakenByTheOthers) {
+  uint64_t now = 5;
+  SessionGrants grants([&] { return now; });
+  const std::string token = SessionGrants::NewToken();
+  EXPECT_TRUE(grants.Restore("alice", token, "1", false, false, 0, 60'000));
+  EXPECT_TRUE(grants.Restore("alice", token, "1", false, false, 0, 60'000));
+  EXPECT_FALSE(grants.Restore("alice", SessionGrants::NewToken(), "1", false, false, 0, 60'000));
+  EXPECT_TRUE(grants.CheckToken("alice", token));
+  // A newer login of the name makes the kept token stale for good.
+  int login = 0;
+  const std::string fresh = grants.Issue("alice", 1, &login, false, 0);
+  EXPECT_FALSE(grants.Restore("alice", token, "1", false, false, 0, 60'000));
+  EXPECT_TRUE(grants.CheckToken("alice", fresh));
+}

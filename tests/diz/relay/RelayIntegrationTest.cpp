@@ -700,4 +700,60 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   EXPECT_EQ(As<FileDownloadPacket>(*missing).file.state, FileState::DownloadNotFound);
 }
 
+// Shared data (whiteboard, co-browsing, page images) names its sender at 8:
+// the DIZ writes the connection's user there, whatever name the record came
+// with, so no member can fill a watcher's buffers under other names.
+using HardeningSharedDataRelay = RelayTest;
+
+TEST_F(HardeningSharedDataRelay, SharedDataGoesOnUnderItsSendersNameWhateverItClaims) {
+  Member alice = JoinAsMember("alice", "a1", "1");
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
+  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
+  auto aliceShare = MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share);
+  auto bobShare = MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share);
+  ASSERT_TRUE(aliceShare && bobShare);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
+  auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
+  bobShare->Send(subscribe.data(), subscribe.size());
+  auto ofKind = [](MediaKind k) {
+    return [k](const Record& r) { return r.size() >= 40 && r[1] == static_cast<uint8_t>(k); };
+  };
+  // Subscribed once a first record comes through.
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        auto r = MediaRecord(0xFF, MediaKind::Scroll, "alice");
+        r.resize(48);
+        aliceShare->Send(r.data(), r.size());
+        return bobShare->WaitFor(ofKind(MediaKind::Scroll), 200ms).has_value();
+      },
+      10s));
+  bobShare->Drain();
+  struct Case {
+    MediaKind kind;
+    uint8_t op;
+    const char* claimed;
+    size_t size;
+  };
+  const Case cases[] = {
+      {MediaKind::Whiteboard, 0xFF, "bob", 80},         {MediaKind::CoBrowsing, 0xFF, "carol", 90},
+      {MediaKind::Picture, 0, "bob", 76 + 10'000},      {MediaKind::Picture, 1, "carol", 76 + 5},
+      {MediaKind::DocumentPage, 1, "nobody", 76 + 300}, {MediaKind::Picture, 0xFF, "", 76},
+      {MediaKind::Whiteboard, 0xFF, "alice", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("kind ") + std::to_string(static_cast<int>(c.kind)) + " as " + c.claimed);
+    auto sent = MediaRecord(c.op, c.kind, c.claimed);
+    sent.resize(c.size, 0x5A);
+    aliceShare->Send(sent.data(), sent.size());
+    auto got = bobShare->WaitFor(ofKind(c.kind));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), sent.size());
+    EXPECT_EQ(GetName(As<MediaHeader>(*got).nameA), "alice");
+    // Everything else goes on as it came.
+    EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 8, got->begin()));
+    EXPECT_TRUE(std::equal(sent.begin() + 38, sent.end(), got->begin() + 38));
+  }
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 constexpr uint16_t kChannelPort = 7300;
 
 const std::vector<TestUser> kUsers = {
-    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1", 0, 3}, {"erin", "e1"},
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1", 0, 3}, {"erin", "e1"}, {"frank", "f1"},
 };
 
 std::vector<TestRoom> rooms() {
@@ -160,19 +160,28 @@ TEST_F(TcpChannelTest, ANameInUseOnEitherSideIsRefused) {
   EXPECT_NE(ServerLog().find("没有应答在线检查"), std::string::npos);
 }
 
-TEST_F(TcpChannelTest, TheSeventhConnectionCannotLogIn) {
+TEST_F(TcpChannelTest, TheSeventhLoginIsRefused) {
+  // The limit counts logged-in sessions (connections that have not logged
+  // in hold no place: HardeningTest).
   std::vector<std::unique_ptr<TcpChannelClient>> six;
-  for (int i = 0; i < 6; ++i) six.push_back(connect());
+  for (const char* name : {"alice", "bob", "carol", "dave", "erin", "frank"}) {
+    six.push_back(connect());
+    auto answer = six.back()->Login(name, std::string(1, name[0]) + "1");
+    ASSERT_TRUE(answer && answer->Type() != TcpType::WrongPassword && answer->Type() != TcpType::NameInUse)
+        << name;
+  }
   auto seventh = connect();
   auto answer = seventh->Login("erin", "e1");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Type(), TcpType::TooManyConnections);
   six.pop_back();
+  six.pop_back();  // erin and frank leave
   // The accept thread notices the closed one within a pass.
   std::optional<TcpRecord> later;
   for (int i = 0; i < 50 && !(later && isRoomListEnd(*later)); ++i) {
     later = seventh->Login("erin", "e1");
-    if (!later || later->Type() == TcpType::TooManyConnections) std::this_thread::sleep_for(100ms);
+    if (!later || later->Type() == TcpType::TooManyConnections || later->Type() == TcpType::NameInUse)
+      std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(later);
   EXPECT_TRUE(isRoomListEnd(*later));
@@ -431,4 +440,37 @@ TEST_F(TcpChannelNoDatabaseTest, ALoginThatCannotBeCheckedIsRefused) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Type(), TcpType::WrongPassword);
   EXPECT_NE(ServerLog().find("无法验证密码"), std::string::npos);
+}
+
+// A room entry (18) for the room the client is already in is ignored: no
+// departure and arrival told to the room, no member list again, and what
+// follows it works as before.
+TEST_F(TcpChannelTest, ARoomEntryForTheRoomItIsInChangesNothing) {
+  Member bob = JoinAsMember("bob", "b1", "1");
+  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
+  auto alice = inRoom("alice", "a1", 1);
+  ASSERT_TRUE(bob.control->WaitFor([](const Record& r) {
+    return TypeOf(r) == static_cast<uint8_t>(ControlType::UserListChange) &&
+           GetName(As<ControlPacket>(r).nameA) == "alice";
+  }));
+  alice->Drain();
+  uint8_t room[4];
+  tcpchannel::PutI32(room, 1);
+  alice->Send(TcpType::EnterRoom, room, sizeof room);
+  // A text after it: once bob has it, the entry was handled.
+  std::vector<uint8_t> text(68, 0);
+  tcpchannel::PutName(text.data(), "bob");
+  const std::string words = "still here";
+  text.insert(text.end(), words.begin(), words.end());
+  tcpchannel::PutI32(text.data() + 64, static_cast<int32_t>(words.size()));
+  alice->Send(TcpType::Text, text);
+  std::vector<uint8_t> seen;
+  auto chat = bob.control->WaitFor([&](const Record& r) {
+    seen.push_back(TypeOf(r));
+    return TypeOf(r) == static_cast<uint8_t>(ControlType::ChatText);
+  });
+  ASSERT_TRUE(chat);
+  for (uint8_t type : seen) EXPECT_NE(type, static_cast<uint8_t>(ControlType::UserListChange));
+  EXPECT_FALSE(alice->WaitFor([](const TcpRecord& r) { return r.Type() == TcpType::Member; }, 500ms))
+      << "no member list for a room entered already";
 }

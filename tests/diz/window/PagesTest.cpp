@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "diz/management/pages/CManagementSheet.h"
@@ -426,6 +427,61 @@ TEST_F(PagesTest, ThePasswordPageChangesTheAdministratorsPassword) {
   EXPECT_EQ(prompter.ShownBoxes().back().caption, "Warning");
   EXPECT_TRUE(admin->CheckAdminPassword("n1"));
   EXPECT_FALSE(admin->CheckAdminPassword("adminpw"));
+}
+
+// What is added on the sheet's other pages is offered on the membership
+// page as soon as it is shown, without reopening the sheet.
+class FirstTrialMembershipPage : public PagesTest {};
+
+TEST_F(FirstTrialMembershipPage, UsersAndRoomsAddedInTheSheetAreOfferedWhenThePageIsShown) {
+  AddUser("alice", "a");
+  const RoomRecord first = AddRoom("R1");
+  CManagementSheet& s = Sheet();
+  s.show();
+  CUserRoomPropertyPage* page = s.RoomUsers();
+  s.ShowPage(3);
+  ASSERT_EQ(page->RoomBox()->count(), 1);
+  EXPECT_EQ(page->UserList()->rowCount(), 1);
+
+  s.ShowPage(0);
+  s.Users()->NameEdit()->setText("新用户");
+  s.Users()->PasswordEdit()->setText("x");
+  s.Users()->RightsBox()->setCurrentText("观众");
+  s.Users()->OnAddUser();
+  s.ShowPage(2);
+  CConferenceRoomSettingPropertyPage* rooms = s.Rooms();
+  rooms->NameEdit()->setText("新会议室");
+  rooms->NetworkBox()->setCurrentText("局域网");
+  rooms->VideoLimitBox()->setCurrentText("300");
+  rooms->FileLimitBox()->setCurrentText("500");
+  rooms->BeginBox()->setCurrentText("无限制");
+  rooms->EndBox()->setCurrentText("无限制");
+  rooms->OnAdd();
+  ASSERT_TRUE(prompter.ShownBoxes().empty()) << LastBox();
+
+  s.ShowPage(3);
+  ASSERT_EQ(page->RoomBox()->count(), 2);
+  EXPECT_EQ(page->RoomBox()->itemText(1), "新会议室");
+  EXPECT_EQ(page->ChosenRoomId(), LeadingInteger(first.roomID)) << "the chosen room stays";
+  ASSERT_EQ(page->UserList()->rowCount(), 2);
+  EXPECT_EQ(page->UserList()->Text(1, 0), "新用户");
+
+  // The new user bound to the new room; the page shown again keeps both.
+  page->RoomBox()->setCurrentIndex(1);
+  page->OnRoomSelChange();
+  page->UserList()->SetChecked(1, true);
+  page->OnAddRoomUsers();
+  s.ShowPage(0);
+  s.ShowPage(3);
+  EXPECT_EQ(page->RoomBox()->currentText(), "新会议室");
+  ASSERT_EQ(page->RoomUserList()->rowCount(), 1);
+  EXPECT_EQ(page->RoomUserList()->Text(0, 0), "新用户");
+  EXPECT_EQ(page->UserList()->rowCount(), 2) << "the users are not listed twice";
+  EXPECT_EQ(Rows("SELECT t_usermanager.username FROM t_usermanager JOIN t_userroom "
+                 "ON t_usermanager.roomID = t_userroom.roomID WHERE t_userroom.roomname = '新会议室'"),
+            std::vector<std::string>{"新用户"});
+  std::filesystem::create_directories(FIRST_TRIAL_DIR);
+  EXPECT_TRUE(s.grab().save(QString(FIRST_TRIAL_DIR) + "/membership-page.png"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,11 +80,16 @@ TEST(SingleInstance, FirstHoldsThePlaceAndAnswersLaterStarts) {
   const std::string name = "SysTest." + std::to_string(::getpid());
   const sys::SingleInstance::ForUser user{name};
   const sys::SingleInstance::InFolder folder{dir.path().string(), "DIZ"};
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i == 0 ? "per user" : "per folder");
+  // A folder whose socket path would not fit a socket's address.
+  const std::filesystem::path deep = dir.path() / std::string(60, 'd') / std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  const sys::SingleInstance::InFolder deepFolder{deep.string(), "Tandora"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i == 0 ? "per user" : i == 1 ? "per folder" : "per folder of a long path");
     auto make = [&] {
-      return i == 0 ? std::make_unique<sys::SingleInstance>(user)
-                    : std::make_unique<sys::SingleInstance>(folder);
+      return i == 0   ? std::make_unique<sys::SingleInstance>(user)
+             : i == 1 ? std::make_unique<sys::SingleInstance>(folder)
+                      : std::make_unique<sys::SingleInstance>(deepFolder);
     };
     auto first = make();
     ASSERT_TRUE(first->Acquire());

@@ -74,7 +74,10 @@ bool Pair::Open(const std::string& payload, uint32_t id) {
         return s != nullptr;
       },
       std::chrono::seconds(5));
-  return s != nullptr && c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED;
+  // The accepting side has its challenge back: no datagram of the opening
+  // is still on its way.
+  return s != nullptr && c->State() == CZqNetwork_U_Socket::STATE_ESTABLISHED &&
+         testsupport::waitUntil([&] { return s->PeerProven(); }, std::chrono::seconds(5));
 }
 
 RawPeer::RawPeer() {

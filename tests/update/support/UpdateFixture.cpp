@@ -82,6 +82,15 @@ void UpdateServer::serve(httptest::Connection& c) {
     c.Send(head + a.body.substr(0, a.cutAfter));
     return;
   }
+  if (a.trickleBytes) {
+    if (!c.Send(head)) return;
+    for (size_t at = 0; at < a.body.size(); at += a.trickleBytes) {
+      // The peer's close ends the trickle.
+      if (c.WaitForClose(a.trickleMs)) return;
+      if (!c.Send(a.body.substr(at, a.trickleBytes))) return;
+    }
+    return;
+  }
   if (a.holdAfter) {
     c.Send(head + a.body.substr(0, a.holdAfter));
     ++m_held;

@@ -45,6 +45,10 @@ struct Served {
   std::string extra;
   // > 0: send the header and this many bytes of the body, then close.
   size_t cutAfter = 0;
+  // > 0: send the header, then the body `trickleBytes` at a time, one
+  // piece every `trickleMs` (until the body ends or the peer closes).
+  size_t trickleBytes = 0;
+  int trickleMs = 0;
 };
 
 class UpdateServer {

@@ -183,12 +183,12 @@ TEST_F(CaptureTest, SendStepPaintsTheBannerEncodesAndShowsThePreview) {
   preview.Renderer().SetWindow(&window);
   CMediaEngine* previews[] = {&preview};
   std::vector<uint8_t> out(CMediaEngine::kMaxPayload);
-  EncodedFrame f;
-  ASSERT_TRUE(testsupport::waitUntil(
-      [&] { return (f = step.Next(out.data(), int(out.size()), false, previews)).size > 0; }, 5000ms));
+  std::vector<uint8_t> sent;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return step.TakePicture(sent, previews); }, 5000ms));
+  const EncodedFrame f = step.Encode(sent, out.data(), int(out.size()), false);
+  EXPECT_GT(f.size, 0);
   EXPECT_TRUE(f.keyFrame);
   EXPECT_EQ(f.width, 320);
-  const auto& sent = step.Picture();
   const uint8_t* band = &sent[(size_t(230) * 320 + 100) * 3];
   EXPECT_EQ(band[0], 0xFF);                    // B
   EXPECT_EQ(band[2], 0x00);                    // R

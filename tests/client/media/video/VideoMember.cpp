@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "client/media/video/VideoRecord.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
+#include "common/records/VideoRecord.h"
 
 using namespace std::chrono_literals;
 
@@ -55,12 +55,13 @@ bool VideoPublisher::SendProbe(RoomMember& member) {
 }
 
 bool VideoPublisher::SendFrame(RoomMember& member) {
-  const EncodedFrame f = m_step.Next(m_out.data(), int(m_out.size()), false);
+  if (!m_step.TakePicture(m_picture)) return false;
+  const EncodedFrame f = m_step.Encode(m_picture, m_out.data(), int(m_out.size()), false);
   if (f.size <= 0) return false;
   auto record =
       MakeVideoRecord(m_name, nextSequence++, f.keyFrame, std::span(m_out.data(), size_t(f.size)), f.width);
   if (keepSources) {
-    sources.push_back(m_step.Picture());
+    sources.push_back(m_picture);
     sentRecords.push_back(record);
   }
   return member.Send(record);

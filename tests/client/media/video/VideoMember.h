@@ -53,6 +53,7 @@ class VideoPublisher {
   CMediaEngine m_engine;
   BannerSnapshot m_banner;
   CameraSendStep m_step;
+  std::vector<uint8_t> m_picture;  // the picture being sent
   std::vector<uint8_t> m_out;
   int m_width = 0;
 };

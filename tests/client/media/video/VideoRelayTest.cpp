@@ -7,7 +7,7 @@
 #include <stdlib.h>
 
 #include "VideoMember.h"
-#include "client/media/video/VideoRecord.h"
+#include "common/records/VideoRecord.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "client/media/video/CPacketPool.h"
 #include "client/media/video/ConvertYuv420ToRgb32.h"
 #include "client/media/video/EncoderSettings.h"
-#include "client/media/video/VideoRecord.h"
+#include "common/records/VideoRecord.h"
 
 using capture::Capability;
 using capture::PixelKind;

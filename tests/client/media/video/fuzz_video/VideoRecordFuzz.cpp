@@ -8,7 +8,7 @@
 
 #include "client/media/video/CMediaEngine.h"
 #include "client/media/video/MediaHost.h"
-#include "client/media/video/VideoRecord.h"
+#include "common/records/VideoRecord.h"
 #include "render/MemorySurface.h"
 
 namespace {

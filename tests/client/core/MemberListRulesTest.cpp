@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 
 namespace {
 

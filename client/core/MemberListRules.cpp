@@ -1,4 +1,4 @@
-#include "client/protocol/MemberListRules.h"
+#include "client/core/MemberListRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +69,18 @@ ClickResult Click(std::vector<UserListEntry>& rows, size_t row, int column, cons
   const std::string name = entry.name;
   const bool on = entry.state[column] != 0;
   const int v = on ? 1 : 0;
+
+  // A member's own microphone and camera are announced to the room (6
+  // naming the member), which the server passes on where the member may
+  // open them; its answer, which reaches this client too, sets the cell,
+  // so a refused switch leaves it off here as everywhere.
+  if (!ctx.chairman && name == ctx.ownName && (column == 1 || column == 2)) {
+    entry.state[column] = on ? 0 : 1;
+    if (column == 2 && on) out.actions.push_back({Action::FindFreeVideoWindow, name});
+    out.actions.push_back({Action::RoomRecord, name, column, v});
+    if (column == 2 && on && !ctx.smallVideoOpen) out.actions.push_back({Action::ActivateVideoView, name});
+    return out;
+  }
 
   switch (column) {
     case 1:

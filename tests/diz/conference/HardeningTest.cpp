@@ -1,0 +1,283 @@
+// Outsiders against a real DIZ in this test's own network namespace, where
+// the loopback's other addresses play other computers: strangers and a
+// renewing outsider on the second channel while members log in; a hundred
+// logins at once from one address (a school behind one router); and
+// datagrams forged with a member's source address from a raw socket, which
+// never sees an answer: connects during the member's logins, and wrong
+// logins of its name.
+#include <gtest/gtest.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "support/ProtocolClient.h"
+#include "support/ServerFixture.h"
+#include "support/TcpChannelClient.h"
+
+using namespace testclient;
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr uint16_t kChannelPort = 7300;
+constexpr uint16_t kControlPort = 7210;
+constexpr uint32_t kLoopback = 0x7F000001;
+
+const std::vector<TestUser> kUsers = {
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"}, {"frank", "f1"},
+};
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// UDP datagrams with a source address and port of the sender's choosing,
+// from a raw socket: whatever the server answers goes to an address that
+// never reads it.
+class Forger {
+ public:
+  Forger() : m_fd(::socket(AF_INET, SOCK_RAW, IPPROTO_RAW)) {}
+  ~Forger() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool Ok() const { return m_fd >= 0; }
+  bool Send(uint32_t from, uint16_t fromPort, uint16_t toPort, const void* payload, size_t size) {
+    uint8_t packet[1500] = {};
+    if (size + sizeof(iphdr) + sizeof(udphdr) > sizeof packet) return false;
+    auto* ip = reinterpret_cast<iphdr*>(packet);
+    ip->version = 4;
+    ip->ihl = 5;
+    ip->ttl = 64;
+    ip->protocol = IPPROTO_UDP;
+    ip->saddr = htonl(from);
+    ip->daddr = htonl(kLoopback);
+    ip->tot_len =
+        htons(static_cast<uint16_t>(sizeof(iphdr) + sizeof(udphdr) + size));  // the kernel checks it
+    auto* udp = reinterpret_cast<udphdr*>(packet + sizeof(iphdr));
+    udp->source = htons(fromPort);
+    udp->dest = htons(toPort);
+    udp->len = htons(static_cast<uint16_t>(sizeof(udphdr) + size));
+    udp->check = 0;  // none: optional over IPv4
+    std::memcpy(packet + sizeof(iphdr) + sizeof(udphdr), payload, size);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(kLoopback);
+    const size_t total = sizeof(iphdr) + sizeof(udphdr) + size;
+    return ::sendto(m_fd, packet, total, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+           static_cast<ssize_t>(total);
+  }
+  // A transport connect datagram of the automatic connection id `id`.
+  bool Connect(uint32_t from, uint16_t fromPort, uint16_t toPort, uint32_t id) {
+    const uint32_t header[4] = {id, 0, 0xffff, 0};
+    return Send(from, fromPort, toPort, header, sizeof header);
+  }
+  // The first data datagram of that connection: one whole message.
+  bool Data(uint32_t from, uint16_t fromPort, uint16_t toPort, uint32_t id, const void* message,
+            size_t size) {
+    std::vector<uint8_t> d(16 + size);
+    const uint32_t header[4] = {id, 0, 0x4000ffff, 1};
+    std::memcpy(d.data(), header, 16);
+    std::memcpy(d.data() + 16, message, size);
+    return Send(from, fromPort, toPort, d.data(), d.size());
+  }
+
+ private:
+  int m_fd;
+};
+
+class HardeningTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase(kUsers, {Room(1, "Room1")}));
+    ASSERT_NO_FATAL_FAILURE(StartServer(
+        {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}}));
+  }
+
+  // `n` logins of `name` from 127.0.0.1, all at once (each its own
+  // connection made when all are ready); their results.
+  std::vector<LoginResult> loginsAtOnce(int n, const std::string& name, const std::string& password) {
+    std::vector<std::unique_ptr<ProtocolClient>> clients;
+    for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<ProtocolClient>());
+    std::vector<LoginResult> results(n);
+    std::mutex lock;
+    std::condition_variable cond;
+    bool go = false;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+      threads.emplace_back([&, i] {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          cond.wait(hold, [&] { return go; });
+        }
+        if (clients[i]->Connect("127.0.0.1", kControlPort, 30s * testsupport::kSlowdown))
+          results[i] =
+              clients[i]->Login(name, password, 0, ControlType::LoginRequest, 60s * testsupport::kSlowdown);
+      });
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      go = true;
+    }
+    cond.notify_all();
+    for (auto& t : threads) t.join();
+    return results;
+  }
+};
+
+bool accepted(const std::optional<TcpRecord>& r) {
+  return r && (r->Type() == TcpType::RoomEntry || r->Type() == TcpType::AssignedRoom);
+}
+
+TEST_F(HardeningTest, StrangersAndARenewingOutsiderKeepNoMemberOffTheSecondChannel) {
+  // Twelve strangers from one computer: more than the limit of six and
+  // more than the eight that may wait there at once; none logs in.
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<TcpChannelClient>> strangers;
+  for (int i = 0; i < 12; ++i) {
+    strangers.push_back(std::make_unique<TcpChannelClient>());
+    ASSERT_TRUE(strangers.back()->ConnectFrom("127.0.0.2", kChannelPort)) << i;
+  }
+  // An outsider on another computer that renews seven connections, the
+  // new ones up before the old ones go, all the while.
+  std::atomic<bool> stop{false};
+  std::atomic<int> renewed{0};
+  std::thread outsider([&] {
+    std::vector<std::unique_ptr<TcpChannelClient>> held;
+    while (!stop) {
+      std::vector<std::unique_ptr<TcpChannelClient>> fresh;
+      for (int i = 0; i < 7 && !stop; ++i) {
+        fresh.push_back(std::make_unique<TcpChannelClient>());
+        fresh.back()->ConnectFrom("127.0.0.3", kChannelPort, "127.0.0.1", 2s);
+      }
+      held = std::move(fresh);
+      ++renewed;
+      std::this_thread::sleep_for(300ms);  // the outsider's own pace
+    }
+  });
+  // Meanwhile members log in, leave and log in again: every login is taken.
+  int logins = 0;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<TcpChannelClient>> members;
+    for (const TestUser& u : kUsers) {
+      members.push_back(std::make_unique<TcpChannelClient>());
+      ASSERT_TRUE(members.back()->Connect(kChannelPort)) << u.name;
+      auto answer = members.back()->Login(u.name, u.password);
+      EXPECT_TRUE(accepted(answer)) << u.name << " in round " << round << ": "
+                                    << (answer ? static_cast<int>(answer->type) : -1);
+      ++logins;
+    }
+    for (auto& m : members) m->Close();
+  }
+  EXPECT_EQ(logins, 18);
+  EXPECT_GT(renewed.load(), 1);
+  // The strangers that never sent a login record are closed a few seconds
+  // after they came (the first ones sooner, for the newer ones of their
+  // address), never the 30 s of old.
+  for (auto& s : strangers) EXPECT_TRUE(s->WaitClosed(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  stop = true;
+  outsider.join();
+  const std::string log = ServerLog();
+  EXPECT_NE(log.find("TCP通道连接127.0.0.2"), std::string::npos) << log;
+  EXPECT_NE(log.find("来自同一地址的未登录连接太多"), std::string::npos);
+}
+
+TEST_F(HardeningTest, TheLimitOfSixCountsLoggedInSessionsOnly) {
+  // Five members and a refused login keep a place each only while logged
+  // in: the refused one holds none, the sixth member gets in, a seventh not.
+  std::vector<std::unique_ptr<TcpChannelClient>> members;
+  for (const TestUser& u : std::vector<TestUser>(kUsers.begin(), kUsers.begin() + 5)) {
+    members.push_back(std::make_unique<TcpChannelClient>());
+    ASSERT_TRUE(members.back()->Connect(kChannelPort));
+    ASSERT_TRUE(accepted(members.back()->Login(u.name, u.password))) << u.name;
+  }
+  TcpChannelClient wrong;
+  ASSERT_TRUE(wrong.Connect(kChannelPort));
+  auto refused = wrong.Login("frank", "nope");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Type(), TcpType::WrongPassword);
+  TcpChannelClient sixth, seventh;
+  ASSERT_TRUE(sixth.Connect(kChannelPort));
+  EXPECT_TRUE(accepted(sixth.Login("frank", "f1")));
+  ASSERT_TRUE(seventh.Connect(kChannelPort));
+  auto full = seventh.Login("alice", "a1");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->Type(), TcpType::TooManyConnections);
+  // A connection that tried keeps its wait after its verdict, then goes.
+  EXPECT_TRUE(wrong.WaitClosed(10s));
+  EXPECT_TRUE(members.front()->IsOpen());
+}
+
+TEST_F(HardeningTest, AHundredLoginsAtOnceFromOneAddressAllGetTheirVerdicts) {
+  const std::vector<LoginResult> results = loginsAtOnce(100, "alice", "a1");
+  int answered = 0, taken = 0;
+  for (const LoginResult& r : results) {
+    answered += r.answered ? 1 : 0;
+    taken += r.answered && r.verdict == LoginVerdict::Accepted ? 1 : 0;
+  }
+  EXPECT_EQ(answered, 100);
+  EXPECT_EQ(taken, 100);
+  if (taken != 100) ADD_FAILURE() << ServerLog();
+}
+
+TEST_F(HardeningTest, ConnectsForgedWithAMembersAddressEvictNoneOfItsLogins) {
+  Forger forger;
+  ASSERT_TRUE(forger.Ok());
+  // Connect datagrams from the member's address, a fresh port and id each,
+  // all the while the member logs in ten times at once.
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> forged{0};
+  std::thread spoof([&] {
+    uint32_t i = 0;
+    while (!stop) {
+      for (int k = 0; k < 20; ++k, ++i)
+        if (forger.Connect(kLoopback, static_cast<uint16_t>(20000 + i % 30000), kControlPort,
+                           0x80000000u | i))
+          ++forged;
+      std::this_thread::sleep_for(5ms);  // the forger's own pace
+    }
+  });
+  ASSERT_TRUE(waitUntil([&] { return forged.load() > 200; }, 5s));
+  const std::vector<LoginResult> results = loginsAtOnce(10, "alice", "a1");
+  stop = true;
+  spoof.join();
+  int taken = 0;
+  for (const LoginResult& r : results) taken += r.answered && r.verdict == LoginVerdict::Accepted ? 1 : 0;
+  EXPECT_EQ(taken, 10) << forged.load() << " connects forged";
+  EXPECT_GT(forged.load(), 200u);
+}
+
+TEST_F(HardeningTest, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
+  Forger forger;
+  ASSERT_TRUE(forger.Ok());
+  // Ten wrong passwords for bob, each on a connection of its own opened
+  // with bob's address: more than the five that refuse a name for a minute.
+  for (uint32_t i = 0; i < 10; ++i) {
+    ControlPacket p(ControlType::LoginRequest);
+    SetName(p.nameA, "bob");
+    SetName(p.nameB, "guess" + std::to_string(i));
+    const uint16_t port = static_cast<uint16_t>(40000 + i);
+    const uint32_t id = 0x80000100u + i;
+    ASSERT_TRUE(forger.Connect(kLoopback, port, kControlPort, id));
+    ASSERT_TRUE(forger.Data(kLoopback, port, kControlPort, id, &p, sizeof p));
+  }
+  // Nothing of them is read: the sender never showed that it receives at
+  // that address.
+  EXPECT_FALSE(waitUntil([&] { return count(ServerLog(), "拒绝登录: 用户bob") > 0; }, 1500ms));
+  ProtocolClient b;
+  ASSERT_TRUE(b.Connect());
+  EXPECT_EQ(b.Login("bob", "b1").verdict, LoginVerdict::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Two hosts of a meeting on one machine, for the end-to-end test and the
+// meeting benchmark: the caller's own network namespace is host A, a second
+// namespace joined to it by a veth pair is host B, each with its own Xvfb
+// (and window manager) and its own PulseAudio (a speaker that plays
+// nowhere, and a microphone that is the monitor of a sink "mic" anything
+// can be played into, with a tone in it, or the speaker leaking into it,
+// when asked). The DIZ runs on A with a room and two users made by its own
+// commands; each Tandora runs on its host with a lavfi camera of its own.
+// No test framework here: calls say what failed in their result. The
+// library meeting_hosts, linked by the meeting test and its benchmark.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+#include "support/X11Windows.h"
+
+namespace meetinghosts {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+inline const std::string kRoom = "会议室";
+inline const std::string kTitle = "Tandora多媒体视频会议系统 1.0 (" + kRoom + ")";
+// The server's address on the veth pair, and the client host's.
+inline const std::string kServerAddress = "10.29.0.1";
+inline const std::string kClientAddress = "10.29.0.2";
+
+// The network namespace a process is in (the inode of /proc/PID/ns/net).
+ino_t NetworkNamespaceOf(pid_t pid);
+
+// Every process of the machine in that namespace.
+std::vector<pid_t> ProcessesIn(ino_t ns);
+
+// Its command line, the arguments joined by blanks.
+std::string CommandLine(pid_t pid);
+
+// A child process: `args` run inside the namespace of `netnsHolder` (none:
+// this one) with `env` added, its output in `output` (none: discarded),
+// `keepFd` left open for it.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Kill(); }
+
+  bool Start(std::vector<std::string> args, pid_t netnsHolder, const std::map<std::string, std::string>& env,
+             const fs::path& output = {}, int keepFd = -1);
+  pid_t Pid() const { return m_pid; }
+  bool Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == 0) return true;
+    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1 - WTERMSIG(status);
+    m_pid = -1;
+    return false;
+  }
+  // Ends it with `signal`; the exit code, nullopt when it outlived the deadline.
+  std::optional<int> Stop(int signal = SIGTERM, std::chrono::milliseconds timeout = 15s) {
+    if (!Running()) return m_code;
+    ::kill(m_pid, signal);
+    if (!testsupport::waitUntil([&] { return !Running(); }, timeout, 20ms)) return std::nullopt;
+    return m_code;
+  }
+  void Kill() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_code = -1;
+};
+
+// One host: its network namespace (the holder's, or this process's), its
+// X server with a window manager, and its sound server.
+struct Host {
+  std::string name;
+  pid_t netns = -1;  // a process in the host's namespace; -1: this process's
+  fs::path dir;
+  int toneHz = 0;  // a tone played into the microphone (0: silence until played)
+  // The microphone hears the speaker (a loopback of the speaker's monitor
+  // into the sink "mic", 40 ms late), as in a room without a headset.
+  bool echoPath = false;
+  std::string display;
+  std::string pulseServer;
+  Child xvfb, windowManager, pulse;
+
+  std::map<std::string, std::string> Env() const {
+    return {{"DISPLAY", display}, {"PULSE_SERVER", pulseServer}};
+  }
+
+  // Empty when both servers run, else what failed.
+  std::string Start();
+
+  // The viewable windows of that title on this host's display.
+  std::vector<testx11::Window> Windows(const std::string& title) const;
+  // A shell command with this host's display and sound server.
+  std::string X(const std::string& command) const {
+    return testx11::Shell("export DISPLAY=" + display + " PULSE_SERVER=" + pulseServer + "; " + command);
+  }
+  // The main window of the meeting on this host, once it is up.
+  std::optional<testx11::Window> MainWindow(std::chrono::milliseconds timeout = 60s) const;
+  // The client's program folder on this host.
+  fs::path ClientHome() const { return dir / "Tandora"; }
+  // The client's settings file with these keys, as the user set them
+  // before the program starts.
+  void WriteClientSettings(const std::map<std::string, std::string>& keys) const;
+  std::string ClientOutput() const { return testsupport::readFile(ClientHome() / "stdout.txt"); }
+};
+
+// The two hosts, the server on A with room 1 and the users alice
+// (chairman) and bob, and a client on each.
+class TwoHosts {
+ public:
+  TwoHosts() {
+    a.name = "alice";
+    b.name = "bob";
+  }
+  ~TwoHosts() { Stop(); }
+  TwoHosts(const TwoHosts&) = delete;
+  TwoHosts& operator=(const TwoHosts&) = delete;
+
+  // The caller must already be in a network namespace of its own
+  // (testclient::EnterOwnNetworkNamespace) as root. Empty when the hosts
+  // and the server run, else what failed. Set the hosts' toneHz before.
+  std::string Start(const fs::path& root);
+
+  // Starts the Tandora at `program` for `user` on `host`, reaching the
+  // server at `address`; `camera` is the lavfi graph of its camera,
+  // `extraEnv` more of its environment.
+  bool StartClient(Child& client, const Host& host, const std::string& program, const std::string& address,
+                   const std::string& user, const std::string& password, const std::string& role,
+                   const std::string& camera, const std::map<std::string, std::string>& extraEnv = {});
+  // alice on A (over loopback) and bob on B (over the veth pair).
+  bool StartAlice(const std::string& program, const std::string& camera,
+                  const std::map<std::string, std::string>& extraEnv = {}) {
+    return StartClient(alice, a, program, "127.0.0.1", "alice", "alice-pw", "1", camera, extraEnv);
+  }
+  bool StartBob(const std::string& program, const std::string& camera,
+                const std::map<std::string, std::string>& extraEnv = {}) {
+    return StartClient(bob, b, program, kServerAddress, "bob", "bob-pw", "0", camera, extraEnv);
+  }
+
+  // Ends the clients (SIGTERM; their exit codes, -1 … when killed), then
+  // the server and the hosts' services. Returns what went wrong: a client
+  // or the server that did not end cleanly, a process of the run left in
+  // either namespace. Idempotent.
+  std::vector<std::string> Stop();
+
+  Child holder;
+  Host a, b;
+  fs::path server;
+  testclient::ServerProcess diz;
+  Child alice, bob;
+
+ private:
+  bool m_started = false, m_stopped = false;
+};
+
+}  // namespace meetinghosts
