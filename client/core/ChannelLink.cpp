@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <mutex>
 #include <string>
 
 #include "transport/CZqNetwork.h"
@@ -46,18 +47,18 @@ bool ChannelLink::Open() {
     net->Quit();
     return false;
   }
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_net = std::move(net);
   return true;
 }
 
 bool ChannelLink::IsOpen() const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return m_net != nullptr;
 }
 
 SocketRef ChannelLink::Connect(Slot slot, const sockaddr_in& remote, uint32_t id) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (!m_net) return {};
   if (m_sockets[slot]) m_net->Close(m_sockets[slot]);
   m_sockets[slot] = m_net->Connect(&remote, nullptr, 0, id, 0);
@@ -67,7 +68,7 @@ SocketRef ChannelLink::Connect(Slot slot, const sockaddr_in& remote, uint32_t id
 }
 
 SocketRef ChannelLink::Get(Slot slot) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   CZqNetwork_U_Socket* s = m_sockets[slot];
   if (!s) return {};
   s->AddRef();
@@ -75,7 +76,7 @@ SocketRef ChannelLink::Get(Slot slot) const {
 }
 
 void ChannelLink::Close(Slot slot, const CZqNetwork_U_Socket* only) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   CZqNetwork_U_Socket*& s = m_sockets[slot];
   if (!s || (only && s != only)) return;
   if (m_net) m_net->Close(s);  // sends the close datagram and wakes whoever waits on it
@@ -85,7 +86,7 @@ void ChannelLink::Close(Slot slot, const CZqNetwork_U_Socket* only) {
 void ChannelLink::Shut() {
   std::unique_ptr<CZqNetwork_U> net;
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     for (CZqNetwork_U_Socket*& s : m_sockets) {
       if (s && m_net) m_net->Close(s);
       s = nullptr;

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include "sys/Mutex.h"
 
 class CZqNetwork_U;
 class CZqNetwork_U_Socket;
@@ -68,9 +68,9 @@ class ChannelLink {
   void Shut();
 
  private:
-  mutable std::mutex m_lock;
-  std::unique_ptr<CZqNetwork_U> m_net;
-  CZqNetwork_U_Socket* m_sockets[2] = {nullptr, nullptr};
+  mutable sys::Mutex m_lock;
+  std::unique_ptr<CZqNetwork_U> m_net GUARDED_BY(m_lock);
+  CZqNetwork_U_Socket* m_sockets[2] GUARDED_BY(m_lock) = {nullptr, nullptr};
 };
 
 // A dotted IPv4 text and a port as a socket address; false for a bad text.

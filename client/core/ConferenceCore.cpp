@@ -2,6 +2,8 @@
 // and post, its effects on the window, and the control records' entry.
 #include "client/core/ConferenceCore.h"
 
+#include <cassert>
+
 #include "client/core/MeetingDispatcher.h"
 #include "client/core/WindowEffects.h"
 #include "client/protocol/ControlRegistration.h"
@@ -29,6 +31,11 @@ ConferenceCore::ConferenceCore(ui::MessageWindow& window, WindowEffects& effects
 }
 
 ChannelHandlers& ConferenceCore::handlers() { return m_handlers ? *m_handlers : *m_dispatcher; }
+
+void ConferenceCore::SetCameraSource(CameraSource* source) {
+  assert(!ThreadsMayRun() && "the camera source is set before the core's threads start");
+  m_camera = source;
+}
 
 ConferenceCore::~ConferenceCore() {
   Shutdown();

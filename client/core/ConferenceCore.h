@@ -26,7 +26,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -41,6 +40,7 @@
 #include "client/protocol/VideoLayout.h"
 #include "client/settings/ChannelStatus.h"
 #include "client/settings/WindowMessages.h"
+#include "sys/Mutex.h"
 
 class AudioReceiver;
 class CameraSource;
@@ -122,10 +122,15 @@ class ConferenceCore {
 
   // Set before ConnectToDiz; each may stay null. Handlers other than the
   // core's own dispatcher replace it (tests and the probe observe the
-  // records, and may pass them on to Dispatcher()).
+  // records, and may pass them on to Dispatcher()). The camera source is
+  // read by the core's threads without a lock: debug builds assert that
+  // none of them runs (it is set before ConnectToDiz and cleared after
+  // Shutdown).
   void SetHandlers(ChannelHandlers* handlers) { m_handlers = handlers; }
   void SetAudioReceiver(AudioReceiver* receiver) { m_audioReceiver = receiver; }
-  void SetCameraSource(CameraSource* source) { m_camera = source; }
+  void SetCameraSource(CameraSource* source);
+  // True from ConnectToDiz until Shutdown: the core's threads may run.
+  bool ThreadsMayRun() const { return m_connected && !m_stopping.load(); }
 
   MeetingState& State() { return m_state; }
   // The dispatchers of the records (the handlers unless SetHandlers gave
@@ -341,14 +346,14 @@ class ConferenceCore {
 
   ChannelLink m_controlLink, m_audioLink, m_videoLink, m_screenLink;
   std::atomic<bool> m_fileOwnConnection{false};  // the file channel is the screen link's second
-  std::mutex m_fileChannelLock;                  // one ConnectFileChannel at a time
+  sys::Mutex m_fileChannelLock;                  // one ConnectFileChannel at a time
 
   // Threads (in the order the shut-down joins them).
   ThreadSlot m_audioReconnect, m_videoReconnect, m_screenReconnect, m_reannounce, m_imageResend;
   ThreadSlot m_videoSend, m_videoReceive, m_screenReceive, m_fileReceive, m_audioReceive, m_peer;
   ThreadSlot m_controlThread;
 
-  std::mutex m_shutdownLock;
+  sys::Mutex m_shutdownLock;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_refused{false};
   std::atomic<bool> m_videoConnected{false};
@@ -357,8 +362,8 @@ class ConferenceCore {
   std::atomic<int32_t> m_videoSequence{0};
   std::atomic<int64_t> m_reannounceAt{0};  // steady-clock ms
 
-  mutable std::mutex m_dataLock;  // guards the one below
-  std::vector<uint8_t> m_sharedImage;
+  mutable sys::Mutex m_dataLock;  // guards the one below
+  std::vector<uint8_t> m_sharedImage GUARDED_BY(m_dataLock);
 
   // The peer thread's own: what its connection may still bring.
   struct PeerSide {

@@ -2,7 +2,7 @@
 // hellos they send once connected (each carrying the session token after
 // its 40-byte head), the connect sequence and the shut-down.
 #include <cstring>
-#include <thread>
+#include <iterator>
 #include <vector>
 
 #include "client/core/ConferenceCore.h"
@@ -11,6 +11,7 @@
 #include "client/protocol/ControlRegistration.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/util/CLogFile.h"
+#include "sys/WorkerThread.h"
 #include "transport/CZqNetwork.h"
 #include "ui/MessageWindow.h"
 
@@ -86,7 +87,7 @@ bool ConferenceCore::ConnectMediaChannels() {
 }
 
 void ConferenceCore::ConnectFileChannel() {
-  std::lock_guard guard(m_fileChannelLock);
+  sys::MutexLock guard(m_fileChannelLock);
   if (m_stopping.load() || m_refused.load()) return;
   if (!m_slaveMedia) {
     // Files travel on the screen connection; there is no file hello.
@@ -145,7 +146,7 @@ void ConferenceCore::Shutdown() {
     return;
   }
   // A second caller waits until the first has finished.
-  std::lock_guard guard(m_shutdownLock);
+  sys::MutexLock guard(m_shutdownLock);
   if (m_stopping.exchange(true)) return;
   for (uint32_t id : {kVideoStatsTimer, kAudioStatsTimer, kRateWindowTimer, kFileChannelTimer, kLossTimer,
                       kScreenStatsTimer})
@@ -172,9 +173,10 @@ void ConferenceCore::Shutdown() {
   for (ThreadSlot* slot : slots) slot->Join();
   m_log.Write("已经关闭全部线程");
   // Each endpoint's quit waits for its timer thread's period: side by side.
-  std::vector<std::thread> quits;
-  for (ChannelLink* link : links) quits.emplace_back([link] { link->Shut(); });
-  for (std::thread& t : quits) t.join();
+  sys::WorkerThread quits[std::size(links)];
+  for (size_t i = 0; i < std::size(links); ++i)
+    quits[i].Start([link = links[i]](sys::WorkerThread&) { link->Shut(); });
+  for (sys::WorkerThread& t : quits) t.Join();
   if (m_networkStarted) {
     CZqNetwork::Quit();
     m_networkStarted = false;

@@ -313,7 +313,7 @@ bool ConferenceCore::SendSharedImage(std::span<const uint8_t> image, bool isPict
   }
   SendChunkedBlob(image, isPicture);
   // The last page image, for members who come later.
-  std::lock_guard guard(m_dataLock);
+  sys::MutexLock guard(m_dataLock);
   m_sharedImage.assign(image.begin(), image.end());
   return true;
 }
@@ -345,7 +345,7 @@ bool ConferenceCore::SendChunkedBlob(std::span<const uint8_t> data, bool isPictu
 }
 
 std::vector<uint8_t> ConferenceCore::SharedImage() const {
-  std::lock_guard guard(m_dataLock);
+  sys::MutexLock guard(m_dataLock);
   return m_sharedImage;
 }
 

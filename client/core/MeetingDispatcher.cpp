@@ -3,6 +3,7 @@
 // the user numbers and the dispatcher's timers.
 #include "client/core/MeetingDispatcher.h"
 
+#include <cassert>
 #include <cstdlib>
 
 #include "client/core/ConferenceCore.h"
@@ -26,6 +27,11 @@ MeetingDispatcher::MeetingDispatcher(ConferenceCore& core, ui::MessageWindow& wi
       m_files(std::make_unique<TransferFiles>()) {}
 
 MeetingDispatcher::~MeetingDispatcher() = default;
+
+void MeetingDispatcher::SetMedia(MeetingMedia* media) {
+  assert(!m_core.ThreadsMayRun() && "the media are set before the core's threads start");
+  m_media = media;
+}
 
 void MeetingDispatcher::Shutdown() {
   m_window.KillTimer(kForcedCloseTimer);
@@ -231,7 +237,7 @@ void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {
   m_state.RemoveUserId(name);
   {
     // Its unfinished page image goes with it.
-    std::lock_guard guard(m_pageLock);
+    sys::MutexLock guard(m_pageLock);
     if (auto it = m_pages.find(CZqKernel_String::UTF82Ansi(name)); it != m_pages.end()) erasePageLocked(it);
   }
   if (listed) m_effects.AppendSystemMessage(name + " 已经退出");

@@ -34,7 +34,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -47,6 +46,7 @@
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "common/records/ProtocolRecords.h"
+#include "sys/Mutex.h"
 
 class CLogFile;
 class ConferenceCore;
@@ -82,8 +82,10 @@ class MeetingDispatcher : public ChannelHandlers {
   MeetingDispatcher(const MeetingDispatcher&) = delete;
   MeetingDispatcher& operator=(const MeetingDispatcher&) = delete;
 
-  // Set before the channels open; each may stay null.
-  void SetMedia(MeetingMedia* media) { m_media = media; }
+  // Set before the channels open; each may stay null. The media are read
+  // by the core's threads without a lock: debug builds assert that none of
+  // them runs (set before ConnectToDiz, cleared after Shutdown).
+  void SetMedia(MeetingMedia* media);
   void SetContent(MeetingContent* content) { m_content = content; }
 
   // --- ChannelHandlers.
@@ -214,7 +216,7 @@ class MeetingDispatcher : public ChannelHandlers {
   // folder; meanwhile its records are counted.
   void downloadFailed(const std::string& name, const std::string& folder, uint64_t total, uint64_t counted,
                       bool sized);
-  std::optional<FileDownloadPacket> takeRetryLocked();
+  std::optional<FileDownloadPacket> takeRetryLocked() REQUIRES(m_failureLock);
   // The batch's next file, when `name` is its current one.
   void batchMovesOn(const std::string& name);
 
@@ -251,23 +253,23 @@ class MeetingDispatcher : public ChannelHandlers {
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
   // Page images per sender (any thread that handles file records).
-  std::mutex m_pageLock;
+  sys::Mutex m_pageLock;
   struct PageBuffer {
     std::vector<uint8_t> bytes;
     bool overflow = false;  // the image grew past the limit: dropped at its last chunk
   };
-  std::map<std::string, PageBuffer> m_pages;  // by the sender's name (GBK)
-  size_t m_pageBytes = 0;                     // what the buffers hold together
-  void erasePageLocked(std::map<std::string, PageBuffer>::iterator it);
+  std::map<std::string, PageBuffer> m_pages GUARDED_BY(m_pageLock);  // by the sender's name (GBK)
+  size_t m_pageBytes GUARDED_BY(m_pageLock) = 0;                     // what the buffers hold together
+  void erasePageLocked(std::map<std::string, PageBuffer>::iterator it) REQUIRES(m_pageLock);
 
   // A download that could not be written (any file handler's thread and
   // the window thread's answer).
-  std::mutex m_failureLock;
+  sys::Mutex m_failureLock;
   struct DownloadFailure {
     std::string name, folder;  // the folder chosen since; empty until then
     uint64_t total = 0, counted = 0;
     bool sized = false;  // a data record told the total
-  } m_failure;
+  } m_failure GUARDED_BY(m_failureLock);
 
   MeetingMedia& media() { return *(m_media ? m_media : m_noMedia.get()); }
   MeetingContent& content() { return *(m_content ? m_content : m_noContent.get()); }

@@ -130,7 +130,7 @@ void MeetingDispatcher::handlePageImage(const uint8_t* message, size_t size) {
   std::vector<uint8_t> image;
   bool clear = false, complete = false;
   {
-    std::lock_guard guard(m_pageLock);
+    sys::MutexLock guard(m_pageLock);
     if (!m_state.FindMember(CZqKernel_String::Ansi2UTF8(sender))) return;
     if (size == kHead) {
       // An empty image clears the page.
@@ -175,7 +175,7 @@ void MeetingDispatcher::erasePageLocked(std::map<std::string, PageBuffer>::itera
 }
 
 size_t MeetingDispatcher::PageImageBytes() {
-  std::lock_guard guard(m_pageLock);
+  sys::MutexLock guard(m_pageLock);
   return m_pageBytes;
 }
 
@@ -308,14 +308,14 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
   }
   // Only a file this client asked for, into the folder its user chose.
   {
-    std::unique_lock guard(m_failureLock);
+    sys::UniqueLock guard(m_failureLock);
     if (!name.empty() && name == m_failure.name) {
       if (head.file.state != FileState::DownloadData) return;
       m_failure.total = head.file.fileSize;
       m_failure.sized = true;
       m_failure.counted += data.size();
       if (auto again = takeRetryLocked()) {
-        guard.unlock();
+        guard.Unlock();
         m_core.SendRecord(ConferenceCore::Link::File, Bytes(*again));
       }
       return;
@@ -361,18 +361,18 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
 void MeetingDispatcher::downloadFailed(const std::string& name, const std::string& folder, uint64_t total,
                                        uint64_t counted, bool sized) {
   {
-    std::lock_guard guard(m_failureLock);
+    sys::MutexLock guard(m_failureLock);
     m_failure = {name, {}, total, counted, sized};
   }
   const std::string path = TransferFiles::PathIn(folder, name);
   onWindow(guarded([this, name, folder, path] {
     m_effects.AskOtherFolder(
         path.empty() ? folder + "/" + name : path, guarded([this, name, folder](std::string chosen) {
-          std::unique_lock guard(m_failureLock);
+          sys::UniqueLock guard(m_failureLock);
           if (m_failure.name != name) return;
           if (chosen.empty()) {
             m_failure = {};
-            guard.unlock();
+            guard.Unlock();
             m_effects.AppendSystemMessage("文件下载失败：" + name + "  无法写入 " + folder);
             batchMovesOn(name);
             return;
@@ -380,7 +380,7 @@ void MeetingDispatcher::downloadFailed(const std::string& name, const std::strin
           m_failure.folder = chosen;
           m_state.SetDownloadFolder(chosen);
           if (auto again = takeRetryLocked()) {
-            guard.unlock();
+            guard.Unlock();
             m_core.SendRecord(ConferenceCore::Link::File, Bytes(*again));
           }
         }));

@@ -8,36 +8,50 @@ int UserNumberPrefix(std::string_view name) {
   return std::atoi(two.c_str());
 }
 
-namespace {
-
-template <class T>
-T Locked(std::mutex& lock, const T& value) {
-  std::lock_guard guard(lock);
-  return value;
+std::string MeetingState::UserName() const {
+  sys::MutexLock guard(m_lock);
+  return m_userName;
+}
+void MeetingState::SetUserName(std::string name) {
+  sys::MutexLock guard(m_lock);
+  m_userName = std::move(name);
+}
+std::string MeetingState::RoomName() const {
+  sys::MutexLock guard(m_lock);
+  return m_roomName;
+}
+void MeetingState::SetRoomName(std::string name) {
+  sys::MutexLock guard(m_lock);
+  m_roomName = std::move(name);
+}
+std::string MeetingState::RoomCreator() const {
+  sys::MutexLock guard(m_lock);
+  return m_roomCreator;
+}
+void MeetingState::SetRoomCreator(std::string name) {
+  sys::MutexLock guard(m_lock);
+  m_roomCreator = std::move(name);
+}
+MeetingFlags MeetingState::Flags() const {
+  sys::MutexLock guard(m_lock);
+  return m_flags;
+}
+void MeetingState::SetFlags(const MeetingFlags& flags) {
+  sys::MutexLock guard(m_lock);
+  m_flags = flags;
 }
 
-template <class T>
-void Store(std::mutex& lock, T& field, T value) {
-  std::lock_guard guard(lock);
-  field = std::move(value);
+std::array<bool, 4> MeetingState::SpeakMedia() const {
+  sys::MutexLock guard(m_lock);
+  return m_speakMedia;
 }
-
-}  // namespace
-
-std::string MeetingState::UserName() const { return Locked(m_lock, m_userName); }
-void MeetingState::SetUserName(std::string name) { Store(m_lock, m_userName, std::move(name)); }
-std::string MeetingState::RoomName() const { return Locked(m_lock, m_roomName); }
-void MeetingState::SetRoomName(std::string name) { Store(m_lock, m_roomName, std::move(name)); }
-std::string MeetingState::RoomCreator() const { return Locked(m_lock, m_roomCreator); }
-void MeetingState::SetRoomCreator(std::string name) { Store(m_lock, m_roomCreator, std::move(name)); }
-MeetingFlags MeetingState::Flags() const { return Locked(m_lock, m_flags); }
-void MeetingState::SetFlags(const MeetingFlags& flags) { Store(m_lock, m_flags, flags); }
-
-std::array<bool, 4> MeetingState::SpeakMedia() const { return Locked(m_lock, m_speakMedia); }
-void MeetingState::SetSpeakMedia(std::array<bool, 4> media) { Store(m_lock, m_speakMedia, std::move(media)); }
+void MeetingState::SetSpeakMedia(std::array<bool, 4> media) {
+  sys::MutexLock guard(m_lock);
+  m_speakMedia = std::move(media);
+}
 
 bool MeetingState::AddPendingSpeakRequest(const std::string& name) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), name) !=
       m_pendingSpeakRequests.end())
     return false;
@@ -46,47 +60,62 @@ bool MeetingState::AddPendingSpeakRequest(const std::string& name) {
 }
 
 void MeetingState::RemovePendingSpeakRequest(const std::string& name) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   auto it = std::find(m_pendingSpeakRequests.begin(), m_pendingSpeakRequests.end(), name);
   if (it != m_pendingSpeakRequests.end()) m_pendingSpeakRequests.erase(it);
 }
 
 std::vector<std::string> MeetingState::PendingSpeakRequests() const {
-  return Locked(m_lock, m_pendingSpeakRequests);
+  sys::MutexLock guard(m_lock);
+  return m_pendingSpeakRequests;
 }
 
-std::string MeetingState::DesktopController() const { return Locked(m_lock, m_desktopController); }
+std::string MeetingState::DesktopController() const {
+  sys::MutexLock guard(m_lock);
+  return m_desktopController;
+}
 void MeetingState::SetDesktopController(std::string name) {
-  Store(m_lock, m_desktopController, std::move(name));
+  sys::MutexLock guard(m_lock);
+  m_desktopController = std::move(name);
 }
-std::string MeetingState::WatchedScreenUser() const { return Locked(m_lock, m_watchedScreenUser); }
+std::string MeetingState::WatchedScreenUser() const {
+  sys::MutexLock guard(m_lock);
+  return m_watchedScreenUser;
+}
 void MeetingState::SetWatchedScreenUser(std::string name) {
-  Store(m_lock, m_watchedScreenUser, std::move(name));
+  sys::MutexLock guard(m_lock);
+  m_watchedScreenUser = std::move(name);
 }
-std::string MeetingState::ControlledUser() const { return Locked(m_lock, m_controlledUser); }
-void MeetingState::SetControlledUser(std::string name) { Store(m_lock, m_controlledUser, std::move(name)); }
+std::string MeetingState::ControlledUser() const {
+  sys::MutexLock guard(m_lock);
+  return m_controlledUser;
+}
+void MeetingState::SetControlledUser(std::string name) {
+  sys::MutexLock guard(m_lock);
+  m_controlledUser = std::move(name);
+}
 
 // --- Video windows ------------------------------------------------------------
 
 std::optional<VideoWindowBinding> MeetingState::VideoWindow(int slot) const {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   auto it = m_videoWindows.find(slot);
   if (it == m_videoWindows.end()) return std::nullopt;
   return it->second;
 }
 
 void MeetingState::BindVideoWindow(int slot, VideoWindowBinding binding) {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   m_videoWindows[slot] = std::move(binding);
 }
 
 void MeetingState::UnbindVideoWindow(int slot) {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   m_videoWindows.erase(slot);
 }
 
 bool MeetingState::UpdateVideoWindow(int slot, const std::function<void(VideoWindowBinding&)>& change) {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   auto it = m_videoWindows.find(slot);
   if (it == m_videoWindows.end()) return false;
   change(it->second);
@@ -94,7 +123,7 @@ bool MeetingState::UpdateVideoWindow(int slot, const std::function<void(VideoWin
 }
 
 std::vector<int> MeetingState::VideoWindowsOf(const std::string& user) const {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   std::vector<int> out;
   for (const auto& [slot, b] : m_videoWindows)
     if (b.user == user) out.push_back(slot);
@@ -102,7 +131,7 @@ std::vector<int> MeetingState::VideoWindowsOf(const std::string& user) const {
 }
 
 std::vector<int> MeetingState::DecodingWindowsOf(const std::string& user) const {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   std::vector<int> out;
   for (const auto& [slot, b] : m_videoWindows)
     if (b.user == user && b.enabled) out.push_back(slot);
@@ -110,7 +139,7 @@ std::vector<int> MeetingState::DecodingWindowsOf(const std::string& user) const 
 }
 
 bool MeetingState::IsVideoSlotInUse(int slot) const {
-  std::lock_guard guard(m_videoStreamLock);
+  sys::MutexLock guard(m_videoStreamLock);
   auto it = m_videoWindows.find(slot);
   return it != m_videoWindows.end() && it->second.enabled && !it->second.user.empty();
 }
@@ -142,7 +171,7 @@ const std::vector<std::string>& MeetingState::listOf(Subscription kind) const {
 }
 
 void MeetingState::AddSubscription(Subscription kind, const std::string& user) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   std::vector<std::string>& list = listOf(kind);
   if (std::find(list.begin(), list.end(), user) != list.end()) return;
   // Audio keeps the order of the subscriptions, the others name order.
@@ -151,27 +180,30 @@ void MeetingState::AddSubscription(Subscription kind, const std::string& user) {
 }
 
 void MeetingState::RemoveSubscription(Subscription kind, const std::string& user) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   std::erase(listOf(kind), user);
 }
 
 std::vector<std::string> MeetingState::Subscriptions(Subscription kind) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return listOf(kind);
 }
 
 bool MeetingState::IsSubscribed(Subscription kind, const std::string& user) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   const auto& list = listOf(kind);
   return std::find(list.begin(), list.end(), user) != list.end();
 }
 
 // --- Members ------------------------------------------------------------------
 
-std::vector<UserListEntry> MeetingState::Members() const { return Locked(m_lock, m_members); }
+std::vector<UserListEntry> MeetingState::Members() const {
+  sys::MutexLock guard(m_lock);
+  return m_members;
+}
 
 std::optional<UserListEntry> MeetingState::FindMember(const std::string& name) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (const UserListEntry& e : m_members)
     if (e.name == name) return e;
   return std::nullopt;
@@ -180,7 +212,7 @@ std::optional<UserListEntry> MeetingState::FindMember(const std::string& name) c
 std::vector<std::string> MeetingState::MembersWithCameraOn() const {
   std::vector<std::string> names;
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     for (const UserListEntry& e : m_members)
       if (e.state[MemberByte::Video]) names.push_back(e.name);
   }
@@ -189,7 +221,7 @@ std::vector<std::string> MeetingState::MembersWithCameraOn() const {
 }
 
 std::optional<size_t> MeetingState::InsertMember(UserListEntry entry) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (const UserListEntry& e : m_members)
     if (e.name == entry.name) return std::nullopt;
   // Before the members of equal value: the first whose value is not smaller.
@@ -198,13 +230,13 @@ std::optional<size_t> MeetingState::InsertMember(UserListEntry entry) {
 }
 
 bool MeetingState::RemoveMember(const std::string& name) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return std::erase_if(m_members, [&](const UserListEntry& e) { return e.name == name; }) > 0;
 }
 
 bool MeetingState::SetMemberByte(const std::string& name, size_t index, uint8_t value) {
   if (index >= MemberByte::Count) return false;
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (UserListEntry& e : m_members)
     if (e.name == name) {
       e.state[index] = value;
@@ -215,33 +247,33 @@ bool MeetingState::SetMemberByte(const std::string& name, size_t index, uint8_t 
 
 uint8_t MeetingState::MemberByte(const std::string& name, size_t index) const {
   if (index >= MemberByte::Count) return 0;
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (const UserListEntry& e : m_members)
     if (e.name == name) return e.state[index];
   return 0;
 }
 
 std::string MeetingState::ChairmanName() const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (const UserListEntry& e : m_members)
     if (e.state[MemberByte::Role] == 1) return e.name;
   return {};
 }
 
 size_t MeetingState::MemberCount() const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return m_members.size();
 }
 
 // --- User numbers -------------------------------------------------------------
 
 void MeetingState::SetUserId(const std::string& name, int32_t number) {
-  std::lock_guard guard(m_userIdLock);
+  sys::MutexLock guard(m_userIdLock);
   m_userIds[name] = number;
 }
 
 bool MeetingState::FindUserNameById(int32_t number, std::string& name) const {
-  std::lock_guard guard(m_userIdLock);
+  sys::MutexLock guard(m_userIdLock);
   for (const auto& [n, id] : m_userIds)
     if (id == number) {
       name = n;
@@ -251,66 +283,81 @@ bool MeetingState::FindUserNameById(int32_t number, std::string& name) const {
 }
 
 std::optional<int32_t> MeetingState::UserId(const std::string& name) const {
-  std::lock_guard guard(m_userIdLock);
+  sys::MutexLock guard(m_userIdLock);
   auto it = m_userIds.find(name);
   if (it == m_userIds.end()) return std::nullopt;
   return it->second;
 }
 
 void MeetingState::RemoveUserId(const std::string& name) {
-  std::lock_guard guard(m_userIdLock);
+  sys::MutexLock guard(m_userIdLock);
   m_userIds.erase(name);
 }
 
 // --- Content lists ------------------------------------------------------------
 
 bool MeetingState::AddWaiting(WaitingEntry entry) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   for (const WaitingEntry& e : m_waiting)
     if (e.name == entry.name) return false;
   m_waiting.push_back(std::move(entry));
   return true;
 }
 
-std::vector<WaitingEntry> MeetingState::WaitingList() const { return Locked(m_lock, m_waiting); }
+std::vector<WaitingEntry> MeetingState::WaitingList() const {
+  sys::MutexLock guard(m_lock);
+  return m_waiting;
+}
 
 void MeetingState::ClearWaiting() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_waiting.clear();
 }
 
-AdminLists MeetingState::Lists() const { return Locked(m_lock, m_lists); }
+AdminLists MeetingState::Lists() const {
+  sys::MutexLock guard(m_lock);
+  return m_lists;
+}
 
 void MeetingState::UpdateLists(const std::function<void(AdminLists&)>& change) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   change(m_lists);
 }
 
-InstantNotice MeetingState::LastNotice() const { return Locked(m_lock, m_notice); }
+InstantNotice MeetingState::LastNotice() const {
+  sys::MutexLock guard(m_lock);
+  return m_notice;
+}
 
-void MeetingState::SetLastNotice(InstantNotice notice) { Store(m_lock, m_notice, std::move(notice)); }
+void MeetingState::SetLastNotice(InstantNotice notice) {
+  sys::MutexLock guard(m_lock);
+  m_notice = std::move(notice);
+}
 
-std::vector<SharedFileEntry> MeetingState::SharedFiles() const { return Locked(m_lock, m_sharedFiles); }
+std::vector<SharedFileEntry> MeetingState::SharedFiles() const {
+  sys::MutexLock guard(m_lock);
+  return m_sharedFiles;
+}
 
 void MeetingState::ClearSharedFiles() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_sharedFiles.clear();
 }
 
 void MeetingState::AddSharedFile(SharedFileEntry entry) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_sharedFiles.push_back(std::move(entry));
 }
 
 // --- Downloads ----------------------------------------------------------------
 
 void MeetingState::QueueDownload(const std::string& name) {
-  std::lock_guard guard(m_downloadLock);
+  sys::MutexLock guard(m_downloadLock);
   m_downloads.push_back(name);
 }
 
 std::optional<std::string> MeetingState::TakeNextDownload() {
-  std::lock_guard guard(m_downloadLock);
+  sys::MutexLock guard(m_downloadLock);
   if (m_downloads.empty()) {
     m_batch.current.clear();
     m_batch.names.clear();
@@ -324,19 +371,22 @@ std::optional<std::string> MeetingState::TakeNextDownload() {
 }
 
 size_t MeetingState::PendingDownloads() const {
-  std::lock_guard guard(m_downloadLock);
+  sys::MutexLock guard(m_downloadLock);
   return m_downloads.size();
 }
 
-MeetingState::DownloadBatch MeetingState::Batch() const { return Locked(m_downloadLock, m_batch); }
+MeetingState::DownloadBatch MeetingState::Batch() const {
+  sys::MutexLock guard(m_downloadLock);
+  return m_batch;
+}
 
 void MeetingState::SetDownloadFolder(std::string folder) {
-  std::lock_guard guard(m_downloadLock);
+  sys::MutexLock guard(m_downloadLock);
   m_batch.folder = std::move(folder);
 }
 
 void MeetingState::ChangeBatch(const std::function<void(DownloadBatch&)>& change) {
-  std::lock_guard guard(m_downloadLock);
+  sys::MutexLock guard(m_downloadLock);
   change(m_batch);
 }
 

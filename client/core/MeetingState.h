@@ -21,7 +21,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 #include "client/protocol/VideoWindowRules.h"
 #include "common/xmldocs/CConferenceManagerDoc.h"
 #include "common/xmldocs/CVoteDoc.h"
+#include "sys/Mutex.h"
 
 enum class Subscription { Audio, Video, Screen, Share };
 
@@ -328,31 +328,32 @@ class MeetingState {
   std::string Describe() const;
 
  private:
-  mutable std::mutex m_lock;  // guards the texts and lists below
-  std::vector<std::string>& listOf(Subscription kind);
-  const std::vector<std::string>& listOf(Subscription kind) const;
-  std::string m_userName, m_roomName, m_roomCreator;
-  std::string m_desktopController, m_watchedScreenUser, m_controlledUser;
-  std::vector<std::string> m_audioSubscriptions, m_videoSubscriptions, m_screenSubscriptions,
-      m_shareSubscriptions;
-  std::vector<UserListEntry> m_members;
-  std::vector<std::string> m_pendingSpeakRequests;
-  std::array<bool, 4> m_speakMedia{true, false, false, false};
-  MeetingFlags m_flags;
-  std::vector<WaitingEntry> m_waiting;
-  AdminLists m_lists;
-  InstantNotice m_notice;
-  std::vector<SharedFileEntry> m_sharedFiles;
+  mutable sys::Mutex m_lock;  // guards the texts and lists below
+  std::vector<std::string>& listOf(Subscription kind) REQUIRES(m_lock);
+  const std::vector<std::string>& listOf(Subscription kind) const REQUIRES(m_lock);
+  std::string m_userName GUARDED_BY(m_lock), m_roomName GUARDED_BY(m_lock), m_roomCreator GUARDED_BY(m_lock);
+  std::string m_desktopController GUARDED_BY(m_lock), m_watchedScreenUser GUARDED_BY(m_lock),
+      m_controlledUser GUARDED_BY(m_lock);
+  std::vector<std::string> m_audioSubscriptions GUARDED_BY(m_lock), m_videoSubscriptions GUARDED_BY(m_lock),
+      m_screenSubscriptions GUARDED_BY(m_lock), m_shareSubscriptions GUARDED_BY(m_lock);
+  std::vector<UserListEntry> m_members GUARDED_BY(m_lock);
+  std::vector<std::string> m_pendingSpeakRequests GUARDED_BY(m_lock);
+  std::array<bool, 4> m_speakMedia GUARDED_BY(m_lock){true, false, false, false};
+  MeetingFlags m_flags GUARDED_BY(m_lock);
+  std::vector<WaitingEntry> m_waiting GUARDED_BY(m_lock);
+  AdminLists m_lists GUARDED_BY(m_lock);
+  InstantNotice m_notice GUARDED_BY(m_lock);
+  std::vector<SharedFileEntry> m_sharedFiles GUARDED_BY(m_lock);
 
-  mutable std::mutex m_userIdLock;
-  std::map<std::string, int32_t> m_userIds;
+  mutable sys::Mutex m_userIdLock;
+  std::map<std::string, int32_t> m_userIds GUARDED_BY(m_userIdLock);
 
-  mutable std::mutex m_videoStreamLock;
-  std::map<int, VideoWindowBinding> m_videoWindows;
+  mutable sys::Mutex m_videoStreamLock;
+  std::map<int, VideoWindowBinding> m_videoWindows GUARDED_BY(m_videoStreamLock);
 
-  mutable std::mutex m_downloadLock;
-  std::deque<std::string> m_downloads;
-  DownloadBatch m_batch;
+  mutable sys::Mutex m_downloadLock;
+  std::deque<std::string> m_downloads GUARDED_BY(m_downloadLock);
+  DownloadBatch m_batch GUARDED_BY(m_downloadLock);
 
   std::atomic<int> m_room{0};
   std::atomic<int32_t> m_ownUserId{-1};

@@ -2,17 +2,18 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 
+#include "sys/CondVar.h"
+#include "sys/Mutex.h"
+
 // Sleeps `duration`; true when the stop was asked (at once or meanwhile).
 inline bool SleepOrStop(std::stop_token stop, std::chrono::milliseconds duration) {
-  std::mutex lock;
-  std::condition_variable_any cond;
-  std::unique_lock guard(lock);
-  return cond.wait_for(guard, stop, duration, [] { return false; }) || stop.stop_requested();
+  sys::Mutex lock;
+  sys::CondVar cond;
+  sys::MutexLock guard(lock);
+  return cond.WaitFor(lock, stop, duration, [] { return false; }) || stop.stop_requested();
 }
 
 // A value one thread waits for and another gives later (an answer of the
@@ -22,14 +23,14 @@ class PendingAnswer {
  public:
   void Give(T value) {
     {
-      std::lock_guard guard(m_lock);
+      sys::MutexLock guard(m_lock);
       if (!m_value) m_value = std::move(value);
     }
-    m_cond.notify_all();
+    m_cond.NotifyAll();
   }
   std::optional<T> Wait(std::stop_token stop) {
-    std::unique_lock guard(m_lock);
-    m_cond.wait(guard, stop, [&] { return m_value.has_value(); });
+    sys::MutexLock guard(m_lock);
+    m_cond.Wait(m_lock, stop, [&]() REQUIRES(m_lock) { return m_value.has_value(); });
     return m_value;
   }
   // The same, empty also once `timeout` passed without a value.
@@ -40,7 +41,7 @@ class PendingAnswer {
   }
 
  private:
-  std::mutex m_lock;
-  std::condition_variable_any m_cond;
-  std::optional<T> m_value;
+  sys::Mutex m_lock;
+  sys::CondVar m_cond;
+  std::optional<T> m_value GUARDED_BY(m_lock);
 };

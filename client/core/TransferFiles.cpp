@@ -19,7 +19,7 @@ bool TransferFiles::Start(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   ::close(fd);
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_made.insert(path);
   return true;
 }
@@ -53,7 +53,7 @@ std::optional<uint64_t> TransferFiles::Append(const std::string& path, std::span
 
 bool TransferFiles::Discard(const std::string& path) {
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     if (m_made.erase(path) == 0) return false;
   }
   ::unlink(path.c_str());
@@ -61,11 +61,11 @@ bool TransferFiles::Discard(const std::string& path) {
 }
 
 void TransferFiles::Finish(const std::string& path) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_made.erase(path);
 }
 
 bool TransferFiles::Made(const std::string& path) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return m_made.count(path) != 0;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include "sys/Mutex.h"
 
 class TransferFiles {
  public:
@@ -33,6 +34,6 @@ class TransferFiles {
   bool Made(const std::string& path) const;
 
  private:
-  mutable std::mutex m_lock;
-  std::set<std::string> m_made;
+  mutable sys::Mutex m_lock;
+  std::set<std::string> m_made GUARDED_BY(m_lock);
 };

@@ -76,7 +76,7 @@ void ProbeAudio::Stop() { m_engine.StopAll(); }
 void ProbeAudio::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t codingMode) {
   bool first;
   {
-    std::lock_guard guard(m_heardLock);
+    sys::MutexLock guard(m_heardLock);
     first = m_heard.insert(senderUserId).second;
   }
   if (first) ProbeConsole::Line("audio from " + std::to_string(senderUserId));

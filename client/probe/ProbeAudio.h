@@ -7,13 +7,13 @@
 // core's go.
 #pragma once
 
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "client/core/AudioReceiver.h"
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/link/CoreAudioLink.h"
+#include "sys/Mutex.h"
 
 class ProbeAudio : public AudioReceiver {
  public:
@@ -45,6 +45,6 @@ class ProbeAudio : public AudioReceiver {
   CoreAudioLink m_link;
   AudioSettings m_settings;
   AudioEngine m_engine;
-  std::mutex m_heardLock;
-  std::set<int32_t> m_heard;  // the senders heard so far
+  sys::Mutex m_heardLock;
+  std::set<int32_t> m_heard GUARDED_BY(m_heardLock);  // the senders heard so far
 };

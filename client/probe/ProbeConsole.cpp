@@ -9,10 +9,11 @@
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
+#include "sys/Mutex.h"
 
 namespace {
 
-std::mutex g_outputLock;
+sys::Mutex g_outputLock;
 
 // A text from the wire as UTF-8 on one line: control characters show as '?'.
 std::string Printable(const char* gbk, size_t width) {
@@ -62,7 +63,7 @@ bool ProbeConsole::AnswerPending(bool yes) {
 }
 
 void ProbeConsole::Line(const std::string& text) {
-  std::lock_guard guard(g_outputLock);
+  sys::MutexLock guard(g_outputLock);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

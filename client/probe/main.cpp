@@ -17,15 +17,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "client/content/rules/ChatFormat.h"
@@ -36,6 +33,8 @@
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
 #include "common/util/CLogFile.h"
+#include "sys/CondVar.h"
+#include "sys/WorkerThread.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 
@@ -160,8 +159,8 @@ class LoginWaiter : public LoginEvents {
   // at the deadline.
   template <class F>
   bool Wait(F ready, std::chrono::seconds timeout) {
-    std::unique_lock guard(m_lock);
-    return m_cond.wait_for(guard, timeout, [&] { return ready() || m_failure; }) && !m_failure;
+    sys::MutexLock guard(m_lock);
+    return m_cond.WaitFor(m_lock, timeout, [&] { return ready() || m_failure; }) && !m_failure;
   }
   std::optional<std::string> m_failure;
   bool m_listed = false;
@@ -172,13 +171,13 @@ class LoginWaiter : public LoginEvents {
   template <class F>
   void set(F f) {
     {
-      std::lock_guard guard(m_lock);
+      sys::MutexLock guard(m_lock);
       f();
     }
-    m_cond.notify_all();
+    m_cond.NotifyAll();
   }
-  std::mutex m_lock;
-  std::condition_variable m_cond;
+  sys::Mutex m_lock;
+  sys::CondVar m_cond;
 };
 
 // What the login tells the meeting.
@@ -413,11 +412,12 @@ int main(int argc, char** argv) {
     // This thread is the window thread: the connect runs before its loop.
     core.ConnectToDiz(settings);
 
-    std::thread watcher(WatchInput, signals, wake, std::ref(window));
+    sys::WorkerThread watcher;
+    watcher.Start([&](sys::WorkerThread&) { WatchInput(signals, wake, window); });
     loop.Run();
     const uint64_t one = 1;
     if (::write(wake, &one, sizeof one) < 0) std::perror("tandora-probe: wake");
-    watcher.join();
+    watcher.Join();
     core.Shutdown();
     if (sound) sound->Stop();
   }

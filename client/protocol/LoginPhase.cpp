@@ -1,13 +1,13 @@
 #include "client/protocol/LoginPhase.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include "common/records/ProtocolRecords.h"
 #include "common/records/RecordAssembler.h"
 #include "kernel/CZqKernel_String.h"
 #include "sys/Event.h"
+#include "sys/Mutex.h"
 #include "transport/CZqNetwork.h"
 #include "transport/CZqNetwork_U.h"
 
@@ -53,37 +53,37 @@ struct LoginPhase::Session {
   CZqNetwork_U_Stuff batch;
   bool sent = false;
 
-  std::mutex eventLock;  // held while an event runs; Stop clears `events` under it
-  LoginEvents* events = nullptr;
+  sys::Mutex eventLock;  // held while an event runs; Stop clears `events` under it
+  LoginEvents* events GUARDED_BY(eventLock) = nullptr;
 
-  mutable std::mutex lock;  // guards everything below
-  CZqNetwork_U_Socket* socket = nullptr;
+  mutable sys::Mutex lock;  // guards everything below
+  CZqNetwork_U_Socket* socket GUARDED_BY(lock) = nullptr;
   std::atomic<int> state{kWaiting};
-  std::string error;
-  std::string userName;
-  std::string token;
-  std::vector<RoomEntry> rooms;
-  std::vector<SlaveDizEntry> slaves;
-  bool roomAssigned = false;
-  int group = 0;
-  bool p2pVideo = false;
-  bool p2pAudio = false;
-  std::string chosenRoomName;
-  std::optional<AdmissionCode> admission;
-  bool waiting = false;      // a waiting-room request is outstanding
-  bool autoMatched = false;  // automatic login: the settings' room is listed
-  bool autoAdmissionSent = false;
+  std::string error GUARDED_BY(lock);
+  std::string userName GUARDED_BY(lock);
+  std::string token GUARDED_BY(lock);
+  std::vector<RoomEntry> rooms GUARDED_BY(lock);
+  std::vector<SlaveDizEntry> slaves GUARDED_BY(lock);
+  bool roomAssigned GUARDED_BY(lock) = false;
+  int group GUARDED_BY(lock) = 0;
+  bool p2pVideo GUARDED_BY(lock) = false;
+  bool p2pAudio GUARDED_BY(lock) = false;
+  std::string chosenRoomName GUARDED_BY(lock);
+  std::optional<AdmissionCode> admission GUARDED_BY(lock);
+  bool waiting GUARDED_BY(lock) = false;      // a waiting-room request is outstanding
+  bool autoMatched GUARDED_BY(lock) = false;  // automatic login: the settings' room is listed
+  bool autoAdmissionSent GUARDED_BY(lock) = false;
 
   template <class F>
   void Notify(F&& f) {
-    std::lock_guard guard(eventLock);
+    sys::MutexLock guard(eventLock);
     if (events) f(*events);
   }
 
   bool Send(const std::vector<uint8_t>& bytes) {
     CZqNetwork_U_Socket* s;
     {
-      std::lock_guard guard(lock);
+      sys::MutexLock guard(lock);
       s = socket;
       if (!s) return false;
       s->AddRef();  // the thread may close it meanwhile; this reference keeps it
@@ -99,7 +99,7 @@ struct LoginPhase::Session {
   bool SendWaiting(int room, bool join) {
     std::string name;
     {
-      std::lock_guard guard(lock);
+      sys::MutexLock guard(lock);
       waiting = join;
       name = userName;
     }
@@ -110,7 +110,7 @@ struct LoginPhase::Session {
   // (interactive) or waits in Error() (automatic).
   void Fail(const std::string& text) {
     {
-      std::lock_guard guard(lock);
+      sys::MutexLock guard(lock);
       error = text;
     }
     state = kFailed;
@@ -139,7 +139,7 @@ void LoginPhase::Session::Run() {
     for (;;) {
       CZqNetwork_U_Socket* s;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         s = socket;
       }
       if (!s && std::chrono::steady_clock::now() - start > kLoginTimeout) {
@@ -151,7 +151,7 @@ void LoginPhase::Session::Run() {
         if (st == CZqNetwork_U_Socket::STATE_ESTABLISHED && !sent) {
           sent = true;
           {
-            std::lock_guard guard(lock);
+            sys::MutexLock guard(lock);
             userName = credentials.userName;
           }
           Send(LoginRequestRecord(credentials));
@@ -178,7 +178,7 @@ void LoginPhase::Session::Run() {
   }
   CZqNetwork_U_Socket* s;
   {
-    std::lock_guard guard(lock);
+    sys::MutexLock guard(lock);
     s = socket;
     socket = nullptr;
   }
@@ -198,7 +198,7 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
       e.text = Trim(Utf8(GetName(p.address)));
       e.number = p.control.value;
       e.address = Utf8(GetName(p.control.nameA));
-      std::lock_guard guard(lock);
+      sys::MutexLock guard(lock);
       slaves.push_back(std::move(e));
       return;
     }
@@ -206,7 +206,7 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
       ControlPacketEx p;
       if (!Parse(data, size, p)) return;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         p2pVideo = p.isP2PVideo != 0;
         p2pAudio = false;
       }
@@ -215,7 +215,7 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
       const std::string told = Trim(Utf8(GetName(p.address)));
       if (p.verdict == LoginVerdict::WrongPassword) return Fail(told.empty() ? kWrongPasswordText : told);
       if (p.verdict == LoginVerdict::AlreadyLoggedIn) return Fail(told.empty() ? kDuplicateNameText : told);
-      std::lock_guard guard(lock);
+      sys::MutexLock guard(lock);
       token = GetSessionToken(p);
       return;
     }
@@ -223,7 +223,7 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
       ControlPacket p;
       if (!Parse(data, size, p)) return;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         group = p.room;
         roomAssigned = true;
       }
@@ -235,7 +235,7 @@ void LoginPhase::Session::OnRecord(const uint8_t* data, size_t size) {
       if (!Parse(data, size, p)) return;
       bool wasWaiting;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         wasWaiting = waiting;
         waiting = false;
       }
@@ -273,7 +273,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
       bool matched;
       int room;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         matched = autoMatched;
         room = group;
         autoAdmissionSent = matched;
@@ -303,7 +303,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
 
   int room;
   {
-    std::lock_guard guard(lock);
+    sys::MutexLock guard(lock);
     room = group;
   }
   if (credentials.automatic && e.id == room) {
@@ -311,7 +311,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
       Fail(LoginPhase::kRoomFullText);
     } else {
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         autoMatched = true;
         chosenRoomName = e.name;
       }
@@ -319,7 +319,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
     }
   }
   if (roomFilter == -1 || roomFilter == e.id) {
-    std::lock_guard guard(lock);
+    sys::MutexLock guard(lock);
     rooms.push_back(std::move(e));
   }
 }
@@ -327,7 +327,7 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
 void LoginPhase::Session::OnAdmission(AdmissionCode code) {
   bool automaticAnswer;
   {
-    std::lock_guard guard(lock);
+    sys::MutexLock guard(lock);
     admission = code;
     automaticAnswer = credentials.automatic && autoAdmissionSent;
   }
@@ -337,7 +337,7 @@ void LoginPhase::Session::OnAdmission(AdmissionCode code) {
     } else if (code == AdmissionCode::NeedsApproval) {
       int room;
       {
-        std::lock_guard guard(lock);
+        sys::MutexLock guard(lock);
         room = group;
       }
       SendWaiting(room, true);
@@ -360,15 +360,25 @@ bool LoginPhase::Open(const LoginTarget& target, const LoginCredentials& credent
   s->credentials = credentials;
   s->target = target;
   s->roomFilter = roomFilter;
-  s->group = target.group;
-  s->events = m_events;
+  {
+    // No thread runs yet: the locks only say what guards the fields.
+    sys::MutexLock guard(s->lock);
+    s->group = target.group;
+  }
+  {
+    sys::MutexLock guard(s->eventLock);
+    s->events = m_events;
+  }
   s->endpoint = std::make_unique<CZqNetwork_U>();
   sockaddr_in local{};
   CZqNetwork::IPPort2Addr(nullptr, 0, &local);
   if (!s->endpoint->Init(&local)) return false;
   sockaddr_in remote{};
   CZqNetwork::IPPort2Addr(target.serverAddress.c_str(), target.controlPort, &remote);
-  s->socket = s->endpoint->Connect(&remote, nullptr, 0, 0, 0);
+  {
+    sys::MutexLock guard(s->lock);
+    s->socket = s->endpoint->Connect(&remote, nullptr, 0, 0, 0);
+  }
   // The thread holds the session: what it uses lives as long as it runs.
   s->thread = std::thread([s] { s->Run(); });
   m_session = std::move(s);
@@ -386,7 +396,7 @@ bool LoginPhase::Stop(std::chrono::milliseconds timeout) {
     return true;
   }
   {
-    std::lock_guard guard(s->eventLock);
+    sys::MutexLock guard(s->eventLock);
     s->events = nullptr;
   }
   s->thread.detach();
@@ -404,7 +414,7 @@ bool LoginPhase::ResendLoginRequest(const LoginCredentials& credentials) {
   LoginCredentials c = credentials;
   c.automatic = m_session->credentials.automatic;
   {
-    std::lock_guard guard(m_session->lock);
+    sys::MutexLock guard(m_session->lock);
     m_session->userName = c.userName;
   }
   return m_session->Send(LoginRequestRecord(c));
@@ -429,7 +439,7 @@ bool LoginPhase::SendSlaveChoice(std::string_view slaveAddress) {
 #define LOGIN_GETTER(Type, Name, field, fallback) \
   Type LoginPhase::Name() const {                 \
     if (!m_session) return fallback;              \
-    std::lock_guard guard(m_session->lock);       \
+    sys::MutexLock guard(m_session->lock);        \
     return m_session->field;                      \
   }
 LOGIN_GETTER(std::string, Error, error, {})

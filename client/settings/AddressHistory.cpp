@@ -15,7 +15,7 @@ AddressHistory::AddressHistory(const Names& names, std::string folder) : m_names
 }
 
 void AddressHistory::EnsureFile() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (std::ifstream(m_path).good()) return;
   xml::XmlDocument doc;
   doc.addElem(m_names.root);
@@ -25,7 +25,7 @@ void AddressHistory::EnsureFile() {
 }
 
 std::set<std::string> AddressHistory::Load() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_addresses.clear();
   xml::XmlDocument doc;
   if (doc.loadFile(m_path) && doc.findElem() && doc.intoElem()) {
@@ -35,7 +35,7 @@ std::set<std::string> AddressHistory::Load() {
 }
 
 void AddressHistory::Add(const std::string& address) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (m_addresses.count(address)) return;
   xml::XmlDocument doc;
   if (!doc.loadFile(m_path) || !doc.findElem() || !doc.intoElem() || !doc.findElem(m_names.marker)) return;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "sys/Mutex.h"
 #include "xml/XmlDocument.h"
 
 class AddressHistory {
@@ -38,8 +39,8 @@ class AddressHistory {
  private:
   Names m_names;
   std::string m_path;
-  std::mutex m_lock;  // guards the file
-  std::set<std::string> m_addresses;
+  sys::Mutex m_lock;  // guards the file
+  std::set<std::string> m_addresses GUARDED_BY(m_lock);
 };
 
 class CServerAddressHistory : public AddressHistory {

@@ -147,7 +147,7 @@ void CClientSettings::LoadFromIni() {
       case Kind::Number: {
         const int n = value ? DecimalValue(*value) : k.number;
         {
-          std::lock_guard guard(m_lock);
+          sys::MutexLock guard(m_lock);
           m_numbers[k.key] = n;
         }
         if (k.kind == Kind::Port) continue;
@@ -158,7 +158,7 @@ void CClientSettings::LoadFromIni() {
         std::string v = value ? FromFile(*value) : std::string(k.text);
         if (std::string_view(k.key) == "ip") v = ResolveHostAddress(v);
         {
-          std::lock_guard guard(m_lock);
+          sys::MutexLock guard(m_lock);
           m_texts[k.key] = v;
         }
         written = ToFile(v);
@@ -175,20 +175,20 @@ void CClientSettings::LoadFromIni() {
 }
 
 int CClientSettings::Num(std::string_view key) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   auto it = m_numbers.find(key);
   return it == m_numbers.end() ? 0 : it->second;
 }
 
 std::string CClientSettings::Text(std::string_view key) const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   auto it = m_texts.find(key);
   return it == m_texts.end() ? std::string() : it->second;
 }
 
 void CClientSettings::SetNum(std::string_view key, int v) {
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     m_numbers[std::string(key)] = v;
   }
   WriteNum(key, v);
@@ -196,7 +196,7 @@ void CClientSettings::SetNum(std::string_view key, int v) {
 
 void CClientSettings::SetColour(std::string_view key, uint32_t v) {
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     m_numbers[std::string(key)] = static_cast<int>(v);
   }
   m_ini.WriteUInt(kSection, key, v);
@@ -204,7 +204,7 @@ void CClientSettings::SetColour(std::string_view key, uint32_t v) {
 
 void CClientSettings::SetText(std::string_view key, std::string_view v) {
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     m_texts[std::string(key)] = std::string(v);
   }
   WriteText(key, v);
@@ -240,14 +240,14 @@ void CClientSettings::WriteText(std::string_view key, std::string_view v) const 
 
 std::string CClientSettings::ReadAndKeep(std::string_view key) {
   std::string v = ReadText(key);
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_texts[std::string(key)] = v;
   return v;
 }
 
 int CClientSettings::GetIsFPSend() {
   const int v = ReadNum("isFPSend");
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_numbers["isFPSend"] = v;
   return v;
 }
@@ -280,25 +280,25 @@ void CClientSettings::WriteSecret(std::string_view key, std::string_view plain) 
 
 std::string CClientSettings::GetPassword() {
   std::string plain = ReadSecret("password", true);
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_texts["password"] = plain;
   return plain;
 }
 
 void CClientSettings::SetPassword(std::string_view plain) {
   {
-    std::lock_guard guard(m_lock);
+    sys::MutexLock guard(m_lock);
     m_texts["password"] = std::string(plain);
   }
   WriteSecret("password", plain);
 }
 
 std::string CClientSettings::GetConnectAddress() const {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return m_connectAddress;
 }
 
 void CClientSettings::SetConnectAddress(std::string_view address) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_connectAddress = std::string(address);
 }

@@ -25,6 +25,7 @@
 
 #include "common/util/CIniFile.h"
 #include "secret/DataProtection.h"
+#include "sys/Mutex.h"
 
 class CClientSettings {
  public:
@@ -234,8 +235,8 @@ class CClientSettings {
 
   CIniFile m_ini;
   std::unique_ptr<secret::DataProtection> m_protection;
-  mutable std::mutex m_lock;  // guards the values in memory
-  std::map<std::string, int, std::less<>> m_numbers;
-  std::map<std::string, std::string, std::less<>> m_texts;
-  std::string m_connectAddress;
+  mutable sys::Mutex m_lock;  // guards the values in memory
+  std::map<std::string, int, std::less<>> m_numbers GUARDED_BY(m_lock);
+  std::map<std::string, std::string, std::less<>> m_texts GUARDED_BY(m_lock);
+  std::string m_connectAddress GUARDED_BY(m_lock);
 };

@@ -90,9 +90,7 @@ CSlaveDIZDlg::CSlaveDIZDlg(RoomHost& host, QWidget* parent) : QDialog(parent), m
   resize(520, 300);
 }
 
-CSlaveDIZDlg::~CSlaveDIZDlg() {
-  if (m_probe.joinable()) m_probe.join();
-}
+CSlaveDIZDlg::~CSlaveDIZDlg() { m_probe.Join(); }
 
 void CSlaveDIZDlg::enableButtons(bool on) {
   m_choose->setEnabled(on);
@@ -112,11 +110,11 @@ void CSlaveDIZDlg::OnChoose() {
   m_host.ChooseSlave(address);
   // The probe may take the transport's whole connect time-out: the window
   // goes on meanwhile, with the buttons off until the outcome.
-  if (m_probe.joinable()) m_probe.join();
+  m_probe.Join();
   enableButtons(false);
   m_probeDone = false;
   QPointer<CSlaveDIZDlg> self(this);
-  m_probe = std::thread([this, self, address] {
+  m_probe.Start([this, self, address](sys::WorkerThread&) {
     const bool established = m_host.ProbeSlave(address);
     m_probeDone = true;
     // The dialog joins this thread before it goes, so `self` is checked on
@@ -131,7 +129,7 @@ void CSlaveDIZDlg::OnChoose() {
 }
 
 void CSlaveDIZDlg::onProbed(const std::string& address, bool established) {
-  if (m_probe.joinable()) m_probe.join();
+  m_probe.Join();
   enableButtons(true);
   if (m_cancelAfterProbe) {
     QDialog::reject();
@@ -164,7 +162,7 @@ void CSlaveDIZDlg::keyPressEvent(QKeyEvent* event) {
 
 void CSlaveDIZDlg::reject() {
   // Closed during a probe: it ends with cancel once the probe is back.
-  if (Probing() || m_probe.joinable()) {
+  if (Probing() || m_probe.Running()) {
     m_cancelAfterProbe = true;
     return;
   }

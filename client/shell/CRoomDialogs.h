@@ -15,11 +15,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/protocol/LoginPhase.h"
 #include "client/shell/CSmallDialogs.h"
+#include "sys/WorkerThread.h"
 
 class CClientSettings;
 class QComboBox;
@@ -80,7 +80,7 @@ class CSlaveDIZDlg : public QDialog {
   void OnChoose();
   // Enter: OK with a row selected, without the probe.
   void OnEnter();
-  bool Probing() const { return m_probe.joinable() && !m_probeDone; }
+  bool Probing() const { return m_probe.Running() && !m_probeDone; }
   CShareList* List() const { return m_list; }
 
  protected:
@@ -95,7 +95,7 @@ class CSlaveDIZDlg : public QDialog {
   CShareList* m_list = nullptr;
   QPushButton* m_choose = nullptr;
   QPushButton* m_cancel = nullptr;
-  std::thread m_probe;
+  sys::WorkerThread m_probe;
   std::atomic<bool> m_probeDone{false};
   bool m_cancelAfterProbe = false;
 };

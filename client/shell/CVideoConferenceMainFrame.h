@@ -167,6 +167,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool CommandBuilt(int id) const { return commandBuilt(id); }
   // Said when the own video is switched on and no camera opens.
   static constexpr char kNoCamera[] = "没有找到可用的摄像头";
+  void SetCommandHandler(Command id, std::function<void()> handler) {
+    SetCommandHandler(CommandId(id), std::move(handler));
+  }
+  bool RunCommand(Command id) { return RunCommand(CommandId(id)); }
   void RefreshCommandStates();
   CommandFacts Facts() const;
   QAction* CommandAction(int id) const;

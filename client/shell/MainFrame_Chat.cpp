@@ -35,7 +35,7 @@ void CVideoConferenceMainFrame::createChat() {
   m_textView->setObjectName(QString::number(kTextPane) + "View");
   dock->setWidget(m_textView);
   delete old;
-  SetCommandHandler(33114, [this] {
+  SetCommandHandler(Command::MessageHistory, [this] {
     auto* dialog = new CMoreMsgDlg(*m_chatHistory, m_prompter, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
@@ -192,7 +192,7 @@ void CVideoConferenceMainFrame::ShowSystemText(const std::string& text) { append
 
 void CVideoConferenceMainFrame::SetSystemMessagesOn(bool on) { m_systemMessagesOn = on; }
 
-void CVideoConferenceMainFrame::SendFileCommand() { RunCommand(33149); }
+void CVideoConferenceMainFrame::SendFileCommand() { RunCommand(Command::SendFile); }
 
 void CVideoConferenceMainFrame::OpenUrl(const std::string& url) {
   if (m_openUrl)

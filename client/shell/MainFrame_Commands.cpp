@@ -41,10 +41,10 @@ void CVideoConferenceMainFrame::createMenus() {
     m_actions[row.id] = action;
   }
 
-  SetCommandHandler(32844, [this] { OnRestoreFromTray(); });
-  SetCommandHandler(32894, [this] { OnRequestSpeak(); });
-  SetCommandHandler(32895, [this] { OnRequestChairman(); });
-  SetCommandHandler(32843, [this] { OnClose(); });
+  SetCommandHandler(Command::RestoreFromTray, [this] { OnRestoreFromTray(); });
+  SetCommandHandler(Command::RequestSpeak, [this] { OnRequestSpeak(); });
+  SetCommandHandler(Command::RequestChairman, [this] { OnRequestChairman(); });
+  SetCommandHandler(Command::Exit, [this] { OnClose(); });
   // CTRL+ALT+W: into the tray, then the region capture where it exists.
   SetCommandHandler(kHotKeyScreenCapture, [this] {
     HideToTray();

@@ -175,8 +175,8 @@ void CVideoConferenceMainFrame::createTabs() {
 
 void CVideoConferenceMainFrame::CreateViewsAndRestoreLayout() {
   CIniFile ini(m_settings.GetPath());
-  if (ini.ReadInt("Client", "smallVideoClosed", 0) == 1) RunCommand(32814);
-  if (ini.ReadInt("Client", "textClosed", 0) == 1) RunCommand(32819);
+  if (ini.ReadInt("Client", "smallVideoClosed", 0) == 1) RunCommand(Command::CloseVideoWindow);
+  if (ini.ReadInt("Client", "textClosed", 0) == 1) RunCommand(Command::CloseTextPane);
   m_tabs->setCurrentIndex(static_cast<int>(TabFromKey(ini.ReadInt("Client", "activeTab", 0))));
   restoreWindowState();
 }

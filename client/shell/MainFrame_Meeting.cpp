@@ -118,7 +118,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   MeetingDispatcher& meeting = m_core->Dispatcher();
 
   // --- Meeting control.
-  SetCommandHandler(33006, [this] {
+  SetCommandHandler(Command::AutoVideoSync, [this] {
     MeetingState& state = m_core->State();
     Ask(state.AutoVideoSync() ? "是否取消主席的视频自动同步" : "是否主席的视频自动同步",
         [this, guard = QPointer<QObject>(this)](bool yes) {
@@ -127,7 +127,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
           RefreshCommandStates();
         });
   });
-  SetCommandHandler(32918, [this] {
+  SetCommandHandler(Command::ChairmanControlMode, [this] {
     if (m_core->State().ConferenceMode() == 1) {
       ShowMessage("现在会议室已经是主席控制模式", "提示");
       return;
@@ -136,17 +136,17 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       if (guard && yes) m_core->Dispatcher().SetChairmanControlMode();
     });
   });
-  SetCommandHandler(32919, [&meeting] { meeting.SetFreeMode(); });
-  SetCommandHandler(32921, [&meeting] { meeting.CloseAllSwitched(); });
-  SetCommandHandler(33015, [this] { onLockMeeting(); });
-  SetCommandHandler(33096, [this] {
+  SetCommandHandler(Command::FreeMode, [&meeting] { meeting.SetFreeMode(); });
+  SetCommandHandler(Command::CloseAllSwitched, [&meeting] { meeting.CloseAllSwitched(); });
+  SetCommandHandler(Command::LockMeeting, [this] { onLockMeeting(); });
+  SetCommandHandler(Command::MeetingManagementDepartment, [this] {
     // The answer (72/20) names the manager's department, 0 for none.
     ControlPacket p(ControlType::AdminMessage);
     p.p43 = 20;
     SetNameUtf8(p.nameA, m_core->State().UserName());
     m_core->SendControl(p);
   });
-  SetCommandHandler(33148, [this] {
+  SetCommandHandler(Command::VoiceActivation, [this] {
     m_voiceActivation = !m_voiceActivation;
     if (m_devices) m_devices->SetSpeakerTracking(m_voiceActivation);
     if (m_voiceActivation) {
@@ -161,19 +161,19 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   SetTimerOwner(kVoiceActivationTimer, [this] { OnVoiceActivationTick(); });
   // Polling and the non-synchronised selection exclude each other; the
   // quick settings refuse a member.
-  SetCommandHandler(32939, [this] {
+  SetCommandHandler(Command::VideoPolling, [this] {
     if (const auto r = mc::PollingRefusal(SelectionRunning()))
       inform(*r);
     else
       OnTurnVideo();
   });
-  SetCommandHandler(33048, [this] {
+  SetCommandHandler(Command::UnsyncedVideoSwitch, [this] {
     if (const auto r = mc::SwitchingRefusal(PollingRunning()))
       inform(*r);
     else
       OnChairmanVideo();
   });
-  SetCommandHandler(33100, [this] {
+  SetCommandHandler(Command::QuickSetupMode, [this] {
     if (!refused(33100)) OnTurnVideoFast();
   });
   for (const ChairmanDialog& c : kChairmanDialogs)
@@ -191,7 +191,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       else
         m_dialogs->Run(c.dialog, this);
     });
-  SetCommandHandler(32913, [this] {
+  SetCommandHandler(Command::AudioSettings, [this] {
     auto open = [this] { m_dialogs->Run(FrameDialog::AudioSettings, this); };
     if (m_microphoneAllowed) return open();
     Ask("麦克风已经被禁止，是否需要打开？", [this, open, guard = QPointer<QObject>(this)](bool yes) {
@@ -201,7 +201,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       open();
     });
   });
-  SetCommandHandler(32946, [this] {
+  SetCommandHandler(Command::FileShare, [this] {
     m_core->State().SetSharedFilesMoviesOnly(false);
     if (QWidget* w = m_dialogs->Show(FrameDialog::FileShare, this)) w->setWindowTitle("文件共享");
   });
@@ -240,10 +240,10 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     });
 
   // --- Players and recordings.
-  SetCommandHandler(33010, [this] { onPlayer(mc::Player::Movie); });
-  SetCommandHandler(33008, [this] { onPlayer(mc::Player::Music); });
-  SetCommandHandler(33013, [this] { onPlayer(mc::Player::Playback); });
-  SetCommandHandler(33061, [this] {
+  SetCommandHandler(Command::StreamingMovie, [this] { onPlayer(mc::Player::Movie); });
+  SetCommandHandler(Command::BackgroundMusic, [this] { onPlayer(mc::Player::Music); });
+  SetCommandHandler(Command::LocalPlayback, [this] { onPlayer(mc::Player::Playback); });
+  SetCommandHandler(Command::RemoteStreaming, [this] {
     // The stream request (movie kind 75, operation 6) to the offerer.
     ControlPacket p;
     p.operation = 0x06;
@@ -256,11 +256,11 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     m_dialogs->Make(FrameDialog::RecordPlayback, this);
     return intptr_t{1};
   });
-  SetCommandHandler(33131, [this] {
+  SetCommandHandler(Command::ServerRecordings, [this] {
     m_core->State().SetSharedFilesMoviesOnly(true);
     if (QWidget* w = m_dialogs->Show(FrameDialog::FileShare, this)) w->setWindowTitle("录像浏览");
   });
-  SetCommandHandler(32996, [this] {
+  SetCommandHandler(Command::StartScreenRecording, [this] {
     const mc::RecordingFacts facts{.chairman = m_core->State().IsChairman(),
                                    .roomAllowsRecording = m_recordingAllowed != 0,
                                    .localRecording = m_localRecorder && m_localRecorder->Recording()};
@@ -269,33 +269,33 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     else
       m_dialogs->Run(FrameDialog::RecordScreen, this);
   });
-  SetCommandHandler(32997, [this] {
+  SetCommandHandler(Command::StopScreenRecording, [this] {
     if (!m_screenRecorder) return ShowNotice("没有进行到全屏录制");
     mc::StopScreenRecording(*this, *m_screenRecorder, [this] { afterRecordingStopped(); });
   });
-  SetCommandHandler(32838, [this] { onStartLocalRecording(); });
-  SetCommandHandler(32839, [this] {
+  SetCommandHandler(Command::StartLocalRecording, [this] { onStartLocalRecording(); });
+  SetCommandHandler(Command::StopLocalRecording, [this] {
     if (!m_localRecorder) return ShowMessage("还没有进行本地录制", "提示");
     mc::StopLocalRecording(*this, *m_localRecorder, [this] { afterRecordingStopped(); });
   });
 
   // --- Shell.
-  SetCommandHandler(33102, [this] {
+  SetCommandHandler(Command::AutoLogin, [this] {
     if (!shellservices::ToggleAutoStart(m_settings, shellservices::AutoStartProgram()))
       m_log.Write("自动登录未能设置");
     RefreshCommandStates();
   });
-  SetCommandHandler(32943, [this] { onOnlineUpgrade(); });
-  SetCommandHandler(32932, [this] {
+  SetCommandHandler(Command::OnlineUpgrade, [this] { onOnlineUpgrade(); });
+  SetCommandHandler(Command::CompanyWebsite, [this] {
     if (const auto url = shellservices::WebSiteAddress(m_settings)) OpenUrl(*url);
   });
-  SetCommandHandler(32975, [this] {
+  SetCommandHandler(Command::ScreenCapture, [this] {
     HideToTray();
     m_dialogs->Run(FrameDialog::RegionCapture, this);
   });
   // ESC: full screen left, a video shown full screen put back, and an open
   // region capture ends.
-  SetCommandHandler(8888, [this] {
+  SetCommandHandler(Command::Escape, [this] {
     ExitFullScreenLayout();
     RestoreFullScreenVideo();
     if (QWidget* capture = m_dialogs->Find(FrameDialog::RegionCapture)) {
@@ -306,10 +306,11 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   m_dialogs->SetMaker(FrameDialog::ReceiveStatistics, [this](QWidget* owner) -> QWidget* {
     return new CLostPacketDlg(m_core->ReceiveStats(), owner);
   });
-  SetCommandHandler(33112, [this] { m_dialogs->Run(FrameDialog::ReceiveStatistics, this); });
+  SetCommandHandler(Command::ReceiveStatistics,
+                    [this] { m_dialogs->Run(FrameDialog::ReceiveStatistics, this); });
 
   // --- Devices.
-  SetCommandHandler(32911, [this] {
+  SetCommandHandler(Command::VideoSettings, [this] {
     auto open = [this] { m_dialogs->Run(FrameDialog::VideoSettings, this); };
     if (m_cameraAllowed) return open();
     Ask("摄像头已经被禁止，是否需要打开？", [this, open, guard = QPointer<QObject>(this)](bool yes) {
@@ -319,10 +320,10 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       open();
     });
   });
-  SetCommandHandler(32908, [this] {
+  SetCommandHandler(Command::VideoEffects, [this] {
     if (m_devices) m_devices->ShowCameraProperties();
   });
-  SetCommandHandler(32999, [this] {
+  SetCommandHandler(Command::CaptureCardInput, [this] {
     if (m_devices) m_devices->ShowCameraProperties();
   });
   m_window.On(wm::kIpCameraStopped, [this](ui::Message&) {

@@ -233,16 +233,16 @@ void CVideoConferenceMainFrame::onUserControlButton(int id) {
       OnSpeakButton();
       break;
     case 1070:
-      RunCommand(33001);
+      RunCommand(Command::LayoutSelect);
       break;
     case 1033:
-      RunCommand(32911);
+      RunCommand(Command::VideoSettings);
       break;
     case 1055:
-      RunCommand(32913);
+      RunCommand(Command::AudioSettings);
       break;
     case 1080:
-      RunCommand(32946);
+      RunCommand(Command::FileShare);
       break;
     case 1073:
       if (m_showPtzControl) m_showPtzControl();

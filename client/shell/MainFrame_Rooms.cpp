@@ -10,10 +10,10 @@
 #include "ui/MessageWindow.h"
 
 void CVideoConferenceMainFrame::registerRoomCommands() {
-  SetCommandHandler(33146, [this] { OpenWaitingRoomDialog(); });
-  SetCommandHandler(32897, [this] { OpenAboutDialog(); });
-  SetCommandHandler(33127, [this] { ShowStopwatch(); });
-  SetCommandHandler(40001, [this] {
+  SetCommandHandler(Command::WaitingRoom, [this] { OpenWaitingRoomDialog(); });
+  SetCommandHandler(Command::About, [this] { OpenAboutDialog(); });
+  SetCommandHandler(Command::Stopwatch, [this] { ShowStopwatch(); });
+  SetCommandHandler(Command::NetworkSettings, [this] {
     auto* dialog = new CSelectNetWorkDlg(m_settings, {}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

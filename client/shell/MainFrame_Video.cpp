@@ -108,18 +108,18 @@ void CVideoConferenceMainFrame::registerVideoCommands() {
   });
   SetCommandHandler(cmd::kDualScreen, [this] { OnDualScreenLayout(); });
   SetCommandHandler(cmd::kLayoutSelect, [this] { OnLayoutSelect(); });
-  SetCommandHandler(33106, [this] { OnChairmanTurn(); });
-  SetCommandHandler(33048, [this] { OnChairmanVideo(); });
-  SetCommandHandler(32939, [this] { OnTurnVideo(); });
-  SetCommandHandler(33100, [this] { OnTurnVideoFast(); });
-  SetCommandHandler(32928, [this] {  // the local camera bar
+  SetCommandHandler(Command::ChairmanTurn, [this] { OnChairmanTurn(); });
+  SetCommandHandler(Command::UnsyncedVideoSwitch, [this] { OnChairmanVideo(); });
+  SetCommandHandler(Command::VideoPolling, [this] { OnTurnVideo(); });
+  SetCommandHandler(Command::QuickSetupMode, [this] { OnTurnVideoFast(); });
+  SetCommandHandler(Command::LocalPtzControl, [this] {  // the local camera bar
     m_localView->ShowPtzBar(!m_localView->IsPtzBarShown());
     RefreshCommandStates();
   });
   // ESC: a video shown full screen goes back, the window leaves its
   // full-screen layout (unless a later part handles ESC itself).
   if (m_commandHandlers.find(8888) == m_commandHandlers.end())
-    SetCommandHandler(8888, [this] { ExitFullScreenLayout(); });
+    SetCommandHandler(Command::Escape, [this] { ExitFullScreenLayout(); });
 
   m_window.On(wm::kApplyLayoutModel, [this](ui::Message& m) {
     ApplyLayoutModel(static_cast<int>(m.wParam));
@@ -149,10 +149,10 @@ void CVideoConferenceMainFrame::onVideoToolbar(int id) {
       RunCommand(Core().State().TextPaneOpen() ? cmd::kCloseTextPane : cmd::kOpenTextPane);
       return;
     case 33789:
-      RunCommand(32977);  // the banner
+      RunCommand(Command::BannerSettings);  // the banner
       return;
     case 33790:
-      RunCommand(32939);  // the polling
+      RunCommand(Command::VideoPolling);  // the polling
       return;
     case 33792:
       RunCommand(cmd::kDualScreen);

@@ -49,8 +49,6 @@ void CTcpChannelServer::Stop() {
   m_acceptThread.Stop();
   m_probeThread.Stop();
   m_endpoint.Listen(0);
-  for (const Unproven& u : m_unproven) m_endpoint.Close(u.socket);
-  m_unproven.clear();
   std::map<int32_t, ClientPtr> clients;
   {
     sys::MutexLock lock(m_lock);
@@ -95,30 +93,14 @@ void CTcpChannelServer::acceptThread(sys::WorkerThread& self) {
 }
 
 void CTcpChannelServer::acceptNew() {
+  // Clients of this channel may speak the transport without its address
+  // proof, so a connection is taken in when it is accepted; what strangers
+  // may hold is bounded by address and by time instead (takeIn,
+  // housekeeping).
   const uint32_t now = sys::TickCount32();
-  // Connections whose peers proved their addresses become clients; those
-  // that never do go. Then the new ones wait for their proof.
-  std::vector<CZqNetwork_U_Socket*> proven;
-  size_t kept = 0;
-  for (const Unproven& u : m_unproven) {
-    if (u.socket->PeerProven())
-      proven.push_back(u.socket);
-    else if (now - u.since >= kProofWaitMs || u.socket->State() == CZqNetwork_U_Socket::STATE_CLOSED)
-      m_endpoint.Close(u.socket);
-    else
-      m_unproven[kept++] = u;
-  }
-  m_unproven.resize(kept);
-  for (CZqNetwork_U_Socket* socket : proven) takeIn(socket, now);
   uint32_t count = 0;
   CZqNetwork_U_Socket** accepted = m_endpoint.Accepts(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (m_unproven.size() >= kMaxUnproven) {
-      m_endpoint.Close(m_unproven.front().socket);
-      m_unproven.erase(m_unproven.begin());
-    }
-    m_unproven.push_back({accepted[i], now});
-  }
+  for (uint32_t i = 0; i < count; ++i) takeIn(accepted[i], now);
 }
 
 void CTcpChannelServer::takeIn(CZqNetwork_U_Socket* socket, uint32_t now) {

@@ -42,9 +42,9 @@ class MediaRelay;
 class PeerConnection;
 class WirelayConnection;
 
-// The channel's bounds and waits. Only connections whose peers have proven
-// their addresses (CZqNetwork_U_Socket::PeerProven) become clients; the
-// others wait unread, at most kMaxUnproven of them and kProofWaitMs each.
+// The channel's bounds and waits. Its clients need not prove their
+// addresses (programs of others speak to it), so every accepted connection
+// is a client at once, held to these bounds.
 struct TcpChannelOptions {
   size_t maxLoggedIn = 6;  // logged-in sessions; the seventh login is refused (33)
   // Connections held at once. A new one past it takes the place of the
@@ -63,8 +63,6 @@ struct TcpChannelOptions {
 class CTcpChannelServer : public TcpChannel {
  public:
   static constexpr int32_t kFirstId = 1000;
-  static constexpr size_t kMaxUnproven = 256;
-  static constexpr uint32_t kProofWaitMs = 5000;
 
   using Options = TcpChannelOptions;
 
@@ -285,11 +283,6 @@ class CTcpChannelServer : public TcpChannel {
   uint16_t m_port = 0;
   std::atomic<bool> m_stopping{false};
   int32_t m_nextId = kFirstId;  // accept thread
-  struct Unproven {
-    CZqNetwork_U_Socket* socket;
-    uint32_t since;
-  };
-  std::vector<Unproven> m_unproven;  // accept thread (Stop once it has ended)
   sys::Event m_wake{sys::Event::Reset::Auto};
   sys::WorkerThread m_acceptThread, m_probeThread;
 

@@ -68,6 +68,26 @@ class SCOPED_CAPABILITY MutexLock {
   SharedMutex* m_shared = nullptr;
 };
 
+// Holds a Mutex for its scope or until Unlock(): for a step that must run
+// after the lock is let go (a send, a callback), and for condition waits.
+class SCOPED_CAPABILITY UniqueLock {
+ public:
+  explicit UniqueLock(Mutex& m) ACQUIRE(m) : m_mutex(m) { m.lock(); }
+  ~UniqueLock() RELEASE() {
+    if (m_locked) m_mutex.unlock();
+  }
+  void Unlock() RELEASE() {
+    m_mutex.unlock();
+    m_locked = false;
+  }
+  UniqueLock(const UniqueLock&) = delete;
+  UniqueLock& operator=(const UniqueLock&) = delete;
+
+ private:
+  Mutex& m_mutex;
+  bool m_locked = true;
+};
+
 // Holds a SharedMutex shared for its scope.
 class SCOPED_CAPABILITY ReaderLock {
  public:

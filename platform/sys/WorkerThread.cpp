@@ -10,10 +10,19 @@ bool WorkerThread::Start(std::function<void(WorkerThread&)> body) {
   return true;
 }
 
-void WorkerThread::Stop() {
-  if (!m_thread.joinable()) return;
+void WorkerThread::RequestStop() {
   m_source.request_stop();
   m_stop.Set();
+}
+
+void WorkerThread::Stop() {
+  if (!m_thread.joinable()) return;
+  RequestStop();
+  Join();
+}
+
+void WorkerThread::Join() {
+  if (!m_thread.joinable()) return;
   if (m_thread.get_id() == std::this_thread::get_id()) {
     m_thread.detach();  // a worker that stops itself cannot join itself
     return;

@@ -26,6 +26,11 @@ class WorkerThread {
   bool Start(std::function<void(WorkerThread&)> body);
   // Requests the stop, sets the stop event and waits for the thread to end.
   void Stop();
+  // The two halves of Stop, for an owner that first asks every worker to
+  // stop and then joins them all. RequestStop may come from any thread,
+  // also while another joins; Join is the owner's.
+  void RequestStop();
+  void Join();
   bool Running() const { return m_thread.joinable(); }
 
   bool StopRequested() const { return m_source.stop_requested(); }

@@ -136,9 +136,9 @@ void AudioEngine::startPlaybackThread() {
       {
         // The speakers ask every quarter block while they play; a period
         // bounds the wait when nothing wakes the thread.
-        std::unique_lock lock(m_wakeLock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(m_audioDelay / 4 + 1),
-                        [&] { return m_wakeEvents != seen || self.StopRequested(); });
+        sys::MutexLock lock(m_wakeLock);
+        m_wake.WaitFor(m_wakeLock, std::chrono::milliseconds(m_audioDelay / 4 + 1),
+                       [&]() REQUIRES(m_wakeLock) { return m_wakeEvents != seen || self.StopRequested(); });
         seen = m_wakeEvents;
       }
       if (self.StopRequested()) break;
@@ -155,14 +155,14 @@ void AudioEngine::stopPlaybackThread() { m_playbackThread.Stop(); }
 
 void AudioEngine::wakePlayback() {
   {
-    std::lock_guard lock(m_wakeLock);
+    sys::MutexLock lock(m_wakeLock);
     ++m_wakeEvents;
   }
-  m_wake.notify_one();
+  m_wake.NotifyOne();
 }
 
 bool AudioEngine::receivedBlockWaiting() {
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   for (auto& [key, buffer] : m_audioStreams)
     if (buffer && (key != m_ownAudioKey || m_micTestActive) && buffer->Fill() >= kFrameBytes) return true;
   return false;
@@ -206,7 +206,7 @@ void AudioEngine::StopAll() {
   if (m_waveOut) m_waveOut->Stop();
   ClearReceivedStreams();
   clearEchoReferences();
-  std::lock_guard lock(m_mixerLock);
+  sys::MutexLock lock(m_mixerLock);
   m_mixerInputs.clear();
 }
 
@@ -214,7 +214,7 @@ void AudioEngine::StopAll() {
 // Settings.
 
 bool AudioEngine::HasComputerSound() {
-  std::lock_guard lock(m_captureLock);
+  sys::MutexLock lock(m_captureLock);
   return m_capture != nullptr;
 }
 
@@ -232,14 +232,14 @@ void AudioEngine::StartComputerSound() {
   // A capture that failed stays, ended, until it is stopped: the mode and
   // the pointer are left as they are.
   capture->Start();
-  std::lock_guard lock(m_captureLock);
+  sys::MutexLock lock(m_captureLock);
   m_capture = std::move(capture);
 }
 
 void AudioEngine::StopComputerSound() {
   std::unique_ptr<CLoopbackCapture> capture;
   {
-    std::lock_guard lock(m_captureLock);
+    sys::MutexLock lock(m_captureLock);
     capture.swap(m_capture);
   }
   if (capture) capture->Stop();
@@ -261,23 +261,23 @@ void AudioEngine::SetBufferSize(int n) {
 }
 
 void AudioEngine::ClearReceivedStreams() {
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   m_audioStreams.clear();
 }
 
 size_t AudioEngine::StreamCount() {
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   return m_audioStreams.size();
 }
 
 void AudioEngine::SetOwnUserId(int id) {
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   m_ownUserId = id;
   m_ownAudioKey = id == -1 ? std::string() : std::to_string(id);
 }
 
 void AudioEngine::SetOwnUserName(const std::string& name) {
-  std::lock_guard lock(m_nameLock);
+  sys::MutexLock lock(m_nameLock);
   m_ownUserName = name;
 }
 
@@ -289,7 +289,7 @@ void AudioEngine::SetSpeechRecognition(ISpeechRecognition* r, int source) {
 }
 
 std::vector<std::string> AudioEngine::Speakers() {
-  std::lock_guard lock(m_speakerLock);
+  sys::MutexLock lock(m_speakerLock);
   return m_speakers;
 }
 
@@ -313,7 +313,7 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
       const char* name = reinterpret_cast<const char*>(message + 8);
       bool own;
       {
-        std::lock_guard lock(m_nameLock);
+        sys::MutexLock lock(m_nameLock);
         own = !m_ownUserName.empty() && std::string(name, ::strnlen(name, 30)) == m_ownUserName;
       }
       if (own) setMicrophoneUnheard(true);
@@ -333,7 +333,7 @@ void AudioEngine::HandleAudioMessage(const uint8_t* message, size_t length) {
 
 void AudioEngine::setMicrophoneUnheard(bool unheard) {
   // Only a microphone the server turned off is turned on again by it.
-  std::lock_guard lock(m_nameLock);
+  sys::MutexLock lock(m_nameLock);
   if (unheard && m_microphoneOn) {
     m_microphoneOn = false;
     m_microphoneUnheard = true;
@@ -352,7 +352,7 @@ void AudioEngine::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size
 void AudioEngine::decode(int32_t senderUserId, const uint8_t* frame, size_t size) {
   int16_t pcm[1024] = {};
   const std::string key = std::to_string(senderUserId);
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   CPcmBuffer& buffer = streamLocked(key);
   buffer.DecodeOpus(frame, static_cast<int>(size), pcm);
   // A refused packet plays as 60 ms of silence.
@@ -365,14 +365,14 @@ void AudioEngine::decode(int32_t senderUserId, const uint8_t* frame, size_t size
 // Own audio.
 
 void AudioEngine::WriteMixerInput(const std::string& key, const uint8_t* block) {
-  std::lock_guard lock(m_mixerLock);
+  sys::MutexLock lock(m_mixerLock);
   auto& slot = m_mixerInputs[key];
   if (!slot) slot = std::make_unique<CPcmBuffer>(m_audioBufferSize);
   slot->Write(block, kFrameBytes);
 }
 
 void AudioEngine::WriteOwnVoice(const uint8_t* block) {
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   if (m_ownUserId == -1 || m_ownAudioKey.empty()) return;
   streamLocked(m_ownAudioKey).Write(block, kFrameBytes);
 }
@@ -417,7 +417,7 @@ void AudioEngine::MeasureCaptureLevel(const int16_t* frame) {
   }
   post(wm::kMicrophoneLevel, peak);
   if (m_voiceActivation != 1) return;
-  std::lock_guard lock(m_audioStreamLock);
+  sys::MutexLock lock(m_audioStreamLock);
   if (m_ownAudioKey.empty()) return;
   auto it = m_audioStreams.find(m_ownAudioKey);
   if (it == m_audioStreams.end()) return;
@@ -437,7 +437,7 @@ void AudioEngine::PostPlaybackLevel(const int16_t* frame) {
 void AudioEngine::MixCycle() {
   int16_t frame[kFrameSamples] = {};
   {
-    std::lock_guard lock(m_mixerLock);
+    sys::MutexLock lock(m_mixerLock);
     for (auto& [key, buffer] : m_mixerInputs) buffer->MixInto(frame, kFrameBytes, 1.0f);
   }
   if (std::any_of(frame, frame + kFrameSamples, [](int16_t s) { return s != 0; })) SendMixedAudioFrame(frame);
@@ -449,7 +449,7 @@ void AudioEngine::MixCycle() {
 void AudioEngine::PlaybackCycle() {
   int16_t mix[kFrameSamples] = {}, echoReference[kFrameSamples] = {};
   {
-    std::lock_guard lock(m_audioStreamLock);
+    sys::MutexLock lock(m_audioStreamLock);
     if (m_micTestActive) {
       auto it = m_ownAudioKey.empty() ? m_audioStreams.end() : m_audioStreams.find(m_ownAudioKey);
       if (it != m_audioStreams.end()) it->second->MixInto(mix, kFrameBytes, 1.0f);
@@ -464,7 +464,7 @@ void AudioEngine::PlaybackCycle() {
     // (which may come inside the write).
     const uint64_t tag = m_nextTag++;
     if (m_isAec) {
-      std::lock_guard lock(m_referenceLock);
+      sys::MutexLock lock(m_referenceLock);
       if (m_references.size() >= kMaxEchoReferences) m_references.pop_front();
       EchoReference& r = m_references.emplace_back();
       r.tag = tag;
@@ -477,7 +477,7 @@ void AudioEngine::PlaybackCycle() {
   }
   PostPlaybackLevel(mix);
   {
-    std::lock_guard lock(m_audioStreamLock);
+    sys::MutexLock lock(m_audioStreamLock);
     auto it = m_ownAudioKey.empty() ? m_audioStreams.end() : m_audioStreams.find(m_ownAudioKey);
     if (it != m_audioStreams.end()) it->second->MixInto(mix, kFrameBytes, 1.0f);
   }
@@ -489,7 +489,7 @@ void AudioEngine::PlaybackCycle() {
 void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs, size_t cutBytes) {
   const uint32_t heardAt =
       m_clock.Now() + static_cast<uint32_t>(std::clamp<int64_t>(playsInUs / 1000 - kEchoLeadMs, 0, 2000));
-  std::lock_guard lock(m_referenceLock);
+  sys::MutexLock lock(m_referenceLock);
   // Blocks go over in order: one before this one not handed over yet was
   // dropped by the speakers' bound and is never heard.
   for (auto it = m_references.begin(); it != m_references.end();) {
@@ -509,7 +509,7 @@ void AudioEngine::blockHanded(uint64_t tag, int64_t playsInUs, size_t cutBytes) 
 }
 
 void AudioEngine::clearEchoReferences() {
-  std::lock_guard lock(m_referenceLock);
+  sys::MutexLock lock(m_referenceLock);
   m_references.clear();
 }
 
@@ -517,7 +517,7 @@ void AudioEngine::FeedEchoReferences() {
   std::deque<EchoReference> heard;
   {
     const uint32_t now = m_clock.Now();
-    std::lock_guard lock(m_referenceLock);
+    sys::MutexLock lock(m_referenceLock);
     while (!m_references.empty() && m_references.front().handed &&
            static_cast<int32_t>(now - m_references.front().heardAt) >= 0) {
       heard.push_back(m_references.front());
@@ -630,6 +630,6 @@ void AudioEngine::trackSpeakers() {
   if (averages.size() > 6) averages.resize(6);
   std::vector<std::string> speakers;
   for (const auto& a : averages) speakers.push_back(a.first);
-  std::lock_guard lock(m_speakerLock);
+  sys::MutexLock lock(m_speakerLock);
   m_speakers.swap(speakers);
 }

@@ -18,12 +18,10 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +34,8 @@
 #include "client/media/audio/CPcmBuffer.h"
 #include "client/media/audio/CTickPacer.h"
 #include "client/media/audio/CWaveOut.h"
+#include "sys/CondVar.h"
+#include "sys/Mutex.h"
 #include "sys/WorkerThread.h"
 
 class CClientSettings;
@@ -115,7 +115,7 @@ class AudioEngine : public AudioReceiver {
   void SetOwnUserName(const std::string& name);
   void SetSpeakerOn(bool on) { m_speakerOn = on; }
   void SetMicrophoneOn(bool on) {
-    std::lock_guard lock(m_nameLock);
+    sys::MutexLock lock(m_nameLock);
     m_microphoneOn = on;
     m_microphoneUnheard = false;
   }
@@ -170,7 +170,8 @@ class AudioEngine : public AudioReceiver {
   void SendMixedAudioFrame(const int16_t* frame);
   void MeasureCaptureLevel(const int16_t* frame);
   void PostPlaybackLevel(const int16_t* frame);
-  void MixAudioStreams(int16_t* mix, int16_t* echoReference, int length, int maxSpeakers);
+  void MixAudioStreams(int16_t* mix, int16_t* echoReference, int length, int maxSpeakers)
+      REQUIRES(m_audioStreamLock);
   // One cycle of each thread (the threads call them once per period).
   void MixCycle();
   void PlaybackCycle();
@@ -178,7 +179,7 @@ class AudioEngine : public AudioReceiver {
   // for `use`.
   template <class F>
   void WithStream(const std::string& key, F use) {
-    std::lock_guard lock(m_audioStreamLock);
+    sys::MutexLock lock(m_audioStreamLock);
     auto it = m_audioStreams.find(key);
     use(it == m_audioStreams.end() ? nullptr : it->second.get());
   }
@@ -204,8 +205,8 @@ class AudioEngine : public AudioReceiver {
   void clearEchoReferences();
   void startOutput();
   void startInput(bool microphoneRight);
-  void trackSpeakers();
-  CPcmBuffer& streamLocked(const std::string& key);  // m_audioStreamLock held
+  void trackSpeakers() REQUIRES(m_audioStreamLock);
+  CPcmBuffer& streamLocked(const std::string& key) REQUIRES(m_audioStreamLock);
   // The server's word that nobody (true) or somebody again (false)
   // listens to the own audio.
   void setMicrophoneUnheard(bool unheard);
@@ -228,32 +229,32 @@ class AudioEngine : public AudioReceiver {
 
   COpusAudio m_opusAudio;
 
-  std::mutex m_audioStreamLock;  // m_audioStreams, m_ownAudioKey, the buffers' selection fields
-  std::map<std::string, std::unique_ptr<CPcmBuffer>> m_audioStreams;
-  std::string m_ownAudioKey;
-  std::mutex m_mixerLock;  // m_mixerInputs
-  std::map<std::string, std::unique_ptr<CPcmBuffer>> m_mixerInputs;
+  sys::Mutex m_audioStreamLock;  // m_audioStreams, m_ownAudioKey, the buffers' selection fields
+  std::map<std::string, std::unique_ptr<CPcmBuffer>> m_audioStreams GUARDED_BY(m_audioStreamLock);
+  std::string m_ownAudioKey GUARDED_BY(m_audioStreamLock);
+  sys::Mutex m_mixerLock;  // m_mixerInputs
+  std::map<std::string, std::unique_ptr<CPcmBuffer>> m_mixerInputs GUARDED_BY(m_mixerLock);
 
   std::atomic<int> m_ownUserId{-1};
-  std::mutex m_nameLock;
-  std::string m_ownUserName;         // guarded by m_nameLock
-  bool m_microphoneUnheard = false;  // guarded by m_nameLock: the server turned the microphone off
+  sys::Mutex m_nameLock;
+  std::string m_ownUserName GUARDED_BY(m_nameLock);
+  bool m_microphoneUnheard GUARDED_BY(m_nameLock) = false;  // the server turned the microphone off
   std::atomic<bool> m_speakerOn{true}, m_microphoneOn{true};
   std::atomic<int> m_voiceActivation{0};
   std::atomic<int> m_asrSource{1};
   std::atomic<ISpeechRecognition*> m_recognizer{nullptr};
   std::atomic<uint64_t> m_audioReceivedBytes{0};
 
-  std::mutex m_speakerLock;  // m_speakers
-  std::vector<std::string> m_speakers;
+  sys::Mutex m_speakerLock;  // m_speakers
+  std::vector<std::string> m_speakers GUARDED_BY(m_speakerLock);
   std::atomic<int> m_speakerCycle{0};
   std::deque<std::vector<std::pair<std::string, float>>> m_speakerHistory;  // playback thread
   std::vector<uint8_t> m_mixScratch;                                        // playback thread
 
   std::atomic<int> m_playbackCycles{0};
-  std::mutex m_wakeLock;  // m_wakeEvents
-  std::condition_variable m_wake;
-  uint64_t m_wakeEvents = 0;
+  sys::Mutex m_wakeLock;  // m_wakeEvents
+  sys::CondVar m_wake;
+  uint64_t m_wakeEvents GUARDED_BY(m_wakeLock) = 0;
   // Played blocks for the echo canceller, oldest first: written to the
   // speakers (not yet handed over), or handed over and given to the
   // canceller from `heardAt` on.
@@ -269,14 +270,14 @@ class AudioEngine : public AudioReceiver {
   // that it never comes after its echo (the server's latency is an
   // estimate; an echo may take no time).
   static constexpr int kEchoLeadMs = 30;
-  std::mutex m_referenceLock;  // m_references
-  std::deque<EchoReference> m_references;
+  sys::Mutex m_referenceLock;  // m_references
+  std::deque<EchoReference> m_references GUARDED_BY(m_referenceLock);
   uint64_t m_nextTag = 1;  // playback thread
   std::atomic<uint64_t> m_sentFrames{0}, m_droppedFrames{0};
 
   std::unique_ptr<CWaveOut> m_waveOut;
   std::unique_ptr<CMyWaveIn> m_waveIn;
-  std::mutex m_captureLock;  // m_capture
-  std::unique_ptr<CLoopbackCapture> m_capture;
+  sys::Mutex m_captureLock;  // m_capture
+  std::unique_ptr<CLoopbackCapture> m_capture GUARDED_BY(m_captureLock);
   sys::WorkerThread m_mixThread, m_playbackThread;
 };

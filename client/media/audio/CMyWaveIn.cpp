@@ -7,12 +7,12 @@
 CMyWaveIn::~CMyWaveIn() { Stop(); }
 
 void CMyWaveIn::SetSending(bool on) {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   m_sending = on;
 }
 
 bool CMyWaveIn::Sending() {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   return m_sending;
 }
 
@@ -31,7 +31,7 @@ void CMyWaveIn::OnData(const uint8_t* block, int length) {
   m_engine.WriteOwnVoice(block);
   m_engine.MeasureCaptureLevel(frame);
   {
-    std::lock_guard lock(m_lock);
+    sys::MutexLock lock(m_lock);
     if (m_sending) m_engine.SendOwnFrame(frame, mode);
   }
   CWaveIn::OnData(block, length);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "client/media/audio/CWaveIn.h"
+#include "sys/Mutex.h"
 
 class AudioEngine;
 
@@ -25,6 +26,6 @@ class CMyWaveIn : public CWaveIn {
 
  private:
   AudioEngine& m_engine;
-  std::mutex m_lock;  // m_sending and the send step
-  bool m_sending = false;
+  sys::Mutex m_lock;  // m_sending and the send step
+  bool m_sending GUARDED_BY(m_lock) = false;
 };

@@ -32,7 +32,7 @@ COpusAudio::Encoder COpusAudio::makeEncoder(bool music, bool reset) {
 
 void COpusAudio::ResetForMusic() {
   Encoder voice = makeEncoder(false, true), music = makeEncoder(true, true);
-  std::lock_guard lock(m_encoderLock);
+  sys::MutexLock lock(m_encoderLock);
   m_voice = std::move(voice);
   m_music = std::move(music);
 }
@@ -41,14 +41,14 @@ int COpusAudio::Encode(const int16_t* pcm, uint8_t* out, int capacity, int music
   if (!pcm || !out || capacity <= 0) return OPUS_BAD_ARG;
   ISpeechRecognition* recognizer = m_recognizer.load();
   if (recognizer && m_speechSource == 1) recognizer->PushAudio(pcm, kFrameSamples);
-  std::lock_guard lock(m_encoderLock);
+  sys::MutexLock lock(m_encoderLock);
   OpusEncoder* e = music ? m_music.get() : m_voice.get();
   if (!e) return OPUS_INVALID_STATE;
   return opus_encode(e, pcm, kFrameSamples, out, std::min(capacity, kMaxPacketBytes));
 }
 
 bool COpusAudio::ReadEncoderSettings(bool music, OpusEncoderSettings& s) {
-  std::lock_guard lock(m_encoderLock);
+  sys::MutexLock lock(m_encoderLock);
   OpusEncoder* e = music ? m_music.get() : m_voice.get();
   if (!e) return false;
   opus_int32 v = 0;
@@ -63,14 +63,14 @@ bool COpusAudio::ReadEncoderSettings(bool music, OpusEncoderSettings& s) {
 }
 
 void COpusAudio::SetEchoboxPath(std::filesystem::path file) {
-  std::lock_guard lock(m_loadLock);
+  sys::MutexLock lock(m_loadLock);
   m_path = std::move(file);
   m_tried = false;
 }
 
 bool COpusAudio::ensureLoaded() {
   if (m_loaded.load(std::memory_order_acquire)) return true;
-  std::lock_guard lock(m_loadLock);
+  sys::MutexLock lock(m_loadLock);
   if (m_loaded.load(std::memory_order_relaxed)) return true;
   // A missing plug-in is looked for again, but not for every 10 ms chunk.
   const auto now = std::chrono::steady_clock::now();
@@ -85,7 +85,7 @@ bool COpusAudio::ensureLoaded() {
 void COpusAudio::LoadEchobox() { ensureLoaded(); }
 
 std::string COpusAudio::EchoboxError() {
-  std::lock_guard lock(m_loadLock);
+  sys::MutexLock lock(m_loadLock);
   return m_loader.Error();
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "audioproc/EchoboxLoader.h"
+#include "sys/Mutex.h"
 
 struct OpusEncoder;
 
@@ -101,14 +102,14 @@ class COpusAudio {
 
   std::atomic<int> m_quality{0};
   std::atomic<int> m_encodeMode{0};
-  std::mutex m_encoderLock;  // m_voice, m_music
-  Encoder m_voice, m_music;
+  sys::Mutex m_encoderLock;  // m_voice, m_music
+  Encoder m_voice GUARDED_BY(m_encoderLock), m_music GUARDED_BY(m_encoderLock);
 
-  std::mutex m_loadLock;  // m_loader while loading, m_path, m_lastTry
+  sys::Mutex m_loadLock;  // m_loader while loading, m_path, m_lastTry
   echobox::EchoboxLoader m_loader;
   std::atomic<bool> m_loaded{false};
-  std::filesystem::path m_path;
-  std::chrono::steady_clock::time_point m_lastTry{};
+  std::filesystem::path m_path GUARDED_BY(m_loadLock);
+  std::chrono::steady_clock::time_point m_lastTry GUARDED_BY(m_loadLock){};
   bool m_tried = false;
 
   std::atomic<ISpeechRecognition*> m_recognizer{nullptr};

@@ -18,7 +18,7 @@ CPcmBuffer::CPcmBuffer(int n) : m_capacity(std::max(1, n) * kFrameBytes) {
 CPcmBuffer::~CPcmBuffer() = default;
 
 int CPcmBuffer::Fill() {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   return m_fill;
 }
 
@@ -36,7 +36,7 @@ void CPcmBuffer::consume(int count) {
 
 void CPcmBuffer::Write(const void* data, int count) {
   if (!data || count <= 0) return;
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   const auto* in = static_cast<const uint8_t*>(data);
   if (count > m_capacity) {  // only the newest capacity bytes can stay
     in += count - m_capacity;
@@ -52,7 +52,7 @@ void CPcmBuffer::Write(const void* data, int count) {
 
 void CPcmBuffer::Read(void* out, int count) {
   if (!out || count <= 0) return;
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   auto* o = static_cast<uint8_t*>(out);
   const int take = std::min(count, m_fill);
   if (take > 0) copyOut(o, 0, take);
@@ -62,9 +62,11 @@ void CPcmBuffer::Read(void* out, int count) {
 
 int CPcmBuffer::DrainAhead(int count) {
   if (count <= 0) return 0;
-  std::lock_guard lock(m_lock);
-  // Ahead: a whole read's worth or more kept after the read.
-  const int64_t least = m_ahead.Look(m_fill, count - 1, [&](int64_t) {
+  sys::MutexLock lock(m_lock);
+  // Ahead: a whole read's worth or more kept after the read. Look calls
+  // the test at once, under this lock (which the analysis cannot follow
+  // into it).
+  const int64_t least = m_ahead.Look(m_fill, count - 1, [&](int64_t) NO_THREAD_SAFETY_ANALYSIS {
     int16_t head[kFrameSamples];
     const int looked = std::min(count, kFrameBytes) & ~1;
     copyOut(reinterpret_cast<uint8_t*>(head), 0, looked);
@@ -89,7 +91,7 @@ int16_t CPcmBuffer::SoftClip(float v) {
 
 void CPcmBuffer::MixInto(int16_t* out, int count, float gain) {
   if (!out || count <= 0) return;
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   const int take = std::min(count, m_fill);
   if (take > 0 && gain >= 0.001f) {
     // In steps of one block, through a block on the stack (no allocation).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/SteadyExcess.h"
+#include "sys/Mutex.h"
 
 struct OpusDecoder;
 
@@ -69,15 +70,15 @@ class CPcmBuffer {
 
  private:
   // Copies `count` bytes starting `offset` bytes after the read position.
-  void copyOut(uint8_t* out, int offset, int count) const;
-  void consume(int count);
+  void copyOut(uint8_t* out, int offset, int count) const REQUIRES(m_lock);
+  void consume(int count) REQUIRES(m_lock);
 
-  std::vector<uint8_t> m_ring;
-  int m_fill = 0;
-  int m_readPos = 0;
-  audio::SteadyExcess m_ahead{kDrainReads};
+  std::vector<uint8_t> m_ring GUARDED_BY(m_lock);
+  int m_fill GUARDED_BY(m_lock) = 0;
+  int m_readPos GUARDED_BY(m_lock) = 0;
+  audio::SteadyExcess m_ahead GUARDED_BY(m_lock){kDrainReads};
   const int m_capacity;
-  std::mutex m_lock;  // m_ring, m_fill, m_readPos, m_ahead
+  sys::Mutex m_lock;  // m_ring, m_fill, m_readPos, m_ahead
   struct DecoderDeleter {
     void operator()(OpusDecoder* d) const;
   };

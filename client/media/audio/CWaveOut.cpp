@@ -17,7 +17,7 @@ bool CWaveOut::Start() {
 
 bool CWaveOut::Write(const uint8_t* block, int length, uint64_t tag) {
   if (!block || length <= 0) return false;
-  std::lock_guard lock(m_writeLock);
+  sys::MutexLock lock(m_writeLock);
   if (!m_output.Running()) return false;
   if (m_output.Pending() > kMaxPending) {
     ++m_dropped;

@@ -12,6 +12,7 @@
 
 #include "audio/AudioOutput.h"
 #include "client/media/audio/DeviceChoice.h"
+#include "sys/Mutex.h"
 
 class CWaveOut {
  public:
@@ -50,7 +51,7 @@ class CWaveOut {
  private:
   DeviceChoice m_devices{audio::DeviceKind::Sink};
   std::string m_lastError;
-  std::mutex m_writeLock;              // the pending test and the write are one step
+  sys::Mutex m_writeLock;              // the pending test and the write are one step
   std::atomic<uint64_t> m_dropped{0};  // written under m_writeLock
   audio::AudioOutput m_output;
 };

@@ -266,15 +266,14 @@ void CAudioSettingDlg::OnSpeakerTest() {
   if (!file.open(QIODevice::ReadOnly)) return;  // a missing file ends the test silently
   const QByteArray samples = WavSamples(file.readAll());
   m_speakerRunning = true;
-  m_speakerStop = false;
   m_engine.m_speakerTestActive = true;
   m_speakerTest->setEnabled(false);
-  m_speakerThread = std::thread([this, samples] {
+  m_speakerThread.Start([this, samples](sys::WorkerThread& self) {
     CTickPacer pacer;
     const auto* s = reinterpret_cast<const int16_t*>(samples.constData());
     const size_t count = size_t(samples.size()) / 2;
     size_t at = 0;
-    while (!m_speakerStop && at + 480 <= count) {
+    while (!self.StopRequested() && at + 480 <= count) {
       if (pacer.Wait(60)) continue;
       int16_t block[960];
       for (int i = 0; i < 480; ++i) block[2 * i] = block[2 * i + 1] = s[at + size_t(i)];
@@ -292,7 +291,7 @@ void CAudioSettingDlg::OnSpeakerTest() {
 }
 
 void CAudioSettingDlg::speakerTestEnd() {
-  if (m_speakerThread.joinable()) m_speakerThread.join();
+  m_speakerThread.Join();
   m_speakerLevel->setValue(m_speakerLevel->minimum());
   m_engine.m_speakerTestActive = false;
   m_speakerRunning = false;
@@ -300,8 +299,7 @@ void CAudioSettingDlg::speakerTestEnd() {
 }
 
 void CAudioSettingDlg::stopSpeakerTest() {
-  m_speakerStop = true;
-  if (m_speakerThread.joinable()) m_speakerThread.join();
+  m_speakerThread.Stop();
   m_engine.m_speakerTestActive = false;
 }
 

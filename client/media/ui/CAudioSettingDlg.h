@@ -12,7 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "sys/WorkerThread.h"
 
 class AudioEngine;
 class CClientSettings;
@@ -93,7 +94,6 @@ class CAudioSettingDlg : public QDialog {
   int m_savedMode = 0;
   QTimer m_micTimer;
   int m_micTicks = 0;
-  std::thread m_speakerThread;
-  std::atomic<bool> m_speakerStop{false};
+  sys::WorkerThread m_speakerThread;
   bool m_speakerRunning = false;
 };

@@ -6,12 +6,12 @@ uint32_t ColourRefToArgb(uint32_t c) {
 
 void BannerSnapshot::Publish(BannerSettings settings) {
   auto next = std::make_shared<const BannerSettings>(std::move(settings));
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_current = std::move(next);
 }
 
 std::shared_ptr<const BannerSettings> BannerSnapshot::Current() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_current;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/TextPainter.h"
+#include "sys/Mutex.h"
 
 struct BannerSettings {
   bool shown = false;
@@ -35,8 +36,9 @@ class BannerSnapshot {
   std::shared_ptr<const BannerSettings> Current() const;
 
  private:
-  mutable std::mutex m_lock;
-  std::shared_ptr<const BannerSettings> m_current = std::make_shared<const BannerSettings>();
+  mutable sys::Mutex m_lock;
+  std::shared_ptr<const BannerSettings> m_current GUARDED_BY(m_lock) =
+      std::make_shared<const BannerSettings>();
 };
 
 struct BannerLayout {

@@ -9,7 +9,7 @@ void CDirectDraw::SetWindow(render::VideoSurface* window) { m_window.store(windo
 bool CDirectDraw::InitDirectDraw(render::VideoSurface* window, int width, int height, int pixelSize,
                                  bool nv12) {
   if (!window || !window->IsAlive() || width <= 0 || height <= 0) return false;
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_buffer.assign(size_t(width) * height * 4, 0);
   m_width = width;
   m_height = height;
@@ -22,7 +22,7 @@ bool CDirectDraw::InitDirectDraw(render::VideoSurface* window, int width, int he
 }
 
 void CDirectDraw::ReleaseDirectDraw() {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_buffer.clear();
   m_buffer.shrink_to_fit();
   m_width = m_height = 0;
@@ -42,7 +42,7 @@ void CDirectDraw::paintCaption(uint8_t* pixels, int width, int height, double ma
 int CDirectDraw::DrawFrame(const uint8_t* bgrx, bool caption, int, bool bottomUp) {
   render::VideoSurface* window = m_window.load();
   if (!window || !window->IsAlive() || !bgrx) return 0;
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   if (m_buffer.empty() || m_nv12) return 0;
   const size_t row = size_t(m_width) * 4;
   for (int y = 0; y < m_height; ++y) {
@@ -67,7 +67,7 @@ int CDirectDraw::DrawFrame(const uint8_t* bgrx, bool caption, int, bool bottomUp
 
 bool CDirectDraw::InitDirectDrawD3D(render::VideoSurface* window, int width, int height) {
   if (!window || !window->IsAlive() || width < 1 || height < 1) return false;
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   if (m_window.load() == window && m_d3dWidth == width && m_d3dHeight == height) return true;
   m_d3dWidth = width;
   m_d3dHeight = height;
@@ -77,7 +77,7 @@ bool CDirectDraw::InitDirectDrawD3D(render::VideoSurface* window, int width, int
 }
 
 void CDirectDraw::ReleaseD3D() {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_d3dWidth = m_d3dHeight = 0;
   m_d3dBuffer.clear();
 }
@@ -85,7 +85,7 @@ void CDirectDraw::ReleaseD3D() {
 bool CDirectDraw::DrawD3D(const uint8_t* bgrx, bool caption, const std::string& text) {
   render::VideoSurface* window = m_window.load();
   if (!window || !window->IsAlive() || !bgrx) return false;
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   if (m_d3dWidth <= 0) return false;
   const int w = m_d3dWidth, h = m_d3dHeight;
   m_d3dBuffer.assign(bgrx, bgrx + size_t(w) * h * 4);
@@ -95,26 +95,26 @@ bool CDirectDraw::DrawD3D(const uint8_t* bgrx, bool caption, const std::string& 
 }
 
 void CDirectDraw::SetText(const std::string& text) {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_caption = text;
 }
 std::string CDirectDraw::GetText() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_caption;
 }
 int CDirectDraw::Width() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_width;
 }
 int CDirectDraw::Height() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_height;
 }
 int CDirectDraw::D3DWidth() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_d3dWidth;
 }
 int CDirectDraw::D3DHeight() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_d3dHeight;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/VideoSurface.h"
+#include "sys/Mutex.h"
 
 namespace render {
 class TextPainter;
@@ -65,11 +66,11 @@ class CDirectDraw {
   render::TextPainter* m_painter = nullptr;
   std::atomic<bool> m_highlight{false};
 
-  mutable std::mutex m_lock;  // everything below
-  std::string m_caption;
-  std::vector<uint8_t> m_buffer;
-  int m_width = 0, m_height = 0, m_pixelSize = 0;
-  bool m_nv12 = false;
-  int m_d3dWidth = 0, m_d3dHeight = 0;
-  std::vector<uint8_t> m_d3dBuffer;
+  mutable sys::Mutex m_lock;  // everything below
+  std::string m_caption GUARDED_BY(m_lock);
+  std::vector<uint8_t> m_buffer GUARDED_BY(m_lock);
+  int m_width GUARDED_BY(m_lock) = 0, m_height GUARDED_BY(m_lock) = 0, m_pixelSize GUARDED_BY(m_lock) = 0;
+  bool m_nv12 GUARDED_BY(m_lock) = false;
+  int m_d3dWidth GUARDED_BY(m_lock) = 0, m_d3dHeight GUARDED_BY(m_lock) = 0;
+  std::vector<uint8_t> m_d3dBuffer GUARDED_BY(m_lock);
 };

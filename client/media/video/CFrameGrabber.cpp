@@ -29,20 +29,20 @@ void flipRows(uint8_t* p, int width, int height, int bpp) {
 CFrameGrabber::~CFrameGrabber() { CloseMjpegDecoder(); }
 
 void CFrameGrabber::Configure(bool mjpeg) {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   m_mjpeg = mjpeg;
   m_configured = true;
 }
 
 void CFrameGrabber::ReadFormat(int width, int height, int bytesPerPixel) {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   m_width = width;
   m_height = height;
   m_bytesPerPixel = bytesPerPixel;
 }
 
 void CFrameGrabber::Reset() {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   m_frame.clear();
   m_frame.shrink_to_fit();
   m_latest = 0;
@@ -51,12 +51,12 @@ void CFrameGrabber::Reset() {
 }
 
 void CFrameGrabber::SetIntakeHook(IntakeHook hook) {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   m_hook = std::move(hook);
 }
 
 void CFrameGrabber::OnSample(const capture::Frame& frame) {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   if (!m_configured) return;
   if (!m_mjpeg && (frame.width != m_width || frame.height != m_height)) {
     m_width = frame.width;
@@ -94,7 +94,7 @@ void CFrameGrabber::onFrame(const uint8_t* data, size_t length, bool bottomUp, i
 }
 
 const uint8_t* CFrameGrabber::GetFrame(int* size) {
-  std::lock_guard g(m_frameLock);
+  sys::MutexLock g(m_frameLock);
   if (!m_configured || m_frame.empty() || m_latest == 0) return nullptr;
   m_copy.assign(m_frame.begin(), m_frame.begin() + ptrdiff_t(m_latest));
   if (size) *size = int(m_latest);
@@ -167,7 +167,7 @@ int CFrameGrabber::DecodeMjpeg(const uint8_t* sample, size_t length, uint8_t* ou
 uint8_t* CFrameGrabber::DrawOverlay(uint8_t* picture) {
   int w, h;
   {
-    std::lock_guard g(m_frameLock);
+    sys::MutexLock g(m_frameLock);
     if (!m_configured || !picture || m_bytesPerPixel != 3) return nullptr;
     // A picture of another size than the grabber's (the camera was just
     // re-opened) is left alone.
@@ -181,7 +181,7 @@ uint8_t* CFrameGrabber::DrawOverlay(uint8_t* picture) {
 int CFrameGrabber::PaintOverlay(uint8_t* picture) {
   int w, h;
   {
-    std::lock_guard g(m_frameLock);
+    sys::MutexLock g(m_frameLock);
     w = m_width;
     h = m_height;
   }

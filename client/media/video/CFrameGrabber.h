@@ -12,6 +12,7 @@
 
 #include "capture/CaptureSource.h"
 #include "capture/FfmpegHandles.h"
+#include "sys/Mutex.h"
 
 class MediaHost;
 class BannerSnapshot;
@@ -61,13 +62,13 @@ class CFrameGrabber {
   void CloseMjpegDecoder();
 
  private:
-  void onFrame(const uint8_t* data, size_t length, bool bottomUp, int64_t captureUs);
+  void onFrame(const uint8_t* data, size_t length, bool bottomUp, int64_t captureUs) REQUIRES(m_frameLock);
   bool openMjpegDecoder();
   int paintOverlay(uint8_t* picture, int width, int height);
 
-  std::mutex m_frameLock;  // the frame buffer, its capacity, the latest size
-  std::vector<uint8_t> m_frame;
-  size_t m_latest = 0;
+  sys::Mutex m_frameLock;  // the frame buffer, its capacity, the latest size
+  std::vector<uint8_t> m_frame GUARDED_BY(m_frameLock);
+  size_t m_latest GUARDED_BY(m_frameLock) = 0;
   bool m_configured = false;
   IntakeHook m_hook;
   std::vector<uint8_t> m_copy;  // send thread only

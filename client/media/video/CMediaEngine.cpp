@@ -23,7 +23,7 @@ void CMediaEngine::construct(bool hardwareForm) {
     initHardwareDecoding();
   else
     openDecoders(false);
-  m_video.thread = std::thread([this] { decodeThread(m_video, false); });
+  m_video.thread.Start([this](sys::WorkerThread&) { decodeThread(m_video, false); });
 }
 
 CMediaEngine::~CMediaEngine() {
@@ -32,7 +32,7 @@ CMediaEngine::~CMediaEngine() {
   m_renderer.SetWindow(nullptr);
   stopQueue(m_video);
   {
-    std::lock_guard g(m_screenStart);
+    sys::MutexLock g(m_screenStart);
     stopQueue(m_screen);
   }
   m_graph.Close();
@@ -40,14 +40,14 @@ CMediaEngine::~CMediaEngine() {
 }
 
 void CMediaEngine::stopQueue(Queue& q) {
-  if (!q.thread.joinable()) return;
+  if (!q.thread.Running()) return;
   {
-    std::lock_guard g(q.lock);
+    sys::MutexLock g(q.lock);
     q.stop.store(true);
   }
-  q.cond.notify_all();
-  q.thread.join();
-  std::lock_guard g(q.lock);
+  q.cond.NotifyAll();
+  q.thread.Stop();
+  sys::MutexLock g(q.lock);
   while (!q.packets.empty()) {
     m_pool.GiveBack(std::move(q.packets.front()));
     q.packets.pop_front();
@@ -91,7 +91,7 @@ void CMediaEngine::FlipImage(uint8_t* bgr) {
 }
 
 std::vector<uint8_t> CMediaEngine::CopyDisplayBuffer(int* width, int* height) const {
-  std::lock_guard g(m_displayLock);
+  sys::MutexLock g(m_displayLock);
   if (width) *width = m_displayWidth;
   if (height) *height = m_displayHeight;
   return {m_display.begin(), m_display.begin() + ptrdiff_t(size_t(m_displayWidth) * m_displayHeight * 4)};
@@ -99,6 +99,6 @@ std::vector<uint8_t> CMediaEngine::CopyDisplayBuffer(int* width, int* height) co
 
 void CMediaEngine::HoldDecodingForTesting(bool hold) {
   m_hold.store(hold);
-  m_video.cond.notify_all();
-  m_screen.cond.notify_all();
+  m_video.cond.NotifyAll();
+  m_screen.cond.NotifyAll();
 }

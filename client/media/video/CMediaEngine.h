@@ -11,14 +11,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/FfmpegHandles.h"
@@ -26,6 +23,9 @@
 #include "client/media/video/CDirectDraw.h"
 #include "client/media/video/CPacketPool.h"
 #include "client/media/video/EncoderSettings.h"
+#include "sys/CondVar.h"
+#include "sys/Mutex.h"
+#include "sys/WorkerThread.h"
 
 class MediaHost;
 
@@ -116,13 +116,13 @@ class CMediaEngine {
 
  private:
   struct Queue {
-    std::mutex lock;  // the packets and the sequence state
-    std::condition_variable cond;
-    std::deque<CPacketPool::Packet> packets;
-    std::thread thread;
+    sys::Mutex lock;  // the packets and the sequence state
+    sys::CondVar cond;
+    std::deque<CPacketPool::Packet> packets GUARDED_BY(lock);
+    sys::WorkerThread thread;
     std::atomic<bool> stop{false};
-    int last = 0;
-    bool waitingForKey = false;
+    int last GUARDED_BY(lock) = 0;
+    bool waitingForKey GUARDED_BY(lock) = false;
   };
   struct Decoder {
     const AVCodec* codec = nullptr;
@@ -134,7 +134,8 @@ class CMediaEngine {
   void startScreenDecodeThread();
   void stopQueue(Queue& queue);
   // Sequence rules shared by both queues: true when the packet goes on.
-  bool admit(Queue& queue, int sequence, char keyFrame, VideoLossCounters* counters, const char* lossText);
+  bool admit(Queue& queue, int sequence, char keyFrame, VideoLossCounters* counters, const char* lossText)
+      REQUIRES(queue.lock);
 
   bool openEncoder(const AVCodec* codec, int width, int height, int bitRate, int frameRate, int gop);
   int encode(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame, bool brighten);
@@ -204,12 +205,12 @@ class CMediaEngine {
   ff::Sws m_videoSws, m_screenSws, m_hardwareSws;
   int m_videoSwsMade[5] = {}, m_screenSwsMade[5] = {}, m_hardwareSwsMade[5] = {};
   std::vector<uint8_t> m_hardwareBuffer;
-  mutable std::mutex m_displayLock;  // the display buffer and its size
-  std::vector<uint8_t> m_display;
-  int m_displayWidth = 0, m_displayHeight = 0;
+  mutable sys::Mutex m_displayLock;  // the display buffer and its size
+  std::vector<uint8_t> m_display GUARDED_BY(m_displayLock);
+  int m_displayWidth GUARDED_BY(m_displayLock) = 0, m_displayHeight GUARDED_BY(m_displayLock) = 0;
 
   Queue m_video, m_screen;
-  std::mutex m_screenStart;
+  sys::Mutex m_screenStart;  // the screen queue's thread starts once, and not after the stop
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_hold{false};
   std::stop_source m_stopSource;

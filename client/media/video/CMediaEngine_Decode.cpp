@@ -59,7 +59,7 @@ CMediaEngine::Push CMediaEngine::PushVideoPacket(const uint8_t* data, int size, 
                                                  const std::string& sender, int tag, int sequence,
                                                  char keyFrame) {
   if (!data || size <= 0) return Push::NotTaken;
-  std::lock_guard g(m_video.lock);
+  sys::MutexLock g(m_video.lock);
   if (!admit(m_video, sequence, keyFrame, counters, "丢包")) return Push::Lost;
   CPacketPool::Packet p = m_pool.Take(data, size);
   if (!p) return Push::NotTaken;
@@ -74,24 +74,24 @@ CMediaEngine::Push CMediaEngine::PushVideoPacket(const uint8_t* data, int size, 
   }
   m_video.packets.push_back(std::move(p));
   m_video.last = sequence;
-  m_video.cond.notify_one();
+  m_video.cond.NotifyOne();
   return Push::Queued;
 }
 
 size_t CMediaEngine::VideoQueueLength() {
-  std::lock_guard g(m_video.lock);
+  sys::MutexLock g(m_video.lock);
   return m_video.packets.size();
 }
 
 void CMediaEngine::startScreenDecodeThread() {
-  std::lock_guard g(m_screenStart);
-  if (m_screen.thread.joinable() || m_stop.load()) return;
-  m_screen.thread = std::thread([this] { decodeThread(m_screen, true); });
+  sys::MutexLock g(m_screenStart);
+  if (m_screen.thread.Running() || m_stop.load()) return;
+  m_screen.thread.Start([this](sys::WorkerThread&) { decodeThread(m_screen, true); });
 }
 
 int CMediaEngine::PushScreenPacket(const uint8_t* data, int size, int tag, int sequence, char keyFrame) {
   startScreenDecodeThread();
-  std::lock_guard g(m_screen.lock);
+  sys::MutexLock g(m_screen.lock);
   if (!admit(m_screen, sequence, keyFrame, nullptr, "屏幕数据丢包")) return 0;
   CPacketPool::Packet p = m_pool.Take(data, size);
   if (!p) return 0;
@@ -103,26 +103,28 @@ int CMediaEngine::PushScreenPacket(const uint8_t* data, int size, int tag, int s
   }
   m_screen.packets.push_back(std::move(p));
   m_screen.last = sequence;
-  m_screen.cond.notify_one();
+  m_screen.cond.NotifyOne();
   return 1;
 }
 
 void CMediaEngine::decodeThread(Queue& q, bool screen) {
   while (!m_stop.load() && !q.stop.load()) {
-    std::unique_lock l(q.lock);
-    while (q.packets.empty() || m_hold.load()) {
-      if (q.stop.load()) return;
-      // Bounded, so a stopped engine's thread leaves even without a wake-up.
-      q.cond.wait_for(l, std::chrono::milliseconds(100));
-      if (m_stop.load()) return;
+    CPacketPool::Packet p;
+    {
+      sys::MutexLock l(q.lock);
+      while (q.packets.empty() || m_hold.load()) {
+        if (q.stop.load()) return;
+        // Bounded, so a stopped engine's thread leaves even without a wake-up.
+        q.cond.WaitFor(q.lock, std::chrono::milliseconds(100));
+        if (m_stop.load()) return;
+      }
+      p = std::move(q.packets.front());
+      q.packets.pop_front();
     }
-    CPacketPool::Packet p = std::move(q.packets.front());
-    q.packets.pop_front();
     if (!p || p->size >= kMaxPayload) {
       m_pool.GiveBack(std::move(p));
       continue;
     }
-    l.unlock();
     if (screen)
       decodeScreenPacket(*p);
     else
@@ -253,7 +255,7 @@ int CMediaEngine::decodeFailed(int result) {
 bool CMediaEngine::toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws, int (&made)[5]) {
   const int sw = frame->width, sh = frame->height, fmt = frame->format;
   if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return false;
-  std::lock_guard g(m_displayLock);
+  sys::MutexLock g(m_displayLock);
   const size_t need = size_t(tw) * th * 4;
   if (m_display.size() < need + MediaPacket::kPadding) m_display.assign(need * 2 + MediaPacket::kPadding, 0);
   m_displayWidth = tw;
@@ -367,7 +369,7 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
       m_renderer.InitDirectDraw(window, tw, th, 4, false);
     }
     if (!m_stop.load()) {
-      std::lock_guard g(m_displayLock);
+      sys::MutexLock g(m_displayLock);
       m_renderer.DrawFrame(m_display.data(), m_captionFlag.load() != 0, 0, false);
     }
   }
@@ -398,14 +400,14 @@ int CMediaEngine::decodeScreenPacket(const MediaPacket& packet) {
   render::VideoSurface* window = m_renderer.GetWindow();
   const bool bottomUp = packet.tag != 1;
   if (m_renderer.Width() == w && m_renderer.Height() == h) {
-    std::lock_guard g(m_displayLock);
+    sys::MutexLock g(m_displayLock);
     m_renderer.DrawFrame(m_display.data(), m_captionFlag.load() != 0, 0, bottomUp);
     return result;
   }
   m_renderer.ReleaseDirectDraw();
   m_renderer.InitDirectDraw(window, w, h, 4, false);
   {
-    std::lock_guard g(m_displayLock);
+    sys::MutexLock g(m_displayLock);
     m_renderer.DrawFrame(m_display.data(), m_captionFlag.load() != 0, 0, bottomUp);
   }
   if (m_host && !m_host->IsWindowFullScreen()) m_host->SendScreenSize(w, h, m_stopSource.get_token());

@@ -6,7 +6,7 @@
 CPacketPool::Packet CPacketPool::Take(const uint8_t* data, int size) {
   Packet p;
   {
-    std::lock_guard g(m_lock);
+    sys::MutexLock g(m_lock);
     if (!m_free.empty()) {
       p = std::move(m_free.back());
       m_free.pop_back();
@@ -36,17 +36,17 @@ void CPacketPool::GiveBack(Packet packet) {
   packet->tag = 0;
   std::memset(packet->sender, 0, sizeof packet->sender);
   if (packet->data) std::memset(packet->data, 0, size_t(std::min(packet->capacity, 64)));
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   m_free.push_back(std::move(packet));
 }
 
 void CPacketPool::Clear() {
   std::vector<Packet> gone;
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   gone.swap(m_free);
 }
 
 size_t CPacketPool::FreeCount() const {
-  std::lock_guard g(m_lock);
+  sys::MutexLock g(m_lock);
   return m_free.size();
 }

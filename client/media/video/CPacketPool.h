@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/media/video/MediaPacket.h"
+#include "sys/Mutex.h"
 
 class CPacketPool {
  public:
@@ -24,6 +25,6 @@ class CPacketPool {
   size_t FreeCount() const;
 
  private:
-  mutable std::mutex m_lock;
-  std::vector<Packet> m_free;
+  mutable sys::Mutex m_lock;
+  std::vector<Packet> m_free GUARDED_BY(m_lock);
 };

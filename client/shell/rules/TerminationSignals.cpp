@@ -30,17 +30,17 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal) : m_on
   const sigset_t set = TerminationSet();
   m_signals = ::signalfd(-1, &set, SFD_CLOEXEC);
   m_wake = ::eventfd(0, EFD_CLOEXEC);
-  if (m_signals >= 0 && m_wake >= 0) m_thread = std::jthread([this](std::stop_token stop) { watch(stop); });
+  if (m_signals >= 0 && m_wake >= 0) m_thread.Start([this](sys::WorkerThread& self) { watch(self.Token()); });
 }
 
 TerminationSignals::~TerminationSignals() {
-  if (m_thread.joinable()) {
-    m_thread.request_stop();
+  if (m_thread.Running()) {
+    m_thread.RequestStop();
     const uint64_t one = 1;
     if (::write(m_wake, &one, sizeof one) < 0) {
       // The eventfd's counter cannot overflow from one write: nothing to do.
     }
-    m_thread.join();
+    m_thread.Join();
   }
   if (m_signals >= 0) ::close(m_signals);
   if (m_wake >= 0) ::close(m_wake);

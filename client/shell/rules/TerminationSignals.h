@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
-#include <thread>
+#include <stop_token>
+
+#include "sys/WorkerThread.h"
 
 class TerminationSignals {
  public:
@@ -25,5 +27,5 @@ class TerminationSignals {
   std::function<void(int)> m_onSignal;
   int m_signals = -1;
   int m_wake = -1;
-  std::jthread m_thread;
+  sys::WorkerThread m_thread;
 };

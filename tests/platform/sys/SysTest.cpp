@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "sys/CondVar.h"
 #include "sys/Event.h"
 #include "sys/SingleInstance.h"
 #include "sys/Tick.h"
@@ -59,6 +60,60 @@ TEST(WorkerThread, StopSetsTheEventAndJoins) {
   ASSERT_TRUE(w.Start([&](sys::WorkerThread&) { ran = true; }));
   w.Stop();
   EXPECT_TRUE(ran);
+}
+
+// A shut-down asks every worker to stop, then joins them: the request
+// reaches the token and the event, and may come from another thread while
+// the owner joins.
+TEST(WorkerThread, RequestStopThenJoinEndsEveryWorker) {
+  sys::WorkerThread token, event;
+  ASSERT_TRUE(token.Start([](sys::WorkerThread& self) {
+    while (!self.Token().stop_requested()) std::this_thread::yield();
+  }));
+  ASSERT_TRUE(event.Start([](sys::WorkerThread& self) { self.StopEvent().Wait(); }));
+  token.RequestStop();
+  std::thread other([&] { event.RequestStop(); });
+  token.Join();
+  event.Join();
+  other.join();
+  EXPECT_FALSE(token.Running());
+  EXPECT_FALSE(event.Running());
+  // Joining again, or a request with nothing running, does nothing: the
+  // next start begins without a stop.
+  token.Join();
+  event.RequestStop();
+  std::atomic<int> stopped{-1};
+  EXPECT_TRUE(event.Start([&](sys::WorkerThread& self) { stopped = self.StopRequested() ? 1 : 0; }));
+  event.Join();
+  EXPECT_EQ(stopped.load(), 0);
+}
+
+// The condition variable waits on a sys::Mutex held by the caller: a
+// predicate that turns true ends the wait, a stop ends a wait that would
+// never end, and a timeout returns the predicate's false.
+TEST(CondVar, WaitsWithTheMutexHeld) {
+  sys::Mutex lock;
+  sys::CondVar changed;
+  int value = 0;
+  std::thread giver([&] {
+    sys::MutexLock guard(lock);
+    value = 1;
+    changed.NotifyAll();
+  });
+  {
+    sys::MutexLock guard(lock);
+    changed.Wait(lock, [&] { return value == 1; });
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(changed.WaitFor(lock, 10ms, [&] { return value == 2; }));
+  }
+  giver.join();
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  {
+    sys::MutexLock guard(lock);
+    EXPECT_FALSE(changed.Wait(lock, stop.get_token(), [&] { return value == 2; }));
+  }
+  stopper.join();
 }
 
 TEST(Tick, MonotonicAndInMilliseconds) {
