@@ -9,10 +9,14 @@
 // The class is split by feature: construction (MainFrame.cpp), the window
 // and its panes (MainFrame_Layout.cpp), commands and menus
 // (MainFrame_Commands.cpp), messages and window effects
-// (MainFrame_Messages.cpp), the chat area, its questions and the members'
+// (MainFrame_Messages.cpp), video windows and layouts (MainFrame_Video.cpp),
+// the meeting commands (MainFrame_Meeting.cpp), room commands and small
+// dialogs (MainFrame_Rooms.cpp), the member list and the own-media panel
+// (MainFrame_Members.cpp), the chat area, its questions and the members'
 // arrivals (MainFrame_Chat.cpp), notices and requests between members
 // (MainFrame_Requests.cpp), timers (MainFrame_Timers.cpp), the tray
-// (MainFrame_Tray.cpp) and the shut-down (MainFrame_Close.cpp).
+// (MainFrame_Tray.cpp) and the shut-down (MainFrame_Close.cpp). A new part
+// of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
 #pragma once
 
 #include <QMainWindow>
