@@ -27,7 +27,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,6 +53,7 @@
 #include "client/shell/rules/FrameRules.h"
 #include "client/shell/rules/StartupControlHandler.h"
 #include "common/records/ProtocolRecords.h"
+#include "sys/Mutex.h"
 
 class CChatHistory;
 class CClientSettings;
@@ -681,8 +681,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::function<void(const InstantNotice&)> m_flowingNotice;
   std::function<void(const std::string&)> m_shareBar;
   std::optional<ScreenSize> m_sharedScreenSize, m_moviePictureSize;
-  std::mutex m_asrTextMutex;
-  std::string m_asrText;  // the last recognised speech, at most 160 bytes
+  sys::Mutex m_asrTextMutex;
+  std::string m_asrText GUARDED_BY(m_asrTextMutex);  // the last recognised speech, at most 160 bytes
   // The room's message settings: notices allowed, their sound, questions
   // before a stream is played.
   bool m_textNoticesAllowed = true, m_soundPrompts = true, m_streamConfirm = true;

@@ -91,7 +91,7 @@ void CVideoConferenceMainFrame::ShowChatText(const std::string& sender, const st
 void CVideoConferenceMainFrame::ShowRecognisedSpeech(const std::string& text) {
   if (text.empty()) return;
   {
-    std::lock_guard guard(m_asrTextMutex);
+    sys::MutexLock guard(m_asrTextMutex);
     m_asrText = CZqKernel_String::Ansi2UTF8Lossy(
         CZqKernel_String::TruncateAnsi(CZqKernel_String::UTF82AnsiLossy(text), kSpeechTextBytes));
   }
@@ -107,7 +107,7 @@ void CVideoConferenceMainFrame::ShowSpeechNotice(const std::string& text) {
 }
 
 std::string CVideoConferenceMainFrame::CurrentSpeechText() {
-  std::lock_guard guard(m_asrTextMutex);
+  sys::MutexLock guard(m_asrTextMutex);
   return m_asrText;
 }
 

@@ -55,7 +55,7 @@ void ProgramMedia::Stop() {
   closeCamera();
   std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> windows;
   {
-    std::lock_guard guard(m_windowsLock);
+    sys::MutexLock guard(m_windowsLock);
     windows.swap(m_windows);
   }
   windows = {};  // each decoder joins its thread here, outside the lock
@@ -70,7 +70,7 @@ bool ProgramMedia::SetCamera(bool on) {
     return true;
   }
   {
-    std::lock_guard guard(m_cameraLock);
+    sys::MutexLock guard(m_cameraLock);
     if (!m_cameraOpen) {
       int width = m_media.imageWidth > 0 ? m_media.imageWidth : 352;
       int height = m_media.imageHeight > 0 ? m_media.imageHeight : 288;
@@ -86,7 +86,7 @@ bool ProgramMedia::SetCamera(bool on) {
 }
 
 void ProgramMedia::closeCamera() {
-  std::lock_guard guard(m_cameraLock);
+  sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return;
   m_camera.CaptureGraph().Close();
   m_cameraOpen = false;
@@ -102,7 +102,7 @@ void ProgramMedia::OpenWindow(int slot, const std::string& user,
   if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return;
   std::shared_ptr<Window> made;
   {
-    std::lock_guard guard(m_windowsLock);
+    sys::MutexLock guard(m_windowsLock);
     const std::shared_ptr<Window>& now = m_windows[static_cast<size_t>(slot)];
     if (now && surface && now->user == user && now->surface == surface) return;
   }
@@ -111,7 +111,7 @@ void ProgramMedia::OpenWindow(int slot, const std::string& user,
   if (surface && !user.empty()) made = std::make_shared<Window>(&m_host, std::move(surface), user);
   std::shared_ptr<Window> old;
   {
-    std::lock_guard guard(m_windowsLock);
+    sys::MutexLock guard(m_windowsLock);
     old = std::exchange(m_windows[static_cast<size_t>(slot)], std::move(made));
   }
   // `old` goes here; a receive thread that still pushes to it holds its own
@@ -130,7 +130,7 @@ VideoPacketFate ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> pay
     return VideoPacketFate::Queued;
   std::shared_ptr<Window> window;
   {
-    std::lock_guard guard(m_windowsLock);
+    sys::MutexLock guard(m_windowsLock);
     window = m_windows[static_cast<size_t>(slot)];
   }
   if (!window) return VideoPacketFate::Queued;
@@ -146,7 +146,7 @@ VideoPacketFate ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> pay
 }
 
 bool ProgramMedia::CopyNewestFrame(CameraFrame& frame) {
-  std::lock_guard guard(m_cameraLock);
+  sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return false;
   CMediaEngine* const previews[] = {m_localSurface ? &m_camera : nullptr};
   if (!m_step.TakePicture(frame.data, previews)) return false;
@@ -156,7 +156,7 @@ bool ProgramMedia::CopyNewestFrame(CameraFrame& frame) {
 }
 
 int ProgramMedia::Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) {
-  std::lock_guard guard(m_cameraLock);
+  sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return 0;
   const int room = static_cast<int>(std::min<size_t>(capacity, CMediaEngine::kMaxPayload));
   const EncodedFrame f = m_step.Encode(frame.data, out, room, false);

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "client/core/CameraSource.h"
@@ -30,6 +29,7 @@
 #include "client/media/video/CameraSendStep.h"
 #include "client/media/video/MediaHost.h"
 #include "client/shell/rules/FrameRules.h"
+#include "sys/Mutex.h"
 
 class CClientSettings;
 class ConferenceCore;
@@ -114,13 +114,13 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   BannerSnapshot m_banner;
   CMediaEngine m_camera;
   CameraSendStep m_step;
-  std::mutex m_cameraLock;
-  bool m_cameraOpen = false;  // under m_cameraLock (written on the window thread)
+  sys::Mutex m_cameraLock;
+  bool m_cameraOpen GUARDED_BY(m_cameraLock) = false;  // written on the window thread
 
   // The remote windows' decoders by slot, under m_windowsLock (held only to
   // copy or swap a pointer; packets are pushed outside it).
-  std::mutex m_windowsLock;
-  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> m_windows;
+  sys::Mutex m_windowsLock;
+  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> m_windows GUARDED_BY(m_windowsLock);
 
   CoreAudioLink m_audioLink;
   std::unique_ptr<AudioEngine> m_audio;

@@ -9,7 +9,7 @@ CChatHistory::CChatHistory(std::string path, Clock now) : m_path(std::move(path)
 }
 
 void CChatHistory::CreateFile() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (std::ifstream(m_path, std::ios::binary)) return;
   m_doc.clear();
   m_doc.addElem("chatMessage");
@@ -27,7 +27,7 @@ bool CChatHistory::enterUser() {
 }
 
 void CChatHistory::SetUser(const std::string& name) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   m_userName = name;
   if (!m_doc.loadFile(m_path)) return;
   if (!m_doc.findElem("chatMessage") || !m_doc.findChildElem("ITEM") || !m_doc.intoElem()) return;
@@ -38,14 +38,14 @@ void CChatHistory::SetUser(const std::string& name) {
 }
 
 void CChatHistory::AddMessage(const std::string& text) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (!enterUser()) return;
   if (m_doc.addChildElem("MESSAGE") && m_doc.setChildAttrib("TXT", chat::DateText(m_now()) + text))
     m_doc.saveFile(m_path);
 }
 
 void CChatHistory::DeleteMessage(const std::string& text) {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (!enterUser()) return;
   while (m_doc.findChildElem("MESSAGE"))
     if (m_doc.childAttrib("TXT") == text) {
@@ -55,7 +55,7 @@ void CChatHistory::DeleteMessage(const std::string& text) {
 }
 
 void CChatHistory::DeleteAllMessages() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   if (!enterUser()) return;
   // Each removal is saved, so a failure part way keeps what was removed.
   while (m_doc.findChildElem("MESSAGE")) {
@@ -66,7 +66,7 @@ void CChatHistory::DeleteAllMessages() {
 }
 
 std::vector<std::string> CChatHistory::Messages() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   std::vector<std::string> out;
   if (!enterUser()) return out;
   while (m_doc.findChildElem("MESSAGE")) out.push_back(m_doc.childAttrib("TXT"));
@@ -74,6 +74,6 @@ std::vector<std::string> CChatHistory::Messages() {
 }
 
 std::string CChatHistory::CurrentUser() {
-  std::lock_guard guard(m_lock);
+  sys::MutexLock guard(m_lock);
   return m_userName;
 }

@@ -9,10 +9,10 @@
 
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "sys/Mutex.h"
 #include "xml/XmlDocument.h"
 
 class CChatHistory {
@@ -40,11 +40,11 @@ class CChatHistory {
   // Loads the file and steps into the current user's USER, so that its
   // MESSAGE elements are the children the document walks; false when the
   // file cannot be read or has no such user.
-  bool enterUser();
+  bool enterUser() REQUIRES(m_lock);
 
   std::string m_path;
   Clock m_now;
-  std::mutex m_lock;  // guards everything below
-  xml::XmlDocument m_doc;
-  std::string m_userName;
+  sys::Mutex m_lock;
+  xml::XmlDocument m_doc GUARDED_BY(m_lock);
+  std::string m_userName GUARDED_BY(m_lock);
 };

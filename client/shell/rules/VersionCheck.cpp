@@ -7,38 +7,39 @@
 #include "common/util/AtomicFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "sys/WorkerThread.h"
 #include "ui/MessageWindow.h"
 
 VersionWait::VersionWait(std::chrono::milliseconds limit)
     : m_deadline(std::chrono::steady_clock::now() + limit) {}
 
 bool VersionWait::Release() {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   if (m_state != State::kWaiting) return false;
   if (std::chrono::steady_clock::now() >= m_deadline) {
     m_state = State::kExpired;
     return false;
   }
   m_state = State::kReleased;
-  m_changed.notify_all();
+  m_changed.NotifyAll();
   return true;
 }
 
 bool VersionWait::Wait() {
-  std::unique_lock lock(m_lock);
-  m_changed.wait_until(lock, m_deadline, [this] { return m_state != State::kWaiting; });
+  sys::MutexLock lock(m_lock);
+  m_changed.WaitUntil(m_lock, m_deadline, [this]() REQUIRES(m_lock) { return m_state != State::kWaiting; });
   if (m_state == State::kWaiting) m_state = State::kExpired;
   return m_state == State::kReleased;
 }
 
 bool VersionWait::Settled() {
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   if (m_state == State::kWaiting && std::chrono::steady_clock::now() >= m_deadline) m_state = State::kExpired;
   return m_state != State::kWaiting;
 }
 
 struct VersionCheck::Job {
-  std::thread thread;
+  sys::WorkerThread thread;
   bool done = false;             // guarded by VersionCheck::m_lock
   UpdateCheck* check = nullptr;  // while it fetches; guarded by VersionCheck::m_lock
 };
@@ -48,21 +49,20 @@ VersionCheck::VersionCheck(Options options) : m_options(std::move(options)) { m_
 VersionCheck::~VersionCheck() {
   std::vector<std::unique_ptr<Job>> jobs;
   {
-    std::lock_guard lock(m_lock);
+    sys::MutexLock lock(m_lock);
     m_stopping = true;
     for (auto& job : m_jobs)
       if (job->check) job->check->Cancel();
     jobs.swap(m_jobs);
   }
-  for (auto& job : jobs)
-    if (job->thread.joinable()) job->thread.join();
+  for (auto& job : jobs) job->thread.Join();
   m_http.Quit();
 }
 
 void VersionCheck::reapFinished() {
   for (auto it = m_jobs.begin(); it != m_jobs.end();) {
     if ((*it)->done) {
-      (*it)->thread.join();  // it has left run(): the join is immediate
+      (*it)->thread.Join();  // it has left run(): the join is immediate
       it = m_jobs.erase(it);
     } else {
       ++it;
@@ -72,17 +72,17 @@ void VersionCheck::reapFinished() {
 
 std::shared_ptr<VersionWait> VersionCheck::Start() {
   auto wait = std::make_shared<VersionWait>(m_options.waitLimit);
-  std::lock_guard lock(m_lock);
+  sys::MutexLock lock(m_lock);
   if (m_stopping) return wait;
   reapFinished();
   auto job = std::make_unique<Job>();
   Job& ref = *job;
   try {
-    job->thread = std::thread([this, &ref, wait] {
+    job->thread.Start([this, &ref, wait](sys::WorkerThread&) {
       run(ref, wait);
-      std::lock_guard l(m_lock);
+      sys::MutexLock l(m_lock);
       ref.done = true;
-      m_jobEnded.notify_all();
+      m_jobEnded.NotifyAll();
     });
   } catch (const std::system_error&) {
     return wait;  // no thread: the login waits out the limit
@@ -92,8 +92,8 @@ std::shared_ptr<VersionWait> VersionCheck::Start() {
 }
 
 bool VersionCheck::WaitForChecks(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(m_lock);
-  return m_jobEnded.wait_for(lock, timeout, [this] {
+  sys::MutexLock lock(m_lock);
+  return m_jobEnded.WaitFor(m_lock, timeout, [this]() REQUIRES(m_lock) {
     for (const auto& job : m_jobs)
       if (!job->done) return false;
     return true;
@@ -117,14 +117,14 @@ void VersionCheck::run(Job& job, const std::shared_ptr<VersionWait>& wait) {
   if (!key.Load(folder, &why)) return log("版本检查: " + why);
   UpdateCheck check(m_http, key, m_options.limits);
   {
-    std::lock_guard lock(m_lock);
+    sys::MutexLock lock(m_lock);
     if (m_stopping) return;
     job.check = &check;
   }
   const UpdateCheck::Result result =
       check.Fetch(local.updateUrl, local.produceName, local.version, VersionFiles::kCheckValueBytes);
   {
-    std::lock_guard lock(m_lock);
+    sys::MutexLock lock(m_lock);
     job.check = nullptr;
   }
   if (result.outcome == UpdateCheck::Outcome::kFailed || result.outcome == UpdateCheck::Outcome::kRefused)

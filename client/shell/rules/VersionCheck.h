@@ -16,14 +16,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/update/UpdateCheck.h"
+#include "sys/CondVar.h"
+#include "sys/Mutex.h"
 #include "transport/http/CZqNetwork_H.h"
 
 class CLogFile;
@@ -50,10 +49,10 @@ class VersionWait {
 
  private:
   enum class State { kWaiting, kReleased, kExpired };
-  std::mutex m_lock;
-  std::condition_variable m_changed;
+  sys::Mutex m_lock;
+  sys::CondVar m_changed;
   const std::chrono::steady_clock::time_point m_deadline;
-  State m_state = State::kWaiting;
+  State m_state GUARDED_BY(m_lock) = State::kWaiting;
 };
 
 class VersionCheck {
@@ -82,12 +81,12 @@ class VersionCheck {
   struct Job;
   void run(Job& job, const std::shared_ptr<VersionWait>& wait);
   void log(const std::string& line);
-  void reapFinished();  // caller holds m_lock
+  void reapFinished() REQUIRES(m_lock);
 
   Options m_options;
   CZqNetwork_H m_http;
-  std::mutex m_lock;  // guards m_jobs and m_stopping
-  std::condition_variable m_jobEnded;
-  std::vector<std::unique_ptr<Job>> m_jobs;
-  bool m_stopping = false;
+  sys::Mutex m_lock;
+  sys::CondVar m_jobEnded;
+  std::vector<std::unique_ptr<Job>> m_jobs GUARDED_BY(m_lock);
+  bool m_stopping GUARDED_BY(m_lock) = false;
 };
