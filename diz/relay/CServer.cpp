@@ -72,6 +72,11 @@ void CServer::Accept() {
     CServer_Player& p = **it;
     const auto& peer = p.Peer();
     bool ended = peer->Socket()->State() == CZqNetwork_U_Socket::STATE_CLOSED;
+    // A peer that proved its address, sent its records and closed, all
+    // between two passes, is counted and read first (the next pass) like
+    // any other: its records still count. The close is looked at before
+    // the proof, which the transport settles before it takes a close.
+    if (ended && !p.m_counted && peer->Socket()->PeerProven()) continue;
     if (!ended && peer->CloseRequested())
       ended = peer->Drained() || now - peer->CloseRequestedAt() >= kCloseDrainMs;
     if (!ended && (peer->Stalled() || (m_isControl && peer->QueueAge() > kStalledMs))) {

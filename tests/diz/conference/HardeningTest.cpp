@@ -90,6 +90,11 @@ class Forger {
     std::memcpy(d.data() + 16, message, size);
     return Send(from, fromPort, toPort, d.data(), d.size());
   }
+  // The close of that connection.
+  bool Close(uint32_t from, uint16_t fromPort, uint16_t toPort, uint32_t id) {
+    const uint32_t header[4] = {id, 0, 0x20000000, 0};
+    return Send(from, fromPort, toPort, header, sizeof header);
+  }
 
  private:
   int m_fd;
@@ -263,6 +268,8 @@ TEST_F(HardeningTest, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
   ASSERT_TRUE(forger.Ok());
   // Ten wrong passwords for bob, each on a connection of its own opened
   // with bob's address: more than the five that refuse a name for a minute.
+  // Every other one is closed at once behind its login, as a client that
+  // sends its records and leaves does.
   for (uint32_t i = 0; i < 10; ++i) {
     ControlPacket p(ControlType::LoginRequest);
     SetName(p.nameA, "bob");
@@ -271,6 +278,9 @@ TEST_F(HardeningTest, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
     const uint32_t id = 0x80000100u + i;
     ASSERT_TRUE(forger.Connect(kLoopback, port, kControlPort, id));
     ASSERT_TRUE(forger.Data(kLoopback, port, kControlPort, id, &p, sizeof p));
+    if (i % 2 == 1) {
+      ASSERT_TRUE(forger.Close(kLoopback, port, kControlPort, id));
+    }
   }
   // Nothing of them is read: the sender never showed that it receives at
   // that address.
