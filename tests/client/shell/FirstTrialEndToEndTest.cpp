@@ -29,6 +29,7 @@
 
 #include "ChildClient.h"
 #include "FrameFixture.h"
+#include "MeetingChildCommands.h"
 #include "capture/CaptureDevices.h"
 #include "client/controls/CQuickList.h"
 #include "client/core/MemberListRules.h"
@@ -78,11 +79,8 @@ class Driver {
     Frame* frame = m_app.MainFrame();
     if (c == "ready") return {frame && frame->isVisible() && m_app.Steps().Completed() ? "1" : "0"};
     if (!frame) return {"no window"};
+    if (auto meeting = MeetingWindowCommand(*frame, f)) return *meeting;
     const MeetingState& state = frame->Core().State();
-    if (c == "camera") return {frame->Media().SetCamera(true) ? "1" : "0"};
-    if (c == "command" && f.size() == 2) return {frame->RunCommand(std::stoi(f[1])) ? "ran" : "refused"};
-    if (c == "members") return {std::to_string(state.Members().size())};
-    if (c == "mode") return {std::to_string(state.ConferenceMode())};
     if (c == "small") return {state.SmallVideoOpen() ? "1" : "0"};
     if (c == "panes") return {std::to_string(frame->VideoView()->PaneCount())};
     // A member's state byte in this client's list.
@@ -147,21 +145,6 @@ class Driver {
         if (QAction* a = frame->CommandAction(s.command); a && a->isChecked())
           items += std::string(items.empty() ? "" : " ") + a->text().toStdString();
       return {buttons, items};
-    }
-    // The click on a member's cell of the member list.
-    if (c == "click" && f.size() == 3) {
-      CUserListDlg* list = frame->UserListView()->Dialog();
-      const auto members = state.Members();
-      int row = -1;
-      for (size_t i = 0; i < members.size(); ++i)
-        if (members[i].name == f[1]) row = static_cast<int>(i);
-      if (row < 0) return {"absent"};
-      const int column = std::stoi(f[2]);
-      list->List()->scrollTo(list->List()->model()->index(row, column));
-      const QRect cell = list->List()->PartRect(row, column, CQuickList::Part::Whole);
-      if (cell.isEmpty()) return {"hidden"};
-      QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, cell.center());
-      return {"clicked"};
     }
     // The enabled items of the main menu (its submenus too), by id.
     if (c == "enabled") {

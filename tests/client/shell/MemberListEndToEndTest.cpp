@@ -17,6 +17,7 @@
 
 #include "ChildClient.h"
 #include "FrameFixture.h"
+#include "MeetingChildCommands.h"
 #include "client/controls/CQuickList.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
@@ -42,6 +43,7 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
       if (members[i].name == name) return static_cast<int>(i);
     return -1;
   };
+  if (auto meeting = MeetingWindowCommand(*frame, f)) return *meeting;
   if (c == "caption")
     return {frame->Pane(CVideoConferenceMainFrame::kUserInfoPane)->windowTitle().toStdString()};
   if (c == "images" && f.size() == 2) {
@@ -54,15 +56,6 @@ std::vector<std::string> Run(CVideoConferenceApp& app, const std::vector<std::st
       images += std::to_string(info.imageIndex);
     }
     return {images};
-  }
-  if (c == "click" && f.size() == 3) {
-    const int row = rowOf(f[1]), column = std::stoi(f[2]);
-    if (row < 0) return {"absent"};
-    list->List()->scrollTo(list->List()->model()->index(row, column));
-    const QRect cell = list->List()->PartRect(row, column, CQuickList::Part::Whole);
-    if (cell.isEmpty()) return {"hidden"};
-    QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, cell.center());
-    return {"clicked"};
   }
   if (c == "microphone") {
     QTest::mouseClick(frame->UserControlView()->Dialog()->findChild<QLabel*>("1086"), Qt::LeftButton);

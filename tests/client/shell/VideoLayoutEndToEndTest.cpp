@@ -28,6 +28,7 @@
 
 #include "ChildClient.h"
 #include "FrameFixture.h"
+#include "MeetingChildCommands.h"
 #include "capture/CaptureDevices.h"
 #include "client/controls/CQuickList.h"
 #include "client/protocol/VideoDialogRules.h"
@@ -80,11 +81,8 @@ class Driver {
     const std::string& c = f[0];
     Frame* frame = m_app.MainFrame();
     if (!frame) return {"no window"};
+    if (auto meeting = MeetingWindowCommand(*frame, f)) return *meeting;
     const MeetingState& state = frame->Core().State();
-    if (c == "camera") return {frame->Media().SetCamera(true) ? "1" : "0"};
-    if (c == "command" && f.size() == 2) return {frame->RunCommand(std::stoi(f[1])) ? "ran" : "refused"};
-    if (c == "members") return {std::to_string(state.Members().size())};
-    if (c == "mode") return {std::to_string(state.ConferenceMode())};
     // Every window's letter, index 0 first (three small ones, then the
     // video view's 25 in slot order).
     if (c == "colours") {
@@ -117,21 +115,6 @@ class Driver {
       const auto screens = state.Subscriptions(Subscription::Screen);
       return {state.SplitScreenSharing() ? "1" : "0", screens.empty() ? "" : screens.front(),
               state.AutoVideoSync() ? "1" : "0"};
-    }
-    // The chairman's click on a member's cell of the member list.
-    if (c == "click" && f.size() == 3) {
-      CUserListDlg* list = frame->UserListView()->Dialog();
-      const auto members = state.Members();
-      int row = -1;
-      for (size_t i = 0; i < members.size(); ++i)
-        if (members[i].name == f[1]) row = static_cast<int>(i);
-      if (row < 0) return {"absent"};
-      const int column = std::stoi(f[2]);
-      list->List()->scrollTo(list->List()->model()->index(row, column));
-      const QRect cell = list->List()->PartRect(row, column, CQuickList::Part::Whole);
-      if (cell.isEmpty()) return {"hidden"};
-      QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, cell.center());
-      return {"clicked"};
     }
     // The right button on window `index`, then the menu's item `text`.
     if (c == "menu" && f.size() == 3) {
