@@ -105,6 +105,25 @@ class RelayTest : public ServerFixture {
     return false;
   }
 
+  // alice and bob in room 1 with shared-data connections on the file port:
+  // alice's registered, bob's subscribed to hers.
+  struct ShareWatch {
+    Member alice, bob;
+    std::unique_ptr<ProtocolClient> aliceShare, bobShare;
+  };
+  void watchAlicesShare(ShareWatch& w) {
+    w.alice = JoinAsMember("alice", "a1", "1");
+    w.bob = JoinAsMember("bob", "b1", "1");
+    ASSERT_TRUE(w.alice.control && w.alice.control->WaitType(ControlType::AssignUserId));
+    ASSERT_TRUE(w.bob.control && w.bob.control->WaitType(ControlType::AssignUserId));
+    w.aliceShare = MediaConnection("alice", w.alice.login.token, kFilePort, MediaKind::Share);
+    w.bobShare = MediaConnection("bob", w.bob.login.token, kFilePort, MediaKind::Share);
+    ASSERT_TRUE(w.aliceShare && w.bobShare);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
+    auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
+    w.bobShare->Send(subscribe.data(), subscribe.size());
+  }
+
   // Starts relay_test_member with `args`, its output in `out`.
   bool startMember(const std::filesystem::path& out, std::vector<std::string> args) {
     posix_spawn_file_actions_t fa;
@@ -302,16 +321,10 @@ TEST_F(RelayTest, FrozenSubscriberIsSkippedWhileOthersGoOnAndReceivesAfterContin
 }
 
 TEST_F(RelayTest, FrozenShareSubscriberDoesNotHoldUpTheOthers) {
-  Member alice = JoinAsMember("alice", "a1", "1");
-  Member bob = JoinAsMember("bob", "b1", "1");
-  ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
-  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  auto aliceShare = MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share);
-  ASSERT_TRUE(aliceShare && bobShare);
-  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
-  auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
-  bobShare->Send(subscribe.data(), subscribe.size());
+  ShareWatch w;
+  ASSERT_NO_FATAL_FAILURE(watchAlicesShare(w));
+  ProtocolClient* aliceShare = w.aliceShare.get();
+  ProtocolClient* bobShare = w.bobShare.get();
   const auto out = dir / "member.txt";
   ASSERT_TRUE(startMember(out, {"carol", "c1", "1", "alice", "share"}));
   auto board = [](int32_t seq) {
@@ -706,16 +719,10 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
 using HardeningSharedDataRelay = RelayTest;
 
 TEST_F(HardeningSharedDataRelay, SharedDataGoesOnUnderItsSendersNameWhateverItClaims) {
-  Member alice = JoinAsMember("alice", "a1", "1");
-  Member bob = JoinAsMember("bob", "b1", "1");
-  ASSERT_TRUE(alice.control && alice.control->WaitType(ControlType::AssignUserId));
-  ASSERT_TRUE(bob.control && bob.control->WaitType(ControlType::AssignUserId));
-  auto aliceShare = MediaConnection("alice", alice.login.token, kFilePort, MediaKind::Share);
-  auto bobShare = MediaConnection("bob", bob.login.token, kFilePort, MediaKind::Share);
-  ASSERT_TRUE(aliceShare && bobShare);
-  ASSERT_TRUE(testsupport::waitUntil([&] { return log().find("注册alice共享") != std::string::npos; }, 5s));
-  auto subscribe = MediaRecord(MediaOp::Subscribe, MediaKind::Share, "alice");
-  bobShare->Send(subscribe.data(), subscribe.size());
+  ShareWatch w;
+  ASSERT_NO_FATAL_FAILURE(watchAlicesShare(w));
+  ProtocolClient* aliceShare = w.aliceShare.get();
+  ProtocolClient* bobShare = w.bobShare.get();
   auto ofKind = [](MediaKind k) {
     return [k](const Record& r) { return r.size() >= 40 && r[1] == static_cast<uint8_t>(k); };
   };
