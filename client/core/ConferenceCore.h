@@ -221,6 +221,12 @@ class ConferenceCore {
   bool SendOwnVideoRequest(const std::string& target, const std::string& nameB, uint8_t open);
   // The configured DIZ routes this client through the slave DIZ again.
   bool SendSlaveDiz();
+  // Asks the server to move this session to `room` (105 with the typed
+  // room password, GBK) on the control connection; the answer is a 105.
+  bool SendRoomChange(int room, const std::string& roomPasswordGbk);
+  // The name and session token again (104): after the server moved the
+  // session, it is in the new room only once registered there.
+  bool SendRegistration();
   // One message on the peer-to-peer connection (the file transfer's).
   bool SendPeerMessage(std::span<const uint8_t> message);
   // A record that another layer built (file, screen and whiteboard

@@ -167,6 +167,22 @@ class MeetingDispatcher : public ChannelHandlers {
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
   bool SendInstantNoticeTo(const std::string& name);
 
+  // --- The room change (window thread).
+  struct RoomChoice {
+    int room = 0;
+    std::string name = {};      // of the room chosen (UTF-8)
+    std::string creator = {};   // the user who created it
+    std::string password = {};  // typed for it; not kept once sent
+    bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
+    bool moving = false;         // admitted, not yet numbered in the new room
+  };
+  // Asks the server for the room; its answer ends in
+  // WindowEffects::RoomChangeAnswer. False (nothing sent) for the room this
+  // client is in, while another change is under way, or without a control
+  // connection.
+  bool RequestRoomChange(RoomChoice choice);
+  bool RoomChangeUnderWay() const { return m_roomChange.has_value(); }
+
  private:
   using Packet = ControlPacket;
 
@@ -206,6 +222,13 @@ class MeetingDispatcher : public ChannelHandlers {
   void onWaitingListQuery(const Packet& p);
   void onRemoteControl(const Packet& p);
   void onRemoteInput(const uint8_t* record, size_t size);
+  void onRoomChangeAnswer(const Packet& p);
+  void moveToChosenRoom();
+  // The new room's number came: the change is complete.
+  void roomChangeRegistered();
+  // A member's entry, numbers, page image, videos and streams are gone;
+  // true when it was listed.
+  bool forgetMember(const std::string& name);
 
   // File records.
   void handleFileOperation(const uint8_t* message, size_t size);
@@ -251,6 +274,7 @@ class MeetingDispatcher : public ChannelHandlers {
   std::unique_ptr<MeetingContent> m_noContent;
   std::unique_ptr<TransferFiles> m_files;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+  std::optional<RoomChoice> m_roomChange;  // window thread
 
   // Page images per sender (any thread that handles file records).
   sys::Mutex m_pageLock;

@@ -102,6 +102,8 @@ class CMainFrame {
     std::function<void(const std::string& user, const std::string& slave)> chooseSlave;
     std::function<void(const std::string& user)> releaseSlaveChoice;
     std::function<void(const std::string& user, int32_t number)> userNumber;
+    // A registered user was admitted to another room: his subscriptions end.
+    std::function<void(const std::string& user)> userMoved;
   };
   // Sends a record on the user's share connection; false when he has none.
   using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;

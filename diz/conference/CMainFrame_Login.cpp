@@ -319,5 +319,9 @@ void CMainFrame::OnRoomChangeRequest(const PeerPtr& connection, const std::strin
   }
   m_grants.SetSessionAdmission(name, roomText);
   m_log.Write("用户%s获准进入会议室%s", utf8(name), roomText);
+  // Told first, so that the client knows the records after it are the move's.
+  ControlPacket p = MakeAdmissionAnswer(code);
+  connection->Send(&p, sizeof p);
+  if (m_mediaHooks.userMoved) m_mediaHooks.userMoved(name);
   OnRoomJoin(roomText, connection);
 }

@@ -286,10 +286,16 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   EXPECT_EQ(refused[0][1], 105);
   EXPECT_EQ(refused[0][41], static_cast<uint8_t>(AdmissionCode::WrongPassword));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "1");
-  // Admitted, the name is dropped (108 to the old room and itself) and registers again.
+  // Admitted: told so first, then the name is dropped (108 to the old room
+  // and itself) and registers again.
   send(second, MakeRoomJoin("3", "pw3"));
   EXPECT_EQ(presence(bob->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
-  EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
+  auto moved = second->Take();
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved[0].size(), 76u);
+  EXPECT_EQ(moved[0][1], 105);
+  EXPECT_EQ(moved[0][41], static_cast<uint8_t>(AdmissionCode::Admitted));
+  EXPECT_EQ(presence(moved), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "");
   send(second, MakeControlRegister("alice", token));
   EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}, {107, "4"}}));
