@@ -170,9 +170,9 @@ class MeetingDispatcher : public ChannelHandlers {
   // --- The room change (window thread).
   struct RoomChoice {
     int room = 0;
-    std::string name = {};      // of the room chosen (UTF-8)
-    std::string creator = {};   // the user who created it
-    std::string password = {};  // typed for it; not kept once sent
+    std::string name = {};       // of the room chosen (UTF-8)
+    std::string creator = {};    // the user who created it
+    std::string password = {};   // typed for it; not kept once sent
     bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
     bool moving = false;         // admitted, not yet numbered in the new room
   };

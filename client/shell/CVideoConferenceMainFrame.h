@@ -40,6 +40,7 @@
 #include "client/core/ThreadSlot.h"
 #include "client/core/WindowEffects.h"
 #include "client/protocol/LayoutSync.h"
+#include "client/protocol/LoginPhase.h"
 #include "client/protocol/PtzControl.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoPolling.h"
@@ -62,6 +63,8 @@ class CLocalVideoView;
 class CLogFile;
 class CPaneView;
 class CPopupNotice;
+class CRoomNameDlg;
+class RoomHost;
 class CTextDlg;
 class CTextView;
 class CUserControlView;
@@ -107,6 +110,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
     std::string roomCreator;     // the user who created the room
     bool p2pVideo = false, p2pAudio = false;
     bool meetingLocked = false;
+    std::vector<RoomEntry> rooms;  // the server's room list at login
   };
   // The display as the window sees it; tests give their own.
   struct Display {
@@ -391,11 +395,19 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void FileShareProgress(int step, const std::string& text) override;
   // 1281: the waiting list is complete (to the open approval dialog).
   void WaitingListReady() override;
+  // The room list's online counts, kept for the room change.
+  void RoomOnlineCount(int32_t roomId, int count) override;
+  void RoomChangeAnswer(AdmissionCode code) override;
 
   // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
   // 33146: the approval of the waiting room (the open one raised).
   CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
   CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
+  // 40002: the room dialog over the rooms of the login; the server admits
+  // the change (the open one raised).
+  CRoomNameDlg* OpenRoomChangeDialog();
+  CRoomNameDlg* RoomChangeDialog() const;
+  const std::vector<RoomEntry>& Rooms() const { return m_rooms; }
   // 32897: the about box.
   CAboutDlg* OpenAboutDialog();
   // 33127: the stopwatch, made once; its hide button keeps it.
@@ -726,6 +738,11 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool m_voiceActivation = false;
   // Rooms and small dialogs.
   QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
+  // The room change.
+  std::shared_ptr<RoomHost> m_roomHost;
+  QPointer<CRoomNameDlg> m_roomDlg;
+  std::vector<RoomEntry> m_rooms;
+  std::optional<RoomEntry> m_roomAsked;  // the room the server was asked for
   QPointer<CAboutDlg> m_about;
   QPointer<CTimerControl> m_stopwatch;
   QPointer<CGrogDlg> m_progress;

@@ -61,8 +61,8 @@ bool DizFixture::WaitLogged(const std::string& text, std::chrono::milliseconds t
 }
 
 std::unique_ptr<CoreHarness> DizFixture::Join(const std::string& name, const std::string& password,
-                                              ConferenceSettings* settings, int role, bool dispatch,
-                                              int room, const std::string& roomPassword) {
+                                              ConferenceSettings* settings, int role, bool dispatch, int room,
+                                              const std::string& roomPassword) {
   const std::string token = LoginToken(name, password, role, room, roomPassword);
   EXPECT_EQ(token.size(), kSessionTokenLength) << name;
   auto h = std::make_unique<CoreHarness>(dispatch);

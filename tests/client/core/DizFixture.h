@@ -49,7 +49,8 @@ class DizFixture : public testclient::ServerFixture {
   // number itself).
   std::unique_ptr<CoreHarness> Join(const std::string& name, const std::string& password,
                                     ConferenceSettings* settings = nullptr, int role = 0,
-                                    bool dispatch = false, int room = 1, const std::string& roomPassword = {});
+                                    bool dispatch = false, int room = 1,
+                                    const std::string& roomPassword = {});
 };
 
 // tandora-probe in a process of its own, its input a pipe the test holds,
