@@ -224,6 +224,8 @@ class ConferenceCore {
   // Asks the server to move this session to `room` (105 with the typed
   // room password, GBK) on the control connection; the answer is a 105.
   bool SendRoomChange(int room, const std::string& roomPasswordGbk);
+  // Asks for the room list (46); its entries come back as control records.
+  bool SendRoomListRequest();
   // The name and session token again (104): after the server moved the
   // session, it is in the new room only once registered there.
   bool SendRegistration();

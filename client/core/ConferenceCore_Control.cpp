@@ -71,3 +71,7 @@ bool ConferenceCore::SendRegistration() {
   if (!m_registration) return false;
   return SendRecord(Link::Control, m_registration->RegisterRecord());
 }
+
+bool ConferenceCore::SendRoomListRequest() {
+  return sendControl(ControlType::RoomList, {.nameA = ownName()});
+}

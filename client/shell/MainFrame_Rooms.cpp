@@ -142,6 +142,8 @@ CRoomNameDlg* CVideoConferenceMainFrame::OpenRoomChangeDialog() {
         m_settings, m_prompter, [this] { return m_rooms; }, [this] { return m_core->State().Room(); },
         std::move(ask));
   }
+  // The counts of the rooms as they are now (the list itself is the login's).
+  m_core->SendRoomListRequest();
   m_roomDlg = new CRoomNameDlg(*m_roomHost, this);
   m_roomDlg->setAttribute(Qt::WA_DeleteOnClose);
   m_roomDlg->open();

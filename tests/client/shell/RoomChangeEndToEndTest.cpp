@@ -27,6 +27,7 @@
 #include "common/util/CIniFile.h"
 
 using namespace std::chrono_literals;
+using testsupport::JoinFields;
 
 namespace {
 
@@ -67,7 +68,8 @@ class Driver {
       if (!frame->RunCommand(static_cast<int>(Command::ChangeRoom))) return {"refused"};
       CRoomNameDlg* dialog = frame->RoomChangeDialog();
       if (!dialog) return {"no dialog"};
-      dialog->Refresh();
+      // The rows as the dialog's timer first fills them.
+      Pump([&] { return dialog->List()->rowCount() > 0; }, 5000ms);
       int row = -1;
       const auto& rooms = frame->Rooms();
       for (size_t i = 0; i < rooms.size(); ++i)
@@ -83,6 +85,15 @@ class Driver {
       return {"asked"};
     }
     if (c == "dialog") return {frame->RoomChangeDialog() ? "open" : "closed"};
+    // The dialog's member counts, row by row.
+    if (c == "counts") {
+      CRoomNameDlg* dialog = frame->RoomChangeDialog();
+      if (!dialog) return {"closed"};
+      std::vector<std::string> out;
+      for (int r = 0; r < dialog->List()->rowCount(); ++r)
+        out.push_back(dialog->List()->item(r, 2)->text().toStdString());
+      return out;
+    }
     if (c == "grab-dialog" && f.size() == 2) {
       CRoomNameDlg* dialog = frame->RoomChangeDialog();
       return {dialog ? GrabChecked(dialog, f[1]) : "closed"};
@@ -217,6 +228,9 @@ TEST_F(RoomChangeEndToEnd, AMemberMovesToRoom2AfterAWrongPasswordAndAFullRoomIsR
   EXPECT_EQ(alice.One({"change", "2", "pw2"}), "asked");
   EXPECT_EQ(LastBox(alice, 1), "会议室超过设定的最大人数") << alice.Log();
   EXPECT_EQ(alice.One({"room"}), "1");
+  // The counts asked for as the dialog opened: alice alone in room 1, room 2 full.
+  EXPECT_EQ(JoinFields(alice.Ask({"counts"})), JoinFields({"1", "2/2"}));
+  EXPECT_EQ(alice.One({"grab-dialog", (ArtifactDir() / "alice-room-dialog.png").string()}), "1");
   EXPECT_EQ(alice.One({"close-dialog"}), "closed");
   EXPECT_EQ(NamesOf(carol, "bob,carol"), "bob,carol");
 }

@@ -3,6 +3,7 @@
 // registration with tokens, presence records, admission and the chairman.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -300,6 +301,33 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   send(second, MakeControlRegister("alice", token));
   EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}, {107, "4"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "3");
+}
+
+// A room list asked for during a meeting is the asking user's own: the name
+// and department the request gives change nothing; a stranger gets none.
+TEST_F(FrameTest, ARoomListIsTheListOfTheConnectionsOwnUser) {
+  auto bob = member("bob", "b1", "1");  // of no department
+  bob->Take();
+  ControlPacket ask(ControlType::RoomList);
+  SetName(ask.nameA, "adm");
+  ask.value = 2;
+  send(bob, ask);
+  std::vector<std::string> names;
+  bool ended = false;
+  for (auto& r : bob->Take()) {
+    ASSERT_EQ(r.size(), sizeof(ControlPacketEx));
+    const auto& p = *reinterpret_cast<const ControlPacketEx*>(r.data());
+    if (p.control.p41 != 0)
+      ended = true;
+    else
+      names.push_back(ReadRoomListEntry(p).roomName);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Dept2"), 0);
+  auto stranger = std::make_shared<FakePeer>();
+  send(stranger, ask);
+  EXPECT_TRUE(stranger->Take().empty());
 }
 
 TEST_F(FrameTest, MediaHelloNeedsTheTokenOfTheNamedUsersGrant) {
