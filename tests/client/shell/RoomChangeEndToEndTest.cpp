@@ -25,6 +25,7 @@
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CIniFile.h"
+#include "support/BuildPath.h"
 
 using namespace std::chrono_literals;
 using testsupport::JoinFields;
