@@ -175,11 +175,16 @@ class MeetingDispatcher : public ChannelHandlers {
     std::string password = {};   // typed for it; not kept once sent
     bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
     bool moving = false;         // admitted, not yet numbered in the new room
+    std::chrono::steady_clock::time_point askedAt = {};
   };
+  // An answer not come by then (the connection was lost meanwhile) no
+  // longer holds a new request up.
+  static constexpr std::chrono::seconds kRoomChangeAnswerWait{15};
   // Asks the server for the room; its answer ends in
   // WindowEffects::RoomChangeAnswer. False (nothing sent) for the room this
-  // client is in, while another change is under way, or without a control
-  // connection.
+  // client is in, while another change is under way (asked less than
+  // kRoomChangeAnswerWait ago, or admitted and registering), or without a
+  // control connection.
   bool RequestRoomChange(RoomChoice choice);
   bool RoomChangeUnderWay() const { return m_roomChange.has_value(); }
 

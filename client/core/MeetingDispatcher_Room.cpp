@@ -12,7 +12,12 @@
 #include "kernel/CZqKernel_String.h"
 
 bool MeetingDispatcher::RequestRoomChange(RoomChoice choice) {
+  const auto now = std::chrono::steady_clock::now();
+  if (m_roomChange && !m_roomChange->moving && now - m_roomChange->askedAt >= kRoomChangeAnswerWait)
+    m_roomChange.reset();  // its answer is not coming any more
   if (m_roomChange || choice.room == m_state.Room()) return false;
+  choice.askedAt = now;
+  choice.moving = false;
   if (!m_core.SendRoomChange(choice.room, CZqKernel_String::UTF82Ansi(choice.password))) return false;
   m_log.Write("申请进入会议室%d", choice.room);
   m_roomChange = std::move(choice);
