@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <QPolygon>
+#include <QRectF>
 #include <QString>
 #include <algorithm>
 
@@ -22,12 +23,13 @@ int clampCoord(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -(int64_t(1) << 24), int64_t(1) << 24));
 }
 
-// The box as Qt's inclusive rectangle over the pixels GDI's half-open one
-// covers.
-QRect pixelBox(const Rect& r) {
-  return QRect(QPoint(clampCoord(r.left), clampCoord(r.top)),
-               QPoint(clampCoord(int64_t(r.right) - 1), clampCoord(int64_t(r.bottom) - 1)));
+// The outline through the centres of the half-open box's outer pixels, so
+// that a one-pixel pen covers exactly the pixels of the box's edge.
+QRectF pixelBox(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  const int l = clampCoord(left), t = clampCoord(top), r = clampCoord(right), b = clampCoord(bottom);
+  return QRectF(l + 0.5, t + 0.5, std::max(0, r - l - 1), std::max(0, b - t - 1));
 }
+QRectF pixelBox(const Rect& r) { return pixelBox(r.left, r.top, r.right, r.bottom); }
 
 QPoint toQt(Point p) { return QPoint(clampCoord(p.x), clampCoord(p.y)); }
 
@@ -38,8 +40,7 @@ void drawFrame(QPainter& p, const ShapeBody& b) {
   QPen dotted(Qt::black, 1, Qt::DotLine);
   p.setPen(dotted);
   p.setBrush(Qt::NoBrush);
-  p.drawRect(QRect(QPoint(clampCoord(box.left - wx), clampCoord(box.top - wy)),
-                   QPoint(clampCoord(box.right + wx - 1), clampCoord(box.bottom + wy - 1))));
+  p.drawRect(pixelBox(box.left - wx, box.top - wy, int64_t(box.right) + wx, int64_t(box.bottom) + wy));
 }
 
 void selectTools(QPainter& p, const ShapeBody& b) {
