@@ -11,8 +11,17 @@ void CSlatePen::ApplyPendingMove() {
   const Point s = Body().start;
   const int32_t dx = SubWrap(s.x, m_reference.x), dy = SubWrap(s.y, m_reference.y);
   m_reference = s;
-  if (dx == 0 && dy == 0) return;
-  for (Point& p : m_points) p = {AddWrap(p.x, dx), AddWrap(p.y, dy)};
+  if (dx != 0 || dy != 0)
+    for (Point& p : m_points) p = {AddWrap(p.x, dx), AddWrap(p.y, dy)};
+  // A received body may also have resized the box; the box keeps holding
+  // every point, as a reader of the stroke's record makes it, so that this
+  // member and one who joins later keep the same box.
+  ShapeBody& b = Body();
+  for (const Point& p : m_points) {
+    b.start = {std::min(b.start.x, p.x), std::min(b.start.y, p.y)};
+    b.end = {std::max(b.end.x, p.x), std::max(b.end.y, p.y)};
+  }
+  m_reference = b.start;
 }
 
 bool CSlatePen::HitTest(Rect& r) {

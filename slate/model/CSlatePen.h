@@ -24,7 +24,8 @@ class CSlatePen : public CDrawBase {
   void OnMouseMove(unsigned flags, int32_t x, int32_t y) override;
   void OnLButtonUp(unsigned flags, int32_t x, int32_t y) override;
 
-  // Moves the points by how far the box's start moved since the last time.
+  // Moves the points by how far the box's start moved since the last time,
+  // then widens the box to hold every point.
   void ApplyPendingMove();
   const std::vector<Point>& Points() const { return m_points; }
   Point Reference() const { return m_reference; }

@@ -329,6 +329,19 @@ TEST(SlateModelRoundTrip, SortedWellFormedBlobWritesBackByteForByte) {
   EXPECT_EQ(t.board.SlateData(), blob);
 }
 
+TEST(SlateModelRoundTrip, StrokeWhoseBoxAModifyShrankReadsBackEqual) {
+  TestBoard a("A"), joiner("J");
+  Apply(a.board, Record("P", Body(kTypePen, {0, 0}, {50, 50}), Points({{0, 0}, {50, 50}})));
+  Bytes m = SelectionRecord::Begin(SelectionRecord::kModify);
+  const Bytes e = Record("P", Body(kTypePen, {10, 10}, {20, 20}));  // moved by 10 and shrunk
+  m.insert(m.end(), e.begin(), e.end());
+  Apply(a.board, m);
+  const Bytes blob = a.board.SlateData();
+  joiner.board.ApplySlateData(blob.data(), blob.size());
+  EXPECT_EQ(joiner.board.SlateData(), blob);
+  EXPECT_EQ(Shape(a.board, "P")->Body().end, (Point{60, 60}));
+}
+
 TEST(SlateModelRoundTrip, CapacityForKEntriesWritesExactlyK) {
   TestBoard t("A");
   std::vector<std::size_t> ends;
