@@ -171,7 +171,6 @@ TEST_F(SlatePaintShapes, DragImageIsWhiteTransparent) {
   QImage ground(120, 120, QImage::Format_RGB32);
   ground.fill(Qt::blue);
   {
-    FakeCanvas canvas;
     struct Canvas : FakeCanvas {
       std::unique_ptr<DragImage> MakeDragImage(const Rect& b, const std::vector<CDrawBase*>& m) override {
         return paint::MakeDragImage(b, m, 96);
