@@ -102,6 +102,19 @@ TEST(SlateModelRecords, EveryPrefixOfEachRecordKind) {
     return t;
   };
   const std::size_t head = 2 + ShapeBody::kSize;  // "P" or "T", NUL, body
+  for (int32_t type : {kTypeLine, kTypeRectangle, kTypeRoundRect, kTypeEllipse}) {
+    const Bytes r = Record("S", Body(type, {2, 3}, {40, 50}, 2, 0xFF, kBrushHollow));
+    for (std::size_t n = 0; n <= r.size(); ++n) {
+      auto t = prepared();
+      Apply(t->board, Bytes(r.begin(), r.begin() + n));
+      CDrawBase* shape = Shape(t->board, "S");
+      ASSERT_EQ(shape != nullptr, n == r.size()) << type << " " << n;
+      if (shape) {
+        EXPECT_EQ(shape->ClassType(), type);
+        EXPECT_EQ(shape->Serialize(RecordForm::Full), r);
+      }
+    }
+  }
   for (std::size_t n = 0; n < penRecord.size(); ++n) {
     auto t = prepared();
     Apply(t->board, Bytes(penRecord.begin(), penRecord.begin() + n));
