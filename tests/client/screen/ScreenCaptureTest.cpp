@@ -5,9 +5,14 @@
 #include <cstring>
 #include <mutex>
 
+#include <filesystem>
+#include <fstream>
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CScreenGrabber.h"
+
 #include "desktop/InputInjector.h"
+#include "image/ImageCodec.h"
+#include "support/BuildPath.h"
 #include "support/PatternWindow.h"
 #include "support/TestSupport.h"
 #include "support/X11Windows.h"
@@ -51,6 +56,16 @@ int32_t Sequence(const std::vector<uint8_t>& r) {
 uint32_t Pixel(const ScreenImage& image, int x, int y) {
   const uint8_t* p = image.pixels.data() + size_t(image.height - 1 - y) * image.stride + x * 3;
   return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The picture under build/artifacts/screen, to be looked at.
+void Keep(const ScreenImage& image, const std::string& name) {
+  std::filesystem::create_directories(ARTIFACT_DIR);
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(
+      image::EncodeJpeg(image.pixels.data(), image.width, image.height, image.stride, true, 85, jpeg).ok);
+  std::ofstream(std::filesystem::path(ARTIFACT_DIR) / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
 }
 
 uint32_t Bars1920(int x, int y) { return testx11::Bars(x, y, 1920); }
@@ -108,6 +123,7 @@ TEST_F(ScreenShareCapture, ScreenGrabIsBottomUpWithTheCursorAtThePointer) {
     EXPECT_EQ(uint32_t(first[2]) << 16 | uint32_t(first[1]) << 8 | first[0], Bars1920(px, 1075));
   }
   ASSERT_TRUE(grabber.Grab(withCursor, true));
+  Keep(withCursor, "screen-with-cursor.jpg");
   // Only pixels near the pointer differ.
   int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
   for (int py = 0; py < 1076; ++py)
@@ -140,6 +156,7 @@ TEST_F(ScreenShareCapture, WindowIsCentredAndBlackWhileUnmapped) {
   EXPECT_EQ(Pixel(image, 759, 390), 0x000000u);
   EXPECT_EQ(Pixel(image, 1160, 689), 0x000000u);
   EXPECT_EQ(Pixel(image, 50, 50), 0x000000u) << "the bars behind are not shown";
+  Keep(image, "window-centred.jpg");
   const desktop::Point root = grabber.ImageToScreen({760 + 10, 390 + 20});
   EXPECT_EQ(root, (desktop::Point{110, 170}));
 
