@@ -236,7 +236,7 @@ void CScreenCapture::CaptureFrame() {
 }
 
 void CScreenCapture::SendStep() {
-  if (m_resizePending.load() || !m_sending.load()) return;
+  if (m_form != Form::Sharer || m_resizePending.load() || !m_sending.load()) return;
   std::vector<uint8_t> record;
   {
     sys::MutexLock lock(m_lock);

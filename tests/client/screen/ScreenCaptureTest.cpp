@@ -313,6 +313,23 @@ TEST_F(ScreenShareCapture, ThreadsRunAtTheFrameRateAndStop) {
   EXPECT_EQ(host.Records().size(), after);
 }
 
+TEST_F(ScreenShareCapture, RecorderEncodesUprightPicturesAndSendsNothing) {
+  FakeHost host;
+  CScreenCapture recorder(CScreenCapture::Form::Recorder, host, nullptr, x, 3);
+  ASSERT_TRUE(recorder.Reopen());
+  EXPECT_NE(recorder.Engine(), nullptr);
+  recorder.SetSending(true);
+  recorder.CaptureFrame();
+  const auto frame = recorder.FrameBufferForTesting();
+  ASSERT_EQ(frame.size(), 5760u * 1076);
+  // Turned upright for the recording: the first row is the top one.
+  EXPECT_EQ(frame[1900 * 3 + 2], uint8_t(Bars1920(1900, 0) >> 16));
+  EXPECT_EQ(frame[100 * 3], uint8_t(Bars1920(100, 0)));
+  recorder.SendStep();
+  EXPECT_TRUE(host.Records().empty());
+  EXPECT_EQ(host.reopens.load(), 0);
+}
+
 TEST(ScreenShareCaptureNoDisplay, NothingToGrabIsAMessageNotAnExit) {
   FakeHost host;
   CScreenCapture sharer(CScreenCapture::Form::Sharer, host, nullptr, nullptr, 10);
