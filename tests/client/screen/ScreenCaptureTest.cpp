@@ -330,12 +330,12 @@ TEST_F(ScreenShareCapture, RecorderEncodesUprightPicturesAndSendsNothing) {
   EXPECT_EQ(host.reopens.load(), 0);
 }
 
-TEST(ScreenShareCaptureNoDisplay, NothingToGrabIsAMessageNotAnExit) {
+TEST(ScreenShareCaptureNoDisplay, NothingToGrabFailsQuietly) {
   FakeHost host;
   CScreenCapture sharer(CScreenCapture::Form::Sharer, host, nullptr, nullptr, 10);
   EXPECT_FALSE(sharer.Start());
   EXPECT_FALSE(sharer.Running());
-  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages.empty()) << "a log line, not a chat message";
   sharer.SetSending(true);
   sharer.CaptureFrame();
   sharer.SendStep();
