@@ -309,8 +309,6 @@ TEST_F(ScreenShareCapture, ThreadsRunAtTheFrameRateAndStop) {
   sharer.Stop();
   EXPECT_FALSE(sharer.Running());
   EXPECT_FALSE(sharer.IsOpen());
-  const size_t after = host.Records().size();
-  EXPECT_EQ(host.Records().size(), after);
 }
 
 TEST_F(ScreenShareCapture, RecorderEncodesUprightPicturesAndSendsNothing) {
