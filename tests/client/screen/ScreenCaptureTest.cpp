@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include "client/media/video/CMediaEngine.h"
+#include "client/media/video/MediaHost.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CScreenGrabber.h"
+#include "render/MemorySurface.h"
 
 #include "desktop/InputInjector.h"
 #include "image/ImageCodec.h"
@@ -20,6 +23,18 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+class ViewerHost : public MediaHost {
+ public:
+  int DecodeMode() const override { return 0; }
+  void DisableHardwareDecoding() override {}
+  void PostSystemMessage(const std::string&) override {}
+  void SendScreenSize(int, int, std::stop_token) override {}
+  bool IsWindowFullScreen() const override { return true; }
+  void SetMjpegEncode() override {}
+  void ShowMessage(const std::string&, const std::string&) override {}
+  render::TextPainter* GetTextPainter() override { return nullptr; }
+};
 
 class FakeHost : public ScreenCaptureHost {
  public:
@@ -309,6 +324,43 @@ TEST_F(ScreenShareCapture, ThreadsRunAtTheFrameRateAndStop) {
   sharer.Stop();
   EXPECT_FALSE(sharer.Running());
   EXPECT_FALSE(sharer.IsOpen());
+}
+
+// The records as a viewer's screen engine takes them: the pictures decode
+// to the shared screen, rows bottom-up as sent.
+TEST_F(ScreenShareCapture, StreamDecodesAtTheViewerToTheSharedPicture) {
+  FakeHost host;
+  CScreenCapture sharer(CScreenCapture::Form::Sharer, host, nullptr, x, 10);
+  ASSERT_TRUE(sharer.Reopen());
+  sharer.SetSending(true);
+  ViewerHost viewerHost;
+  render::MemorySurface surface{{64, 48}};
+  CMediaEngine viewer(&viewerHost, std::string("no hardware"));
+  viewer.Renderer().SetWindow(&surface);
+  for (int i = 0; i < 3; ++i) {
+    sharer.CaptureFrame();
+    sharer.SendStep();
+  }
+  const auto records = host.Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const auto& r : records)
+    viewer.PushScreenPacket(r.data() + 40, int(r.size() - 40), r[2], Sequence(r), char(r[3]));
+  int w = 0, h = 0;
+  std::vector<uint8_t> shown;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        shown = viewer.CopyDisplayBuffer(&w, &h);
+        return w == 1920 && h == 1076;
+      },
+      30s, 10ms));
+  // The middle of each bar, within the coder's loss.
+  for (int bar = 0; bar < 8; ++bar) {
+    const int px = bar * 240 + 120, row = 1076 - 1 - 500;
+    const uint8_t* p = shown.data() + (size_t(row) * 1920 + px) * 4;
+    const uint32_t want = Bars1920(px, 500);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(p[c], (want >> (8 * c)) & 0xFF, 24) << "bar " << bar << " channel " << c;
+  }
 }
 
 TEST_F(ScreenShareCapture, RecorderEncodesUprightPicturesAndSendsNothing) {
