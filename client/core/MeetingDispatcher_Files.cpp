@@ -109,6 +109,7 @@ void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, F
       m_state.SetOwnScreenShared(false);
       m_state.SetDesktopController({});
       onWindow(guarded([this] {
+        media().SetScreenSending(false);
         m_effects.ScreenShareStopped();
         m_effects.MeetingChanged(WindowEffects::Change::Sharing);
       }));
