@@ -61,4 +61,8 @@ class MeetingMedia {
   virtual void InjectRemoteInput(const std::string& /*event*/) {}
   // Window thread: the own screen sharing's capture stops.
   virtual void StopScreenCapture() {}
+  // Window thread: the own screen's pictures go out (a screen open record
+  // naming this client) or stop (a screen close record naming it, or the
+  // server's notice that nobody watches the own screen any more).
+  virtual void SetScreenSending(bool /*on*/) {}
 };
