@@ -47,6 +47,7 @@ class MeetingSinks : public MeetingMedia, public MeetingContent {
     return true;
   }
   void InjectRemoteInput(const std::string& event) override { lines.Add("input " + event); }
+  void EndRemoteControl() override { lines.Add("control ended"); }
   void AnnounceMovie(const std::string& newcomer) override { lines.Add("movie to " + newcomer); }
 
   void WhiteboardMessage(std::span<const uint8_t> r) override {
