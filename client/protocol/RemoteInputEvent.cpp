@@ -50,7 +50,8 @@ std::string MouseText(Mouse event, int x, int y, int flags) {
 std::string KeyText(bool down, int vk, int repeat, int keyFlags) {
   if (vk == kVkShift) return {};
   char text[kMaxText + 1];
-  std::snprintf(text, sizeof text, "%s;%d;%d;%d;%d;", down ? "WM_KD" : "WM_KU", vk, down ? 1 : 0, repeat, keyFlags);
+  std::snprintf(text, sizeof text, "%s;%d;%d;%d;%d;", down ? "WM_KD" : "WM_KU", vk, down ? 1 : 0, repeat,
+                keyFlags);
   return text;
 }
 
@@ -67,7 +68,8 @@ std::vector<Action> Replay(std::string_view text, int width, int height, int ori
     y += originY;
     if (x < 0 || y < 0 || x > width - 1 || y > height - 1) return {};
     const auto event = static_cast<Mouse>(i);
-    if (event == Mouse::Move) return {Action{Action::Kind::Move, normalised(x, width), normalised(y, height)}};
+    if (event == Mouse::Move)
+      return {Action{Action::Kind::Move, normalised(x, width), normalised(y, height)}};
     // Buttons act where the last move put the pointer.
     const int button = i <= 3 ? 1 : i <= 6 ? 2 : 3;
     const int step = (static_cast<int>(i) - 1) % 3;  // 0 down, 1 up, 2 double
@@ -79,7 +81,8 @@ std::vector<Action> Replay(std::string_view text, int width, int height, int ori
   if (name == "WM_KD" || name == "WM_KU") {
     double vk = 0;
     if (f.size() < 5 || !number(f[1], vk) || vk < 0 || vk > 0x7FFFFFFF) return {};
-    return {Action{Action::Kind::Key, 0, 0, 0, static_cast<uint8_t>(static_cast<long>(vk) & 0xFF), name == "WM_KD"}};
+    return {Action{Action::Kind::Key, 0, 0, 0, static_cast<uint8_t>(static_cast<long>(vk) & 0xFF),
+                   name == "WM_KD"}};
   }
   return {};
 }

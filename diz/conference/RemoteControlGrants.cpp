@@ -8,8 +8,8 @@ void RemoteControlGrants::Requested(const std::string& sharer, const std::string
   m_bySharer[sharer].pending.insert(requester);
 }
 
-RemoteControlGrants::Answer RemoteControlGrants::Answered(const std::string& sharer, const std::string& requester,
-                                                          uint8_t phase) {
+RemoteControlGrants::Answer RemoteControlGrants::Answered(const std::string& sharer,
+                                                          const std::string& requester, uint8_t phase) {
   sys::MutexLock lock(m_lock);
   auto it = m_bySharer.find(sharer);
   if (it == m_bySharer.end() || it->second.pending.count(requester) == 0) return Answer::NotPending;
@@ -72,5 +72,6 @@ void RemoteControlGrants::MemberLeft(const std::string& name) {
 
 void RemoteControlGrants::tidy(const std::string& sharer) {
   auto it = m_bySharer.find(sharer);
-  if (it != m_bySharer.end() && it->second.pending.empty() && it->second.controller.empty()) m_bySharer.erase(it);
+  if (it != m_bySharer.end() && it->second.pending.empty() && it->second.controller.empty())
+    m_bySharer.erase(it);
 }

@@ -59,7 +59,8 @@ class ScreenShareControlTest : public ServerFixture {
   static std::string inputAt(ProtocolClient& to, std::chrono::milliseconds within = 10s) {
     auto r = to.WaitFor([](const Record& r) { return TypeOf(r) == uint8_t(T::RemoteInput); }, within);
     if (!r || r->size() < 45) return {};
-    return std::string(reinterpret_cast<const char*>(r->data() + 44), ::strnlen(reinterpret_cast<const char*>(r->data() + 44), 81));
+    return std::string(reinterpret_cast<const char*>(r->data() + 44),
+                       ::strnlen(reinterpret_cast<const char*>(r->data() + 44), 81));
   }
 
   // alice asks boss and boss grants it; both records reach their ends.
@@ -151,7 +152,8 @@ TEST_F(ScreenShareControlTest, TheLastViewerLeavingTheScreenEndsTheControl) {
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         const std::string log = ServerLog();
-        return log.find("注册boss屏幕") != std::string::npos && log.find("注册alice屏幕") != std::string::npos;
+        return log.find("注册boss屏幕") != std::string::npos &&
+               log.find("注册alice屏幕") != std::string::npos;
       },
       10s));
   auto watch = MediaRecord(MediaOp::Subscribe, MediaKind::Screen, "boss");
