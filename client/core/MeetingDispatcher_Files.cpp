@@ -113,6 +113,7 @@ void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, F
       m_state.SetDesktopController({});
       onWindow(guarded([this, controlled] {
         if (controlled) media().EndRemoteControl();
+        media().SetScreenSending(false);
         m_effects.ScreenShareStopped();
         m_effects.MeetingChanged(WindowEffects::Change::Sharing);
       }));

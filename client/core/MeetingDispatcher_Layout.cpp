@@ -201,6 +201,7 @@ void MeetingDispatcher::OnUserMediaSwitch(const std::string& name, uint8_t mediu
       }
       if (self) {
         m_state.SetOwnScreenShared(on != 0);
+        media().SetScreenSending(on != 0);
         changed(WindowEffects::Change::Sharing);
       }
       break;

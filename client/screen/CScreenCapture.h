@@ -33,6 +33,7 @@
 #include "sys/WorkerThread.h"
 
 class CMediaEngine;
+class MediaHost;
 
 class CScreenCapture {
  public:
@@ -92,13 +93,16 @@ class CScreenCapture {
  private:
   bool openLocked() REQUIRES(m_lock);
   void closeLocked() REQUIRES(m_lock);
-  // The size the source has now: false when the step should end (split
-  // area missing); `white` when the picture is to be white.
-  bool sourceSize(int& width, int& height, bool& white);
+  // The split area's size as the capture takes it (its width + 8); false
+  // when it has no window now.
+  bool splitAreaSize(int& width, int& height);
+  bool splitSharing() const;
 
   const Form m_form;
   ScreenCaptureHost& m_host;
   ScreenShareWindowState* m_window;
+  std::shared_ptr<desktop::XConnection> m_display;
+  std::unique_ptr<MediaHost> m_mediaHost;  // the engine's messages go to m_host
   CScreenGrabber m_grabber;
 
   std::atomic<int> m_frameRate;

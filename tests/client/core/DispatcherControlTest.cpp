@@ -632,6 +632,26 @@ const std::vector<ControlCase>& Cases() {
        kRoomTest,
        44,
        [](F& f) { ExpectOwnCamera(f, false); }},
+      // The own screen's switch sets and clears the sharer's sending flag.
+      {"ChairmanVideoSyncOwnScreenStartsAndStopsSending", [](F& f) { f.AddMember("me"); },
+       [] {
+         return Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
+           p.p40 = Medium::Screen;
+           p.p41 = 1;
+         });
+       },
+       kRoomTest, 44,
+       [](F& f) {
+         EXPECT_TRUE(f.State().OwnScreenShared());
+         EXPECT_TRUE(SinkHas(f, "sending 1"));
+         f.Feed(Ctl(ControlType::ChairmanVideoSync, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
+           p.p40 = Medium::Screen;
+           p.p41 = 0;
+         }));
+         EXPECT_TRUE(SinkHas(f, "sending 0"));
+       }},
       {"ChairmanVideoSyncAnotherScreenStopsTheWatchedOne",
        [](F& f) {
          f.AddMember("alice", {0, 0, 0, 0, 1, 1, 1, 0});
