@@ -83,3 +83,21 @@ function(tandora_fuzzer)
     endif()
   endif()
 endfunction()
+
+# tandora_build_paths(target PRIVATE|PUBLIC NAME path [NAME path ...])
+# Each NAME becomes a macro for the path of a program, a plug-in or a folder
+# of the build, as a `const char*`. The path is compiled in relative to the
+# build's top folder and joined to it at run time
+# (tests/support/BuildPath.h), so that the objects are the same whatever
+# folder the build is in, and a build of the same commit elsewhere (CI's
+# clone) hits the compiler cache a developer's build filled.
+function(tandora_build_paths target scope)
+  set(defs "")
+  set(rest ${ARGN})
+  while(rest)
+    list(POP_FRONT rest name path)
+    list(APPEND defs "${name}=::testsupport::BuildPath(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\")")
+  endwhile()
+  target_compile_definitions(${target} ${scope} ${defs})
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR}/tests)
+endfunction()

@@ -44,6 +44,7 @@
 #include "audio/AudioOutput.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
+#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/RelayClients.h"
 #include "support/ServerProcess.h"

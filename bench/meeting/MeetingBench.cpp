@@ -47,6 +47,7 @@
 #include "capture/CaptureDevices.h"
 #include "client/core/MemberListRules.h"
 #include "common/util/CIniFile.h"
+#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/MeetingHosts.h"
 #include "support/ServerProcess.h"
@@ -520,7 +521,7 @@ class Meeting {
     ini.WriteInt("Client", "bps", kKbps);
   }
 
-  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
   std::string m_error;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/CZqKernel_Dump.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
 extern char** environ;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/MeetingHosts.h"
 
@@ -194,7 +195,7 @@ class MeetingEndToEnd : public ::testing::Test {
     return waitUntil([&] { return HasLine(host, sender, text); }, timeout, 100ms);
   }
 
-  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
   testsupport::TempDir root;
   TwoHosts hosts;
   Host& a = hosts.a;

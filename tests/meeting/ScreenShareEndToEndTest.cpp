@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/MeetingHosts.h"
 #include "support/PatternWindow.h"
 
@@ -126,7 +127,7 @@ class ScreenShareEndToEnd : public ::testing::Test {
     bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
-  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
   testsupport::TempDir root;
   TwoHosts hosts;
   Host& a = hosts.a;

@@ -15,6 +15,7 @@
 #include "common/ado/CAdoRecordSet.h"
 #include "diz/database/DatabaseSchema.h"
 #include "diz/database/StoredPassword.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
 namespace testclient {

@@ -18,6 +18,7 @@
 
 #include "common/util/CLogFile.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 #include "update/UpdateEngine.h"
 #include "update/support/UpdateFixture.h"

@@ -21,6 +21,7 @@
 #include "client/content/rules/ChatHost.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 
 using namespace chatformat;

@@ -21,6 +21,7 @@
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/controls/rtf/RtfCodec.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 
 namespace {

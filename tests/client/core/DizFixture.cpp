@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/BuildPath.h"
 #include "support/ProtocolClient.h"
 
 extern char** environ;

@@ -41,6 +41,7 @@
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 
 using namespace std::chrono_literals;
 using testsupport::JoinFields;

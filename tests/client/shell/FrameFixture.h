@@ -22,6 +22,7 @@
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"

@@ -18,6 +18,7 @@
 
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameFixture.h"
+#include "support/BuildPath.h"
 #include "support/X11Windows.h"
 
 namespace {

@@ -40,6 +40,7 @@
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/ProtocolClient.h"
 #include "support/RelayClients.h"
 #include "support/SelfProcess.h"

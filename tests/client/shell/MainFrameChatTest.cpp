@@ -29,6 +29,7 @@
 #include "client/shell/FrameFixture.h"
 #include "client/shell/NoticeSound.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "common/util/CIniFile.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 #include "ui/MessageWindow.h"
 #include "ui/QtLoopBinding.h"

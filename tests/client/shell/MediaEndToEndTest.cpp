@@ -26,6 +26,7 @@
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"

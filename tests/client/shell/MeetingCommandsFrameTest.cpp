@@ -23,6 +23,7 @@
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameFixture.h"
+#include "support/BuildPath.h"
 
 namespace {
 

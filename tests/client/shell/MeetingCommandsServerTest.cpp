@@ -31,6 +31,7 @@
 #include "common/util/CIniFile.h"
 #include "common/util/ProgramFolder.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 #include "support/ProtocolClient.h"
 #include "ui/QtLoopBinding.h"

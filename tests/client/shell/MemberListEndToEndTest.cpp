@@ -22,6 +22,7 @@
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CUserListView.h"
 #include "common/util/CIniFile.h"
+#include "support/BuildPath.h"
 #include "support/ServerProcess.h"
 
 using namespace std::chrono_literals;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "common/util/CIniFile.h"
+#include "support/BuildPath.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Windows.h"
@@ -83,7 +84,7 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(std::system((std::string(GRAB_PATH) + " " + Quoted(path)).c_str()), 0) << path;
   }
 
-  static constexpr const char* kArtifacts = ARTIFACT_DIR;
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
   testsupport::TempDir server, clients;
   ServerProcess diz;
   std::string room, title;

@@ -40,6 +40,7 @@
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 #include "support/ServerProcess.h"
 
 using namespace std::chrono_literals;

@@ -32,6 +32,7 @@
 #include "client/shell/FrameFixture.h"
 #include "common/records/ProtocolRecords.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/RelayClients.h"
 #include "support/ServerFixture.h"
 #include "support/ServerProcess.h"

@@ -12,6 +12,7 @@
 #include "diz/management/pages/CManagementSheet.h"
 #include "diz/management/pages/CUserManageDlg.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/ProtocolClient.h"
 #include "tests/diz/window/ServerInProcess.h"
 

@@ -13,6 +13,7 @@
 
 #include "common/util/CIniFile.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"

@@ -11,6 +11,7 @@
 #include "diz/management/pages/CSelectP2PDlg.h"
 #include "diz/window/CMainFrameWindow.h"
 #include "diz/window/WindowMessages.h"
+#include "support/BuildPath.h"
 #include "tests/diz/window/ServerInProcess.h"
 
 using namespace dizwindowtest;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 
+#include "support/BuildPath.h"
 #include "ui/QtTranslations.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "TransportFixture.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 #include "transport/Silence.h"
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/update/Sha256.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
 namespace updatetest {

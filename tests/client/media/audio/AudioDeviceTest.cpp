@@ -222,12 +222,18 @@ TEST_F(AudioDeviceTest, ADeviceChosenByNameIsOpenedWhateverItsNumberIsByThen) {
   ASSERT_TRUE(heard.Start(sink + ".monitor"));
   ASSERT_TRUE(out.Start()) << out.LastError();
   const auto tone = Tone(500, 10000, 960);  // whole periods: block after block, one tone
+  // The blocks (60 ms each) are written by the clock, four ahead of it, so
+  // that a late poll on a loaded machine leaves no silence in the tape.
+  const auto started = std::chrono::steady_clock::now();
+  int64_t written = 0;
   ASSERT_TRUE(waitUntil(
       [&] {
-        out.Write(reinterpret_cast<const uint8_t*>(tone.data()), 1920);
+        for (const int64_t due = (std::chrono::steady_clock::now() - started) / 60ms + 4; written < due;
+             ++written)
+          out.Write(reinterpret_cast<const uint8_t*>(tone.data()), 1920);
         return heard.Size() >= 8000;
       },
-      5s, 60ms));
+      5s, 20ms));
   const auto s = heard.Take();
   EXPECT_GT(ToneShare(s.data(), s.size(), 500), 0.5);
   out.Stop();

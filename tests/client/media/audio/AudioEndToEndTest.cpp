@@ -16,6 +16,7 @@
 #include "PulseTestBed.h"
 #include "audio/AudioInput.h"
 #include "audio/AudioOutput.h"
+#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"

@@ -19,6 +19,7 @@
 #include "client/media/audio/PcmResampler.h"
 #include "client/settings/WindowMessages.h"
 #include "common/records/ProtocolRecords.h"
+#include "support/BuildPath.h"
 #include "ui/MessageWindow.h"
 
 using namespace audiotest;

@@ -13,6 +13,7 @@
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/ui/CAudioSettingDlg.h"
 #include "client/settings/CClientSettings.h"
+#include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
 using namespace audiotest;

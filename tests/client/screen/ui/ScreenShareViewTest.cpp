@@ -22,6 +22,7 @@
 #include "client/screen/ui/CVideoConferenceScreenShareView.h"
 #include "client/screen/ui/ScreenShareFrame.h"
 #include "render/VideoWidget.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 
 namespace {
