@@ -1,6 +1,7 @@
 #include "client/screen/CScreenCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "client/media/audio/CTickPacer.h"
@@ -28,8 +29,6 @@ class CaptureMediaHost final : public MediaHost {
  private:
   ScreenCaptureHost& m_host;
 };
-
-constexpr const char* kNoPicture = "屏幕共享无法打开：没有可以采集的屏幕";
 
 }  // namespace
 
@@ -105,7 +104,8 @@ bool CScreenCapture::openLocked() {
   }
   const int w = screen::CaptureWidth(sourceWidth), h = screen::CaptureHeight(sourceHeight);
   if (w <= 0 || h <= 0) {
-    if (!m_codecFailed.exchange(true)) m_host.PostSystemMessage(kNoPicture);
+    // No display (or none of any size): a line in the log, once.
+    if (!m_codecFailed.exchange(true)) std::fprintf(stderr, "screen: nothing to capture (%d x %d)\n", w, h);
     return false;
   }
   m_grabber.SetSize(w, h);
@@ -236,7 +236,7 @@ void CScreenCapture::CaptureFrame() {
 }
 
 void CScreenCapture::SendStep() {
-  if (m_resizePending.load() || !m_sending.load()) return;
+  if (m_form != Form::Sharer || m_resizePending.load() || !m_sending.load()) return;
   std::vector<uint8_t> record;
   {
     sys::MutexLock lock(m_lock);

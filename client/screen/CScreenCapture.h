@@ -3,8 +3,9 @@
 // worker threads on CTickPacer at 1000 / frame rate ms.
 //
 // Sending form (the sharer): the capture thread grabs into the frame
-// buffer, the send thread encodes it and sends one kind-73 record a step
-// through the host, while the sending flag is set (this client shares and
+// buffer, the send thread encodes it and sends one kind-73 record for each
+// picture the encoder gives (none for a step without one) through the
+// host, while the sending flag is set (this client shares and
 // somebody watches). When the source's size no longer rounds to the
 // capture size, the capture sets resize-pending, asks the host for a
 // re-open (message 1336) and captures nothing until the window thread has

@@ -1,9 +1,10 @@
 // Grabs of the X screen: any rectangle of the root window (the whole
 // screen, one monitor, the place of a window) through MIT-SHM, with
-// GetImage as the fallback. A failed SHM grab hands back the image it
-// kept from the last good one at the same place; after five failures in a
-// row SHM is left alone and GetImage serves until the source is aimed at
-// another place (Reset). Parts of the rectangle outside the screen are
+// GetImage as the fallback. A failed SHM read is made good by GetImage for
+// the picture in hand; after five failures in a row SHM is left alone and
+// GetImage serves until the source is aimed at another place (Reset). When
+// the server gives nothing, the image kept from the last good grab of the
+// same place is handed back. Parts of the rectangle outside the screen are
 // black.
 //
 // Threads: one owner thread per source (the capture thread).
