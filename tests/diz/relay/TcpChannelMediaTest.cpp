@@ -133,6 +133,7 @@ class TcpChannelMediaTest : public ServerFixture {
   // repeated until the publisher's control session is asked to send.
   static bool watch(TcpChannelClient& client, MediaMember& publisher, const std::string& name,
                     const ChannelMedium& m) {
+    if (!publisher.member.control) return false;  // its join failed, and said so
     for (int i = 0; i < 20; ++i) {
       client.Send(TcpType::Subscribe, subscription(name, m.channelMedium));
       auto on = publisher.member.control->WaitFor(
