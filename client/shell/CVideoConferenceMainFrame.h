@@ -34,6 +34,7 @@
 
 #include "client/commands/MeetingCommands.h"
 #include "client/commands/RemoteSettingsService.h"
+#include "client/content/ProgramContent.h"
 #include "client/content/rules/ChatHost.h"
 #include "client/content/rules/ChatRules.h"
 #include "client/core/ConferenceCore.h"
@@ -717,7 +718,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<FrameDialogs> m_dialogs;
   std::unique_ptr<LocalDevices> m_localDevices;
   std::unique_ptr<RemoteSettingsService> m_remoteSettings;
-  std::unique_ptr<RemoteSettingsContent> m_remoteSettingsContent;
+  std::unique_ptr<ProgramContent> m_content;  // the dispatcher's one MeetingContent
   FrameDevices* m_devices = nullptr;
   meetingcommands::Recorder* m_screenRecorder = nullptr;
   meetingcommands::Recorder* m_localRecorder = nullptr;
