@@ -15,7 +15,7 @@
 CWhiteboardHost::CWhiteboardHost(WhiteboardLink& link, Notice warn, Notice log)
     : m_link(link), m_warn(std::move(warn)), m_log(std::move(log)), m_window(std::make_unique<QObject>()) {}
 
-CWhiteboardHost::~CWhiteboardHost() = default;
+CWhiteboardHost::~CWhiteboardHost() { delete m_frame.data(); }
 
 bool CWhiteboardHost::Load(QWidget* view, const std::string& library) {
   if (m_frame) return true;

@@ -56,8 +56,8 @@ class CWhiteboardHost : public WhiteboardPart {
   // frame inside `view`; false, logged, when there is no whiteboard.
   bool Load(QWidget* view, const std::string& library = kLibraryName);
   bool Loaded() const { return m_frame != nullptr; }
-  QWidget* Frame() const { return m_frame; }
-  QWidget* Canvas() const { return m_canvas; }
+  QWidget* Frame() const { return m_frame.data(); }
+  QWidget* Canvas() const { return m_canvas.data(); }
   // The frame fills the view (its size change).
   void FitFrame();
   // Shown again after the main window's start-up steps.
@@ -88,8 +88,10 @@ class CWhiteboardHost : public WhiteboardPart {
   WhiteboardLink& m_link;
   Notice m_warn, m_log;
   sys::PluginLibrary m_library;
-  QWidget* m_frame = nullptr;   // the library's; lives with the process
-  QWidget* m_canvas = nullptr;  // Slate_GetView, asked once
+  // The library's frame, deleted with the host (its worker hands over the
+  // last records while the host still stands) unless its view went first.
+  QPointer<QWidget> m_frame;
+  QPointer<QWidget> m_canvas;  // Slate_GetView, asked once
   QPointer<QWidget> m_view;
   // On the window thread: the box of a refused record is shown there.
   std::unique_ptr<QObject> m_window;
