@@ -221,11 +221,21 @@ class ConferenceCore {
   bool SendOwnVideoRequest(const std::string& target, const std::string& nameB, uint8_t open);
   // The configured DIZ routes this client through the slave DIZ again.
   bool SendSlaveDiz();
+  // Asks the server to move this session to `room` (105 with the typed
+  // room password, GBK) on the control connection; the answer is a 105.
+  bool SendRoomChange(int room, const std::string& roomPasswordGbk);
+  // Asks for the room list (46); its entries come back as control records.
+  bool SendRoomListRequest();
+  // The name and session token again (104): after the server moved the
+  // session, it is in the new room only once registered there.
+  bool SendRegistration();
   // One message on the peer-to-peer connection (the file transfer's).
   bool SendPeerMessage(std::span<const uint8_t> message);
   // A record that another layer built (file, screen and whiteboard
   // records), as it is, on the connection named.
   bool SendRecord(Link link, std::span<const uint8_t> record, bool wait = true);
+  // Whether the connection named exists now (it may close at any time).
+  bool HasLink(Link link) const;
   // The fields of a 76-byte control record, in the record's order; every
   // byte not named is the initialiser's.
   struct ControlFields {

@@ -1,12 +1,14 @@
 // The control channel thread: it watches the control connection, registers
 // the client in its room on every new connection (105, then 104 with the
-// session token), reconnects at once while the connection is down (unless
+// session token; the room is the one it is in now, after a room change the
+// new one), reconnects at once while the connection is down (unless
 // the server refused the registration), and hands each reassembled record
 // to the window thread, one at a time, waiting until the dispatcher
 // returned.
 #include "client/core/ConferenceCore.h"
 #include "client/core/StopWait.h"
 #include "client/protocol/ControlRegistration.h"
+#include "common/records/ProtocolRecords.h"
 #include "common/records/RecordAssembler.h"
 #include "common/util/CLogFile.h"
 #include "transport/CZqNetwork_U_Socket.h"
@@ -23,7 +25,7 @@ void ConferenceCore::controlThread(std::stop_token stop) {
     if (!s) continue;  // not opened yet, or closed for good after a refusal
     const int state = s.State();
     if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED && !greeted) {
-      for (const auto& record : m_registration->Records(m_settings.room))
+      for (const auto& record : m_registration->Records(m_state.Room()))
         s.Send(record.data(), record.size(), true);
       postStatus(kControlPane, ChannelStatusText(Channel::Control, true));
       greeted = true;
@@ -58,4 +60,18 @@ void ConferenceCore::controlThread(std::stop_token stop) {
   batch.Free();
   m_controlLink.Close(ChannelLink::kMain);
   m_log.Write("退出控制信道线程");
+}
+
+bool ConferenceCore::SendRoomChange(int room, const std::string& roomPasswordGbk) {
+  const ControlTextPacket join = MakeRoomJoin(std::to_string(room), roomPasswordGbk);
+  return SendRecord(Link::Control, Bytes(join));
+}
+
+bool ConferenceCore::SendRegistration() {
+  if (!m_registration) return false;
+  return SendRecord(Link::Control, m_registration->RegisterRecord());
+}
+
+bool ConferenceCore::SendRoomListRequest() {
+  return sendControl(ControlType::RoomList, {.nameA = ownName()});
 }

@@ -162,6 +162,8 @@ void MeetingDispatcher::OnControlPacket(const uint8_t* record, size_t size) {
     }
     case ControlType::RemoteInput:
       return onRemoteInput(record, size);
+    case ControlType::RoomJoin:
+      return onRoomChangeAnswer(p);
     default:
       return;
   }
@@ -176,6 +178,7 @@ void MeetingDispatcher::onAssignUserId(const uint8_t* record, size_t size) {
   const int32_t number = static_cast<int32_t>(std::clamp<long>(parsed, INT32_MIN, INT32_MAX));
   const int32_t before = m_state.OwnUserId();
   m_state.SetOwnUserId(number);
+  roomChangeRegistered();
   m_effects.StartupStepDone(6);
   const std::string own = ownName();
   MediaHeader afterId(MediaOp::AudioAfterUserId, MediaKind::Audio);
@@ -195,6 +198,9 @@ void MeetingDispatcher::onUserText(const uint8_t* record, size_t size, bool logg
   if (!Parse(record, size, t)) return;
   const std::string name = GetNameUtf8(t.text);
   if (name.empty()) return;
+  // Moving to another room, the server drops this client's name in the old
+  // one: nothing of it is left here to drop.
+  if (!loggedIn && m_roomChange && m_roomChange->moving && name == ownName()) return;
   loggedIn ? ShowUserLoggedIn(name) : ShowUserLoggedOut(name);
 }
 
@@ -233,6 +239,11 @@ void MeetingDispatcher::ShowUserLoggedIn(const std::string& name) {
 
 void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {
   // The state is complete before the window hears of the departure.
+  if (forgetMember(name)) m_effects.AppendSystemMessage(name + " 已经退出");
+  changed(WindowEffects::Change::Members);
+}
+
+bool MeetingDispatcher::forgetMember(const std::string& name) {
   const bool listed = m_state.RemoveMember(name);
   m_state.RemoveUserId(name);
   {
@@ -240,17 +251,23 @@ void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {
     sys::MutexLock guard(m_pageLock);
     if (auto it = m_pages.find(CZqKernel_String::UTF82Ansi(name)); it != m_pages.end()) erasePageLocked(it);
   }
-  if (listed) m_effects.AppendSystemMessage(name + " 已经退出");
   CloseUserVideo(name);
   for (Subscription kind :
        {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
     m_state.RemoveSubscription(kind, name);
+  // A control of this desktop, or by this client, ends with its other member.
+  if (m_state.DesktopController() == name) EndDesktopControl();
+  if (m_state.PendingControlRequest() == name) m_state.SetPendingControlRequest({});
+  if (m_state.ControlledUser() == name) {
+    m_state.SetControlledUser({});
+    m_effects.RemoteControlGranted({});
+  }
   if (m_state.WatchedScreenUser() == name) {
     m_effects.RestoreFullScreenVideo();
     m_state.SetWatchedScreenUser({});
     m_effects.ScreenViewerReset();
   }
-  changed(WindowEffects::Change::Members);
+  return listed;
 }
 
 void MeetingDispatcher::onUserListChange(const Packet& p) {

@@ -106,6 +106,16 @@ class MeetingDispatcher : public ChannelHandlers {
   void ShowUserLoggedIn(const std::string& name);
   void ShowUserLoggedOut(const std::string& name);
 
+  // --- Remote control of a shared desktop (window thread).
+  // Asks `sharer` for control of its desktop (phase 0); only its answer is
+  // taken then.
+  void RequestRemoteControl(const std::string& sharer);
+  // Ends the control this client has of the controlled user (phase 4).
+  void CancelRemoteControl();
+  // The control another member has of this desktop ends here (the
+  // controller quit or left, or the own sharing ended).
+  void EndDesktopControl();
+
   // --- The chairman and the requests between members.
   // Tells every member the own role and marks the own entry.
   void SetChairman(bool on);
@@ -167,6 +177,27 @@ class MeetingDispatcher : public ChannelHandlers {
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
   bool SendInstantNoticeTo(const std::string& name);
 
+  // --- The room change (window thread).
+  struct RoomChoice {
+    int room = 0;
+    std::string name = {};       // of the room chosen (UTF-8)
+    std::string creator = {};    // the user who created it
+    std::string password = {};   // typed for it; not kept once sent
+    bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
+    bool moving = false;         // admitted, not yet numbered in the new room
+    std::chrono::steady_clock::time_point askedAt = {};
+  };
+  // An answer not come by then (the connection was lost meanwhile) no
+  // longer holds a new request up.
+  static constexpr std::chrono::seconds kRoomChangeAnswerWait{15};
+  // Asks the server for the room; its answer ends in
+  // WindowEffects::RoomChangeAnswer. False (nothing sent) for the room this
+  // client is in, while another change is under way (asked less than
+  // kRoomChangeAnswerWait ago, or admitted and registering), or without a
+  // control connection.
+  bool RequestRoomChange(RoomChoice choice);
+  bool RoomChangeUnderWay() const { return m_roomChange.has_value(); }
+
  private:
   using Packet = ControlPacket;
 
@@ -205,7 +236,15 @@ class MeetingDispatcher : public ChannelHandlers {
   void onInstantNotice(const uint8_t* record, size_t size);
   void onWaitingListQuery(const Packet& p);
   void onRemoteControl(const Packet& p);
+  bool answersOwnRequest(const Packet& p) const;
   void onRemoteInput(const uint8_t* record, size_t size);
+  void onRoomChangeAnswer(const Packet& p);
+  void moveToChosenRoom();
+  // The new room's number came: the change is complete.
+  void roomChangeRegistered();
+  // A member's entry, numbers, page image, videos and streams are gone;
+  // true when it was listed.
+  bool forgetMember(const std::string& name);
 
   // File records.
   void handleFileOperation(const uint8_t* message, size_t size);
@@ -251,6 +290,7 @@ class MeetingDispatcher : public ChannelHandlers {
   std::unique_ptr<MeetingContent> m_noContent;
   std::unique_ptr<TransferFiles> m_files;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+  std::optional<RoomChoice> m_roomChange;  // window thread
 
   // Page images per sender (any thread that handles file records).
   sys::Mutex m_pageLock;

@@ -55,7 +55,12 @@ void SwitchSingle(std::vector<UserListEntry>& rows, size_t row, int column, cons
 ClickResult Click(std::vector<UserListEntry>& rows, size_t row, int column, const ClickContext& ctx,
                   Subscriptions& subs) {
   ClickResult out;
-  if (!ctx.chairman && ctx.conferenceMode == 1) {
+  // In chairman-control mode a member asks first, except for his own
+  // microphone and camera while he holds the floor, which the server lets
+  // him announce.
+  const bool ownMediaOfTheFloor =
+      ctx.speaking && row < rows.size() && rows[row].name == ctx.ownName && (column == 1 || column == 2);
+  if (!ctx.chairman && ctx.conferenceMode == 1 && !ownMediaOfTheFloor) {
     out.refused = true;
     return out;
   }

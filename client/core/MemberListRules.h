@@ -35,6 +35,7 @@ struct ClickContext {
   bool splitSyncByChairman = false;
   bool smallVideoOpen = false;
   std::string ownName;
+  bool speaking = false;  // this member holds the floor
 };
 
 struct Action {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/core/MeetingState.h"
+#include "common/records/ControlTypes.h"
 
 struct CharFormat;
 
@@ -79,6 +80,10 @@ class WindowEffects {
   virtual void StreamingOffer(const std::string& /*offerer*/, bool /*music*/) {}
   // The room list's room `roomId` has `count` members now.
   virtual void RoomOnlineCount(int32_t /*roomId*/, int /*count*/) {}
+  // The server's answer to this client's room change: refused (it stays in
+  // its room), or admitted (it has left the old room and registers in the
+  // new one).
+  virtual void RoomChangeAnswer(AdmissionCode /*code*/) {}
   // The chairman removed this client: the program ends without asking.
   virtual void ForcedClose() {}
   // A command of the main window that the chairman's layout asks for (open

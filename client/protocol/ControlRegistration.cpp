@@ -8,9 +8,14 @@ ControlRegistration::ControlRegistration(std::string userName, std::string token
 
 std::vector<std::vector<uint8_t>> ControlRegistration::Records(int room) const {
   const ControlTextPacket join = MakeRoomJoin(std::to_string(room));
+  auto a = Bytes(join);
+  return {{a.begin(), a.end()}, RegisterRecord()};
+}
+
+std::vector<uint8_t> ControlRegistration::RegisterRecord() const {
   const ControlTextPacket reg = MakeControlRegister(CZqKernel_String::UTF82Ansi(m_userName), m_token);
-  auto a = Bytes(join), b = Bytes(reg);
-  return {{a.begin(), a.end()}, {b.begin(), b.end()}};
+  auto b = Bytes(reg);
+  return {b.begin(), b.end()};
 }
 
 bool ControlRegistration::OnRecord(const uint8_t* data, size_t size) {

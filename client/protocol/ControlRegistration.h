@@ -21,6 +21,8 @@ class ControlRegistration {
 
   // The two records to send first on a (re)connected control connection.
   std::vector<std::vector<uint8_t>> Records(int room) const;
+  // The 104 alone: after the server admitted the connection to another room.
+  std::vector<uint8_t> RegisterRecord() const;
   // Looks at one record of the control connection; true when it is the
   // refusal, which ends reconnection.
   bool OnRecord(const uint8_t* data, size_t size);

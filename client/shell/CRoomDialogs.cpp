@@ -246,6 +246,10 @@ void CRoomNameDlg::OnEnter() {
     m_host.Prompter().Inform(roomrules::kCaption, *refusal);
     return;
   }
+  if (const auto refusal = m_host.RefuseRoom(room)) {
+    m_host.Prompter().Inform(roomrules::kCaption, *refusal);
+    return;
+  }
   m_room = room;
   m_typed.clear();
   if (!roomrules::AsksPassword(room.accessMode)) {
@@ -298,7 +302,7 @@ void CRoomNameDlg::OnAdmissionAnswer(AdmissionCode code) {
 void CRoomNameDlg::waitForApproval() {
   const int roomId = m_room.id;
   if (!m_host.SendWaitingRoomRequest(roomId)) {
-    refuse("与DIZ服务器的连接已断开，无法进入会议室");
+    refuse(m_host.NoWaitingRoomText());
     return;
   }
   m_waitingDlg = new CWaitingDlg(this);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ class RoomHost {
   // Connects to the slave's port and closes again; true when established.
   // Runs on the probe's thread, never on the window thread.
   virtual bool ProbeSlave(const std::string& address) = 0;
+  // A room this host will not ask for, with the reason (the room a meeting
+  // is in already).
+  virtual std::optional<std::string> RefuseRoom(const RoomEntry& /*room*/) { return std::nullopt; }
+  // Why no waiting-room request could be sent.
+  virtual std::string NoWaitingRoomText() { return "与DIZ服务器的连接已断开，无法进入会议室"; }
 };
 
 // A report list whose columns take fixed shares of its width.

@@ -277,6 +277,7 @@ void CVideoConferenceApp::StartMainWindow() {
     login.meetingLocked = m_chosenRoom->locked != 0;
   }
   login.sessionToken = m_login->SessionToken();
+  login.rooms = m_login->Rooms();
   login.p2pVideo = m_login->P2pVideo();
   login.p2pAudio = m_login->P2pAudio();
   m_frame = std::make_unique<CVideoConferenceMainFrame>(

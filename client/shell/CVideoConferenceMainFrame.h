@@ -43,6 +43,7 @@
 #include "client/core/ThreadSlot.h"
 #include "client/core/WindowEffects.h"
 #include "client/protocol/LayoutSync.h"
+#include "client/protocol/LoginPhase.h"
 #include "client/protocol/PtzControl.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoPolling.h"
@@ -65,9 +66,12 @@ class CLocalVideoView;
 class CLogFile;
 class CPaneView;
 class CPopupNotice;
+class CRoomNameDlg;
+class RoomHost;
 class CTextDlg;
 class CTextView;
 class CUserControlView;
+class CVideoConferenceScreenShareView;
 class CVideoConferenceVideoView;
 class CVideoView;
 class EngineDevices;
@@ -110,6 +114,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
     std::string roomCreator;     // the user who created the room
     bool p2pVideo = false, p2pAudio = false;
     bool meetingLocked = false;
+    std::vector<RoomEntry> rooms;  // the server's room list at login
   };
   // The display as the window sees it; tests give their own.
   struct Display {
@@ -275,6 +280,20 @@ class CVideoConferenceMainFrame : public QMainWindow,
     virtual void ResetScroll() = 0;
   };
   void SetScreenView(ScreenView* view) { m_screenView = view; }
+  // --- Screen sharing (MainFrame_Screen.cpp): the screen-share tab, the
+  // own sharer and the remote control of either side.
+  // The annotation tool's entry points, filled by the annotation part
+  // (empty until then: the tool never opens).
+  struct AnnotationTool {
+    std::function<bool()> isOpen;
+    std::function<void()> open, close;
+  };
+  void SetAnnotationTool(AnnotationTool tool);
+  // The screen-share tab's view (null before the window is made).
+  CVideoConferenceScreenShareView* ScreenShareView() const;
+  void ScreenShareCaption(const std::string& text, bool own, bool stopped) override;
+  void ScreenViewerReset() override;
+  void RemoteControlGranted(const std::string& user) override;
   void ResetScreenViewScroll() {
     if (m_screenView) m_screenView->ResetScroll();
   }
@@ -394,11 +413,19 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void FileShareProgress(int step, const std::string& text) override;
   // 1281: the waiting list is complete (to the open approval dialog).
   void WaitingListReady() override;
+  // The room list's online counts, kept for the room change.
+  void RoomOnlineCount(int32_t roomId, int count) override;
+  void RoomChangeAnswer(AdmissionCode code) override;
 
   // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
   // 33146: the approval of the waiting room (the open one raised).
   CAnswerWaitingRoomDlg* OpenWaitingRoomDialog();
   CAnswerWaitingRoomDlg* WaitingRoomDialog() const { return m_waitingRoomDlg; }
+  // 40002: the room dialog over the rooms of the login; the server admits
+  // the change (the open one raised).
+  CRoomNameDlg* OpenRoomChangeDialog();
+  CRoomNameDlg* RoomChangeDialog() const;
+  const std::vector<RoomEntry>& Rooms() const { return m_rooms; }
   // 32897: the about box.
   CAboutDlg* OpenAboutDialog();
   // 33127: the stopwatch, made once; its hide button keeps it.
@@ -627,6 +654,17 @@ class CVideoConferenceMainFrame : public QMainWindow,
   QMenu* m_videoMenu = nullptr;
   ScreenCapture* m_screenCapture = nullptr;
   ScreenView* m_screenView = nullptr;
+  class ScreenPart;
+  struct ScreenPartDeleter {
+    void operator()(ScreenPart* part) const;  // MainFrame_Screen.cpp, where the part is whole
+  };
+  std::unique_ptr<ScreenPart, ScreenPartDeleter> m_screenPart;
+  QWidget* makeScreenShareView();
+  // At audio start: the own sharer starts, sending while it is watched.
+  void startScreenSharer();
+  // Message 1336: the sharer re-opened for its new size.
+  void reopenScreenSharer();
+  void stopScreenSharer();
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
   bool m_selectionRunning = false;
@@ -734,6 +772,11 @@ class CVideoConferenceMainFrame : public QMainWindow,
   bool m_voiceActivation = false;
   // Rooms and small dialogs.
   QPointer<CAnswerWaitingRoomDlg> m_waitingRoomDlg;
+  // The room change.
+  std::shared_ptr<RoomHost> m_roomHost;
+  QPointer<CRoomNameDlg> m_roomDlg;
+  std::vector<RoomEntry> m_rooms;
+  std::optional<RoomEntry> m_roomAsked;  // the room the server was asked for
   QPointer<CAboutDlg> m_about;
   QPointer<CTimerControl> m_stopwatch;
   QPointer<CGrogDlg> m_progress;

@@ -9,6 +9,7 @@
 #include "client/media/ui/CAudioSettingDlg.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CRoomDialogs.h"
 #include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
@@ -42,6 +43,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   m_roomNumber = m_settings.GetGroup();
   m_roomName = m_login.roomName;
   m_settings.SetRoomName(m_roomName);
+  m_rooms = m_login.rooms;
   m_p2pVideo = m_login.p2pVideo;
   m_p2pAudio = m_login.p2pAudio;
   m_meetingLocked = m_login.meetingLocked;
@@ -110,6 +112,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_conferenceMode = 0;
   SetStatusPaneText(161, ModePaneText(m_conferenceMode));
   m_programMedia->StartDevices();
+  startScreenSharer();
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {
@@ -125,6 +128,7 @@ void CVideoConferenceMainFrame::ConnectToDiz() {
 CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   // The core stops its threads first; its queued messages then find no one.
   StopAllThreads();
+  delete m_roomDlg.data();  // before the host it uses
   unregisterMessages();
   m_trayIcon.RemoveIcon();
   m_programMedia.reset();

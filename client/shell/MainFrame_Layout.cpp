@@ -167,6 +167,7 @@ void CVideoConferenceMainFrame::createTabs() {
   m_tabs->setDocumentMode(true);
   for (const TabInfo& t : kTabs) {
     QWidget* view = &t == &kTabs[0]   ? new CVideoConferenceVideoView
+                    : &t == &kTabs[1] ? makeScreenShareView()
                     : &t == &kTabs[3] ? createWhiteboardView()
                                       : new QWidget;
     view->setObjectName(t.name);

@@ -108,6 +108,7 @@ memberlist::ClickContext CVideoConferenceMainFrame::ListClickFacts() {
   c.splitSyncByChairman = state.SplitScreenSync();
   c.smallVideoOpen = state.SmallVideoOpen();
   c.ownName = m_userName;
+  c.speaking = state.IsSpeaking();
   return c;
 }
 

@@ -1,18 +1,76 @@
 // The main window's room commands and small dialogs: the approval of the
-// waiting room (33146) with its list from the dispatcher (1281), the about
-// box (32897), the stopwatch (33127), the network class (40001), the message box (1245) and the
-// progress window (1247).
+// waiting room (33146) with its list from the dispatcher (1281), the room
+// change (40002), the about box (32897), the stopwatch (33127), the network
+// class (40001), the message box (1245) and the progress window (1247).
+#include <algorithm>
+
 #include "client/core/MeetingDispatcher.h"
 #include "client/media/video/MediaHost.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CAnswerWaitingRoomDlg.h"
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/rules/FrameRules.h"
+#include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"
+
+namespace {
+
+// The room dialog during a meeting: the rooms of the login with the counts
+// the server tells, the admission asked on the control connection. No
+// waiting room and no other DIZ can be chosen here.
+class MeetingRoomHost : public RoomHost {
+ public:
+  using Ask = std::function<bool(const RoomEntry& room, const std::string& password)>;
+  MeetingRoomHost(CClientSettings& settings, ui::Prompter& prompter,
+                  std::function<std::vector<RoomEntry>()> rooms, std::function<int()> currentRoom, Ask ask)
+      : m_settings(settings),
+        m_prompter(prompter),
+        m_rooms(std::move(rooms)),
+        m_currentRoom(std::move(currentRoom)),
+        m_ask(std::move(ask)) {}
+
+  CClientSettings& Settings() override { return m_settings; }
+  ui::Prompter& Prompter() override { return m_prompter; }
+  std::vector<RoomEntry> Rooms() override { return m_rooms(); }
+  std::vector<SlaveDizEntry> Slaves() override { return {}; }
+  bool RequestAdmission(int roomId, const std::string& password) override {
+    for (const RoomEntry& room : m_rooms())
+      if (room.id == roomId) return m_ask(room, password);
+    return false;
+  }
+  bool SendWaitingRoomRequest(int) override { return false; }
+  bool CancelWaitingRoomRequest(int) override { return false; }
+  bool SendSlaveChoice(const std::string&) override { return false; }
+  void StopLogin() override {}
+  void ChooseRoom(const RoomEntry&, const std::string&) override {}
+  void ChooseSlave(const std::string&) override {}
+  bool ProbeSlave(const std::string&) override { return false; }
+  std::optional<std::string> RefuseRoom(const RoomEntry& room) override {
+    if (room.id == m_currentRoom()) return std::string(kAlreadyThereText);
+    return std::nullopt;
+  }
+  std::string NoWaitingRoomText() override { return kNoWaitingRoomText; }
+
+  static constexpr char kAlreadyThereText[] = "您已经在这个会议室中";
+  static constexpr char kNoWaitingRoomText[] = "该会议室需要主席审批，会议中不能切换到该会议室";
+
+ private:
+  CClientSettings& m_settings;
+  ui::Prompter& m_prompter;
+  std::function<std::vector<RoomEntry>()> m_rooms;
+  std::function<int()> m_currentRoom;
+  Ask m_ask;
+};
+
+}  // namespace
 
 void CVideoConferenceMainFrame::registerRoomCommands() {
   SetCommandHandler(Command::WaitingRoom, [this] { OpenWaitingRoomDialog(); });
   SetCommandHandler(Command::About, [this] { OpenAboutDialog(); });
   SetCommandHandler(Command::Stopwatch, [this] { ShowStopwatch(); });
+  SetCommandHandler(Command::ChangeRoom, [this] { OpenRoomChangeDialog(); });
   SetCommandHandler(Command::NetworkSettings, [this] {
     auto* dialog = new CSelectNetWorkDlg(m_settings, {}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -62,6 +120,62 @@ CAnswerWaitingRoomDlg* CVideoConferenceMainFrame::OpenWaitingRoomDialog() {
 
 void CVideoConferenceMainFrame::WaitingListReady() {
   if (m_waitingRoomDlg) m_waitingRoomDlg->OnWaitingListReady();
+}
+
+CRoomNameDlg* CVideoConferenceMainFrame::OpenRoomChangeDialog() {
+  if (m_roomDlg) {
+    m_roomDlg->raise();
+    return m_roomDlg;
+  }
+  if (!m_roomHost) {
+    auto ask = [this](const RoomEntry& room, const std::string& password) {
+      const bool asked =
+          m_core->Dispatcher().RequestRoomChange({.room = room.id,
+                                                  .name = room.name,
+                                                  .creator = room.postUserName,
+                                                  .password = password,
+                                                  .chairmanLogin = m_settings.GetChairControl() == 1});
+      if (asked) m_roomAsked = room;
+      return asked;
+    };
+    m_roomHost = std::make_shared<MeetingRoomHost>(
+        m_settings, m_prompter, [this] { return m_rooms; }, [this] { return m_core->State().Room(); },
+        std::move(ask));
+  }
+  // The counts of the rooms as they are now (the list itself is the login's).
+  m_core->SendRoomListRequest();
+  m_roomDlg = new CRoomNameDlg(*m_roomHost, this);
+  m_roomDlg->setAttribute(Qt::WA_DeleteOnClose);
+  m_roomDlg->open();
+  return m_roomDlg;
+}
+
+CRoomNameDlg* CVideoConferenceMainFrame::RoomChangeDialog() const { return m_roomDlg; }
+
+void CVideoConferenceMainFrame::RoomOnlineCount(int32_t roomId, int count) {
+  for (RoomEntry& room : m_rooms)
+    if (room.id == roomId) room.onlineCount = count;
+}
+
+void CVideoConferenceMainFrame::RoomChangeAnswer(AdmissionCode code) {
+  if (code == AdmissionCode::Admitted && m_roomAsked) {
+    // The core has left the old room; the window follows it.
+    const RoomEntry room = *m_roomAsked;
+    m_roomNumber = room.id;
+    m_roomName = room.name;
+    m_login.roomName = room.name;
+    m_login.roomAccessMode = room.accessMode;
+    m_login.roomCreator = room.postUserName;
+    m_meetingLocked = room.locked != 0;
+    m_settings.SetGroup(room.id);
+    m_settings.SetRoomName(room.name);
+    setWindowTitle(QString::fromStdString(
+        FrameTitle(ReadClientVersion(ProgramFolder::ResolveResource("ClientVersion.xml")), m_roomName)));
+    m_log.Write("已经进入会议室%s", room.name);
+  }
+  m_roomAsked.reset();
+  // The open dialog ends (admitted) or says why and stays.
+  if (m_roomDlg) m_roomDlg->OnAdmissionAnswer(code);
 }
 
 CAboutDlg* CVideoConferenceMainFrame::OpenAboutDialog() {

@@ -32,6 +32,7 @@
 #include "diz/conference/ControlTable.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
+#include "diz/conference/RemoteControlGrants.h"
 #include "diz/conference/ServerEvents.h"
 #include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
@@ -102,6 +103,8 @@ class CMainFrame {
     std::function<void(const std::string& user, const std::string& slave)> chooseSlave;
     std::function<void(const std::string& user)> releaseSlaveChoice;
     std::function<void(const std::string& user, int32_t number)> userNumber;
+    // A registered user was admitted to another room: his subscriptions end.
+    std::function<void(const std::string& user)> userMoved;
   };
   // Sends a record on the user's share connection; false when he has none.
   using ShareSender = std::function<bool(const std::string& userName, const void* record, size_t length)>;
@@ -283,6 +286,10 @@ class CMainFrame {
 
   CLogFile& Log() { return m_log; }
 
+  // The media relays: the sharer's screen has no viewers left (kind 74),
+  // which ends its remote control. Any thread, under the relays' locks.
+  void OnScreenReleased(const std::string& sharer);
+
   // --- What the second channel asks of the conference state
   // (CMainFrame_Channel.cpp). Names are GBK, rooms their ids.
   TcpChannel* Channel() const { return m_channel.load(); }
@@ -374,6 +381,8 @@ class CMainFrame {
   void onWaitingListQuery(ControlRecord& record);
   void onWaitingRoomAnswer(ControlRecord& record);
   void onVoteControl(ControlRecord& record);  // CMainFrame_Votes.cpp
+  void onRemoteControl(ControlRecord& record);
+  void onRemoteInput(ControlRecord& record);
 
   void acceptThread(sys::WorkerThread& self);
   // Starts the listeners' second channel on DIZ.ini TCPPort; without a
@@ -467,6 +476,7 @@ class CMainFrame {
   sys::Mutex m_voteLock;
 
   SessionGrants m_grants;
+  RemoteControlGrants m_remoteControl;
 
   sys::Mutex m_throttleLock;
   std::map<std::pair<uint32_t, std::string>, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);

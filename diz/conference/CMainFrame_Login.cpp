@@ -29,7 +29,25 @@ void CMainFrame::onLoginRecord(ControlRecord& record) {
 }
 
 void CMainFrame::onRoomListRequest(ControlRecord& record) {
-  const ControlPacket request = record.head();
+  // The list a connection's own user may see, whatever name and department
+  // the request gives (the administrator's name lists every room).
+  ControlPacket request = record.head();
+  std::string name;
+  {
+    sys::MutexLock lock(m_sessionLock);
+    if (const std::string* registered = registeredName(record.connection.get()))
+      name = *registered;
+    else if (auto login = m_loginByConnection.find(record.connection.get());
+             login != m_loginByConnection.end())
+      name = login->second.name;
+  }
+  const auto grant = name.empty() ? std::nullopt : m_grants.FindLive(name);
+  if (!grant) {
+    m_log.Write("丢弃会议室列表请求: 没有登录 (%s)", record.connection->Describe());
+    return;
+  }
+  SetName(request.nameA, name);
+  request.value = grant->deptId;
   SendRoomList(record.connection, request);
 }
 
@@ -319,5 +337,9 @@ void CMainFrame::OnRoomChangeRequest(const PeerPtr& connection, const std::strin
   }
   m_grants.SetSessionAdmission(name, roomText);
   m_log.Write("用户%s获准进入会议室%s", utf8(name), roomText);
+  // Told first, so that the client knows the records after it are the move's.
+  ControlPacket p = MakeAdmissionAnswer(code);
+  connection->Send(&p, sizeof p);
+  if (m_mediaHooks.userMoved) m_mediaHooks.userMoved(name);
   OnRoomJoin(roomText, connection);
 }

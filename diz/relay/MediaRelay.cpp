@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "diz/relay/CServer_Player.h"
 
@@ -34,8 +35,25 @@ void MediaRelay::ForgetPlayer(const CServer_Player* player) {
   }
 }
 
+void MediaRelay::UserMoved(const std::string& user) {
+  sys::ReaderLock lock(m_mediaLock);
+  std::vector<CServer_Player*> own, others;
+  for (auto* map : {&m_videoPublishers, &m_audioPublishers, &m_screenPublishers, &m_screenConnections,
+                    &m_sharePublishers})
+    for (const auto& [name, player] : *map) {
+      auto& to = name == user ? own : others;
+      if (std::find(to.begin(), to.end(), player) == to.end()) to.push_back(player);
+    }
+  for (CServer_Player* mine : own)
+    for (CServer_Player* other : others) {
+      other->RemoveConnectionEverywhere(mine->Peer().get());
+      mine->RemoveConnectionEverywhere(other->Peer().get());
+    }
+}
+
 CMainFrame::MediaHooks MediaRelay::FrameHooks() {
   CMainFrame::MediaHooks hooks;
+  hooks.userMoved = [this](const std::string& user) { UserMoved(user); };
   hooks.sendSlaveOffers = [this](const PeerPtr& connection) {
     for (const ControlPacketEx& r : SlaveOfferRecords()) connection->Send(&r, sizeof r);
   };

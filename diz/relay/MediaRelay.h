@@ -45,6 +45,10 @@ class MediaRelay {
 
   // The player leaves every map (its connection ended).
   void ForgetPlayer(const CServer_Player* player);
+  // The user moved to another room: none of his connections takes what a
+  // member of the room he left sends, and nobody takes what he sends,
+  // until the subscriptions are made again in the new room.
+  void UserMoved(const std::string& user);
 
   // What the frame asks of the relays: the slave offers at login, the
   // users' slave choices and their ends, the users' numbers, and the file

@@ -14,6 +14,9 @@ constexpr CommandRow kCommands[] = {
     {33148, M::UserControl, "语音激励", R::VoiceActivationTick},
     {33110, M::UserControl, "点对点音视频连线", R::Always},
     {33122, M::UserControl, "点对多点音频连线", R::Always},
+    // Leaving the room for another on the same login (an id of this
+    // program's own: the menu has none for it).
+    {40002, M::UserControl, "切换会议室", R::Always},
     // 主席控制
     {33106, M::Chairman, "主席权限转移", R::Chairman},
     {32919, M::Chairman, "自由模式", R::ChairmanFreeMode},

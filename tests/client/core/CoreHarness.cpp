@@ -106,6 +106,9 @@ void ScriptedEffects::ShowChatText(const std::string& sender, const std::string&
 void ScriptedEffects::RoomOnlineCount(int32_t roomId, int count) {
   lines.Add("room " + std::to_string(roomId) + " " + std::to_string(count));
 }
+void ScriptedEffects::RoomChangeAnswer(AdmissionCode code) {
+  lines.Add("room change " + std::to_string(static_cast<int>(code)));
+}
 void ScriptedEffects::ForcedClose() { lines.Add("forced close"); }
 void ScriptedEffects::RunWindowCommand(int command) { lines.Add("command " + std::to_string(command)); }
 void ScriptedEffects::ApplyLayoutModel(int model) { lines.Add("layout " + std::to_string(model)); }

@@ -16,12 +16,13 @@ namespace coretest {
 using namespace testclient;
 using testsupport::waitUntil;
 
-std::string LoginToken(const std::string& name, const std::string& password, int role, int room) {
+std::string LoginToken(const std::string& name, const std::string& password, int role, int room,
+                       const std::string& roomPassword) {
   ProtocolClient login;
   if (!login.Connect()) return {};
   const LoginResult r = login.Login(name, password, role, ControlType::LoginRequest, 30s);
   if (r.verdict != LoginVerdict::Accepted) return {};
-  if (login.RequestAdmission(std::to_string(room), {}, 30s) != AdmissionCode::Admitted) return {};
+  if (login.RequestAdmission(std::to_string(room), roomPassword, 30s) != AdmissionCode::Admitted) return {};
   return r.token;
 }
 
@@ -61,9 +62,9 @@ bool DizFixture::WaitLogged(const std::string& text, std::chrono::milliseconds t
 }
 
 std::unique_ptr<CoreHarness> DizFixture::Join(const std::string& name, const std::string& password,
-                                              ConferenceSettings* settings, int role, bool dispatch,
-                                              int room) {
-  const std::string token = LoginToken(name, password, role, room);
+                                              ConferenceSettings* settings, int role, bool dispatch, int room,
+                                              const std::string& roomPassword) {
+  const std::string token = LoginToken(name, password, role, room, roomPassword);
   EXPECT_EQ(token.size(), kSessionTokenLength) << name;
   auto h = std::make_unique<CoreHarness>(dispatch);
   ConferenceSettings s = DizSettings(name, token, room);

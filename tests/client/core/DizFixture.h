@@ -24,7 +24,8 @@ namespace coretest {
 // The token of an accepted login (`role` 1: the chairman's) admitted to
 // `room` ("" on failure). The password check is slow by design (and slower
 // still in a sanitizer build on a busy machine): the waits are long.
-std::string LoginToken(const std::string& name, const std::string& password, int role = 0, int room = 1);
+std::string LoginToken(const std::string& name, const std::string& password, int role = 0, int room = 1,
+                       const std::string& roomPassword = {});
 ConferenceSettings DizSettings(const std::string& name, const std::string& token, int room = 1);
 // The user number of an AssignUserId record.
 int32_t UserNumberOf(const Blob& record);
@@ -48,7 +49,8 @@ class DizFixture : public testclient::ServerFixture {
   // number itself).
   std::unique_ptr<CoreHarness> Join(const std::string& name, const std::string& password,
                                     ConferenceSettings* settings = nullptr, int role = 0,
-                                    bool dispatch = false, int room = 1);
+                                    bool dispatch = false, int room = 1,
+                                    const std::string& roomPassword = {});
 };
 
 // tandora-probe in a process of its own, its input a pipe the test holds,

@@ -156,6 +156,33 @@ TEST(MemberListClick, ChairmanControlRefusesMembersAndChangesNothing) {
   EXPECT_TRUE(subs.audio.empty());
 }
 
+// In chairman-control mode a member who holds the floor may switch his own
+// microphone and camera (the server takes his 6 then); nothing else.
+TEST(MemberListClick, ChairmanControlLetsTheFloorsHolderSwitchHisOwnMedia) {
+  memberlist::ClickContext holder{false, 1, true, false, true, "me"};
+  holder.speaking = true;
+  struct Case {
+    size_t row;
+    int column;
+    bool refused;
+    std::vector<Action> actions;
+  } cases[] = {
+      {0, 1, false, {{A::RoomRecord, "me", 1, 1}}},
+      {0, 2, false, {{A::FindFreeVideoWindow, "me"}, {A::RoomRecord, "me", 2, 1}}},
+      {1, 1, true, {}},  // another member's stream
+      {0, 3, true, {}},  // the own documents are not media of the floor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column));
+    auto rows = Rows();
+    memberlist::Subscriptions subs;
+    const memberlist::ClickResult r = memberlist::Click(rows, c.row, c.column, holder, subs);
+    EXPECT_EQ(r.refused, c.refused);
+    EXPECT_EQ(r.actions, c.actions);
+    EXPECT_EQ(rows[c.row].state[static_cast<size_t>(c.column)], 0) << "the answer sets the cell";
+  }
+}
+
 TEST(MemberList, CellImagesCaptionAndWidths) {
   const UserListEntry noDevices = Row("x", {2, 1, 1, 1, 1, 0, 0, 1});
   const UserListEntry all = Row("y", {1, 1, 0, 1, 0, 1, 1, 0});

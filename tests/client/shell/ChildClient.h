@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,11 +114,12 @@ int RunProgramChild(char* argv0, const std::string& home, const std::vector<std:
 }
 
 // The member part of a test binary, its argv: PART HOME SERVER USER
-// PASSWORD ROLE ROOM.
+// PASSWORD ROLE ROOM [ROOM-PASSWORD].
 template <class Driver>
 int RunMemberChild(int argc, char** argv) {
   if (argc < 8) return 2;
-  return RunProgramChild<Driver>(argv[0], argv[2], {argv[3], argv[4], argv[5], argv[6], argv[7]});
+  std::vector<std::string> login(argv + 3, argv + std::min(argc, 9));
+  return RunProgramChild<Driver>(argv[0], argv[2], login);
 }
 
 // The main of a test binary whose members it runs as children of its own:

@@ -429,7 +429,8 @@ TEST_F(FirstTrialEndToEnd, EveryEnabledMenuItemOpensAWindowAsksOrChangesAState) 
       {"33048", "window 282"}, {"33057", "box"},        {"33092", "state"},
       {"33096", "box"},        {"33102", "state"},      {"33106", "window 315"},
       {"33112", "window 320"}, {"33114", "window 234"}, {"33127", "window 333"},
-      {"33148", "state"},      {"33193", "window 149"}, {"40001", "window 229"}};
+      {"33148", "state"},      {"33193", "window 149"}, {"40001", "window 229"},
+      {"40002", "window 200"}};
   for (Client* c : {&alice, &bob}) {
     const auto enabled = c->Ask({"enabled"});
     ASSERT_FALSE(enabled.empty()) << c->Log();

@@ -3,6 +3,7 @@
 // registration with tokens, presence records, admission and the chairman.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -286,14 +287,47 @@ TEST_F(FrameTest, ReconnectionReplacesTheOlderSessionQuietly) {
   EXPECT_EQ(refused[0][1], 105);
   EXPECT_EQ(refused[0][41], static_cast<uint8_t>(AdmissionCode::WrongPassword));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "1");
-  // Admitted, the name is dropped (108 to the old room and itself) and registers again.
+  // Admitted: told so first, then the name is dropped (108 to the old room
+  // and itself) and registers again.
   send(second, MakeRoomJoin("3", "pw3"));
   EXPECT_EQ(presence(bob->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
-  EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
+  auto moved = second->Take();
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved[0].size(), 76u);
+  EXPECT_EQ(moved[0][1], 105);
+  EXPECT_EQ(moved[0][41], static_cast<uint8_t>(AdmissionCode::Admitted));
+  EXPECT_EQ(presence(moved), (std::vector<std::pair<int, std::string>>{{108, "alice"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "");
   send(second, MakeControlRegister("alice", token));
   EXPECT_EQ(presence(second->Take()), (std::vector<std::pair<int, std::string>>{{106, "alice"}, {107, "4"}}));
   EXPECT_EQ(frame->GetUserRoomID("alice"), "3");
+}
+
+// A room list asked for during a meeting is the asking user's own: the name
+// and department the request gives change nothing; a stranger gets none.
+TEST_F(FrameTest, ARoomListIsTheListOfTheConnectionsOwnUser) {
+  auto bob = member("bob", "b1", "1");  // of no department
+  bob->Take();
+  ControlPacket ask(ControlType::RoomList);
+  SetName(ask.nameA, "adm");
+  ask.value = 2;
+  send(bob, ask);
+  std::vector<std::string> names;
+  bool ended = false;
+  for (auto& r : bob->Take()) {
+    ASSERT_EQ(r.size(), sizeof(ControlPacketEx));
+    const auto& p = *reinterpret_cast<const ControlPacketEx*>(r.data());
+    if (p.control.p41 != 0)
+      ended = true;
+    else
+      names.push_back(ReadRoomListEntry(p).roomName);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Dept2"), 0);
+  auto stranger = std::make_shared<FakePeer>();
+  send(stranger, ask);
+  EXPECT_TRUE(stranger->Take().empty());
 }
 
 TEST_F(FrameTest, MediaHelloNeedsTheTokenOfTheNamedUsersGrant) {

@@ -14,6 +14,7 @@
 #include "slate/paint/PointerPicture.h"
 #include "slate/paint/ShapePainter.h"
 #include "slate/paint/SlateDragImage.h"
+#include "support/BuildPath.h"
 
 using namespace slate;
 using namespace slatetest;
@@ -261,7 +262,7 @@ TEST_F(SlatePaintShapes, SheetOfEveryClass) {
     painter.DrawPointer(p, pointer);
   }
   p.end();
-  const QString dir = QStringLiteral(ARTIFACT_DIR);
+  const QString dir = QString::fromUtf8(ARTIFACT_DIR);
   QDir().mkpath(dir);
   ASSERT_TRUE(sheet.save(dir + "/shapes.png"));
 }
