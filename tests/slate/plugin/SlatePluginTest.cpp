@@ -22,6 +22,7 @@
 
 #include "SlateTestKit.h"
 #include "slate/Slate.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 #include "sys/PluginLibrary.h"
 
