@@ -15,7 +15,8 @@
 // (MainFrame_Members.cpp), the chat area, its questions and the members'
 // arrivals (MainFrame_Chat.cpp), notices and requests between members
 // (MainFrame_Requests.cpp), timers (MainFrame_Timers.cpp), the tray
-// (MainFrame_Tray.cpp) and the shut-down (MainFrame_Close.cpp). A new part
+// (MainFrame_Tray.cpp), the whiteboard (MainFrame_Whiteboard.cpp) and the
+// shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
 #pragma once
 
@@ -34,6 +35,8 @@
 
 #include "client/commands/MeetingCommands.h"
 #include "client/commands/RemoteSettingsService.h"
+#include "client/content/CWhiteboardHost.h"
+#include "client/content/ProgramContent.h"
 #include "client/content/rules/ChatHost.h"
 #include "client/content/rules/ChatRules.h"
 #include "client/core/ConferenceCore.h"
@@ -550,6 +553,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // MainFrame_Commands.cpp
   bool commandBuilt(int id) const;
   void createMenus();
+  // MainFrame_Whiteboard.cpp
+  QWidget* createWhiteboardView();
   // MainFrame_Meeting.cpp
   void registerMeetingCommands();
   void unregisterMeetingMessages();
@@ -755,7 +760,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<FrameDialogs> m_dialogs;
   std::unique_ptr<LocalDevices> m_localDevices;
   std::unique_ptr<RemoteSettingsService> m_remoteSettings;
-  std::unique_ptr<RemoteSettingsContent> m_remoteSettingsContent;
+  // The whiteboard: its link to the meeting, then its host (gone first).
+  std::unique_ptr<WhiteboardLink> m_whiteboardLink;
+  std::unique_ptr<CWhiteboardHost> m_whiteboard;
+  std::unique_ptr<ProgramContent> m_content;  // the dispatcher's one MeetingContent
   FrameDevices* m_devices = nullptr;
   meetingcommands::Recorder* m_screenRecorder = nullptr;
   meetingcommands::Recorder* m_localRecorder = nullptr;

@@ -168,6 +168,7 @@ void CVideoConferenceMainFrame::createTabs() {
   for (const TabInfo& t : kTabs) {
     QWidget* view = &t == &kTabs[0]   ? new CVideoConferenceVideoView
                     : &t == &kTabs[1] ? makeScreenShareView()
+                    : &t == &kTabs[3] ? createWhiteboardView()
                                       : new QWidget;
     view->setObjectName(t.name);
     m_tabs->addTab(view, QString::fromUtf8(t.title));

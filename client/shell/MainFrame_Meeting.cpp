@@ -113,8 +113,9 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   m_dialogs = std::make_unique<FrameDialogs>();
   m_localDevices = std::make_unique<WindowDevices>(*this, m_devices);
   m_remoteSettings = std::make_unique<RemoteSettingsService>(*m_core, m_settings, *m_localDevices);
-  m_remoteSettingsContent = std::make_unique<RemoteSettingsContent>(*m_remoteSettings);
-  m_core->Dispatcher().SetContent(m_remoteSettingsContent.get());
+  m_content = std::make_unique<ProgramContent>(m_remoteSettings.get());
+  m_content->SetWhiteboard(m_whiteboard.get());
+  m_core->Dispatcher().SetContent(m_content.get());
   MeetingDispatcher& meeting = m_core->Dispatcher();
 
   // --- Meeting control.

@@ -47,8 +47,14 @@ void CVideoConferenceMainFrame::RunStartupActions() {
     m_window.SetTimer(kAutoLocalRecordTimer, kStartupActionDelay);
     PostSystemMessage("5秒钟开始自动录制本地视频");
   }
-  // The stored network camera and the whiteboard's reshow come with the
-  // camera and the whiteboard.
+  // The stored network camera comes with the camera.
+  // The whiteboard shows again (15011) once the steps above ran.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_whiteboard) m_whiteboard->Reshow();
+      },
+      Qt::QueuedConnection);
   if (!m_cameraAllowed) PostSystemMessage("已经设置了禁止摄像头权限，将不读取摄像头数据");
   if (!m_screenShareAllowed) PostSystemMessage("已经设置了禁止屏幕共享权限");
   if (!m_documentsAllowed) PostSystemMessage("已经设置了禁止协同文档权限");

@@ -237,6 +237,13 @@ class CMainFrame {
   // A member may announce its own media: the room is in free mode, or the
   // chairman's grant of speaking (16) or screen sharing (100) to it stands.
   bool HasFloor(const std::string& roomText, const std::string& name);
+  // A member may share documents (whiteboard, co-browsing, pages): the
+  // chairman, anyone in free mode, or a member the chairman's document
+  // switch (6, medium 3) names until it is taken back.
+  bool MayShareDocuments(const std::string& roomText, const std::string& name);
+  // The room's interactive annotation switch (the hundreds digit of the
+  // sound value of its meeting parameters, 87).
+  bool AnnotationOn(const std::string& roomText);
   // A media hello for `name` from `address` belongs to a live grant.
   bool HasLiveGrant(const std::string& name, uint32_t address);
   // A hello (operation 0) on a media connection: the 40-byte head naming
@@ -453,6 +460,10 @@ class CMainFrame {
   // The members the room's chairman gave the floor, and the rooms' modes.
   std::map<std::string, std::set<std::string>> m_floorByRoom GUARDED_BY(m_sessionLock);
   std::map<std::string, int> m_controlModeByRoom GUARDED_BY(m_sessionLock);
+  // The members the chairman's document switch names, and the annotation
+  // switch the room's chairman last set.
+  std::map<std::string, std::set<std::string>> m_documentsByRoom GUARDED_BY(m_sessionLock);
+  std::map<std::string, bool> m_annotationByRoom GUARDED_BY(m_sessionLock);
   std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
   std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
 

@@ -385,6 +385,8 @@ void CMainFrame::leaveRoomLocked(const std::string& roomText, const std::string&
   if (chair != m_chairmanByRoom.end() && chair->second == name) setChairman(roomText, std::string());
   auto floor = m_floorByRoom.find(roomText);
   if (floor != m_floorByRoom.end()) floor->second.erase(name);
+  auto documents = m_documentsByRoom.find(roomText);
+  if (documents != m_documentsByRoom.end()) documents->second.erase(name);
 }
 
 bool CMainFrame::freeMode(const std::string& roomText) {
@@ -406,6 +408,29 @@ void CMainFrame::setControlMode(const std::string& roomText, int mode) {
   if (mode != 0 && mode != 1) return;
   sys::MutexLock lock(m_sessionLock);
   m_controlModeByRoom[roomText] = mode;
+}
+
+bool CMainFrame::MayShareDocuments(const std::string& roomText, const std::string& name) {
+  if (roomText.empty() || name.empty()) return false;
+  if (freeMode(roomText) || IsChairman(roomText, name)) return true;
+  sys::MutexLock lock(m_sessionLock);
+  auto documents = m_documentsByRoom.find(roomText);
+  return documents != m_documentsByRoom.end() && documents->second.count(name) != 0;
+}
+
+bool CMainFrame::AnnotationOn(const std::string& roomText) {
+  {
+    sys::MutexLock lock(m_sessionLock);
+    auto it = m_annotationByRoom.find(roomText);
+    if (it != m_annotationByRoom.end()) return it->second;
+  }
+  // The switch the room's settings keep; off without them.
+  bool on = false;
+  if (dbOpen())
+    for (const StoreRoomSettings& row : m_db->ReadRoomSettings(TextToInt(roomText)))
+      on = PackedDigit(TextToInt(row.soundMode), 2) != 0;
+  sys::MutexLock lock(m_sessionLock);
+  return m_annotationByRoom.emplace(roomText, on).first->second;
 }
 
 bool CMainFrame::HasFloor(const std::string& roomText, const std::string& name) {
@@ -454,6 +479,10 @@ void CMainFrame::onMeetingParameters(ControlRecord& record) {
   if (record.size() > kHead)
     std::memcpy(&values, record.bytes.data() + kHead, std::min(sizeof values, record.size() - kHead));
   setControlMode(record.roomText, values.controlMode != 0 ? 1 : 0);
+  if (values.soundMode >= 0) {
+    sys::MutexLock lock(m_sessionLock);
+    m_annotationByRoom[record.roomText] = PackedDigit(values.soundMode, 2) != 0;
+  }
   SaveRoomSettings(record.roomText, values.controlMode, values.recordMode, values.soundMode, values.msgMode);
   SendToRoom(record.data(), record.size(), record.connection.get(), record.connection.get());
 }
@@ -477,6 +506,14 @@ void CMainFrame::onChairmanVideoSync(ControlRecord& record) {
   }
   // The target, then the rest of the room: every member receives it once.
   if (!forwardToTarget(record, NameB)) return;
+  if (record.chairman && head.p40 == Medium::Documents) {
+    // The relay of shared data asks who the switch names.
+    sys::MutexLock lock(m_sessionLock);
+    if (opens)
+      m_documentsByRoom[record.roomText].insert(subject);
+    else if (auto documents = m_documentsByRoom.find(record.roomText); documents != m_documentsByRoom.end())
+      documents->second.erase(subject);
+  }
   forwardToRoomExcept(record, NameB);
   logEntry(record, true);
 }

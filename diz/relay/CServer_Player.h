@@ -113,6 +113,7 @@ class CServer_Player {
 
   // Records relayed and records skipped for stale subscribers since start.
   std::atomic<uint64_t> m_relayed{0}, m_skipped{0};
+  std::atomic<uint32_t> m_sharedRefusals{0};  // shared records refused for want of the right
 
  private:
   void RecvThread();
@@ -128,6 +129,10 @@ class CServer_Player {
   // Sends to each connection of `list` whose queue is not older than `limitMs`.
   void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
+  // Kinds 9-12 only from a member who may share documents, or annotation
+  // records while the room allows them; the refused are dropped and logged
+  // (the first of every hundred, so a flood does not fill the log).
+  bool maySendShared(const uint8_t* message, size_t length);
   // An audio record goes on, to the subscribers and to the second channel,
   // under its sender's own number (at 4), whatever number it came with.
   void relayAudio(const uint8_t* message, size_t length);

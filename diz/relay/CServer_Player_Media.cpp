@@ -445,8 +445,29 @@ void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
     c->MirrorUdpMedia(tcpchannel::kAudio, m_peer.get(), m_stamped.data(), m_stamped.size());
 }
 
+bool CServer_Player::maySendShared(const uint8_t* message, size_t length) {
+  // A slave knows no rights: its master checked them.
+  if (m_frame->IsSlave()) return true;
+  const auto kind = static_cast<MediaKind>(message[1]);
+  if (kind != K::Whiteboard && kind != K::CoBrowsing && kind != K::Picture && kind != K::DocumentPage)
+    return true;
+  const std::string name = BoundName();
+  const std::string room = m_frame->GetUserRoomID(name);
+  if (m_frame->MayShareDocuments(room, name)) return true;
+  // Without the right a member may only annotate the board, while the
+  // room's annotation switch is on.
+  int32_t value = 0;
+  if (length >= 8) std::memcpy(&value, message + 4, sizeof value);
+  if (kind == K::Whiteboard && value == 1 && m_frame->AnnotationOn(room)) return true;
+  if (m_sharedRefusals++ % 100 == 0)
+    m_frame->Log().Write("拒绝共享数据: 用户%s 在会议室%s 没有共享文档的权限 (类型%d)",
+                         CZqKernel_String::Ansi2UTF8(name), room, static_cast<int>(kind));
+  return false;
+}
+
 void CServer_Player::relayShared(const uint8_t* message, size_t length) {
   const auto kind = static_cast<MediaKind>(message[1]);
+  if (!maySendShared(message, length)) return;
   // Whiteboard, co-browsing and page records name their sender at 8, as
   // control records do: it goes on as the connection's user, never as the
   // name the record came with (a watcher keeps a page buffer per name).

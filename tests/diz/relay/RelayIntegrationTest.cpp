@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::vector<TestUser> kUsers = {
-    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"},
+    {"alice", "a1"}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1"}, {"frank", "f1", 1},
 };
 
 const std::vector<TestRoom> kRooms = {Room(1, "Room1"), Room(2, "Room2")};
@@ -762,6 +762,97 @@ TEST_F(HardeningSharedDataRelay, SharedDataGoesOnUnderItsSendersNameWhateverItCl
     EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 8, got->begin()));
     EXPECT_TRUE(std::equal(sent.begin() + 38, sent.end(), got->begin() + 38));
   }
+}
+
+// Shared data (kinds 9-12) goes on only from a member who may share
+// documents: in chairman control mode that is the chairman and the member
+// his document switch names; without it only annotation records, and only
+// while the room's annotation switch is on.
+TEST_F(HardeningSharedDataRelay, OnlyFromAMemberWhoMayShareDocuments) {
+  Member frank = JoinAsMember("frank", "f1", "1", 1);
+  ASSERT_TRUE(frank.control && frank.control->WaitType(ControlType::AssignUserId));
+  ShareWatch w;
+  ASSERT_NO_FATAL_FAILURE(watchAlicesShare(w));
+  auto parameters = [&](int32_t sound) {
+    MeetingParametersMessage m;
+    m.parameters.controlMode = 1;
+    m.parameters.soundMode = sound;
+    w.bob.control->Drain();
+    ASSERT_TRUE(frank.control->SendRecord(m));
+    ASSERT_TRUE(w.bob.control->WaitType(ControlType::MeetingParametersMessage))
+        << "frank is not the chairman";
+  };
+  auto documents = [&](bool on) {
+    ControlPacket p(ControlType::ChairmanVideoSync);
+    SetName(p.nameB, "alice");
+    p.p40 = Medium::Documents;
+    p.p41 = on ? 1 : 0;
+    w.bob.control->Drain();
+    ASSERT_TRUE(frank.control->SendRecord(p));
+    ASSERT_TRUE(w.bob.control->WaitType(ControlType::ChairmanVideoSync));
+  };
+  auto record = [](MediaKind kind, int32_t value) {
+    auto r = MediaRecord(0xFF, kind, "alice");
+    r.resize(120, 0x11);
+    std::memcpy(r.data() + 4, &value, sizeof value);
+    return r;
+  };
+  int32_t sent = 0;  // each record is told apart by its number at 100
+  auto reachesBob = [&](MediaKind kind, int32_t value, std::chrono::milliseconds wait) {
+    auto r = record(kind, value);
+    const int32_t seq = ++sent;
+    std::memcpy(r.data() + 100, &seq, sizeof seq);
+    w.aliceShare->Send(r.data(), r.size());
+    return w.bobShare
+        ->WaitFor(
+            [&](const Record& got) {
+              return got.size() == r.size() && got[1] == uint8_t(kind) &&
+                     std::equal(got.begin() + 100, got.begin() + 104, r.begin() + 100);
+            },
+            wait)
+        .has_value();
+  };
+  // Free mode: bob is subscribed once a first record of alice's reaches him.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return reachesBob(MediaKind::Whiteboard, 0, 200ms); }, 10s));
+
+  ASSERT_NO_FATAL_FAILURE(parameters(0));
+  struct Row {
+    const char* state;
+    MediaKind kind;
+    int32_t value;
+    bool relayed;
+  };
+  const Row withoutTheRight[] = {
+      {"no right", MediaKind::Whiteboard, 0, false},   {"no right", MediaKind::Whiteboard, 1, false},
+      {"no right", MediaKind::CoBrowsing, 0, false},   {"no right", MediaKind::Picture, 0, false},
+      {"no right", MediaKind::DocumentPage, 0, false},
+  };
+  const Row annotating[] = {
+      {"annotation on", MediaKind::Whiteboard, 1, true},
+      {"annotation on", MediaKind::Whiteboard, 0, false},
+      {"annotation on", MediaKind::CoBrowsing, 1, false},
+  };
+  const Row granted[] = {
+      {"switched on", MediaKind::Whiteboard, 0, true},
+      {"switched on", MediaKind::CoBrowsing, 0, true},
+      {"switched on", MediaKind::Picture, 0, true},
+  };
+  auto check = [&](const auto& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.state) + ", kind " + std::to_string(int(row.kind)) + ", value " +
+                   std::to_string(row.value));
+      EXPECT_EQ(reachesBob(row.kind, row.value, row.relayed ? 5000ms : 400ms), row.relayed);
+    }
+  };
+  check(withoutTheRight);
+  EXPECT_NE(log().find("拒绝共享数据: 用户alice"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(parameters(100));
+  check(annotating);
+  ASSERT_NO_FATAL_FAILURE(parameters(0));
+  ASSERT_NO_FATAL_FAILURE(documents(true));
+  check(granted);
+  ASSERT_NO_FATAL_FAILURE(documents(false));
+  check(withoutTheRight);
 }
 
 }  // namespace

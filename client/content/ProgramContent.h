@@ -1,0 +1,65 @@
+// The frame's one MeetingContent: it hands each of the dispatcher's calls to
+// the part of the program that owns it (the remote settings to their
+// service, the whiteboard's to its host), and moves a call that arrives off
+// the window thread and touches widgets onto the window thread. Parts are
+// attached on the window thread after the frame is built; a call for a part
+// not (yet) attached does nothing, as MeetingContent's defaults do.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/core/MeetingContent.h"
+
+class QObject;
+class RemoteSettingsService;
+
+// The whiteboard as the meeting sees it (the host implements it).
+class WhiteboardPart {
+ public:
+  virtual ~WhiteboardPart() = default;
+  // Any thread: the library copies what it is given and applies it on the
+  // window thread itself, and reads its board under its own lock.
+  virtual void Message(std::span<const uint8_t> record) = 0;
+  virtual std::vector<uint8_t> Content() = 0;
+  virtual void SetContent(std::span<const uint8_t> content) = 0;
+  // Window thread (scroll bars, and the scroll position read from them).
+  virtual void SetScroll(int32_t horizontal, int32_t vertical) = 0;
+  virtual void SendScrollPosition() = 0;
+};
+
+class ProgramContent : public MeetingContent {
+ public:
+  // Built on the window thread; `service` may be null (no remote settings).
+  explicit ProgramContent(RemoteSettingsService* service);
+  ~ProgramContent() override;
+  ProgramContent(const ProgramContent&) = delete;
+  ProgramContent& operator=(const ProgramContent&) = delete;
+
+  // Window thread; null detaches. The part outlives its attachment.
+  void SetWhiteboard(WhiteboardPart* whiteboard) { m_whiteboard.store(whiteboard); }
+
+  void WhiteboardMessage(std::span<const uint8_t> record) override;
+  std::vector<uint8_t> WhiteboardContent() override;
+  void SetWhiteboardContent(std::span<const uint8_t> content) override;
+  void SetWhiteboardScroll(int32_t horizontal, int32_t vertical) override;
+  void SendScrollPosition() override;
+
+  void RemoteSettingsRequested(bool video, const std::string& chairman) override;
+  void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
+  void ApplyRemoteSettings(bool video, std::string_view document) override;
+
+ private:
+  template <typename F>
+  void onWindowThread(F&& call);
+
+  RemoteSettingsService* m_service;
+  std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
+  // Lives on the window thread; calls posted to it die with it.
+  std::unique_ptr<QObject> m_window;
+};
