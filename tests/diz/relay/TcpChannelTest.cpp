@@ -358,19 +358,26 @@ TEST_F(TcpChannelTest, ShutDownWithAPeerThatStoppedAnswering) {
 }
 
 // Junk, half records and a sender of one byte every 100 ms on other
-// connections leave a chat between two clients on time.
+// connections leave a chat between two clients on time. Neither is cut off
+// for what it sends: every block and byte it sends in its first three
+// seconds is taken (strangers that never log in are closed after five, which
+// is not what this tests, so the senders stop before that however slowly the
+// machine runs).
 TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
   auto alice = inRoom("alice", "a1", 1);
   auto bob = inRoom("bob", "b1", 1);
   auto junk = connect();
   auto slow = connect();
+  const auto connected = std::chrono::steady_clock::now();
+  const auto sendingEnds = connected + 3s;
   std::mutex lock;
   std::condition_variable stopped;
   bool stop = false;
-  std::atomic<bool> junkDone{false};
+  std::atomic<bool> junkDone{false}, junkRefused{false}, slowRefused{false};
+  std::atomic<int> junkBlocks{0};
   std::thread junkThread([&] {
-    // 50 blocks of 1 MB: noise, with the head of a record of 400,000 bytes
-    // that never comes whole every 64 KB.
+    // Blocks of 1 MB: noise, with the head of a record of 400,000 bytes that
+    // never comes whole every 64 KB.
     std::vector<uint8_t> block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 3);
     for (size_t at = 0; at + 9 <= block.size(); at += 64 * 1024) {
@@ -378,7 +385,12 @@ TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
       tcpchannel::PutU32(block.data() + at + 4, 400'000);
       block[at + 8] = static_cast<uint8_t>(TcpType::Text);
     }
-    for (int i = 0; i < 50 && junk->SendRaw(block); ++i) {
+    for (int i = 0; i < 50 && std::chrono::steady_clock::now() < sendingEnds; ++i) {
+      if (!junk->SendRaw(block)) {
+        junkRefused = true;
+        break;
+      }
+      ++junkBlocks;
       std::lock_guard l(lock);
       if (stop) break;
     }
@@ -388,11 +400,11 @@ TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
     const auto record =
         tcpchannel::MakeRecord(TcpType::Login, TcpChannelClient::LoginBody("carol", "c1", false));
     std::unique_lock l(lock);
-    for (size_t i = 0; i < record.size(); ++i) {
+    for (size_t i = 0; i < record.size() && std::chrono::steady_clock::now() < sendingEnds; ++i) {
       l.unlock();
-      slow->SendRaw({record[i]});
+      if (!slow->SendRaw({record[i]})) slowRefused = true;
       l.lock();
-      if (stopped.wait_for(l, 100ms, [&] { return stop; })) break;
+      if (slowRefused || stopped.wait_for(l, 100ms, [&] { return stop; })) break;
     }
   });
   int sent = 0;
@@ -418,8 +430,9 @@ TEST_F(TcpChannelTest, JunkAndASlowSenderLeaveAnotherConnectionsChatOnTime) {
   stopped.notify_all();
   junkThread.join();
   slowThread.join();
-  EXPECT_TRUE(junk->IsOpen());
-  EXPECT_TRUE(slow->IsOpen());
+  EXPECT_FALSE(junkRefused) << "after " << junkBlocks << " blocks";
+  EXPECT_GT(junkBlocks, 0);
+  EXPECT_FALSE(slowRefused);
 }
 
 // With the password check on and no database to check against, a login is
