@@ -13,48 +13,12 @@
 #include <vector>
 
 #include "serial/SerialPort.h"
+#include "support/PseudoTerminal.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A pseudo-terminal pair: the test holds the master, the port opens the
-// slave by its name.
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    int slaveFd = -1;
-    char name[128] = {};
-    if (::openpty(&master, &slaveFd, name, nullptr, nullptr) == 0) {
-      slave = name;
-      ::close(slaveFd);  // the port opens its own
-    }
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  // `count` bytes within `deadline`, or fewer when they do not come.
-  Bytes Read(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
-    Bytes got;
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (got.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      uint8_t buffer[4096];
-      const ssize_t n = ::read(master, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.insert(got.end(), buffer, buffer + n);
-    }
-    return got;
-  }
-  void Write(const Bytes& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-};
+using Pty = testsupport::PseudoTerminal;
 
 struct EnvGuard {
   explicit EnvGuard(const char* value) {
@@ -92,7 +56,7 @@ TEST(PtzDeviceSerialPort, BytesPassUnchangedBothWays) {
   ASSERT_TRUE(port.Write(frame));
   EXPECT_EQ(pty.Read(frame.size() + 1, std::chrono::milliseconds(300)), frame);
 
-  pty.Write(frame);
+  ASSERT_TRUE(pty.Write(frame));
   Bytes got(frame.size());
   size_t have = 0;
   while (have < got.size()) {
@@ -128,7 +92,7 @@ TEST(PtzDeviceSerialPort, WhatWaitedBeforeTheOpenIsDropped) {
   Pty pty;
   serial::SerialPort port;
   ASSERT_TRUE(port.Open(pty.slave, 2400));
-  pty.Write({1, 2, 3});
+  ASSERT_TRUE(pty.Write({1, 2, 3}));
   {  // the bytes reach the line's input queue before it is opened again
     const int fd = ::open(pty.slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
@@ -137,7 +101,7 @@ TEST(PtzDeviceSerialPort, WhatWaitedBeforeTheOpenIsDropped) {
     ::close(fd);
   }
   ASSERT_TRUE(port.Open(pty.slave, 2400));  // again: the first is closed, the queue flushed
-  pty.Write({9});
+  ASSERT_TRUE(pty.Write({9}));
   uint8_t byte[8] = {};
   ASSERT_EQ(port.Read(byte), 1);
   EXPECT_EQ(byte[0], 9);
