@@ -234,6 +234,8 @@ class ConferenceCore {
   // A record that another layer built (file, screen and whiteboard
   // records), as it is, on the connection named.
   bool SendRecord(Link link, std::span<const uint8_t> record, bool wait = true);
+  // Whether the connection named exists now (it may close at any time).
+  bool HasLink(Link link) const;
   // The fields of a 76-byte control record, in the record's order; every
   // byte not named is the initialiser's.
   struct ControlFields {

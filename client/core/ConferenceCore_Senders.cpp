@@ -376,6 +376,8 @@ bool ConferenceCore::SendPeerMessage(std::span<const uint8_t> message) {
   return SendRecord(Link::Peer, message, true);
 }
 
+bool ConferenceCore::HasLink(Link link) const { return static_cast<bool>(socketOf(link)); }
+
 bool ConferenceCore::SendRecord(Link link, std::span<const uint8_t> record, bool wait) {
   if (link == Link::Video) notePeerRequest(record);
   SocketRef s = socketOf(link);

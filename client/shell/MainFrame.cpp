@@ -117,6 +117,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_programMedia->OpenPtz();
   m_ptz->SetComPort(m_programMedia->PtzPort());
   SetPtzDevice(&m_programMedia->Ptz());
+  startScreenSharer();
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {

@@ -34,7 +34,11 @@
 #include "sys/Mutex.h"
 
 class CClientSettings;
+class CScreenCapture;
 class ConferenceCore;
+namespace desktop {
+class InputInjector;
+}
 namespace render {
 class VideoSurface;
 }
@@ -95,6 +99,23 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // The local pane's camera bar drives the head directly.
   CLocalVideoView::Ptz* PtzBar() { return &m_ptzBar; }
 
+  // --- Screen sharing. Set on the window thread before the core's threads
+  // start: where the watched screen is drawn, the own sharer (its grabber
+  // maps the controller's points), the desktop's input.
+  void SetScreenSurface(std::shared_ptr<render::VideoSurface> surface);
+  void SetScreenSharer(CScreenCapture* sharer) { m_sharer = sharer; }
+  void SetInputInjector(std::unique_ptr<desktop::InputInjector> injector);
+  // The file handler's thread: the watched screen's pictures to its decoder
+  // (an empty payload is no picture).
+  void PushScreenPacket(std::span<const uint8_t> payload, uint8_t coder, int32_t sequence,
+                        uint8_t flag) override;
+  // Window thread: the controller's input replayed on this desktop; the
+  // control's end lets go of what it held; the own pictures' switch.
+  void InjectRemoteInput(const std::string& event) override;
+  void EndRemoteControl() override;
+  void SetScreenSending(bool on) override;
+  void StopScreenCapture() override;
+
  private:
   struct PtzBarDriver final : CLocalVideoView::Ptz {
     explicit PtzBarDriver(ProgramMedia& m) : media(m) {}
@@ -145,4 +166,10 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CPelcod m_pelcod;  // the port closes with it
   int m_ptzPort = 0;
   PtzBarDriver m_ptzBar{*this};
+  // The watched screen's decoder draws on the viewer's surface, which
+  // outlives it.
+  std::shared_ptr<render::VideoSurface> m_screenSurface;
+  CMediaEngine m_screen;
+  CScreenCapture* m_sharer = nullptr;
+  std::unique_ptr<desktop::InputInjector> m_injector;
 };

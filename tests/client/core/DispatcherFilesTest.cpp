@@ -324,6 +324,7 @@ TEST_F(Files, EachKindHasItsMinimumLength) {
   FeedFile(Media(MediaKind::ScreenReleased, 0xFF, "", 40));
   EXPECT_FALSE(State().OwnScreenShared());
   EXPECT_TRUE(h.effects.lines.Has("sharing stopped"));
+  EXPECT_TRUE(sinks.lines.Has("sending 0"));
 }
 
 TEST_F(Files, VideoDataGoesToTheWindowsOfItsPublisherUpToItsBound) {
