@@ -18,14 +18,15 @@ namespace ptz {
 constexpr const char* kNotConnected = "云台设备未连接或串口未打开，无法执行云台控制";
 constexpr std::chrono::milliseconds kNoticeInterval{1001};
 
-// The serial camera; until the PTZ device exists none is open.
+// The serial camera head (none: closed).
 class Device {
  public:
   virtual ~Device() = default;
   virtual bool IsOpen() const = 0;
   // `address`: the camera address (or the preset number for 13 and 14);
-  // `pressed` starts a movement, released stops it.
-  virtual void Command(int code, int address, bool pressed) = 0;
+  // `pressed` starts a movement, released stops it. Whether the frames
+  // went out (false also for a code that sends nothing).
+  virtual bool Command(int code, int address, bool pressed) = 0;
 };
 
 // The command of a PTZ dialog button (an unknown id zooms in, as the

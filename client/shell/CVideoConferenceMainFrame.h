@@ -503,7 +503,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // A member's camera and microphone (the device code and state records).
   void UpdateUserDeviceState(const std::string& name, bool camera, bool microphone);
   // The PTZ dialog's buttons and the remote PTZ record, on the serial
-  // camera of `SetPtzDevice` (none: closed).
+  // camera of `SetPtzDevice` (the media's head from `OnStartDevices`; none:
+  // closed).
   void OnPtzButton(int buttonId, bool pressed);
   void ExecutePtzCommand(int command, int flag, int value);
   void SetPtzDevice(ptz::Device* device) { m_ptz->SetDevice(device); }

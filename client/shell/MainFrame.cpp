@@ -84,6 +84,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
                                                   m_localView ? m_localView->Picture()->Surface() : nullptr);
   m_programMedia->SetPtz(
       [this](uint8_t command, uint8_t flag, uint8_t value) { ExecutePtzCommand(command, flag, value); });
+  if (m_localView) m_localView->SetPtz(m_programMedia->PtzBar());
   // The device commands work on the same engines; a test may give others.
   if (AudioEngine* audio = m_programMedia->Audio()) {
     m_engineDevices = std::make_unique<EngineDevices>(*audio, m_settings);
@@ -112,6 +113,10 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_conferenceMode = 0;
   SetStatusPaneText(161, ModePaneText(m_conferenceMode));
   m_programMedia->StartDevices();
+  // The camera head's serial port opens with the devices.
+  m_programMedia->OpenPtz();
+  m_ptz->SetComPort(m_programMedia->PtzPort());
+  SetPtzDevice(&m_programMedia->Ptz());
   startScreenSharer();
 }
 
@@ -131,6 +136,8 @@ CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   delete m_roomDlg.data();  // before the host it uses
   unregisterMessages();
   m_trayIcon.RemoveIcon();
+  SetPtzDevice(nullptr);
+  if (m_localView) m_localView->SetPtz(nullptr);
   m_programMedia.reset();
   m_core.reset();
 }

@@ -28,6 +28,7 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
       m_step(m_camera, &m_banner),
       m_audioLink(core),
       m_audio(std::make_unique<AudioEngine>(m_audioLink, &window, AudioSettings::From(settings), &settings)),
+      m_pelcod([&settings] { return settings.GetPtzProtocol(); }),
       m_screen(&m_host, "software") {
   m_host.SetDecodeMode(media.hardwareAcceleration);
   m_camera.Renderer().SetWindow(m_localSurface.get());
@@ -102,6 +103,11 @@ void ProgramMedia::StartDevices() {
   m_audio->SetMicrophoneOn(state.MicrophoneOn());
   m_audio->StartDevices(state.AudioDeviceOk());
   if (state.CameraOn()) SetCamera(true);
+}
+
+void ProgramMedia::OpenPtz() {
+  m_ptzPort = m_settings.GetComPort();
+  m_pelcod.Open(m_ptzPort, m_settings.GetComBit());
 }
 
 void ProgramMedia::Stop() {

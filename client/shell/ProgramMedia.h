@@ -23,11 +23,13 @@
 #include "client/core/MeetingMedia.h"
 #include "client/core/MeetingState.h"
 #include "client/media/audio/AudioEngine.h"
+#include "client/media/camera/CPelcod.h"
 #include "client/media/link/CoreAudioLink.h"
 #include "client/media/video/BannerSettings.h"
 #include "client/media/video/CMediaEngine.h"
 #include "client/media/video/CameraSendStep.h"
 #include "client/media/video/MediaHost.h"
+#include "client/shell/CLocalVideoView.h"
 #include "client/shell/rules/FrameRules.h"
 #include "sys/Mutex.h"
 
@@ -88,6 +90,14 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   void ExecutePtzCommand(uint8_t command, uint8_t flag, uint8_t value) override {
     if (m_ptz) m_ptz(command, flag, value);
   }
+  // Window thread: the camera head on the serial port of `comPort` at
+  // `comBit`, opened again (closed when it does not open). Its port number
+  // is the address the commands give.
+  void OpenPtz();
+  CPelcod& Ptz() { return m_pelcod; }
+  int PtzPort() const { return m_ptzPort; }
+  // The local pane's camera bar drives the head directly.
+  CLocalVideoView::Ptz* PtzBar() { return &m_ptzBar; }
 
   // --- Screen sharing. Set on the window thread before the core's threads
   // start: where the watched screen is drawn, the own sharer (its grabber
@@ -107,6 +117,13 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   void StopScreenCapture() override;
 
  private:
+  struct PtzBarDriver final : CLocalVideoView::Ptz {
+    explicit PtzBarDriver(ProgramMedia& m) : media(m) {}
+    void Command(int command, bool start) override {
+      media.m_pelcod.Command(command, media.m_ptzPort, start);
+    }
+    ProgramMedia& media;
+  };
   std::function<void(uint8_t, uint8_t, uint8_t)> m_ptz;
   // One window's decoder; the surface outlives the engine that draws on it.
   struct Window {
@@ -146,6 +163,9 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CoreAudioLink m_audioLink;
   std::unique_ptr<AudioEngine> m_audio;
 
+  CPelcod m_pelcod;  // the port closes with it
+  int m_ptzPort = 0;
+  PtzBarDriver m_ptzBar{*this};
   // The watched screen's decoder draws on the viewer's surface, which
   // outlives it.
   std::shared_ptr<render::VideoSurface> m_screenSurface;

@@ -15,7 +15,10 @@ struct FakeDevice : ptz::Device {
   bool open = true;
   std::vector<ptz::DeviceCall> calls;
   bool IsOpen() const override { return open; }
-  void Command(int code, int address, bool pressed) override { calls.push_back({code, address, pressed}); }
+  bool Command(int code, int address, bool pressed) override {
+    calls.push_back({code, address, pressed});
+    return true;
+  }
 };
 
 TEST(PtzControl, ButtonsMapToTheirCommands) {

@@ -31,6 +31,7 @@
 #include "client/shell/CUserListView.h"
 #include "client/shell/FrameFixture.h"
 #include "client/shell/MemberImages.h"
+#include "support/PseudoTerminal.h"
 
 namespace {
 
@@ -427,6 +428,31 @@ TEST_F(MemberPanes, PtzWithoutADeviceTellsOncePerSecondOnTheInjectedClock) {
   remote.room = 3;
   frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
   ASSERT_TRUE(Pump([&] { return lines() == 3; }));
+}
+
+TEST_F(MemberPanes, PtzPathsDriveTheSerialHeadOpenedWithTheDevices) {
+  testsupport::PseudoTerminal pty;
+  ASSERT_FALSE(pty.slave.empty());
+  ::setenv("TANDORA_SERIAL_PORTS", (":" + pty.slave).c_str(), 1);  // COM2
+  settings->SetComPort(2);
+  settings->SetComBit(9600);
+  settings->SetPtzProtocol(0);
+  frame->OnStartDevices();
+  ::unsetenv("TANDORA_SERIAL_PORTS");
+  frame->OnPtzButton(1079, true);
+  frame->OnPtzButton(1079, false);
+  // The remote record: go to preset 4, the port as the camera's address.
+  ControlPacket remote(ControlType::RemotePtzControl);
+  remote.p43 = 13;
+  remote.p41 = 1;
+  remote.p40 = 4;
+  remote.room = 3;
+  frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
+  const std::vector<uint8_t> frames = {0xFF, 0x02, 0x00, 0x08, 0x0A, 0x0A, 0x1E, 0xFF, 0x02, 0x00, 0x00,
+                                       0x00, 0x00, 0x02, 0xFF, 0x02, 0x00, 0x07, 0x00, 0x04, 0x0D};
+  EXPECT_EQ(pty.Read(frames.size()), frames);
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->TextDialog()->Display()->toPlainText().contains(QString::fromUtf8(ptz::kNotConnected)));
 }
 
 }  // namespace
