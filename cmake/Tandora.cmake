@@ -1,19 +1,22 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 # tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
-#              [WRAPPER program] [RESOURCE_LOCK name]
+#              [WRAPPER program] [RESOURCE_LOCK name] [PROCESSORS n]
 #              [VARIANT_SUFFIX suffix VARIANT_ENV ...])
 # One GoogleTest executable registered with CTest, each test case a CTest
 # test found by listing the executable's cases, so every case runs, each in
 # a process of its own. WRAPPER runs the executable (listing and cases) when
 # it needs a session the test cannot set up itself. Cases that hold the same
-# RESOURCE_LOCK never run at once. With VARIANT_SUFFIX every test case is
+# RESOURCE_LOCK never run at once. PROCESSORS tells CTest how many of its
+# parallel jobs one case takes (a meeting of several real programs), so that
+# a loaded machine, or the slower sanitizer build, does not run more of them
+# at once than the processors carry. With VARIANT_SUFFIX every test case is
 # registered a second time, named with the suffix, with VARIANT_ENV added to
 # its environment (the transport tests run so under both timings).
 # Without TANDORA_UI_TESTS an executable labelled ui is left out of the
 # default build and registers no tests (the sanitizer pass skips them).
 function(tandora_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;PROCESSORS;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
                         ${ARGN})
   if(NOT TANDORA_UI_TESTS AND "ui" IN_LIST T_LABELS)
     add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
@@ -41,6 +44,9 @@ function(tandora_test)
   set(lock "")
   if(T_RESOURCE_LOCK)
     set(lock " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
+  endif()
+  if(T_PROCESSORS)
+    string(APPEND lock " PROCESSORS ${T_PROCESSORS}")
   endif()
   string(CONCAT content
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"

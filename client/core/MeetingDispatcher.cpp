@@ -255,6 +255,13 @@ bool MeetingDispatcher::forgetMember(const std::string& name) {
   for (Subscription kind :
        {Subscription::Audio, Subscription::Video, Subscription::Screen, Subscription::Share})
     m_state.RemoveSubscription(kind, name);
+  // A control of this desktop, or by this client, ends with its other member.
+  if (m_state.DesktopController() == name) EndDesktopControl();
+  if (m_state.PendingControlRequest() == name) m_state.SetPendingControlRequest({});
+  if (m_state.ControlledUser() == name) {
+    m_state.SetControlledUser({});
+    m_effects.RemoteControlGranted({});
+  }
   if (m_state.WatchedScreenUser() == name) {
     m_effects.RestoreFullScreenVideo();
     m_state.SetWatchedScreenUser({});

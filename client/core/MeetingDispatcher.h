@@ -106,6 +106,16 @@ class MeetingDispatcher : public ChannelHandlers {
   void ShowUserLoggedIn(const std::string& name);
   void ShowUserLoggedOut(const std::string& name);
 
+  // --- Remote control of a shared desktop (window thread).
+  // Asks `sharer` for control of its desktop (phase 0); only its answer is
+  // taken then.
+  void RequestRemoteControl(const std::string& sharer);
+  // Ends the control this client has of the controlled user (phase 4).
+  void CancelRemoteControl();
+  // The control another member has of this desktop ends here (the
+  // controller quit or left, or the own sharing ended).
+  void EndDesktopControl();
+
   // --- The chairman and the requests between members.
   // Tells every member the own role and marks the own entry.
   void SetChairman(bool on);
@@ -226,6 +236,7 @@ class MeetingDispatcher : public ChannelHandlers {
   void onInstantNotice(const uint8_t* record, size_t size);
   void onWaitingListQuery(const Packet& p);
   void onRemoteControl(const Packet& p);
+  bool answersOwnRequest(const Packet& p) const;
   void onRemoteInput(const uint8_t* record, size_t size);
   void onRoomChangeAnswer(const Packet& p);
   void moveToChosenRoom();

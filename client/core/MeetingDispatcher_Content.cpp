@@ -353,26 +353,74 @@ void MeetingDispatcher::onRemoteControl(const Packet& p) {
       return;
     }
     case RemoteControlPhase::Granted: {
+      // Only the answer to this client's own request is taken.
       const std::string controlled = GetNameUtf8(p.nameB);
+      if (!answersOwnRequest(p)) return;
+      m_state.SetPendingControlRequest({});
       m_state.SetControlledUser(controlled);
       m_effects.RemoteControlGranted(controlled);
       changed(WindowEffects::Change::Sharing);
       return;
     }
     case RemoteControlPhase::Busy:
-      m_effects.AppendSystemMessage("远程桌面已经被其他用户占用住");
-      return;
     case RemoteControlPhase::Refused:
-      m_effects.AppendSystemMessage("对方不同意您进行远程控制");
+      if (!answersOwnRequest(p)) return;
+      m_state.SetPendingControlRequest({});
+      m_effects.AppendSystemMessage(p.p43 == RemoteControlPhase::Busy ? "远程桌面已经被其他用户占用住"
+                                                                      : "对方不同意您进行远程控制");
       return;
-    case RemoteControlPhase::Ended:
+    case RemoteControlPhase::Ended: {
+      const std::string requester = GetNameUtf8(p.nameA), sharer = GetNameUtf8(p.nameB);
+      if (requester == ownName()) {
+        // The sharer ended the control this client had.
+        if (sharer.empty() || sharer != m_state.ControlledUser()) return;
+        m_state.SetControlledUser({});
+        m_effects.RemoteControlGranted({});
+        changed(WindowEffects::Change::Sharing);
+        return;
+      }
+      if (requester.empty() || requester != m_state.DesktopController()) return;
       m_effects.AppendSystemMessage("对方退出远程控制");
-      m_state.SetDesktopController({});
-      changed(WindowEffects::Change::Sharing);
+      EndDesktopControl();
       return;
+    }
     default:
       return;
   }
+}
+
+bool MeetingDispatcher::answersOwnRequest(const Packet& p) const {
+  const std::string sharer = GetNameUtf8(p.nameB);
+  return !sharer.empty() && GetNameUtf8(p.nameA) == ownName() && sharer == m_state.PendingControlRequest();
+}
+
+void MeetingDispatcher::RequestRemoteControl(const std::string& sharer) {
+  const std::string own = ownName();
+  if (sharer.empty() || sharer == own) return;
+  Packet p(ControlType::RemoteControl);
+  p.p43 = RemoteControlPhase::Request;
+  SetNameUtf8(p.nameA, own);
+  SetNameUtf8(p.nameB, sharer);
+  if (m_core.SendControl(p)) m_state.SetPendingControlRequest(sharer);
+}
+
+void MeetingDispatcher::CancelRemoteControl() {
+  const std::string controlled = m_state.ControlledUser();
+  m_state.SetControlledUser({});
+  if (controlled.empty()) return;
+  Packet p(ControlType::RemoteControl);
+  p.p43 = RemoteControlPhase::Ended;
+  SetNameUtf8(p.nameA, ownName());
+  SetNameUtf8(p.nameB, controlled);
+  m_core.SendControl(p);
+  changed(WindowEffects::Change::Sharing);
+}
+
+void MeetingDispatcher::EndDesktopControl() {
+  if (m_state.DesktopController().empty()) return;
+  m_state.SetDesktopController({});
+  media().EndRemoteControl();
+  changed(WindowEffects::Change::Sharing);
 }
 
 void MeetingDispatcher::onRemoteInput(const uint8_t* record, size_t size) {
@@ -380,5 +428,8 @@ void MeetingDispatcher::onRemoteInput(const uint8_t* record, size_t size) {
   if (!Parse(record, size, p)) return;
   // Replayed only while this user lets another control the desktop.
   if (m_state.DesktopController().empty()) return;
-  media().InjectRemoteInput(std::string(p.event, ::strnlen(p.event, sizeof p.event)));
+  // A text longer than its 80 characters is not one (the record keeps 81 bytes).
+  const size_t length = ::strnlen(p.event, sizeof p.event);
+  if (length == 0 || length >= sizeof p.event) return;
+  media().InjectRemoteInput(std::string(p.event, length));
 }

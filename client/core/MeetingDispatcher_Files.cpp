@@ -105,15 +105,20 @@ void MeetingDispatcher::HandleFileMessage(const uint8_t* message, size_t size, F
         }));
       }
       return;
-    case MediaKind::ScreenReleased:
+    case MediaKind::ScreenReleased: {
       m_state.SetOwnScreenShared(false);
+      // Nothing more is replayed from here on; what the controller held is
+      // let go on the window thread, where the replay runs.
+      const bool controlled = !m_state.DesktopController().empty();
       m_state.SetDesktopController({});
-      onWindow(guarded([this] {
+      onWindow(guarded([this, controlled] {
+        if (controlled) media().EndRemoteControl();
         media().SetScreenSending(false);
         m_effects.ScreenShareStopped();
         m_effects.MeetingChanged(WindowEffects::Change::Sharing);
       }));
       return;
+    }
     case MediaKind::Movie:
       return handleMovie(message, size);
     default:

@@ -202,6 +202,7 @@ void MeetingDispatcher::OnUserMediaSwitch(const std::string& name, uint8_t mediu
       if (self) {
         m_state.SetOwnScreenShared(on != 0);
         media().SetScreenSending(on != 0);
+        if (on == 0) EndDesktopControl();
         changed(WindowEffects::Change::Sharing);
       }
       break;
@@ -471,6 +472,7 @@ void MeetingDispatcher::StopLocalScreenShare() {
   if (!m_state.OwnScreenShared()) return;
   media().StopScreenCapture();
   m_state.SetOwnScreenShared(false);
+  EndDesktopControl();
   MediaHeader stop(MediaOp::ScreenStopSharing, MediaKind::Share);
   SetName(stop.nameA, std::to_string(m_state.Room()));
   m_core.SendRecord(ConferenceCore::Link::Screen, Bytes(stop));

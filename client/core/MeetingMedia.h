@@ -59,6 +59,9 @@ class MeetingMedia {
   // Window thread: a remote-input event of the user controlling this
   // desktop.
   virtual void InjectRemoteInput(const std::string& /*event*/) {}
+  // Window thread: the control of this desktop ended (the controller quit
+  // or left, or the sharing ended): every key and button it held is let go.
+  virtual void EndRemoteControl() {}
   // Window thread: the own screen sharing's capture stops.
   virtual void StopScreenCapture() {}
   // Window thread: the own screen's pictures go out (a screen open record

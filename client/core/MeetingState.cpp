@@ -94,6 +94,14 @@ void MeetingState::SetControlledUser(std::string name) {
   sys::MutexLock guard(m_lock);
   m_controlledUser = std::move(name);
 }
+std::string MeetingState::PendingControlRequest() const {
+  sys::MutexLock guard(m_lock);
+  return m_pendingControlRequest;
+}
+void MeetingState::SetPendingControlRequest(std::string sharer) {
+  sys::MutexLock guard(m_lock);
+  m_pendingControlRequest = std::move(sharer);
+}
 
 // --- Video windows ------------------------------------------------------------
 

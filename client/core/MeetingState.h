@@ -208,6 +208,10 @@ class MeetingState {
   void SetWatchedScreenUser(std::string name);
   std::string ControlledUser() const;
   void SetControlledUser(std::string name);
+  // The sharer this client asked for remote control and has no answer
+  // from yet; only its grant is taken.
+  std::string PendingControlRequest() const;
+  void SetPendingControlRequest(std::string sharer);
   // The chairman's split-screen sharing and the video-window mark that
   // switched it on.
   bool SplitScreenSharing() const { return m_splitScreenSharing.load(); }
@@ -333,7 +337,7 @@ class MeetingState {
   const std::vector<std::string>& listOf(Subscription kind) const REQUIRES(m_lock);
   std::string m_userName GUARDED_BY(m_lock), m_roomName GUARDED_BY(m_lock), m_roomCreator GUARDED_BY(m_lock);
   std::string m_desktopController GUARDED_BY(m_lock), m_watchedScreenUser GUARDED_BY(m_lock),
-      m_controlledUser GUARDED_BY(m_lock);
+      m_controlledUser GUARDED_BY(m_lock), m_pendingControlRequest GUARDED_BY(m_lock);
   std::vector<std::string> m_audioSubscriptions GUARDED_BY(m_lock), m_videoSubscriptions GUARDED_BY(m_lock),
       m_screenSubscriptions GUARDED_BY(m_lock), m_shareSubscriptions GUARDED_BY(m_lock);
   std::vector<UserListEntry> m_members GUARDED_BY(m_lock);

@@ -68,6 +68,7 @@ class RoomHost;
 class CTextDlg;
 class CTextView;
 class CUserControlView;
+class CVideoConferenceScreenShareView;
 class CVideoConferenceVideoView;
 class CVideoView;
 class EngineDevices;
@@ -276,6 +277,20 @@ class CVideoConferenceMainFrame : public QMainWindow,
     virtual void ResetScroll() = 0;
   };
   void SetScreenView(ScreenView* view) { m_screenView = view; }
+  // --- Screen sharing (MainFrame_Screen.cpp): the screen-share tab, the
+  // own sharer and the remote control of either side.
+  // The annotation tool's entry points, filled by the annotation part
+  // (empty until then: the tool never opens).
+  struct AnnotationTool {
+    std::function<bool()> isOpen;
+    std::function<void()> open, close;
+  };
+  void SetAnnotationTool(AnnotationTool tool);
+  // The screen-share tab's view (null before the window is made).
+  CVideoConferenceScreenShareView* ScreenShareView() const;
+  void ScreenShareCaption(const std::string& text, bool own, bool stopped) override;
+  void ScreenViewerReset() override;
+  void RemoteControlGranted(const std::string& user) override;
   void ResetScreenViewScroll() {
     if (m_screenView) m_screenView->ResetScroll();
   }
@@ -634,6 +649,17 @@ class CVideoConferenceMainFrame : public QMainWindow,
   QMenu* m_videoMenu = nullptr;
   ScreenCapture* m_screenCapture = nullptr;
   ScreenView* m_screenView = nullptr;
+  class ScreenPart;
+  struct ScreenPartDeleter {
+    void operator()(ScreenPart* part) const;  // MainFrame_Screen.cpp, where the part is whole
+  };
+  std::unique_ptr<ScreenPart, ScreenPartDeleter> m_screenPart;
+  QWidget* makeScreenShareView();
+  // At audio start: the own sharer starts, sending while it is watched.
+  void startScreenSharer();
+  // Message 1336: the sharer re-opened for its new size.
+  void reopenScreenSharer();
+  void stopScreenSharer();
   VideoPolling m_polling;
   bool m_pollingSubtitles = false;
   bool m_selectionRunning = false;

@@ -48,6 +48,7 @@ enum class FrameDialog {
   RemoteVideoSettings,  // 33023, kept
   RemoteAudioSettings,  // 33025, kept
   ReceiveStatistics,    // 33112
+  ScreenSource,         // 33049, the sharing source (its maker comes with the source dialog)
 };
 
 class FrameDialogs {

@@ -112,6 +112,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_conferenceMode = 0;
   SetStatusPaneText(161, ModePaneText(m_conferenceMode));
   m_programMedia->StartDevices();
+  startScreenSharer();
 }
 
 void CVideoConferenceMainFrame::ConnectToDiz() {

@@ -91,6 +91,8 @@ void CVideoConferenceMainFrame::StopAllThreads() {
   // closes the connections that a blocked send waits on), then the joins.
   for (ThreadSlot& worker : m_workers) worker.Close();
   m_core->Shutdown();
+  // The sharer's threads end once its sends fail on the closed connections.
+  stopScreenSharer();
   for (ThreadSlot& worker : m_workers) worker.Join();
   // No thread of the core calls the media any more.
   m_programMedia->Stop();

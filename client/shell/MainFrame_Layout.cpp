@@ -166,7 +166,9 @@ void CVideoConferenceMainFrame::createTabs() {
   m_tabs->setMovable(false);
   m_tabs->setDocumentMode(true);
   for (const TabInfo& t : kTabs) {
-    QWidget* view = &t == &kTabs[0] ? new CVideoConferenceVideoView : new QWidget;
+    QWidget* view = &t == &kTabs[0]   ? new CVideoConferenceVideoView
+                    : &t == &kTabs[1] ? makeScreenShareView()
+                                      : new QWidget;
     view->setObjectName(t.name);
     m_tabs->addTab(view, QString::fromUtf8(t.title));
   }

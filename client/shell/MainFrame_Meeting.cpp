@@ -336,7 +336,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     return intptr_t{1};
   });
   m_window.On(wm::kScreenCaptureReset, [this](ui::Message&) {
-    if (m_devices) m_devices->ResetScreenCapture();
+    reopenScreenSharer();
     return intptr_t{1};
   });
   // A shared screen's size from its decoder: the screen view takes it.

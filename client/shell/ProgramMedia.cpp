@@ -2,7 +2,10 @@
 
 #include "client/core/ConferenceCore.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/protocol/RemoteInputEvent.h"
+#include "client/screen/CScreenCapture.h"
 #include "client/settings/CClientSettings.h"
+#include "desktop/InputInjector.h"
 #include "render/VideoSurface.h"
 
 ProgramMedia::Window::Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u)
@@ -24,7 +27,8 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
       m_camera(&m_host),
       m_step(m_camera, &m_banner),
       m_audioLink(core),
-      m_audio(std::make_unique<AudioEngine>(m_audioLink, &window, AudioSettings::From(settings), &settings)) {
+      m_audio(std::make_unique<AudioEngine>(m_audioLink, &window, AudioSettings::From(settings), &settings)),
+      m_screen(&m_host, "software") {
   m_host.SetDecodeMode(media.hardwareAcceleration);
   m_camera.Renderer().SetWindow(m_localSurface.get());
   // Before any thread of the core starts: it takes frames, audio and video
@@ -37,6 +41,59 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
 ProgramMedia::~ProgramMedia() {
   Stop();
   m_camera.Renderer().SetWindow(nullptr);
+  m_screen.Renderer().SetWindow(nullptr);
+}
+
+void ProgramMedia::SetScreenSurface(std::shared_ptr<render::VideoSurface> surface) {
+  m_screenSurface = std::move(surface);
+  m_screen.Renderer().SetWindow(m_screenSurface.get());
+}
+
+void ProgramMedia::SetInputInjector(std::unique_ptr<desktop::InputInjector> injector) {
+  if (m_injector) m_injector->ReleaseAll();
+  m_injector = std::move(injector);
+}
+
+void ProgramMedia::PushScreenPacket(std::span<const uint8_t> payload, uint8_t coder, int32_t sequence,
+                                    uint8_t flag) {
+  // An empty packet would end the decoder's stream.
+  if (payload.empty() || payload.size() >= size_t(CMediaEngine::kMaxPayload)) return;
+  m_screen.PushScreenPacket(payload.data(), static_cast<int>(payload.size()), coder, sequence,
+                            static_cast<char>(flag));
+}
+
+void ProgramMedia::InjectRemoteInput(const std::string& event) {
+  if (!m_injector || !m_sharer) return;
+  CScreenGrabber& grabber = m_sharer->Grabber();
+  // The picture's pixels are the desktop's from where the shared source starts.
+  const desktop::Point origin = grabber.ImageToScreen({0, 0});
+  using Kind = remoteinput::Action::Kind;
+  for (const remoteinput::Action& a :
+       remoteinput::Replay(event, grabber.ScreenWidth(), grabber.ScreenHeight(), origin.x, origin.y)) {
+    switch (a.kind) {
+      case Kind::Move:
+        m_injector->MoveNormalised(a.dx, a.dy);
+        break;
+      case Kind::Button:
+        m_injector->SetButton(static_cast<desktop::InputInjector::Button>(a.button), a.down);
+        break;
+      case Kind::Key:
+        m_injector->SetKey(a.vk, a.down);
+        break;
+    }
+  }
+}
+
+void ProgramMedia::EndRemoteControl() {
+  if (m_injector) m_injector->ReleaseAll();
+}
+
+void ProgramMedia::SetScreenSending(bool on) {
+  if (m_sharer) m_sharer->SetSending(on);
+}
+
+void ProgramMedia::StopScreenCapture() {
+  if (m_sharer) m_sharer->SetSending(false);
 }
 
 void ProgramMedia::StartDevices() {

@@ -32,7 +32,11 @@
 #include "sys/Mutex.h"
 
 class CClientSettings;
+class CScreenCapture;
 class ConferenceCore;
+namespace desktop {
+class InputInjector;
+}
 namespace render {
 class VideoSurface;
 }
@@ -85,6 +89,23 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
     if (m_ptz) m_ptz(command, flag, value);
   }
 
+  // --- Screen sharing. Set on the window thread before the core's threads
+  // start: where the watched screen is drawn, the own sharer (its grabber
+  // maps the controller's points), the desktop's input.
+  void SetScreenSurface(std::shared_ptr<render::VideoSurface> surface);
+  void SetScreenSharer(CScreenCapture* sharer) { m_sharer = sharer; }
+  void SetInputInjector(std::unique_ptr<desktop::InputInjector> injector);
+  // The file handler's thread: the watched screen's pictures to its decoder
+  // (an empty payload is no picture).
+  void PushScreenPacket(std::span<const uint8_t> payload, uint8_t coder, int32_t sequence,
+                        uint8_t flag) override;
+  // Window thread: the controller's input replayed on this desktop; the
+  // control's end lets go of what it held; the own pictures' switch.
+  void InjectRemoteInput(const std::string& event) override;
+  void EndRemoteControl() override;
+  void SetScreenSending(bool on) override;
+  void StopScreenCapture() override;
+
  private:
   std::function<void(uint8_t, uint8_t, uint8_t)> m_ptz;
   // One window's decoder; the surface outlives the engine that draws on it.
@@ -124,4 +145,11 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
 
   CoreAudioLink m_audioLink;
   std::unique_ptr<AudioEngine> m_audio;
+
+  // The watched screen's decoder draws on the viewer's surface, which
+  // outlives it.
+  std::shared_ptr<render::VideoSurface> m_screenSurface;
+  CMediaEngine m_screen;
+  CScreenCapture* m_sharer = nullptr;
+  std::unique_ptr<desktop::InputInjector> m_injector;
 };

@@ -32,6 +32,7 @@
 #include "diz/conference/ControlTable.h"
 #include "diz/conference/ListenerSet.h"
 #include "diz/conference/PeerConnection.h"
+#include "diz/conference/RemoteControlGrants.h"
 #include "diz/conference/ServerEvents.h"
 #include "diz/conference/ServerSettings.h"
 #include "diz/conference/ServerStore.h"
@@ -278,6 +279,10 @@ class CMainFrame {
 
   CLogFile& Log() { return m_log; }
 
+  // The media relays: the sharer's screen has no viewers left (kind 74),
+  // which ends its remote control. Any thread, under the relays' locks.
+  void OnScreenReleased(const std::string& sharer);
+
   // --- What the second channel asks of the conference state
   // (CMainFrame_Channel.cpp). Names are GBK, rooms their ids.
   TcpChannel* Channel() const { return m_channel.load(); }
@@ -369,6 +374,8 @@ class CMainFrame {
   void onWaitingListQuery(ControlRecord& record);
   void onWaitingRoomAnswer(ControlRecord& record);
   void onVoteControl(ControlRecord& record);  // CMainFrame_Votes.cpp
+  void onRemoteControl(ControlRecord& record);
+  void onRemoteInput(ControlRecord& record);
 
   void acceptThread(sys::WorkerThread& self);
   // Starts the listeners' second channel on DIZ.ini TCPPort; without a
@@ -458,6 +465,7 @@ class CMainFrame {
   sys::Mutex m_voteLock;
 
   SessionGrants m_grants;
+  RemoteControlGrants m_remoteControl;
 
   sys::Mutex m_throttleLock;
   std::map<std::pair<uint32_t, std::string>, std::deque<uint64_t>> m_loginFailures GUARDED_BY(m_throttleLock);

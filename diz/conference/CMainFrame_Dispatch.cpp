@@ -51,7 +51,7 @@ struct Form {
   bool drop = false;
 };
 
-Form formOf(const ControlEntry& e, const ControlPacket& head) {
+Form formOf(const ControlEntry& e, const ControlPacket& head, const std::string& senderName) {
   Form f{e.who, e.sender, e.target};
   switch (e.type) {
     case T::SignInNotice:
@@ -66,8 +66,10 @@ Form formOf(const ControlEntry& e, const ControlPacket& head) {
       break;
     case T::RemoteControl:
       // Phases 0 and 4 go from the requester (A) to the sharer (B), phases
-      // 1-3 back; there is no other phase.
-      if (head.p43 >= 1 && head.p43 <= 3) {
+      // 1-3 back; the sharer too may end the control (4 naming itself at
+      // B). There is no other phase.
+      if ((head.p43 >= 1 && head.p43 <= 3) ||
+          (head.p43 == RemoteControlPhase::Ended && GetName(head.nameB) == senderName)) {
         f.sender = NameB;
         f.target = NameA;
       }
@@ -111,7 +113,9 @@ const ControlEntry CMainFrame::kControlTable[] = {
      nullptr,
      Never,
      &CMainFrame::onWaitingRoomAnswer},
-    {T::RemoteControl, Member, NameA, NameB, ToTarget},
+    // Requests, answers and ends of remote control pass only between the
+    // pairs the server saw ask (RemoteControlGrants.h).
+    {T::RemoteControl, Member, NameA, NameB, Handler, {}, nullptr, Never, &CMainFrame::onRemoteControl},
     {T::MeetingParametersMessage,
      Chairman,
      None,
@@ -229,7 +233,8 @@ const ControlEntry CMainFrame::kControlTable[] = {
     {T::AdminMessage, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
      &CMainFrame::onAdministration},
     {T::VoteControl, Member, None, None, Handler, {}, nullptr, Never, &CMainFrame::onVoteControl},
-    {T::RemoteInput, Member, None, NameA, ToTarget},
+    // Only from the controller the sharer granted.
+    {T::RemoteInput, Member, None, NameA, Handler, {}, nullptr, Never, &CMainFrame::onRemoteInput},
 };
 
 const ControlEntry* CMainFrame::findEntry(ControlType type) {
@@ -269,7 +274,7 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
     record.chairman = chair != m_chairmanByRoom.end() && chair->second == record.name;
   }
   ControlPacket& head = record.head();
-  const Form form = formOf(*entry, head);
+  const Form form = formOf(*entry, head, record.name);
   if (form.drop) return;
   // Administrator sessions hold the administration's grant.
   const bool allowed = form.need == Member || (form.need == Chairman && record.chairman) ||
@@ -375,6 +380,7 @@ void CMainFrame::setChairman(std::string roomText, const std::string& name) {
 }
 
 void CMainFrame::leaveRoomLocked(const std::string& roomText, const std::string& name) {
+  m_remoteControl.MemberLeft(name);
   auto chair = m_chairmanByRoom.find(roomText);
   if (chair != m_chairmanByRoom.end() && chair->second == name) setChairman(roomText, std::string());
   auto floor = m_floorByRoom.find(roomText);
@@ -645,4 +651,52 @@ void CMainFrame::onWaitingRoomAnswer(ControlRecord& record) {
     m_log.Write("用户%s的等候室申请已%s", utf8(name), head.p41 != 0 ? "批准" : "拒绝");
   }
   std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.name == name && e.room == roomText; });
+}
+
+void CMainFrame::onRemoteControl(ControlRecord& record) {
+  const ControlPacket& head = record.head();
+  const std::string requester = GetName(head.nameA), sharer = GetName(head.nameB);
+  const uint8_t phase = head.p43;
+  if (phase == RemoteControlPhase::Request) {
+    if (sharer == requester) return;
+    if (forwardToTarget(record, record.target)) m_remoteControl.Requested(sharer, requester);
+    return;
+  }
+  if (phase == RemoteControlPhase::Ended) {
+    if (!m_remoteControl.Ended(record.name, requester, sharer)) {
+      m_log.Write("拒绝控制记录59: 用户%s 与%s之间没有远程控制", utf8(requester), utf8(sharer));
+      return;
+    }
+    forwardToTarget(record, record.target);
+    return;
+  }
+  switch (m_remoteControl.Answered(sharer, requester, phase)) {
+    case RemoteControlGrants::Answer::Forward:
+      forwardToTarget(record, record.target);
+      if (phase == RemoteControlPhase::Granted)
+        m_log.Write("用户%s远程控制%s的桌面", utf8(requester), utf8(sharer));
+      return;
+    case RemoteControlGrants::Answer::NotPending:
+      m_log.Write("拒绝控制记录59: 用户%s 没有向%s申请远程控制", utf8(requester), utf8(sharer));
+      return;
+    case RemoteControlGrants::Answer::OtherControls:
+      m_log.Write("拒绝控制记录59: 用户%s的桌面已经由%s远程控制", utf8(sharer),
+                  utf8(m_remoteControl.ControllerOf(sharer)));
+      return;
+  }
+}
+
+void CMainFrame::onRemoteInput(ControlRecord& record) {
+  const std::string sharer = GetName(record.head().nameA);
+  if (!m_remoteControl.MayInput(record.name, sharer)) {
+    m_log.Write("拒绝控制记录65: 用户%s 没有%s的远程控制权", utf8(record.name), utf8(sharer));
+    return;
+  }
+  forwardToTarget(record, NameA);
+}
+
+void CMainFrame::OnScreenReleased(const std::string& sharer) {
+  if (!m_remoteControl.ControllerOf(sharer).empty())
+    m_log.Write("用户%s的屏幕没有观看者, 远程控制结束", utf8(sharer));
+  m_remoteControl.ScreenReleased(sharer);
 }

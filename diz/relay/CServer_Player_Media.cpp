@@ -600,6 +600,8 @@ void CServer_Player::RemoveConnectionEverywhere(const PeerConnection* connection
 
 void CServer_Player::SendNotice(MediaKind kind, const std::string& name, uint8_t op) {
   if (!m_peer) return;
+  // The released screen's remote control ends with it.
+  if (kind == MediaKind::ScreenReleased && m_frame) m_frame->OnScreenReleased(BoundName());
   MediaHeader h;
   h.operation = op;
   h.kind = static_cast<uint8_t>(kind);

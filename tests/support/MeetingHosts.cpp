@@ -182,7 +182,8 @@ std::string TwoHosts::Start(const fs::path& root) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--add-room", kRoom},
         {"--add-user", "alice", "alice-pw", "--room", "1", "--chairman"},
-        {"--add-user", "bob", "bob-pw", "--room", "1"}}) {
+        {"--add-user", "bob", "bob-pw", "--room", "1"},
+        {"--add-user", "carol", "carol-pw", "--room", "1"}}) {
     std::vector<std::string> all = {"--home", server.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::string out;
@@ -205,10 +206,19 @@ bool TwoHosts::StartClient(Child& client, const Host& host, const std::string& p
                       home / "stdout.txt");
 }
 
+std::string TwoHosts::StartCarol() {
+  carol = testclient::JoinAsMember("carol", "carol-pw", "1");
+  if (!carol.control) return "carol's login or admission failed";
+  if (!carol.control->WaitType(ControlType::AssignUserId, 10s)) return "carol got no user number";
+  return {};
+}
+
 std::vector<std::string> TwoHosts::Stop() {
   std::vector<std::string> problems;
   if (!m_started || m_stopped) return problems;
   m_stopped = true;
+  if (carol.control) carol.control->Close();
+  carol.control.reset();
   for (const auto& [c, who] : {std::pair<Child*, std::string>{&alice, "alice"}, {&bob, "bob"}}) {
     if (!c->Running()) continue;
     const std::optional<int> code = c->Stop(SIGTERM, 20s);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Windows.h"
@@ -123,7 +124,8 @@ struct Host {
 };
 
 // The two hosts, the server on A with room 1 and the users alice
-// (chairman) and bob, and a client on each.
+// (chairman), bob and carol, a client on each host for alice and bob, and
+// for carol a protocol client on A that speaks the records itself.
 class TwoHosts {
  public:
   TwoHosts() {
@@ -155,6 +157,11 @@ class TwoHosts {
     return StartClient(bob, b, program, kServerAddress, "bob", "bob-pw", "0", camera, extraEnv);
   }
 
+  // carol logs in on A (over loopback) and enters room 1: `carol.control`
+  // is her registered control connection and `carol.login.token` her
+  // session token, for media hellos. Empty when she is in, else what failed.
+  std::string StartCarol();
+
   // Ends the clients (SIGTERM; their exit codes, -1 … when killed), then
   // the server and the hosts' services. Returns what went wrong: a client
   // or the server that did not end cleanly, a process of the run left in
@@ -166,6 +173,7 @@ class TwoHosts {
   fs::path server;
   testclient::ServerProcess diz;
   Child alice, bob;
+  testclient::Member carol;
 
  private:
   bool m_started = false, m_stopped = false;

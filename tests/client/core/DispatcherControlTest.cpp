@@ -1058,28 +1058,84 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_EQ(At(c[0], 43), RemoteControlPhase::Busy);
          EXPECT_EQ(f.State().DesktopController(), "alice");
        }},
-      {"RemoteControlGrantedAtTheRequester",
-       {},
+      {"RemoteControlGrantedAtTheRequester", [](F& f) { f.State().SetPendingControlRequest("bob"); },
        [] {
          return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
            p.p43 = RemoteControlPhase::Granted;
+           SetName(p.nameA, "me");
            SetName(p.nameB, "bob");
          });
        },
-       kNone,
-       44,
+       kNone, 44,
        [](F& f) {
          EXPECT_EQ(f.State().ControlledUser(), "bob");
+         EXPECT_EQ(f.State().PendingControlRequest(), "");
          EXPECT_TRUE(Has(f, "controlling bob"));
+       }},
+      // A grant this client did not ask for, or from another sharer, is not taken.
+      {"RemoteControlGrantNotAskedFor", [](F& f) { f.State().SetPendingControlRequest("carol"); },
+       [] {
+         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
+           p.p43 = RemoteControlPhase::Granted;
+           SetName(p.nameA, "me");
+           SetName(p.nameB, "bob");
+         });
+       },
+       kNone, 44,
+       [](F& f) {
+         EXPECT_EQ(f.State().ControlledUser(), "");
+         EXPECT_EQ(f.State().PendingControlRequest(), "carol");
+         EXPECT_FALSE(Has(f, "controlling bob"));
+       }},
+      {"RemoteControlRefusalOfTheOwnRequest", [](F& f) { f.State().SetPendingControlRequest("bob"); },
+       [] {
+         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
+           p.p43 = RemoteControlPhase::Refused;
+           SetName(p.nameA, "me");
+           SetName(p.nameB, "bob");
+         });
+       },
+       kNone, 44,
+       [](F& f) {
+         EXPECT_EQ(f.State().PendingControlRequest(), "");
+         EXPECT_TRUE(Has(f, "system 对方不同意您进行远程控制"));
        }},
       {"RemoteControlEnded", [](F& f) { f.State().SetDesktopController("alice"); },
        [] {
-         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) { p.p43 = RemoteControlPhase::Ended; });
+         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
+           p.p43 = RemoteControlPhase::Ended;
+           SetName(p.nameA, "alice");
+           SetName(p.nameB, "me");
+         });
        },
        kNone, 44,
        [](F& f) {
          EXPECT_EQ(f.State().DesktopController(), "");
          EXPECT_TRUE(Has(f, "system 对方退出远程控制"));
+         EXPECT_TRUE(SinkHas(f, "control ended"));
+       }},
+      // Only the controller's own end counts.
+      {"RemoteControlEndedByAnother", [](F& f) { f.State().SetDesktopController("alice"); },
+       [] {
+         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
+           p.p43 = RemoteControlPhase::Ended;
+           SetName(p.nameA, "carol");
+           SetName(p.nameB, "me");
+         });
+       },
+       kNone, 44, [](F& f) { EXPECT_EQ(f.State().DesktopController(), "alice"); }},
+      {"RemoteControlEndedByTheSharer", [](F& f) { f.State().SetControlledUser("bob"); },
+       [] {
+         return Ctl(ControlType::RemoteControl, [](ControlPacket& p) {
+           p.p43 = RemoteControlPhase::Ended;
+           SetName(p.nameA, "me");
+           SetName(p.nameB, "bob");
+         });
+       },
+       kNone, 44,
+       [](F& f) {
+         EXPECT_EQ(f.State().ControlledUser(), "");
+         EXPECT_TRUE(Has(f, "controlling "));
        }},
       {"RemoteInputWhileControlled", [](F& f) { f.State().SetDesktopController("alice"); },
        [] {

@@ -47,6 +47,7 @@ class MeetingSinks : public MeetingMedia, public MeetingContent {
     return true;
   }
   void InjectRemoteInput(const std::string& event) override { lines.Add("input " + event); }
+  void EndRemoteControl() override { lines.Add("control ended"); }
   void SetScreenSending(bool on) override { lines.Add("sending " + std::to_string(on)); }
   void AnnounceMovie(const std::string& newcomer) override { lines.Add("movie to " + newcomer); }
 

@@ -76,7 +76,8 @@ TEST_F(OutsiderTest, FailedLoginsSentBlindLockOutOnlyTheirNameFromTheirAddress) 
     ASSERT_TRUE(blind.SendRecord(p));
   }
   ASSERT_TRUE(testsupport::waitUntil(
-      [&] { return count(ServerLog(), "拒绝登录: 用户bob 来自127.0.0.1") == 5; }, 5000ms));
+      [&] { return count(ServerLog(), "拒绝登录: 用户bob 来自127.0.0.1") == 5; }, 5000ms))
+      << ServerLog();
   // Alice, from the same address, still logs in.
   ProtocolClient a;
   ASSERT_TRUE(a.Connect());

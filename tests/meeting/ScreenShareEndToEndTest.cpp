@@ -1,0 +1,217 @@
+// Screen sharing through the real programs on two hosts (MeetingHosts.h):
+// on A a test window shows bars and logs the buttons and keys it gets; the
+// chairman alice shares her screen with the screen cell of her row in the
+// member list; bob's screen-share view shows the bars, and a change of
+// them reaches it. bob asks for remote control with the view's button,
+// alice answers yes, and bob's clicks and keys over the viewer land on the
+// test window at the mapped points. Nothing lands before the grant, after
+// bob cancels, or when carol (a protocol client of the room) forges remote
+// input while bob controls. The screens go to build/artifacts/screen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
+#include "support/MeetingHosts.h"
+#include "support/PatternWindow.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using namespace meetinghosts;
+using testsupport::waitUntil;
+
+namespace {
+
+// The test window on A's screen: its place and size.
+constexpr int kPatternX = 300, kPatternY = 150, kPatternW = 640, kPatternH = 400;
+
+// Where the fifth bar (magenta) shows on a screenshot.
+struct Box {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
+  int Width() const { return right - left + 1; }
+};
+Box MagentaOf(const std::string& png) {
+  Box out;
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      // Tolerance for the coding's colours.
+      if (!(qRed(row[x]) > 190 && qBlue(row[x]) > 190 && qGreen(row[x]) < 70)) continue;
+      ++out.pixels;
+      out.left = std::min(out.left, x);
+      out.top = std::min(out.top, y);
+      out.right = std::max(out.right, x);
+      out.bottom = std::max(out.bottom, y);
+    }
+  }
+  return out;
+}
+
+class ScreenShareEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
+      GTEST_SKIP() << "no network namespace (needs root)";
+    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
+      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+    fs::create_directories(kArtifacts);
+    const std::string error = hosts.Start(root.path());
+    ASSERT_TRUE(error.empty()) << error;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    pattern.reset();
+    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
+    std::printf("Screens of the run:\n");
+    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
+  }
+
+  std::string Grab(const Host& host, const std::string& file) {
+    const std::string path = (fs::path(kArtifacts) / file).string();
+    EXPECT_EQ(
+        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
+        << path;
+    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
+    return path;
+  }
+  // The magenta bar at bob, once it shows (or no longer does).
+  Box WaitForBar(const std::string& file, bool shown, std::chrono::milliseconds timeout = 40s) {
+    Box seen;
+    waitUntil(
+        [&] {
+          seen = MagentaOf(Grab(bob, file));
+          return shown ? seen.pixels > 500 : seen.pixels < 50;
+        },
+        timeout, 200ms);
+    return seen;
+  }
+  bool AnswerYes(const Host& host, std::chrono::milliseconds timeout = 20s) {
+    std::optional<testx11::Window> box;
+    if (!waitUntil(
+            [&] {
+              const auto boxes = host.Windows("提示");
+              if (!boxes.empty()) box = boxes.front();
+              return box.has_value();
+            },
+            timeout, 100ms))
+      return false;
+    host.X("xdotool windowactivate --sync " + box->id + " key Return");
+    return true;
+  }
+  // A point of A's screen as the point of bob's screen over the viewer
+  // that shows it, from where bob sees the magenta bar.
+  void Map(const Box& bar, int rootX, int rootY, int& x, int& y) const {
+    const double scale = bar.Width() / double(kPatternW / 8);
+    const double left = bar.left - (kPatternX + 4 * kPatternW / 8) * scale, top = bar.top - kPatternY * scale;
+    x = static_cast<int>(left + rootX * scale);
+    y = static_cast<int>(top + rootY * scale);
+  }
+  // bob's "申请远程控制" / "取消屏幕控制": the second button of the toolbar
+  // right above the viewer.
+  void PressControlButton(const Box& bar) {
+    int x = 0, y = 0;
+    Map(bar, 0, 0, x, y);
+    bob.X("xdotool mousemove " + std::to_string(x + 185) + " " + std::to_string(y - 16) + " click 1");
+  }
+  void BobClicks(const Box& bar, int rootX, int rootY) {
+    int x = 0, y = 0;
+    Map(bar, rootX, rootY, x, y);
+    bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
+  testsupport::TempDir root;
+  TwoHosts hosts;
+  Host& a = hosts.a;
+  Host& bob = hosts.b;
+  std::unique_ptr<testx11::PatternWindow> pattern;
+  std::vector<std::string> grabbed;
+};
+
+TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
+  auto aliceWindow = a.MainWindow();
+  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
+  ASSERT_TRUE(bob.MainWindow()) << bob.ClientOutput();
+  ASSERT_TRUE(hosts.StartCarol().empty());
+  EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 3; }, 20s, 100ms));
+
+  ::setenv("DISPLAY", a.display.c_str(), 1);
+  pattern =
+      std::make_unique<testx11::PatternWindow>(kPatternX, kPatternY, kPatternW, kPatternH,
+                                               [](int x, int y) { return testx11::Bars(x, y, kPatternW); });
+  ASSERT_TRUE(pattern->Ready());
+
+  // alice shares: the screen cell (the fourth) of her row in her member
+  // list, the last of three (the newest member is listed first).
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  Grab(a, "alice-before.png");
+  a.X("xdotool mousemove " + std::to_string(128 + 3 * 18) + " " + std::to_string(391 + 2 * 20) + " click 1");
+  Box bar = WaitForBar("bob-shared.png", true);
+  ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
+  Grab(a, "alice-sharing.png");
+  // A change reaches bob.
+  pattern->Unmap();
+  EXPECT_LT(WaitForBar("bob-changed.png", false).pixels, 50);
+  pattern->Map();
+  bar = WaitForBar("bob-shared-again.png", true);
+  ASSERT_GT(bar.pixels, 500);
+
+  // Before any grant bob's clicks land nowhere.
+  BobClicks(bar, kPatternX + 100, kPatternY + 50);
+  EXPECT_TRUE(pattern->WaitEvents(1, 2s).empty());
+
+  // bob asks, alice says yes; the viewer shows the picture at 100%.
+  PressControlButton(bar);
+  ASSERT_TRUE(AnswerYes(a)) << "alice was not asked";
+  bar = WaitForBar("bob-controlling.png", true);
+  ASSERT_GT(bar.pixels, 500);
+  pattern->Focus();
+  BobClicks(bar, kPatternX + 100, kPatternY + 50);
+  bob.X("xdotool key a");
+  const auto events = pattern->WaitEvents(4, 20s);
+  std::vector<std::string> texts;
+  for (const auto& e : events) texts.push_back(e.Text());
+  ASSERT_GE(texts.size(), 2u) << "nothing landed";
+  // The mapped point, within a pixel or two of the picture's scaling.
+  const auto& down = events.front();
+  EXPECT_EQ(down.kind, testx11::PatternWindow::Event::Kind::ButtonDown);
+  EXPECT_NEAR(down.rootX, kPatternX + 100, 3);
+  EXPECT_NEAR(down.rootY, kPatternY + 50, 3);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "key a down"), texts.end());
+  const size_t landed = pattern->Texts().size();
+
+  // carol forges remote input to alice while bob controls: nothing lands.
+  InputEventPacket forged;
+  forged.head.operation = 0xFF;
+  SetName(forged.head.nameA, "alice");
+  std::strcpy(forged.event, "WM_LBD;310;160;1;0;");
+  std::vector<uint8_t> bytes(InputEventPacket::kSendSize, 0);
+  std::memcpy(bytes.data(), &forged, sizeof forged);
+  ASSERT_TRUE(hosts.carol.control->Send(bytes.data(), bytes.size()));
+  // The server refused it (its log says so) before anything could land.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return CZqKernel_String::Ansi2UTF8(testsupport::readFile(hosts.server / "DIZ_log.txt"))
+                   .find("用户carol 没有alice的远程控制权") != std::string::npos;
+      },
+      10s, 100ms));
+  EXPECT_EQ(pattern->Texts().size(), landed);
+
+  // bob cancels: his clicks land nowhere again.
+  PressControlButton(bar);
+  Grab(bob, "bob-cancelled.png");
+  BobClicks(bar, kPatternX + 200, kPatternY + 100);
+  EXPECT_EQ(pattern->WaitEvents(landed + 1, 3s).size(), landed);
+}
+
+}  // namespace
