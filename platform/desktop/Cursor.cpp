@@ -7,15 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/XcbReply.h"
+
 namespace desktop {
 namespace {
-
-template <typename T>
-struct Freed {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Freed<T>>;
 
 CursorImage MakeArrow() {
   // '#' edge, '.' inside, ' ' transparent.

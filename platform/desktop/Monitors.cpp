@@ -7,15 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/XcbReply.h"
+
 namespace desktop {
 namespace {
-
-template <typename T>
-struct Freed {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Freed<T>>;
 
 std::string AtomName(xcb_connection_t* c, xcb_atom_t atom) {
   Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));

@@ -10,15 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/XcbReply.h"
+
 namespace desktop {
 namespace {
-
-template <typename T>
-struct Freed {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Freed<T>>;
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);

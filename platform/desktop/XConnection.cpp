@@ -10,15 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/XcbReply.h"
+
 namespace desktop {
 namespace {
-
-template <typename T>
-struct Freed {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Freed<T>>;
 
 bool Present(xcb_connection_t* c, xcb_extension_t* ext) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, ext);
