@@ -50,6 +50,7 @@
 #include "support/BuildPath.h"
 #include "support/EchoSignals.h"
 #include "support/MeetingHosts.h"
+#include "support/RootScreen.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11Windows.h"
@@ -142,37 +143,7 @@ std::string busiestThreads(const std::map<std::string, double>& before,
 
 // --- Glass to glass: reading the code back from the viewer's screen.
 
-class Screen {
- public:
-  explicit Screen(const std::string& display) {
-    m_c = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(m_c)) return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-  }
-  ~Screen() { xcb_disconnect(m_c); }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-  bool Ok() const { return m_root != 0; }
-  // The pixels (B, G, R, x) of a rectangle of the screen; false when it
-  // cannot be read.
-  bool Read(int x, int y, int w, int h, std::vector<uint8_t>& out) {
-    xcb_get_image_reply_t* r =
-        xcb_get_image_reply(m_c,
-                            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(x), int16_t(y),
-                                          uint16_t(w), uint16_t(h), ~0u),
-                            nullptr);
-    if (!r) return false;
-    const int length = xcb_get_image_data_length(r);
-    const bool ok = length == w * h * 4;
-    if (ok) out.assign(xcb_get_image_data(r), xcb_get_image_data(r) + length);
-    std::free(r);
-    return ok;
-  }
-
- private:
-  xcb_connection_t* m_c = nullptr;
-  xcb_window_t m_root = 0;
-};
+using Screen = testsupport::RootScreen;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

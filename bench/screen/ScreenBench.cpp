@@ -35,6 +35,7 @@
 #include "client/media/video/EncoderSettings.h"
 #include "support/BuildPath.h"
 #include "support/MeetingHosts.h"
+#include "support/RootScreen.h"
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
@@ -132,31 +133,7 @@ class CodeWindow {
   std::vector<xcb_gcontext_t> m_gc;
 };
 
-class Screen {
- public:
-  explicit Screen(const std::string& display) {
-    m_c = xcb_connect(display.c_str(), nullptr);
-    if (!xcb_connection_has_error(m_c)) m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-  }
-  ~Screen() { xcb_disconnect(m_c); }
-  bool Read(int x, int y, int w, int h, std::vector<uint8_t>& out) {
-    xcb_get_image_reply_t* r =
-        xcb_get_image_reply(m_c,
-                            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(x), int16_t(y),
-                                          uint16_t(w), uint16_t(h), ~0u),
-                            nullptr);
-    if (!r) return false;
-    const int length = xcb_get_image_data_length(r);
-    const bool ok = length == w * h * 4;
-    if (ok) out.assign(xcb_get_image_data(r), xcb_get_image_data(r) + length);
-    std::free(r);
-    return ok;
-  }
-
- private:
-  xcb_connection_t* m_c = nullptr;
-  xcb_window_t m_root = 0;
-};
+using Screen = testsupport::RootScreen;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
