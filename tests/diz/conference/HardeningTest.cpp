@@ -327,4 +327,21 @@ TEST_F(HardeningSharedAddress, WrongLoginsForgedWithAMembersAddressLockNoNameOut
   EXPECT_EQ(b.Login("bob", "b1").verdict, LoginVerdict::Accepted);
 }
 
+TEST_F(HardeningSharedAddress, ALoginSecondsLateAmidABurstFromItsAddressGetsItsVerdict) {
+  // A member whose login comes a few seconds after its connection (its
+  // datagram lost and sent again, or a busy computer), while twenty others
+  // of its address connect meanwhile: it is not put out to make room.
+  ProtocolClient late;
+  ASSERT_TRUE(late.Connect());
+  std::this_thread::sleep_for(2500ms);  // the member's own lag, the case under test
+  std::vector<std::unique_ptr<ProtocolClient>> burst;
+  for (int i = 0; i < 20; ++i) {
+    burst.push_back(std::make_unique<ProtocolClient>());
+    ASSERT_TRUE(burst.back()->Connect()) << i;
+  }
+  const LoginResult r = late.Login("alice", "a1");
+  EXPECT_TRUE(r.answered);
+  EXPECT_EQ(r.verdict, LoginVerdict::Accepted);
+}
+
 }  // namespace
