@@ -228,8 +228,10 @@ TEST_F(WhiteboardEndToEnd, BobSeesWhatAliceDrawsAndHerWholeBoardWhenHeComesBack)
   Click(a, kPenButtonX, kToolbarY);
   for (int s = 0; s < 30; ++s) {
     std::vector<std::pair<int, int>> line;
-    for (int i = 0; i <= 100; ++i)
-      line.emplace_back(260 + i * 12, 550 + s * 8 + int(4 * std::sin(i / 3.0 + s)));
+    // 121 points, 8 bytes each: some may merge on a loaded machine and
+    // the board still passes 20,000 bytes.
+    for (int i = 0; i <= 120; ++i)
+      line.emplace_back(260 + i * 10, 550 + s * 8 + int(4 * std::sin(i / 2.5 + s)));
     Drag(a, line);
   }
   alice = Grab(a, "alice-strokes.png");
@@ -249,7 +251,9 @@ TEST_F(WhiteboardEndToEnd, BobSeesWhatAliceDrawsAndHerWholeBoardWhenHeComesBack)
       CZqKernel_String::Ansi2UTF8(testsupport::readFile(a.ClientHome() / "Tandora_log.txt"));
   const size_t at = log.rfind("白板内容");
   ASSERT_NE(at, std::string::npos) << "alice's program never sent the board:\n" << log;
-  EXPECT_GT(std::atol(log.c_str() + at + std::string("白板内容").size()), 20000) << log.substr(at, 80);
+  const long sent = std::atol(log.c_str() + at + std::string("白板内容").size());
+  std::printf("alice's board as bob entered again: %ld bytes\n", sent);
+  EXPECT_GT(sent, 20000);
 }
 
 }  // namespace
