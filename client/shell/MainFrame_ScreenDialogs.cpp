@@ -1,14 +1,17 @@
 // The dialogs of the own screen sharing in the main window: the choice of
 // the sharing source (its maker for the frame's dialogs), the floating bar
-// shown while this user shares the own screen.
+// shown while this user shares the own screen, and the choice of media
+// when asking to speak.
 #include <unistd.h>
 
 #include <QPointer>
 
 #include "client/core/ConferenceCore.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/ui/CScreenLittleDlg.h"
 #include "client/screen/ui/CScreenShareModuleDlg.h"
+#include "client/screen/ui/CSelShareTypeDlg.h"
 #include "client/screen/ui/ScreenShareFrame.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -152,6 +155,16 @@ void CVideoConferenceMainFrame::registerScreenDialogs() {
     return dialog;
   });
   SetShareBar([&part](const std::string& status) { part.ShowBar(status); });
+  SetShareTypeDialog([this] {
+    auto* dialog =
+        new CSelShareTypeDlg([this, guard = QPointer<QObject>(this)](const speakrequest::Choice& choice) {
+          if (guard) m_core->Dispatcher().RequestSpeakWith(choice);
+        });
+    dialog->setObjectName("shareType");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+  });
 }
 
 CScreenLittleDlg* CVideoConferenceMainFrame::ShareBar() const {
