@@ -76,7 +76,14 @@ TEST_F(ScreenDialogsCatalogX11, ListsOtherProgramsButNotOursToolsOrWindowsWithou
   EXPECT_FALSE(Find(list, other)->minimised);
   for (uint32_t id : {ours, tool, dock, unfocused, untitled}) EXPECT_EQ(Find(list, id), nullptr) << id;
 
-  const Picture image = catalog->WindowImage(other);
+  // Listed once managed; shown a moment later.
+  Picture image;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        image = catalog->WindowImage(other);
+        return !image.Empty();
+      },
+      20s, 20ms));
   ASSERT_EQ(image.width, 200);
   ASSERT_EQ(image.height, 120);
   EXPECT_EQ(image.At(100, 60) & 0xFFFFFF, 0x00FF00u);
@@ -108,10 +115,10 @@ TEST_F(ScreenDialogsCatalogX11, AMinimisedWindowStaysListedWithItsIconAndActivat
       [&] {
         client.Nudge();
         const SharableWindow* found = Find(catalog->Windows(), w);
-        return found && found->minimised;
+        // The manager may mark it hidden before it unmaps it.
+        return found && found->minimised && catalog->WindowImage(w).Empty();
       },
       20s, 20ms));
-  EXPECT_TRUE(catalog->WindowImage(w).Empty());
 
   ASSERT_TRUE(catalog->Activate(w));
   ASSERT_TRUE(testsupport::waitUntil(
