@@ -323,6 +323,7 @@ TEST_F(MeetingCommandsFrameTest, ScreenMovieAndShareNoticesReachTheirWindows) {
 // centre, shown again with a new status, gone with the server's end notice.
 TEST_F(MeetingCommandsFrameTest, TheShareBarComesWithTheOwnSharingAndGoesWithItsEnd) {
   ASSERT_EQ(frame->ShareBar(), nullptr);
+  EXPECT_TRUE(frame->Dialogs().HasMaker(FrameDialog::ScreenSource));
   frame->ScreenShareStarted("状态：正在共享本机的屏幕");
   CScreenLittleDlg* bar = frame->ShareBar();
   ASSERT_NE(bar, nullptr);
