@@ -43,6 +43,7 @@
 #include "client/core/ChannelHandlers.h"
 #include "client/core/MeetingState.h"
 #include "client/core/WindowEffects.h"
+#include "client/protocol/SpeakRequestRules.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "common/records/ProtocolRecords.h"
@@ -127,6 +128,10 @@ class MeetingDispatcher : public ChannelHandlers {
   // The own floor: asks the chairman for it (or gives it up when held).
   // `media`: audio, video, documents, screen to open with it.
   void RequestSpeak(std::array<bool, 4> media = {true, false, false, false});
+  // The floor with a choice of media (the share-type dialog's "申请"): the
+  // chairman or a member in free mode opens them at once, a member in
+  // chairman-control mode asks the chairman and keeps the choice.
+  void RequestSpeakWith(const speakrequest::Choice& choice);
   void RequestChairman();
   // The chairman's answers.
   void GrantSpeak(const std::string& requester);
