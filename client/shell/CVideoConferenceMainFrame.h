@@ -18,6 +18,7 @@
 // (MainFrame_Tray.cpp), the whiteboard (MainFrame_Whiteboard.cpp) and the
 // shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
+// The region capture tool: MainFrame_RegionCapture.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -84,6 +85,7 @@ class QDockWidget;
 class QLabel;
 class QTabWidget;
 class QShortcut;
+class RegionCaptureTarget;
 
 namespace ui {
 class GlobalHotKey;
@@ -289,6 +291,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
     std::function<void()> open, close;
   };
   void SetAnnotationTool(AnnotationTool tool);
+  // The document-sharing view the region capture tool shows its region in
+  // (MainFrame_RegionCapture.cpp); null until that part sets it.
+  void SetRegionCaptureTarget(RegionCaptureTarget* target);
   // The screen-share tab's view (null before the window is made).
   CVideoConferenceScreenShareView* ScreenShareView() const;
   void ScreenShareCaption(const std::string& text, bool own, bool stopped) override;
@@ -661,6 +666,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<ScreenPart, ScreenPartDeleter> m_screenPart;
   QWidget* makeScreenShareView();
+  // The region capture tool's maker and its sender (MainFrame_RegionCapture.cpp).
+  class RegionCapturePart;
+  struct RegionCapturePartDeleter {
+    void operator()(RegionCapturePart* part) const;
+  };
+  std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
+  void registerRegionCapture();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.
