@@ -231,6 +231,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // A split of `panes`: the view's layout, the tab's title, the code.
   void OnVideoSplit(int panes);
   void SyncActiveLayout(int code);
+  // The code of what the window shows now: the video view's split, or the
+  // screen-share (9), co-browsing (1) or whiteboard (0) tab.
+  int ShownLayoutCode() const;
   void SyncLayoutModel(int model);
   const LayoutSync& Layouts() const { return m_layoutSync; }
   void ApplyLayoutModel(int model) override;
@@ -550,6 +553,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void unregisterRoomMessages();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
+  std::optional<int> tabLayoutCode(int index) const;
   LayoutSync::Facts layoutFacts() const;
   void sendPaneState(bool videoPanes);
   void dockPanes(bool text, bool remote);
