@@ -3,54 +3,49 @@
 // screen connection's queue) and the document-sharing view that shows the
 // region as its page image once that part sets itself as the target.
 #include <QPointer>
-#include <chrono>
 #include <deque>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
 #include "client/core/ConferenceCore.h"
+#include "client/core/ThreadSlot.h"
 #include "client/screen/ui/CCatchScreenDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
-#include "sys/Event.h"
 #include "sys/Mutex.h"
-#include "sys/WorkerThread.h"
 
 class CVideoConferenceMainFrame::RegionCapturePart {
  public:
-  explicit RegionCapturePart(ConferenceCore& core) : m_core(core) {}
-  ~RegionCapturePart() {
-    m_worker.RequestStop();
-    m_wake.Set();
-    m_worker.Join();
-  }
+  RegionCapturePart(ConferenceCore& core, ThreadSlot& worker) : m_core(core), m_worker(worker) {}
 
-  // Window thread: one delivered region, sent in the order they came.
+  // Window thread: one delivered region, sent after those before it.
   void Send(std::vector<uint8_t> jpeg) {
+    bool start = false;
     {
       sys::MutexLock guard(m_lock);
       m_queue.push_back(std::move(jpeg));
+      start = !m_draining;
+      m_draining = true;
     }
-    if (!m_worker.Running()) m_worker.Start([this](sys::WorkerThread& self) { run(self); });
-    m_wake.Set();
+    // A worker that has said it is done only has to return: joining it is short.
+    if (start) m_worker.Start([this](std::stop_token stop) { drain(stop); });
   }
 
   RegionCaptureTarget* target = nullptr;
 
  private:
-  void run(sys::WorkerThread& self) {
-    while (!self.StopRequested()) {
+  void drain(std::stop_token stop) {
+    while (!stop.stop_requested()) {
       std::vector<uint8_t> jpeg;
       {
         sys::MutexLock guard(m_lock);
-        if (!m_queue.empty()) {
-          jpeg = std::move(m_queue.front());
-          m_queue.pop_front();
+        if (m_queue.empty()) {
+          m_draining = false;
+          return;
         }
-      }
-      if (jpeg.empty()) {
-        m_wake.WaitFor(std::chrono::milliseconds(500));
-        continue;
+        jpeg = std::move(m_queue.front());
+        m_queue.pop_front();
       }
       // Too large a picture is refused with the core's own notice.
       m_core.SendSharedImage(jpeg, true);
@@ -58,10 +53,10 @@ class CVideoConferenceMainFrame::RegionCapturePart {
   }
 
   ConferenceCore& m_core;
+  ThreadSlot& m_worker;  // the window's, stopped with its other workers
   sys::Mutex m_lock;
   std::deque<std::vector<uint8_t>> m_queue GUARDED_BY(m_lock);
-  sys::Event m_wake{sys::Event::Reset::Auto};
-  sys::WorkerThread m_worker;
+  bool m_draining GUARDED_BY(m_lock) = false;
 };
 
 void CVideoConferenceMainFrame::RegionCapturePartDeleter::operator()(RegionCapturePart* part) const {
@@ -69,7 +64,7 @@ void CVideoConferenceMainFrame::RegionCapturePartDeleter::operator()(RegionCaptu
 }
 
 void CVideoConferenceMainFrame::registerRegionCapture() {
-  m_regionCapture.reset(new RegionCapturePart(*m_core));
+  m_regionCapture.reset(new RegionCapturePart(*m_core, AddWorker()));
   m_dialogs->SetMaker(FrameDialog::RegionCapture, [this](QWidget* owner) -> QWidget* {
     CCatchScreenDlg::Host host;
     host.target = m_regionCapture->target;
