@@ -18,7 +18,10 @@
 #include "client/settings/CClientSettings.h"
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
+#include "client/shell/CVideoDlg.h"
 #include "client/shell/ProgramMedia.h"
+#include "client/shell/SplitCaptureState.h"
 #include "desktop/InputInjector.h"
 #include "desktop/XConnection.h"
 #include "render/VideoWidget.h"
@@ -76,10 +79,15 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
   bool Sending() const override { return sharer && sharer->Sending(); }
   void Restart(int mode) override {
     if (!sharer) return;
-    sharer->Stop();
-    windowState.splitScreenSharing = mode == kSplitWindow;
-    sharer->Start();
+    if (!split) {
+      CVideoConferenceMainFrame& f = m_frame;
+      split = std::make_unique<SplitCaptureState>(
+          f, f.m_tabs, [&f] { return f.ShownLayoutCode(); },
+          [&f]() -> QWidget* { return f.m_videoView ? f.m_videoView->Dialog() : nullptr; }, windowState);
+    }
+    split->Restart(*sharer, mode == kSplitWindow);
   }
+  std::unique_ptr<SplitCaptureState> split;
 
   // --- ScreenShareFrame
   void SendRemoteInput(const std::string& receiver, const std::string& text) override {
