@@ -77,9 +77,9 @@ class CTcpChannelClient {
   // Set once by whoever closes the connection (it is closed once).
   std::atomic<bool> m_connectionClosed{false};
 
-  // --- The login: whether one is being checked now, and since when (tick) the connection has been without
-  // one or its last verdict: a connection not logged in is closed some
-  // seconds after that.
+  // --- The login: whether one is being checked now, and since when (tick)
+  // the connection has been without one or its last verdict: a connection
+  // not logged in is closed some seconds after that.
   std::atomic<bool> m_loginPending{false};
   std::atomic<uint32_t> m_strangerSince{0};
   // Tick of the first refused login's verdict (0: none yet): the refusal
