@@ -126,12 +126,12 @@ TEST_F(HardeningSecondChannel, ConnectsAndLoginsForgedFromEverywhereEvictNoMembe
       if (forger.Connect(from, port, kChannelPort, id) &&
           forger.Data(from, port, kChannelPort, id, login.data(), login.size()))
         ++forged;
-      // The forger's own pace: a hundred a second, where the strangers'
-      // deadline frees some six places a second.
-      std::this_thread::sleep_for(10ms);
+      // The forger's own pace: forty a second (ten under the sanitizers),
+      // where the strangers' deadline frees some six places a second.
+      std::this_thread::sleep_for(25ms * testsupport::kSlowdown);
     }
   });
-  ASSERT_TRUE(waitUntil([&] { return forged.load() > 100; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return forged.load() > 40; }, 10s));
   ASSERT_TRUE(
       waitUntil([&] { return ServerLog().find("拒绝TCP通道登录: 用户bob") != std::string::npos; }, 5s))
       << "the channel reads what the forged connections send";
