@@ -11,7 +11,8 @@
 #include "client/screen/annotation/CTextItem.h"
 
 CCanvasEdit::CCanvasEdit(CCanvasWnd& canvas) : QPlainTextEdit(nullptr), m_canvas(canvas) {
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::X11BypassWindowManagerHint);
   setWindowTitle(QStringLiteral("VadivavUdoCanvasText"));
   setFrameShape(QFrame::Box);
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -26,9 +27,13 @@ void CCanvasEdit::focusOutEvent(QFocusEvent* e) {
   m_canvas.CommitText();
 }
 
+// The tool's windows pass the window manager by: a frame of its own around
+// the canvas would take the clicks that the canvas's empty input shape lets
+// through, and it would move or focus windows that must stay where they are.
 CCanvasWnd::CCanvasWnd(ScreenGrab grabScreen)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
+                           Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput),
       m_grab(grabScreen ? std::move(grabScreen) : ScreenGrab(&CCanvasWnd::GrabPrimaryScreen)),
       m_board(AnnotationBoard::Window{[this] { Render(); },
                                       [this](int w, int h) {

@@ -43,7 +43,8 @@ QImage LoadPicture(const char* name) {
 }  // namespace
 
 CScreenShots::CScreenShots(ui::Prompter* prompter, ScreenGrab grab, Clock clock)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_prompter(prompter),
       m_grab(grab ? std::move(grab) : ScreenGrab(&CCanvasWnd::GrabPrimaryScreen)),
       m_clock(clock ? std::move(clock) : Clock(&LocalNow)) {

@@ -9,7 +9,8 @@
 
 CTipWnd::CTipWnd()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+                           Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput) {
   setWindowTitle(QStringLiteral("VadivavUdoTip"));
   setAttribute(Qt::WA_ShowWithoutActivating);
 }

@@ -17,8 +17,8 @@ QRect ToQRect(const DrawRect& r) { return QRect(r.left, r.top, r.Width(), r.Heig
 }  // namespace
 
 CToolbarWnd::CToolbarWnd(Services services)
-    : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
       m_services(std::move(services)),
       m_colour(toolbar::ArgbFromColorref(m_services.settings ? m_services.settings->GetPenColor() : 255)) {
   setWindowTitle(QStringLiteral("VadivavUdoToolbar"));
