@@ -233,8 +233,9 @@ TEST_F(ScreenAnnotationX11, SlidesToTheEdgeAndBackAndShowsTips) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return m_tool->geometry().x() == kToolbarX; }, 10000));
   // The tip after 400 ms of rest on a button.
   Xdo("mousemove " + std::to_string(kToolbarX + 34 * 5 + 17) + " " + std::to_string(kToolbarY + 17));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return m_tool->Tip()->isVisible(); }, 10000));
-  EXPECT_EQ(m_tool->Tip()->Text(), "箭头");
+  // (The pointer came back over the close button, whose tip may show first.)
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return m_tool->Tip()->isVisible() && m_tool->Tip()->Text() == "箭头"; }, 10000));
   EXPECT_EQ(m_tool->Tip()->geometry().y(), kToolbarY - 32);
   SaveRoot("annotation-x11-tip.png");
   Xdo("mousemove 100 100");
