@@ -137,8 +137,13 @@ void CMainFrame::OnRoomJoin(const std::string& roomText, const PeerPtr& connecti
     }
     m_roomByConnection[connection.get()] = RoomEntry{connection, roomText};
   }
-  if (!left.empty()) refreshOnlineCount(left);
-  if (!left.empty()) endKeptSession(leftName);
+  if (!left.empty()) {
+    // The old room's second-channel members see him go, as at a log-out.
+    if (TcpChannel* channel = m_channel.load(); channel && channel->HasClients())
+      channel->UserLeft(leftName, TextToInt(left));
+    refreshOnlineCount(left);
+    endKeptSession(leftName);
+  }
   SendRoomSettings(roomText, connection);
 }
 

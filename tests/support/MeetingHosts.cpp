@@ -41,9 +41,11 @@ std::string CommandLine(pid_t pid) {
 bool Child::Start(std::vector<std::string> args, pid_t netnsHolder,
                   const std::map<std::string, std::string>& env, const fs::path& output, int keepFd) {
   if (netnsHolder > 0) args.insert(args.begin(), {"nsenter", "-t", std::to_string(netnsHolder), "-n", "--"});
+  const testsupport::ParentTie tie;
   m_pid = ::fork();
   if (m_pid < 0) return false;
   if (m_pid == 0) {
+    tie.InChild();
     const int out =
         ::open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ::dup2(out, 1);

@@ -178,9 +178,11 @@ pid_t StartMemberProcess(const std::string& name, const std::string& password, c
 int RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout, std::string* output) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return -1;
+  const testsupport::ParentTie tie;
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    tie.InChild();
     ::dup2(pipeFds[1], 1);
     ::dup2(pipeFds[1], 2);
     ::close(pipeFds[0]);

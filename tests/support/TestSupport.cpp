@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,15 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+ParentTie::ParentTie() : m_parent(::getpid()), m_mainThread(::gettid() == ::getpid()) {}
+
+void ParentTie::InChild() const {
+  if (!m_mainThread) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The test may have died between the fork and the call.
+  if (::getppid() != m_parent) ::_exit(1);
+}
+
 namespace {
 
 pid_t spawnChild(const std::vector<std::string>& args, const std::filesystem::path& output, bool errorsToo,
@@ -56,8 +66,10 @@ pid_t spawnChild(const std::vector<std::string>& args, const std::filesystem::pa
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string path = output.string();
+  const ParentTie tie;
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  tie.InChild();
   if (inputFd >= 0) ::dup2(inputFd, 0);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd >= 0) {

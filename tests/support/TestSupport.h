@@ -56,6 +56,22 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
+// Ties a child to the test: made before the fork, `InChild` right after it
+// in the child makes the kernel kill the child when the test process dies,
+// so a test killed on its time-out leaves no server or display behind. The
+// kernel follows the forking thread, not the process, so only a child forked
+// on the main thread is tied (one forked elsewhere would die with its thread).
+class ParentTie {
+ public:
+  ParentTie();
+  // Async-signal-safe: only system calls.
+  void InChild() const;
+
+ private:
+  pid_t m_parent;
+  bool m_mainThread;
+};
+
 // Starts `args[0]` with `args` as its arguments, its standard output (and,
 // with `errorsToo`, its error output) in `output`, made afresh. The child's
 // id, or -1 when no process could be made; a program that cannot be run

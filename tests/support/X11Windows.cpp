@@ -41,8 +41,10 @@ std::vector<Window> Windows(const std::string& name) {
 namespace {
 
 pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
+  const testsupport::ParentTie tie;
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  tie.InChild();
   for (int fd = 3; fd < 256; ++fd)
     if (fd != keepFd) ::close(fd);
   std::vector<char*> argv;

@@ -44,8 +44,9 @@ bool IsAssign(const Delivered& d) {
   return IsControl(d.bytes, ControlType::AssignUserId) && d.bytes.size() > 76;
 }
 
-void DizFixture::StartDiz(const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms) {
-  ServerFixture::StartDiz(users, rooms);
+void DizFixture::StartDiz(const std::vector<TestUser>& users, const std::vector<TestRoom>& rooms,
+                          const std::map<std::string, std::string>& settings) {
+  ServerFixture::StartDiz(users, rooms, settings);
   if (!IsSkipped() && !HasFatalFailure()) std::filesystem::current_path(dir.path());
 }
 

@@ -37,7 +37,8 @@ class DizFixture : public testclient::ServerFixture {
   // From SetUp (in place of ServerFixture::SetUp): skips without a network
   // namespace of its own.
   void StartDiz(const std::vector<testclient::TestUser>& users,
-                const std::vector<testclient::TestRoom>& rooms);
+                const std::vector<testclient::TestRoom>& rooms,
+                const std::map<std::string, std::string>& settings = testclient::kCheckedPasswords);
   void TearDown() override;
 
   // Waits until the DIZ's log has `text` (UTF-8).

@@ -10,8 +10,12 @@
 #include "client/content/rules/ChatFormat.h"
 #include "client/core/DizFixture.h"
 #include "client/core/MeetingDispatcher.h"
+#include "support/TcpChannelClient.h"
 
 using namespace coretest;
+using testclient::TcpChannelClient;
+using testclient::TcpRecord;
+using testclient::TcpType;
 using testclient::TestRoom;
 using testclient::TestUser;
 using testsupport::waitUntil;
@@ -163,6 +167,36 @@ TEST_F(RoomChangeServerTest, ARefusedChangeLeavesHimWhereHeWasAndSaysWhy) {
   EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat bob|还在一号\r\n|"));
   // The room he is in is not asked for.
   EXPECT_FALSE(Change(*bob, 1, ""));
+}
+
+// The same server with its second channel open.
+class RoomChangeChannelTest : public RoomChangeServerTest {
+ protected:
+  static constexpr uint16_t kChannelPort = 7300;
+  void SetUp() override {
+    StartDiz(kUsers, Rooms(),
+             {{"PassWordValidate", "1"}, {"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}});
+  }
+};
+
+TEST_F(RoomChangeChannelTest, TheOldRoomsChannelMembersSeeHimGo) {
+  auto alice = Meet("alice", 1);
+  auto bob = Meet("bob");
+  TcpChannelClient dave;
+  ASSERT_TRUE(dave.Connect(kChannelPort));
+  ASSERT_TRUE(dave.Login("dave", "d1"));
+  auto members = dave.EnterRoom(1);
+  ASSERT_TRUE(members);
+  EXPECT_EQ(members->size(), 3u);
+
+  ASSERT_TRUE(Change(*bob, 2, "pw2"));
+  EXPECT_TRUE(bob->effects.lines.Wait("room change 1"));
+  auto gone = dave.WaitFor(
+      [](const TcpRecord& r) {
+        return r.Type() == TcpType::Presence && r.body[34] == 0 && r.NameAt(4) == "bob";
+      },
+      10s);
+  EXPECT_TRUE(gone) << "room 1's second channel still lists bob";
 }
 
 }  // namespace
