@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QDynamicPropertyChangeEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -137,7 +138,23 @@ ToolbarRow ToolbarRowFor(int dpi) {
   return {4003, 4011, 50, 38, 4023};
 }
 
+namespace {
+
+void SubstituteFonts() {
+  // The board's text font is not on a Linux desktop: the Chinese text falls
+  // back to the font family the packages install, not to one that lacks
+  // the glyphs. Once per process; a system that has the font keeps it.
+  static const bool done = [] {
+    QFont::insertSubstitution(QString::fromUtf8("微软雅黑"), "WenQuanYi Micro Hei");
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 CDrawFrame::CDrawFrame(QWidget* host) : QMainWindow(host, Qt::Window) {
+  SubstituteFonts();
   setObjectName("slateFrame");
   setWindowTitle("电子白板");
   m_view = new CDrawView(this);

@@ -73,6 +73,9 @@ class CZqNetwork_U {
  public:
   enum IDTYPE : uint32_t { IDTYPE_AUTO = 0, IDTYPE_FIXED = 1 };
   enum TIMING : uint32_t { TIMING_PROMPT = 0, TIMING_PLAIN = 1 };
+  // A listening endpoint answers datagrams of connections it does not know
+  // at most this many a second: each answer goes to a source anyone may forge.
+  static constexpr uint32_t kUnknownAnswersPerSecond = 4096;
 
   CZqNetwork_U();
   virtual ~CZqNetwork_U();
@@ -145,7 +148,6 @@ class CZqNetwork_U {
   // table: a listening endpoint answers it with a close marked
   // kUnknownConnection, at most kUnknownAnswersPerSecond a second.
   void AnswerUnknown(const sockaddr_in& from, uint32_t id);
-  static constexpr uint32_t kUnknownAnswersPerSecond = 4096;
   uint64_t m_nUnknownRefillUs = 0;  // receive thread
   uint32_t m_nUnknownAnswers = 0;   // receive thread
   // Numbers what the windows allow of the connection's queue and adds it to

@@ -1,5 +1,6 @@
-// The tab "电子白板": the whiteboard's frame fills it. Its first show loads
-// the whiteboard, a size change resizes the frame, and the library's host
+// The tab "电子白板": the whiteboard's frame fills it. The shell loads the
+// whiteboard when it makes the tab (else its first show does), a size
+// change resizes the frame, and the library's host
 // messages come to it by number (the scroll position while the own right
 // to share documents is on; the page and document messages come with
 // document sharing).

@@ -45,6 +45,7 @@ bool CWhiteboardHost::Load(QWidget* view, const std::string& library) {
   // canvases would make the same ids and drop each other's shapes.
   if (auto setName = get<decltype(&Slate_SetName)>("Slate_SetName"))
     setName(m_frame, CZqKernel_String::UTF82AnsiLossy(m_link.OwnName()).c_str());
+  SetPageFolder(m_pageFolder);
   return true;
 }
 
@@ -60,8 +61,10 @@ void CWhiteboardHost::Reshow() {
 }
 
 void CWhiteboardHost::SetPageFolder(const std::string& folderUtf8) {
-  if (!m_frame) return;
-  if (auto set = get<decltype(&Slate_SetPageFolder)>("Slate_SetPageFolder")) set(m_frame, folderUtf8.c_str());
+  m_pageFolder = folderUtf8;
+  if (!m_frame || m_pageFolder.empty()) return;
+  if (auto set = get<decltype(&Slate_SetPageFolder)>("Slate_SetPageFolder"))
+    set(m_frame, m_pageFolder.c_str());
 }
 
 int CWhiteboardHost::SendSlateRecord(intptr_t user, QWidget*, const uint8_t* record, int length) {
@@ -108,6 +111,7 @@ std::vector<uint8_t> CWhiteboardHost::Content() {
     int length = 0;
     if (getData(m_frame, buffer.data(), &length, static_cast<int>(capacity))) {
       buffer.resize(std::size_t(length));
+      if (m_log) m_log("白板内容" + std::to_string(buffer.size()) + "字节发给新的参会者");
       return buffer;
     }
   }

@@ -62,7 +62,8 @@ class CWhiteboardHost : public WhiteboardPart {
   void FitFrame();
   // Shown again after the main window's start-up steps.
   void Reshow();
-  // The room's whiteboard page images (tmp/N.jpg) live in this folder.
+  // The room's whiteboard page images live in this folder's tmp (tmp/N.jpg);
+  // kept for a frame made later.
   void SetPageFolder(const std::string& folderUtf8);
 
   // The library's record callback.
@@ -93,6 +94,7 @@ class CWhiteboardHost : public WhiteboardPart {
   QPointer<QWidget> m_frame;
   QPointer<QWidget> m_canvas;  // Slate_GetView, asked once
   QPointer<QWidget> m_view;
+  std::string m_pageFolder;
   // On the window thread: the box of a refused record is shown there.
   std::unique_ptr<QObject> m_window;
 };

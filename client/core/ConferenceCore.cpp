@@ -25,7 +25,11 @@ const std::string* TextOf(ui::Message& m) { return m.Payload<std::string>(); }
 
 ConferenceCore::ConferenceCore(ui::MessageWindow& window, WindowEffects& effects, CLogFile& log,
                                Options options)
-    : m_window(window), m_effects(effects), m_log(log), m_stats(std::move(options.tick)) {
+    : m_window(window),
+      m_effects(effects),
+      m_log(log),
+      m_stats(std::move(options.tick)),
+      m_peerQuestionWait(options.peerQuestionWait) {
   m_dispatcher = std::make_unique<MeetingDispatcher>(*this, window, effects, log);
   registerHandlers();
 }

@@ -111,6 +111,8 @@ class ConferenceCore {
 
   struct Options {
     TrafficStatistics::Clock tick;  // the statistics' clock (tick count by default)
+    // How long an offer's question waits for the user (shorter in tests).
+    std::chrono::milliseconds peerQuestionWait = kPeerQuestionWait;
   };
 
   ConferenceCore(ui::MessageWindow& window, WindowEffects& effects, CLogFile& log, Options options);
@@ -343,6 +345,7 @@ class ConferenceCore {
   std::unique_ptr<MeetingDispatcher> m_dispatcher;
   ChannelHandlers& handlers();
   TrafficStatistics m_stats;
+  const std::chrono::milliseconds m_peerQuestionWait;
   ReceiveStatistics m_receiveStats;
 
   // Written by ConnectToDiz before any thread starts, read-only afterwards.

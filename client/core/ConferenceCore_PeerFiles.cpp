@@ -7,7 +7,7 @@
 // this client asked to send (38), and takes one record, the answer (41).
 // The receiving side (40) asks its user; a refusal is answered (41, byte
 // 316 = 0) and the connection closed, and an offer left unanswered for
-// kPeerQuestionWait lapses: its connection is closed unread. Only an accepted offer receives, and only the
+// m_peerQuestionWait lapses: its connection is closed unread. Only an accepted offer receives, and only the
 // offered file, into the folder chosen for this transfer (PeerReceipt); a peer that sends anything else is
 // cut off and what it sent removed.
 #include <arpa/inet.h>
@@ -80,7 +80,7 @@ void ConferenceCore::peerThread(bool offering, sockaddr_in peer, uint32_t connec
   const std::string question = "是否同意接收" + fileName;
   postTask(
       [this, question, accepted] { m_effects.Ask(question, [accepted](bool yes) { accepted->Give(yes); }); });
-  const auto yes = accepted->WaitFor(stop, kPeerQuestionWait);
+  const auto yes = accepted->WaitFor(stop, m_peerQuestionWait);
   std::optional<std::string> folder;
   if (yes && *yes) {
     auto chosen = std::make_shared<PendingAnswer<std::string>>();

@@ -43,6 +43,7 @@
 #include "client/core/ChannelHandlers.h"
 #include "client/core/MeetingState.h"
 #include "client/core/WindowEffects.h"
+#include "client/protocol/SpeakRequestRules.h"
 #include "client/protocol/VideoDialogRules.h"
 #include "client/protocol/VideoWindowRules.h"
 #include "common/records/ProtocolRecords.h"
@@ -67,7 +68,9 @@ class MeetingDispatcher : public ChannelHandlers {
   static constexpr uint32_t kPollingTimer = 1241;
   static constexpr std::chrono::milliseconds kForcedCloseDelay{1000};
   // Page images are assembled per sender up to what a sender may send, and
-  // all senders' unfinished images together up to the second bound.
+  // all senders' unfinished images together up to the second bound: past
+  // it, the unfinished image that has waited longest for its next chunk is
+  // given up first.
   static constexpr size_t kPageImageLimit = 2'000'000;
   static constexpr size_t kPageImagesTotal = 8'000'000;
   // A video payload larger than this is not decoded.
@@ -125,6 +128,10 @@ class MeetingDispatcher : public ChannelHandlers {
   // The own floor: asks the chairman for it (or gives it up when held).
   // `media`: audio, video, documents, screen to open with it.
   void RequestSpeak(std::array<bool, 4> media = {true, false, false, false});
+  // The floor with a choice of media (the share-type dialog's "申请"): the
+  // chairman or a member in free mode opens them at once, a member in
+  // chairman-control mode asks the chairman and keeps the choice.
+  void RequestSpeakWith(const speakrequest::Choice& choice);
   void RequestChairman();
   // The chairman's answers.
   void GrantSpeak(const std::string& requester);
@@ -296,10 +303,13 @@ class MeetingDispatcher : public ChannelHandlers {
   sys::Mutex m_pageLock;
   struct PageBuffer {
     std::vector<uint8_t> bytes;
-    bool overflow = false;  // the image grew past the limit: dropped at its last chunk
+    bool overflow = false;  // too large, or given up for room: dropped at its last chunk
+    uint64_t touched = 0;   // when its last chunk came (m_pageClock)
   };
   std::map<std::string, PageBuffer> m_pages GUARDED_BY(m_pageLock);  // by the sender's name (GBK)
   size_t m_pageBytes GUARDED_BY(m_pageLock) = 0;                     // what the buffers hold together
+  uint64_t m_pageClock GUARDED_BY(m_pageLock) = 0;                   // counts chunks taken
+  void dropPageBytesLocked(PageBuffer& b) REQUIRES(m_pageLock);
   void erasePageLocked(std::map<std::string, PageBuffer>::iterator it) REQUIRES(m_pageLock);
 
   // A download that could not be written (any file handler's thread and

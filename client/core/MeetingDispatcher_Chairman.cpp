@@ -201,6 +201,41 @@ void MeetingDispatcher::RequestSpeak(std::array<bool, 4> media) {
                 }));
 }
 
+void MeetingDispatcher::RequestSpeakWith(const speakrequest::Choice& choice) {
+  using speakrequest::Step;
+  const speakrequest::Plan plan =
+      speakrequest::PlanRequest({.chairman = m_state.IsChairman(),
+                                 .mode = m_state.ConferenceMode(),
+                                 .screenShared = !m_state.Subscriptions(Subscription::Screen).empty(),
+                                 .documentShared = !m_state.Subscriptions(Subscription::Share).empty(),
+                                 .chairmanName = m_state.ChairmanName()},
+                                choice);
+  switch (plan.step) {
+    case Step::Refuse:
+      m_effects.ShowMessage(plan.refusal, "提示");
+      return;
+    case Step::Close:
+      return;
+    case Step::StartNow: {
+      const std::string own = ownName();
+      for (uint8_t medium : plan.media) m_core.SendChairmanVideoSync(own, medium, 1);
+      m_state.SetSpeakMedia(choice.Flags());
+      setOwnSpeaking(true);
+      m_effects.AppendSystemMessage(speakrequest::kFloorTaken);
+      return;
+    }
+    case Step::AskChairman:
+      m_effects.Ask(speakrequest::kAskChairman, guarded([this, chairman = plan.chairman, choice](bool yes) {
+                      if (!yes) return;
+                      m_core.SendControl(
+                          ControlType::SpeakRequest,
+                          {.room = true, .nameA = chairman, .p40 = 1, .p41 = 1, .nameB = ownName()});
+                      m_state.SetSpeakMedia(choice.Flags());
+                    }));
+      return;
+  }
+}
+
 // --- Modes and parameters -----------------------------------------------------
 
 void MeetingDispatcher::ShowConferenceModeText() {

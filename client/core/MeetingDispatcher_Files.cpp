@@ -146,14 +146,27 @@ void MeetingDispatcher::handlePageImage(const uint8_t* message, size_t size) {
       auto it = m_pages.try_emplace(sender).first;
       PageBuffer& b = it->second;
       const size_t payload = size - kHead;
-      if (!b.overflow &&
-          (b.bytes.size() + payload > kPageImageLimit || m_pageBytes + payload > kPageImagesTotal)) {
-        // Larger than any sender may send, or more than all senders' images
-        // may hold together: dropped whole at its last chunk.
-        b.overflow = true;
-        m_pageBytes -= b.bytes.size();
-        b.bytes.clear();
-        b.bytes.shrink_to_fit();
+      b.touched = ++m_pageClock;
+      // Larger than any sender may send: dropped whole at its last chunk.
+      if (!b.overflow && b.bytes.size() + payload > kPageImageLimit) {
+        m_log.Write("丢弃超过%d字节的页面图像", static_cast<int>(kPageImageLimit));
+        dropPageBytesLocked(b);
+      }
+      // More than all senders' images may hold together: the others that
+      // have waited longest for a chunk make room, so a stalled or slow
+      // image never keeps a live one out.
+      while (!b.overflow && m_pageBytes + payload > kPageImagesTotal) {
+        auto stalest = m_pages.end();
+        for (auto o = m_pages.begin(); o != m_pages.end(); ++o)
+          if (o != it && !o->second.overflow && !o->second.bytes.empty() &&
+              (stalest == m_pages.end() || o->second.touched < stalest->second.touched))
+            stalest = o;
+        if (stalest == m_pages.end()) {
+          dropPageBytesLocked(b);
+          break;
+        }
+        m_log.Write("丢弃未完成的页面图像：%s", CZqKernel_String::Ansi2UTF8(stalest->first));
+        dropPageBytesLocked(stalest->second);
       }
       if (!b.overflow) {
         b.bytes.insert(b.bytes.end(), message + kHead, message + size);
@@ -166,13 +179,19 @@ void MeetingDispatcher::handlePageImage(const uint8_t* message, size_t size) {
           image = std::move(b.bytes);
           b.bytes.clear();
         }
-        if (b.overflow) m_log.Write("丢弃超过%d字节的页面图像", static_cast<int>(kPageImageLimit));
         erasePageLocked(it);
       }
     }
   }
   if (clear) content().ClearPage();
   if (complete) content().ShowPageImage(image, picture);
+}
+
+void MeetingDispatcher::dropPageBytesLocked(PageBuffer& b) {
+  b.overflow = true;
+  m_pageBytes -= b.bytes.size();
+  b.bytes.clear();
+  b.bytes.shrink_to_fit();
 }
 
 void MeetingDispatcher::erasePageLocked(std::map<std::string, PageBuffer>::iterator it) {

@@ -56,6 +56,7 @@ struct Options {
   int bitrate = 200'000;
   int fps = 25;
   ProbeConsole::Answer answer = ProbeConsole::Answer::No;
+  int questionWaitMs = 0;  // an offer's question lapses after this (0: the client's own wait)
   std::string saveFolder = ".";
   std::string downloadFolder = ".";
   std::string logFile;
@@ -69,7 +70,7 @@ void Usage() {
       "usage: tandora-probe --user NAME --password PW [--server ADDR] [--port N] [--room ID]\n"
       "         [--room-password PW] [--chairman] [--slave ADDR] [--test-video] [--bitrate BPS]\n"
       "         [--fps N] [--answer yes|no|later] [--accept-files] [--save-folder DIR]\n"
-      "         [--download-folder DIR] [--log FILE]\n"
+      "         [--question-wait MS] [--download-folder DIR] [--log FILE]\n"
       "         [--audio] [--microphone SOURCE] [--speakers SINK] [--no-echo-cancel] [--listen-only]\n"
       "commands: subscribe|unsubscribe audio|video|screen|share NAME; chat TEXT; chat-to NAME TEXT;\n"
       "         speak; chairman; grant-speak NAME; grant-chairman NAME; mode free|chairman;\n"
@@ -124,6 +125,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         : a == "--accept-files"    ? (o.answer = ProbeConsole::Answer::Yes, true)
         : a == "--answer"          ? answerValue(o.answer)
         : a == "--save-folder"     ? value(o.saveFolder)
+        : a == "--question-wait"   ? number(o.questionWaitMs) && o.questionWaitMs > 0
         : a == "--download-folder" ? value(o.downloadFolder)
         : a == "--log"             ? value(o.logFile)
         : a == "--audio"           ? (o.audio = true)
@@ -371,7 +373,9 @@ int main(int argc, char** argv) {
   };
   console.saveFolder = o.saveFolder;
   {
-    ConferenceCore core(window, console, log);
+    ConferenceCore::Options coreOptions;
+    if (o.questionWaitMs > 0) coreOptions.peerQuestionWait = std::chrono::milliseconds(o.questionWaitMs);
+    ConferenceCore core(window, console, log, std::move(coreOptions));
     console.dispatcher = &core.Dispatcher();
     console.state = &core.State();
     core.SetHandlers(&console);

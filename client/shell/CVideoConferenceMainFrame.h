@@ -67,6 +67,9 @@ class CLogFile;
 class CPaneView;
 class CPopupNotice;
 class CRoomNameDlg;
+class CScreenCapture;
+class CScreenLittleDlg;
+class ScreenShareFrame;
 class RoomHost;
 class CTextDlg;
 class CTextView;
@@ -291,6 +294,15 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void SetAnnotationTool(AnnotationTool tool);
   // The screen-share tab's view (null before the window is made).
   CVideoConferenceScreenShareView* ScreenShareView() const;
+  // The own sharer (null before the devices start) and the video view's
+  // split area window (0: none).
+  CScreenCapture* OwnScreenSharer() const;
+  uint32_t SplitAreaWindowId() const;
+  // The floating bar of the own sharing while it exists
+  // (MainFrame_ScreenDialogs.cpp).
+  CScreenLittleDlg* ShareBar() const;
+  // What the screen-share view asks of the frame (null before the view).
+  ScreenShareFrame* ScreenShareHooks() const;
   void ScreenShareCaption(const std::string& text, bool own, bool stopped) override;
   void ScreenViewerReset() override;
   void RemoteControlGranted(const std::string& user) override;
@@ -660,6 +672,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
     void operator()(ScreenPart* part) const;  // MainFrame_Screen.cpp, where the part is whole
   };
   std::unique_ptr<ScreenPart, ScreenPartDeleter> m_screenPart;
+  // The sharing-source dialog, the share bar and the share-type choice.
+  class ScreenDialogsPart;
+  struct ScreenDialogsPartDeleter {
+    void operator()(ScreenDialogsPart* part) const;
+  };
+  std::unique_ptr<ScreenDialogsPart, ScreenDialogsPartDeleter> m_screenDialogs;
+  void registerScreenDialogs();
   QWidget* makeScreenShareView();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();

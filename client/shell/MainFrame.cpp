@@ -78,6 +78,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   m_chatHistory->SetUser(m_userName);
 
   createWindow();
+  registerScreenDialogs();
   // The media hand their frames and records to the core before its threads
   // start; the own camera shows in the local pane.
   m_programMedia = std::make_unique<ProgramMedia>(*m_core, m_window, m_settings, m_media,

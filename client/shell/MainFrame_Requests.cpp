@@ -269,13 +269,7 @@ void CVideoConferenceMainFrame::OnSpeakButton() {
     return;
   }
   if (state.IsChairman() || m_conferenceMode == 0 || !state.ChairmanName().empty()) {
-    // Without a media choice of its own the request asks for what that
-    // choice offers at first, audio and video; the button never does
-    // nothing.
-    if (m_shareTypeDialog)
-      m_shareTypeDialog();
-    else
-      m_core->Dispatcher().RequestSpeak({true, true, false, false});
+    if (m_shareTypeDialog) m_shareTypeDialog();
     return;
   }
   PostSystemMessage(kNoChairmanToSpeak);

@@ -191,3 +191,13 @@ void CVideoConferenceMainFrame::ScreenViewerReset() {
 void CVideoConferenceMainFrame::RemoteControlGranted(const std::string& user) {
   if (CVideoConferenceScreenShareView* view = ScreenShareView()) view->RemoteControlGranted(user);
 }
+
+CScreenCapture* CVideoConferenceMainFrame::OwnScreenSharer() const {
+  return m_screenPart ? m_screenPart->sharer.get() : nullptr;
+}
+
+uint32_t CVideoConferenceMainFrame::SplitAreaWindowId() const {
+  return m_screenPart ? m_screenPart->windowState.splitAreaWindow.load() : 0;
+}
+
+ScreenShareFrame* CVideoConferenceMainFrame::ScreenShareHooks() const { return m_screenPart.get(); }

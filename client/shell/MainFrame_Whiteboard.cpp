@@ -7,6 +7,7 @@
 #include "client/content/CWhiteboardHost.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/util/CLogFile.h"
+#include "common/util/ProgramFolder.h"
 #include "ui/Prompter.h"
 
 namespace {
@@ -32,5 +33,12 @@ QWidget* CVideoConferenceMainFrame::createWhiteboardView() {
   m_whiteboard = std::make_unique<CWhiteboardHost>(
       *m_whiteboardLink, [this](const std::string& text) { m_prompter.Warn("警告", text); },
       [this](const std::string& text) { m_log.Write("%s", text); });
-  return new CVideoConferenceOfficeView(*m_whiteboard);
+  // The page pictures of shared documents go to the program folder's tmp.
+  m_whiteboard->SetPageFolder(ProgramFolder::Home());
+  auto* view = new CVideoConferenceOfficeView(*m_whiteboard);
+  // Loaded with the tab, not at its first show: the room's records and the
+  // whole board a newcomer is sent arrive whichever tab is in front, and a
+  // board not yet made would drop them.
+  view->InitialUpdate();
+  return view;
 }

@@ -46,12 +46,16 @@ class CServer : public CZqNetwork_U {
   // that has sent nothing for kIdleGraceMs, else of one whose first data
   // is kVerdictWaitMs old; with none such it is taken in all the same. A
   // connection that has sent its login is never put out before its
-  // verdict: a school behind one address logs in a hundred at once.
+  // verdict: a school behind one address logs in a hundred at once. The
+  // grace covers a login whose datagram was lost twice on its way (the
+  // transport resends after 1 s, then 2 s more) or a client on a busy
+  // computer; a shorter one put such members out whenever sixteen others
+  // of their address came meanwhile.
   static constexpr size_t kMaxPerAddress = 256;
   static constexpr size_t kMaxUnauthenticated = 256;
   static constexpr size_t kMaxUnauthenticatedPerAddress = 16;
   static constexpr uint32_t kVerdictWaitMs = 10'000;
-  static constexpr uint32_t kIdleGraceMs = 2'000;
+  static constexpr uint32_t kIdleGraceMs = 5'000;
 
   CServer(CMainFrame* frame, MediaRelay* relay, bool isControl);
   ~CServer() override;

@@ -78,7 +78,11 @@ bool CSlatePen::Deserialize(const uint8_t* data, std::size_t size) {
 
 void CSlatePen::OnLButtonDown(unsigned flags, int32_t x, int32_t y) {
   CDrawBase::OnLButtonDown(flags, x, y);
-  if (flags & kFlagLeft) m_points.push_back(Body().start);
+  if (!(flags & kFlagLeft)) return;
+  // The press places the box: nothing of it is a move still to apply, or a
+  // paint before the first move would shift the first point by the press.
+  m_reference = Body().start;
+  m_points.push_back(Body().start);
 }
 
 void CSlatePen::OnMouseMove(unsigned flags, int32_t x, int32_t y) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QListWidget>
 #include <QScrollBar>
 #include <cstring>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "common/records/ProtocolRecords.h"
 #include "slate/model/ShapeBody.h"
 #include "support/OffscreenApp.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -248,6 +251,30 @@ TEST_F(WhiteboardHost, ABoardOver20000BytesGoesOutWholeAndTheScrollFollowsTheRoo
   SlateHostEvent scrolled(kSlateScrolled, 10, 20);
   QCoreApplication::sendEvent(&view, &scrolled);
   EXPECT_EQ(link.taken().size(), sent.size());
+}
+
+// The page folder given before the frame exists reaches it: its pictures
+// come from that folder's tmp.
+TEST_F(WhiteboardHost, ThePageFolderGivenBeforeTheLoadNamesTheThumbnails) {
+  testsupport::TempDir home;
+  std::filesystem::create_directories(home.path() / "tmp");
+  QImage page(40, 30, QImage::Format_RGB32);
+  page.fill(Qt::blue);
+  ASSERT_TRUE(page.save(QString::fromStdString((home.path() / "tmp" / "4.jpg").string()), "JPG"));
+  host->SetPageFolder(home.path().string());
+  QWidget view;
+  ASSERT_TRUE(host->Load(&view));
+  sys::PluginLibrary library;
+  ASSERT_TRUE(library.Load(CWhiteboardHost::kLibraryName, {"Slate_SetThumPIC"}, {},
+                           sys::PluginLibrary::Unload::Never))
+      << library.Error();
+  library.Get<decltype(&Slate_SetThumPIC)>("Slate_SetThumPIC")(host->Frame(), 4);
+  QListWidget* thumbnails = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    thumbnails = host->Frame()->findChild<QListWidget*>("slateThumbnails");
+    return thumbnails && thumbnails->count() == 1;
+  }));
+  EXPECT_EQ(thumbnails->item(0)->text(), "第4页");
 }
 
 }  // namespace

@@ -125,13 +125,17 @@ class PeerOffer {
       uint32_t n = 0;
       CZqNetwork_U_Socket** got = m_net.Accepts(n);
       if (n) m_peer = got[0];
-      if (m_peer && m_peer->Recv(&batch, 0)) {
+      if (m_peer) {
+        // The batch that came with a close still holds what came before it:
+        // a member that refused closes right after its answer is through.
+        const bool open = m_peer->Recv(&batch, 0) != 0;
         uint32_t count = 0;
         CZqNetwork_U_Dg** dgs = batch.Dgs(count);
         for (uint32_t i = 0; i < count; ++i) {
           m_message.insert(m_message.end(), dgs[i]->Payload(), dgs[i]->Payload() + dgs[i]->PayloadLen());
           if (dgs[i]->Last() == 1) return m_message;
         }
+        if (!open) return std::nullopt;
       }
       std::this_thread::sleep_for(2ms);
     }

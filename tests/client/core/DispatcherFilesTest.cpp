@@ -249,42 +249,72 @@ TEST_F(Files, PageImagesPerSenderWithTheirBound) {
 }
 
 // Page images of members that fill their buffers and leave: what the
-// watcher holds stays within the bound over all senders, a member's buffer
-// goes with the member, and a departed member's chunks are not kept.
+// watcher holds stays within the bound over all senders, the unfinished
+// image that has waited longest for a chunk makes room for a live one, a
+// member's buffer goes with the member, and a departed member's chunks are
+// not kept.
 using HardeningPageImages = Files;
 
-TEST_F(HardeningPageImages, BuffersAreBoundedInAllAndGoWithTheirMembers) {
-  auto chunk = [](const std::string& sender, uint8_t last, size_t bytes) {
-    return Media(MediaKind::Picture, last, sender, 76 + bytes);
-  };
+Blob PageChunk(const std::string& sender, uint8_t last, size_t bytes) {
+  return Media(MediaKind::Picture, last, sender, 76 + bytes);
+}
+
+TEST_F(HardeningPageImages, TheStalestUnfinishedImageMakesRoomAndBuffersGoWithTheirMembers) {
   const std::vector<std::string> members = {"a", "b", "c", "d", "e"};
   for (const std::string& m : members) AddMember(m);
-  // Every member sends all but the last chunk of an image of 1,990,000 bytes.
+  // Every member sends all but the last chunk of an image of 1,990,000
+  // bytes; a, the first, has waited longest once e's no longer fits.
   constexpr size_t kChunk = 10'000, kChunks = 199;
   for (const std::string& m : members)
     for (size_t i = 0; i < kChunks; ++i) {
-      FeedFile(chunk(m, 0, kChunk));
+      FeedFile(PageChunk(m, 0, kChunk));
       ASSERT_LE(Dispatcher().PageImageBytes(), MeetingDispatcher::kPageImagesTotal);
     }
-  // Four fit in the bound; the fifth's image is dropped whole at its end.
   EXPECT_EQ(Dispatcher().PageImageBytes(), 4 * kChunks * kChunk);
-  FeedFile(chunk("e", 1, 1));
-  EXPECT_TRUE(sinks.lines.All().empty());
+  FeedFile(PageChunk("e", 1, 1));
+  FeedFile(PageChunk("a", 1, 1));
+  EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 1990001 picture"})) << "a's was given up";
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
   // A member that leaves takes its buffer along; what it sent afterwards
   // (as the DIZ would pass it before the departure reached this client) is
   // not kept.
-  OnWindow([&] { Dispatcher().ShowUserLoggedOut("a"); });
-  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
-  FeedFile(chunk("a", 0, kChunk));
-  FeedFile(chunk("a", 1, 1));
-  EXPECT_EQ(Dispatcher().PageImageBytes(), 3 * kChunks * kChunk);
-  // The room freed by the departure takes a new image whole.
-  FeedFile(chunk("e", 0, kChunk));
-  FeedFile(chunk("e", 1, 5));
-  EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 10005 picture"}));
+  OnWindow([&] { Dispatcher().ShowUserLoggedOut("b"); });
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 2 * kChunks * kChunk);
+  FeedFile(PageChunk("b", 0, kChunk));
+  FeedFile(PageChunk("b", 1, 1));
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 2 * kChunks * kChunk);
   // The others finish theirs; nothing is held afterwards.
-  for (const char* m : {"b", "c", "d"}) FeedFile(chunk(m, 1, 1));
-  EXPECT_EQ(sinks.lines.All().size(), 4u);
+  for (const char* m : {"c", "d"}) FeedFile(PageChunk(m, 1, 1));
+  EXPECT_EQ(sinks.lines.All().size(), 3u);
+  EXPECT_EQ(Dispatcher().PageImageBytes(), 0u);
+}
+
+// A hundred names that each keep an image unfinished (as many members, or
+// a hostile server naming the whole room) hold no more than the bound in
+// all, and a member who sends an image meanwhile has it shown whole.
+TEST_F(HardeningPageImages, AHundredSendersStayWithinTheBoundAndALiveImageGetsThrough) {
+  constexpr int kNames = 100;
+  constexpr size_t kChunk = 100'000;
+  for (int n = 0; n < kNames; ++n) AddMember("m" + std::to_string(n));
+  AddMember("live");
+  size_t most = 0;
+  for (int round = 0; round < 15; ++round)
+    for (int n = 0; n < kNames; ++n) {
+      FeedFile(PageChunk("m" + std::to_string(n), 0, kChunk));
+      most = std::max(most, Dispatcher().PageImageBytes());
+    }
+  EXPECT_LE(most, MeetingDispatcher::kPageImagesTotal);
+  EXPECT_GT(most, MeetingDispatcher::kPageImagesTotal - 2 * kChunk) << "the bound is used, not undercut";
+  for (int i = 0; i < 19; ++i) {
+    FeedFile(PageChunk("live", 0, kChunk));
+    ASSERT_LE(Dispatcher().PageImageBytes(), MeetingDispatcher::kPageImagesTotal);
+  }
+  FeedFile(PageChunk("live", 1, 1));
+  EXPECT_EQ(sinks.lines.All(), (std::vector<std::string>{"page 1900001 picture"}));
+  // The members leave: nothing stays held for them.
+  OnWindow([&] {
+    for (int n = 0; n < kNames; ++n) Dispatcher().ShowUserLoggedOut("m" + std::to_string(n));
+  });
   EXPECT_EQ(Dispatcher().PageImageBytes(), 0u);
 }
 

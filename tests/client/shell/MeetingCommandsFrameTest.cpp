@@ -19,6 +19,7 @@
 #include "client/commands/FrameDevices.h"
 #include "client/content/CTextDlg.h"
 #include "client/controls/CRichEditCtrlEx.h"
+#include "client/screen/ui/CScreenLittleDlg.h"
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/FrameDialogs.h"
@@ -316,6 +317,25 @@ TEST_F(MeetingCommandsFrameTest, ScreenMovieAndShareNoticesReachTheirWindows) {
   CRichEditCtrlEx* display = frame->TextDialog()->Display();
   ASSERT_TRUE(Pump([&] { return display->toPlainText().contains("已关闭屏幕共享"); }));
   EXPECT_EQ(display->toPlainText().count("已关闭屏幕共享"), 1);
+}
+
+// The frame's own share bar: made at the first own sharing at the top
+// centre, shown again with a new status, gone with the server's end notice.
+TEST_F(MeetingCommandsFrameTest, TheShareBarComesWithTheOwnSharingAndGoesWithItsEnd) {
+  ASSERT_EQ(frame->ShareBar(), nullptr);
+  EXPECT_TRUE(frame->Dialogs().HasMaker(FrameDialog::ScreenSource));
+  frame->ScreenShareStarted("状态：正在共享本机的屏幕");
+  CScreenLittleDlg* bar = frame->ShareBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->StatusText(), "状态：正在共享本机的屏幕");
+  EXPECT_EQ(bar->pos(), QPoint(bar->DisplayWidth() / 2 - bar->width() / 2, 0));
+  EXPECT_EQ(bar->Dock(), sharebar::kTop);
+  frame->ScreenShareStarted("again");
+  EXPECT_EQ(frame->ShareBar(), bar);
+  EXPECT_EQ(bar->StatusText(), "again");
+  EXPECT_EQ(window.Send(wm::kScreenShareStopped), 1);
+  ASSERT_TRUE(Pump([&] { return frame->ShareBar() == nullptr; }));
 }
 
 TEST_F(MeetingCommandsFrameTest, DeviceRestartsTellTheRoomOnlyOfAChange) {

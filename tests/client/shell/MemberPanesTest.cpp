@@ -25,6 +25,7 @@
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/protocol/ScriptedDiz.h"
+#include "client/screen/ui/CSelShareTypeDlg.h"
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CUserControlView.h"
@@ -363,8 +364,17 @@ TEST_F(MemberPanes, ThePanelsLayoutButtonsAndMeters) {
 
 TEST_F(MemberPanes, TheSpeakButtonAsksTheChairmanForAudioAndVideo) {
   frame->Core().State().SetMemberByte("ann", MemberByte::Role, 1);
+  frame->Core().State().SetConferenceMode(1);
   prompter.QueueAnswer(true);
   QTest::mouseClick(frame->UserControlView()->Dialog()->Button(1079), Qt::LeftButton);
+  // The media are chosen first; audio and video are offered.
+  CSelShareTypeDlg* choice = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<CSelShareTypeDlg*>(w); d && d->isVisible()) choice = d;
+    return choice != nullptr;
+  }));
+  choice->accept();
   const auto request = WaitType(ControlType::SpeakRequest);
   ASSERT_TRUE(request) << "the button asked nothing";
   EXPECT_EQ(GetName(Packet(*request).nameA), "ann");

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -140,6 +141,10 @@ class HardeningTest : public ServerFixture {
   }
 };
 
+// A school or a company behind one address, and whoever forges that
+// address: the control listener's bounds per address and its login throttle.
+class HardeningSharedAddress : public HardeningTest {};
+
 bool accepted(const std::optional<TcpRecord>& r) {
   return r && (r->Type() == TcpType::RoomEntry || r->Type() == TcpType::AssignedRoom);
 }
@@ -224,7 +229,7 @@ TEST_F(HardeningTest, TheLimitOfSixCountsLoggedInSessionsOnly) {
   EXPECT_TRUE(members.front()->IsOpen());
 }
 
-TEST_F(HardeningTest, AHundredLoginsAtOnceFromOneAddressAllGetTheirVerdicts) {
+TEST_F(HardeningSharedAddress, AHundredLoginsAtOnceFromOneAddressAllGetTheirVerdicts) {
   const std::vector<LoginResult> results = loginsAtOnce(100, "alice", "a1");
   int answered = 0, taken = 0;
   for (const LoginResult& r : results) {
@@ -236,7 +241,7 @@ TEST_F(HardeningTest, AHundredLoginsAtOnceFromOneAddressAllGetTheirVerdicts) {
   if (taken != 100) ADD_FAILURE() << ServerLog();
 }
 
-TEST_F(HardeningTest, ConnectsForgedWithAMembersAddressEvictNoneOfItsLogins) {
+TEST_F(HardeningSharedAddress, ConnectsForgedWithAMembersAddressEvictNoneOfItsLogins) {
   Forger forger;
   ASSERT_TRUE(forger.Ok());
   // Connect datagrams from the member's address, a fresh port and id each,
@@ -261,9 +266,41 @@ TEST_F(HardeningTest, ConnectsForgedWithAMembersAddressEvictNoneOfItsLogins) {
   for (const LoginResult& r : results) taken += r.answered && r.verdict == LoginVerdict::Accepted ? 1 : 0;
   EXPECT_EQ(taken, 10) << forged.load() << " connects forged";
   EXPECT_GT(forged.load(), 200u);
+
+  // A connect that never sends the server's challenge back, from a port
+  // this test listens on: its connection is closed on its own deadline, a
+  // few seconds, not the transport's 30 s of silence.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in own{};
+  own.sin_family = AF_INET;
+  own.sin_addr.s_addr = htonl(kLoopback);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
+  socklen_t len = sizeof own;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &len), 0);
+  const timeval tick{0, 200'000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+  const uint32_t id = 0x80000fffu;
+  sockaddr_in server = own;
+  server.sin_port = htons(kControlPort);
+  const uint32_t connect[4] = {id, 0, 0xffff, 0};
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(
+      ::sendto(fd, connect, sizeof connect, 0, reinterpret_cast<const sockaddr*>(&server), sizeof server),
+      static_cast<ssize_t>(sizeof connect));
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - sent < 20s) {
+    uint32_t words[8] = {};
+    const ssize_t n = ::recv(fd, words, sizeof words, 0);
+    closed = n >= 16 && words[0] == (id ^ 0x40000000u) && words[2] >> 29 == 1;
+  }
+  ::close(fd);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_TRUE(closed) << "no close within " << seconds << " s";
+  std::printf("an unproven connection closed %.1f s after its connect\n", seconds);
 }
 
-TEST_F(HardeningTest, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
+TEST_F(HardeningSharedAddress, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
   Forger forger;
   ASSERT_TRUE(forger.Ok());
   // Ten wrong passwords for bob, each on a connection of its own opened
@@ -288,6 +325,23 @@ TEST_F(HardeningTest, WrongLoginsForgedWithAMembersAddressLockNoNameOut) {
   ProtocolClient b;
   ASSERT_TRUE(b.Connect());
   EXPECT_EQ(b.Login("bob", "b1").verdict, LoginVerdict::Accepted);
+}
+
+TEST_F(HardeningSharedAddress, ALoginSecondsLateAmidABurstFromItsAddressGetsItsVerdict) {
+  // A member whose login comes a few seconds after its connection (its
+  // datagram lost and sent again, or a busy computer), while twenty others
+  // of its address connect meanwhile: it is not put out to make room.
+  ProtocolClient late;
+  ASSERT_TRUE(late.Connect());
+  std::this_thread::sleep_for(2500ms);  // the member's own lag, the case under test
+  std::vector<std::unique_ptr<ProtocolClient>> burst;
+  for (int i = 0; i < 20; ++i) {
+    burst.push_back(std::make_unique<ProtocolClient>());
+    ASSERT_TRUE(burst.back()->Connect()) << i;
+  }
+  const LoginResult r = late.Login("alice", "a1");
+  EXPECT_TRUE(r.answered);
+  EXPECT_EQ(r.verdict, LoginVerdict::Accepted);
 }
 
 }  // namespace

@@ -66,6 +66,27 @@ TEST(SlateModelShapes, PenStrokeGrowsItsBoxAndKeepsEveryPoint) {
   EXPECT_TRUE(next->Id().empty());
 }
 
+// The window paints between the press and the first move; the stroke's
+// first point stays where the press was, for the first stroke and for the
+// tool that follows it.
+TEST(SlateModelShapes, APaintBeforeTheFirstMoveLeavesTheFirstPoint) {
+  TestBoard t;
+  for (const Point from : {Point{120, 80}, Point{300, 40}}) {
+    t.board.OnLButtonDown(kFlagLeft, from);
+    static_cast<CSlatePen*>(t.board.Tool())->ApplyPendingMove();
+    t.board.OnMouseMove(kFlagLeft, {from.x + 10, from.y + 10});
+    t.board.OnLButtonUp(0, {from.x + 10, from.y + 10});
+  }
+  ASSERT_EQ(t.board.Shapes().size(), 2u);
+  for (const auto& [id, shape] : t.board.Shapes()) {
+    const auto& points = static_cast<CSlatePen&>(*shape).Points();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].x - points[0].x, 10) << id;
+    EXPECT_EQ(points[1].y - points[0].y, 10) << id;
+    EXPECT_TRUE(points[0] == (Point{120, 80}) || points[0] == (Point{300, 40})) << id;
+  }
+}
+
 TEST(SlateModelShapes, OnePointStrokeIsNeverHit) {
   TestBoard t;
   t.board.OnLButtonDown(kFlagLeft, {40, 40});

@@ -7,8 +7,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -22,8 +26,11 @@
 
 #include "SlateTestKit.h"
 #include "slate/Slate.h"
+#include "slate/model/CText.h"
+#include "slate/model/SlateRecords.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
+#include "support/TestSupport.h"
 #include "sys/PluginLibrary.h"
 
 namespace {
@@ -408,6 +415,49 @@ TEST_F(SlatePlugin, PaintAsksTheHostForThePageFirst) {
   host->messages.clear();
   viewport()->repaint();
   EXPECT_GE(host->count(kSlatePaintPage), 1);
+}
+
+// Chinese text typed into the text box is kept as code page 936 bytes, goes
+// out so, and comes back whole from a saved board; its font falls back to
+// one that has the glyphs.
+TEST_F(SlatePlugin, ChineseTextRoundTripsThroughASavedBoard) {
+  ASSERT_NO_FATAL_FAILURE(showFrame());
+  command(slate::kToolText)->trigger();
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, {100, 100});
+  auto* box = frame->findChild<QPlainTextEdit*>("slateTextBox");
+  ASSERT_TRUE(box && box->isVisible());
+  // As an input method hands a finished word over.
+  QInputMethodEvent typed;
+  typed.setCommitString(QString::fromUtf8("白板测试"));
+  QCoreApplication::sendEvent(box, &typed);
+  EXPECT_EQ(box->toPlainText(), QString::fromUtf8("白板测试"));
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, {600, 400});
+  EXPECT_FALSE(box->isVisible());
+  const Bytes gbk = slatetest::Hex("B0D7B0E5B2E2CAD4");
+  ASSERT_TRUE(Pump([&] { return received.count.load() >= 1; }));
+  {
+    std::lock_guard lock(received.lock);
+    const Bytes& sent = received.records.back();
+    EXPECT_EQ(BodyOf(sent).type, slate::kTypeText);
+    const auto body = std::find(sent.begin(), sent.end(), 0) + 1 + slate::ShapeBody::kSize;
+    EXPECT_EQ(Bytes(body, sent.end()), [&] {
+      Bytes t = gbk;
+      t.push_back(0);
+      return t;
+    }());
+  }
+  // Saved and loaded again.
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "board.slate").string();
+  ASSERT_EQ(slate::SlateFile::Write(path, slateData(4096)), 0);
+  slatetest::TestBoard loaded;
+  ASSERT_EQ(loaded.board.LoadFile(path), 0);
+  ASSERT_EQ(loaded.board.Shapes().size(), 1u);
+  const auto& text = static_cast<const slate::CText&>(*loaded.board.Shapes().begin()->second);
+  EXPECT_EQ(text.Text(), std::string(gbk.begin(), gbk.end()));
+  if (!QFontDatabase::families().contains("WenQuanYi Micro Hei"))
+    GTEST_SKIP() << "fonts-wqy-microhei missing";
+  EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("微软雅黑"))).family(), "WenQuanYi Micro Hei");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // established connection at once but not one still connecting.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "TransportFixture.h"
 #include "support/TestSupport.h"
@@ -161,6 +163,60 @@ TEST(HardeningUnknownConnection, AConnectionStillConnectingIgnoresTheAnswer) {
   EXPECT_TRUE(waitUntil([&] { return c->State() == CZqNetwork_U_Socket::STATE_CLOSED; }, 2s));
   client.Close(c);
   client.Quit();
+}
+
+TEST(HardeningUnknownConnection, AnswersAreRateBoundAndNeverLargerThanWhatTheyAnswer) {
+  // Datagrams of unknown connections, as anyone can send with a forged
+  // source: the endpoint must not be a lever against that address. Each
+  // answer is 16 bytes, no more than the smallest datagram it answers, and
+  // they come at most kUnknownAnswersPerSecond a second.
+  wirelaytest::EndpointUnderTest server;
+  sockaddr_in any = Loopback(0);
+  ASSERT_EQ(server.Init(&any), 1);
+  sockaddr_in bound{};
+  ASSERT_TRUE(server.LocalAddr(&bound));
+  server.Listen(1);
+  RawPeer raw;
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> answers{0}, oversized{0};
+  std::thread reader([&] {
+    std::string got;
+    while (!stop.load())
+      if (raw.Recv(got, 100ms)) {
+        ++answers;
+        if (got.size() > 16) ++oversized;
+      }
+  });
+  // Shorter than a header: not answered at all.
+  raw.SendTo(PortOf(bound), Dg(0x80000001u, 0, kData, 1).data(), 15);
+  ASSERT_FALSE(waitUntil([&] { return answers.load() > 0; }, 300ms));
+  const auto start = std::chrono::steady_clock::now();
+  constexpr uint32_t kSent = 3 * CZqNetwork_U::kUnknownAnswersPerSecond;
+  for (uint32_t i = 0; i < kSent; ++i) {
+    // Window (16 bytes), ack (20) and data (up to a full datagram) alike.
+    if (i % 3 == 0) raw.SendTo(PortOf(bound), Dg(0x80001000u + i, 0, kWindow, 0).data(), 16);
+    if (i % 3 == 1) raw.SendTo(PortOf(bound), Dg(0x80001000u + i, 0, 0x6000ffff, 0, 4).data(), 20);
+    if (i % 3 == 2)
+      raw.SendTo(PortOf(bound), Dg(0x80001000u + i, i, kData, 1, 1 + i % 1008).data(), 17 + i % 1008);
+  }
+  // Whatever comes, comes within moments of the last datagram.
+  uint32_t seen = 0;
+  while (waitUntil([&] { return answers.load() != seen; }, 500ms)) seen = answers.load();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stop = true;
+  reader.join();
+  EXPECT_GT(answers.load(), 0u);
+  EXPECT_EQ(oversized.load(), 0u);
+  // Each second since the first answer opens one more allowance.
+  const auto allowed =
+      static_cast<uint32_t>(CZqNetwork_U::kUnknownAnswersPerSecond * (1 + static_cast<uint32_t>(seconds)));
+  EXPECT_LE(answers.load(), allowed) << kSent << " sent in " << seconds << " s";
+  // The endpoint still takes a real connection.
+  RawPeer peer;
+  CZqNetwork_U_Socket* s = AcceptFrom(server, peer, PortOf(bound), 0x80000999u);
+  EXPECT_NE(s, nullptr);
+  server.Close(s);
+  server.Quit();
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+// The whiteboard through the real programs on two hosts (MeetingHosts.h):
+// the chairman alice switches her documents on in her member list and
+// draws on her whiteboard tab with xdotool: a pen stroke, a red filled
+// rectangle (its toolbar button and the colour box), the text "白板测试"
+// with the text tool, and the pointer. bob's screen shows each at the same
+// place of the canvas as alice's; her eraser takes the rectangle off his
+// board too. bob leaves, alice draws 30 long strokes (a board of over
+// 20,000 bytes), bob enters again and his board shows all of it: he asks
+// for the board on entering and alice's program answers with the whole of
+// it. The screens go to build/artifacts/slate.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
+#include "support/MeetingHosts.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using namespace meetinghosts;
+using testsupport::waitUntil;
+
+namespace {
+
+// Places on the 1920x1080 screen of either host: the tab, the drawing
+// toolbar's buttons and boxes, the canvas.
+constexpr int kTabX = 600, kTabY = 54;
+constexpr int kToolbarY = 84;
+constexpr int kPointerButtonX = 224, kEraserButtonX = 303, kPenButtonX = 347, kFilledRectangleButtonX = 456,
+              kTextButtonX = 563, kColourBoxX = 666;
+// The canvas's view on the screen (inside its frame, left of the scroll bar).
+constexpr int kCanvasLeft = 212, kCanvasTop = 106, kCanvasRight = 1590, kCanvasBottom = 800;
+
+struct Region {
+  int left, top, right, bottom;
+};
+// Where each drawing lies on the screen.
+constexpr Region kStrokeArea{280, 170, 640, 330}, kRectangleArea{690, 180, 920, 370},
+    kTextArea{290, 430, 640, 500}, kStrokesArea{240, 540, 1560, 790};
+
+// The pixels of a kind within a region of a screenshot: how many and their bounds.
+struct Ink {
+  int pixels = 0;
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  std::string Text() const {
+    return std::to_string(pixels) + " px in (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
+           std::to_string(right) + "," + std::to_string(bottom) + ")";
+  }
+};
+using Kind = std::function<bool(int r, int g, int b)>;
+const Kind kRed = [](int r, int g, int b) { return r > 180 && g < 80 && b < 80; };
+const Kind kDark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
+const Kind kBlue = [](int r, int g, int b) { return b > 180 && r < 80 && g < 80; };
+// Anything but the canvas's white.
+const Kind kAny = [](int r, int g, int b) { return r < 235 || g < 235 || b < 235; };
+
+Ink InkOf(const std::string& png, const Region& region, const Kind& kind) {
+  Ink out;
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  for (int y = std::max(0, region.top); y <= std::min(image.height() - 1, region.bottom); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = std::max(0, region.left); x <= std::min(image.width() - 1, region.right); ++x) {
+      if (!kind(qRed(row[x]), qGreen(row[x]), qBlue(row[x]))) continue;
+      ++out.pixels;
+      out.left = std::min(out.left, x);
+      out.top = std::min(out.top, y);
+      out.right = std::max(out.right, x);
+      out.bottom = std::max(out.bottom, y);
+    }
+  }
+  return out;
+}
+
+// The same drawing: the same bounds within a pixel and about as many pixels.
+bool Same(const Ink& a, const Ink& b) {
+  return a.pixels > 0 && std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+         std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1 &&
+         std::abs(a.pixels - b.pixels) <= std::max(8, a.pixels / 20);
+}
+
+std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+class WhiteboardEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
+      GTEST_SKIP() << "no network namespace (needs root)";
+    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
+      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+    fs::create_directories(kArtifacts);
+    const std::string error = hosts.Start(root.path());
+    ASSERT_TRUE(error.empty()) << error;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
+    std::printf("Screens of the run:\n");
+    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
+  }
+
+  std::string Grab(const Host& host, const std::string& file) {
+    const std::string path = (fs::path(kArtifacts) / file).string();
+    EXPECT_EQ(
+        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
+        << path;
+    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
+    return path;
+  }
+  void Click(const Host& host, int x, int y) { host.X("xdotool mousemove " + Point(x, y) + " click 1"); }
+  // A drag along the points with the left button, each move an event of
+  // its own (the program would merge moves that queue up).
+  void Drag(const Host& host, const std::vector<std::pair<int, int>>& points) {
+    std::string command =
+        "xdotool mousemove " + Point(points.front().first, points.front().second) + " sleep 0.05 mousedown 1";
+    for (size_t i = 1; i < points.size(); ++i)
+      command += " sleep 0.01 mousemove " + Point(points[i].first, points[i].second);
+    command += " sleep 0.05 mouseup 1";
+    host.X(command);
+  }
+  // Grabs bob's screen until the region holds what alice's screen shows
+  // there (`gone`: until it holds none of that kind), within `timeout`.
+  bool BobShows(const std::string& alicePng, const std::string& file, const Region& region, const Kind& kind,
+                bool gone = false, std::chrono::milliseconds timeout = 30s) {
+    const Ink want = InkOf(alicePng, region, kind);
+    Ink seen;
+    const bool ok = waitUntil(
+        [&] {
+          seen = InkOf(Grab(bob, file), region, kind);
+          return gone ? seen.pixels == 0 : Same(want, seen);
+        },
+        timeout, 300ms);
+    if (!ok) ADD_FAILURE() << file << ": alice " << want.Text() << ", bob " << seen.Text();
+    return ok;
+  }
+  void OpenWhiteboard(const Host& host, const testx11::Window& window) {
+    host.X("xdotool windowactivate --sync " + window.id);
+    Click(host, kTabX, kTabY);
+  }
+
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
+  testsupport::TempDir root;
+  TwoHosts hosts;
+  Host& a = hosts.a;
+  Host& bob = hosts.b;
+  std::vector<std::string> grabbed;
+};
+
+TEST_F(WhiteboardEndToEnd, BobSeesWhatAliceDrawsAndHerWholeBoardWhenHeComesBack) {
+  const std::string camera = "color=c=gray:s=320x240:r=5";
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, camera));
+  auto aliceWindow = a.MainWindow();
+  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, camera));
+  auto bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
+  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+
+  // alice switches her documents on: the documents cell (the third) of her
+  // row in her member list, the second of two (the newest is listed first).
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  Click(a, 128 + 2 * 18, 391 + 1 * 20);
+  OpenWhiteboard(bob, *bobWindow);
+  OpenWhiteboard(a, *aliceWindow);
+  Grab(a, "alice-whiteboard.png");
+  Grab(bob, "bob-whiteboard.png");
+
+  // A pen stroke (the pen is the tool a new canvas starts with).
+  Click(a, kPenButtonX, kToolbarY);
+  std::vector<std::pair<int, int>> stroke;
+  for (int i = 0; i <= 30; ++i) stroke.emplace_back(300 + i * 10, 250 + int(50 * std::sin(i / 5.0)));
+  Drag(a, stroke);
+  std::string alice = Grab(a, "alice-stroke.png");
+  ASSERT_GT(InkOf(alice, kStrokeArea, kDark).pixels, 200) << "no stroke at alice";
+  BobShows(alice, "bob-stroke.png", kStrokeArea, kDark);
+
+  // A red filled rectangle: its button, red from the colour box (the
+  // sixth entry of its list), a drag.
+  Click(a, kFilledRectangleButtonX, kToolbarY);
+  Click(a, kColourBoxX, kToolbarY);
+  a.X("xdotool sleep 0.5 key Home Down Down Down Down Down Return");
+  Drag(a, {{700, 200}, {800, 280}, {900, 350}});
+  alice = Grab(a, "alice-rectangle.png");
+  ASSERT_GT(InkOf(alice, kRectangleArea, kRed).pixels, 150 * 100) << "no red rectangle at alice";
+  BobShows(alice, "bob-rectangle.png", kRectangleArea, kRed);
+
+  // The text: the tool, a click where it goes, the text typed into the
+  // box, a click elsewhere on the canvas to put it down.
+  Click(a, kTextButtonX, kToolbarY);
+  Click(a, 300, 450);
+  a.X("xdotool sleep 0.3 type --delay 120 '白板测试'");
+  Click(a, 1200, 300);
+  // The box is typed in black; the text put down is red, as the tool was.
+  ASSERT_TRUE(waitUntil([&] { return InkOf(alice = Grab(a, "alice-text.png"), kTextArea, kRed).pixels > 50; },
+                        10s, 200ms))
+      << "no text at alice";
+  BobShows(alice, "bob-text.png", kTextArea, kAny);
+
+  // The pointer shows in the middle of the canvas.
+  const Region pointerArea{(kCanvasLeft + kCanvasRight) / 2 - 60, (kCanvasTop + kCanvasBottom) / 2 - 60,
+                           (kCanvasLeft + kCanvasRight) / 2 + 80, (kCanvasTop + kCanvasBottom) / 2 + 80};
+  Click(a, kPointerButtonX, kToolbarY);
+  alice = Grab(a, "alice-pointer.png");
+  ASSERT_GT(InkOf(alice, pointerArea, kBlue).pixels, 50) << "no pointer at alice";
+  BobShows(alice, "bob-pointer.png", pointerArea, kBlue);
+
+  // The eraser, drawn across the rectangle only, takes it off bob's board.
+  Click(a, kEraserButtonX, kToolbarY);
+  Drag(a, {{780, 250}, {800, 270}, {820, 290}});
+  alice = Grab(a, "alice-erased.png");
+  EXPECT_EQ(InkOf(alice, kRectangleArea, kRed).pixels, 0) << "the rectangle is still at alice";
+  BobShows(alice, "bob-erased.png", kRectangleArea, kRed, true);
+  // The rest stays.
+  EXPECT_TRUE(Same(InkOf(alice, kStrokeArea, kDark), InkOf(Grab(bob, "bob-erased.png"), kStrokeArea, kDark)));
+
+  // bob leaves; alice draws 30 long strokes meanwhile.
+  ASSERT_EQ(hosts.bob.Stop(SIGTERM, 20s), 0);
+  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 1; }, 20s, 100ms));
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  Click(a, kPenButtonX, kToolbarY);
+  for (int s = 0; s < 30; ++s) {
+    std::vector<std::pair<int, int>> line;
+    // 121 points, 8 bytes each: some may merge on a loaded machine and
+    // the board still passes 20,000 bytes.
+    for (int i = 0; i <= 120; ++i)
+      line.emplace_back(260 + i * 10, 550 + s * 8 + int(4 * std::sin(i / 2.5 + s)));
+    Drag(a, line);
+  }
+  alice = Grab(a, "alice-strokes.png");
+  ASSERT_GT(InkOf(alice, kStrokesArea, kAny).pixels, 30 * 1000) << "the strokes are not at alice";
+
+  // bob enters again: his board shows the whole of alice's.
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, camera));
+  bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
+  OpenWhiteboard(bob, *bobWindow);
+  BobShows(alice, "bob-back.png", kStrokesArea, kAny);
+  BobShows(alice, "bob-back.png", kStrokeArea, kDark);
+  BobShows(alice, "bob-back.png", kTextArea, kAny);
+  EXPECT_EQ(InkOf(Grab(bob, "bob-back.png"), kRectangleArea, kRed).pixels, 0);
+  // What alice's program sent him was the whole board, over 20,000 bytes.
+  const std::string log =
+      CZqKernel_String::Ansi2UTF8(testsupport::readFile(a.ClientHome() / "Tandora_log.txt"));
+  const size_t at = log.rfind("白板内容");
+  ASSERT_NE(at, std::string::npos) << "alice's program never sent the board:\n" << log;
+  const long sent = std::atol(log.c_str() + at + std::string("白板内容").size());
+  std::printf("alice's board as bob entered again: %ld bytes\n", sent);
+  EXPECT_GT(sent, 20000);
+}
+
+}  // namespace
