@@ -12,6 +12,7 @@
 #include "client/protocol/VideoLayout.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CoreScreenLink.h"
+#include "client/screen/annotation/AnnotationTool.h"
 #include "client/screen/ui/CShareScreenDlg.h"
 #include "client/screen/ui/CVideoConferenceScreenShareView.h"
 #include "client/screen/ui/ScreenShareFrame.h"
@@ -40,6 +41,8 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
         m_link(
             *frame.m_core, [&window = frame.m_window] { window.Post(wm::kScreenCaptureReset); },
             [&frame](const std::string& text) { frame.PostSystemMessage(text); }) {}
+
+  ~ScreenPart() { CloseAnnotationToolbar(); }
 
   CVideoConferenceScreenShareView* view = nullptr;
   std::unique_ptr<CScreenCapture> sharer;
@@ -141,6 +144,12 @@ void CVideoConferenceMainFrame::ScreenPartDeleter::operator()(ScreenPart* part) 
 QWidget* CVideoConferenceMainFrame::makeScreenShareView() {
   if (!m_screenPart) m_screenPart.reset(new ScreenPart(*this));
   auto* view = new CVideoConferenceScreenShareView(*m_screenPart);
+  CToolbarWnd::Services annotation;
+  annotation.settings = &m_settings;
+  annotation.prompter = &m_prompter;
+  annotation.log = &m_log;
+  SetAnnotationServices(std::move(annotation));
+  SetAnnotationTool({IsAnnotationToolbarOpen, [] { OpenAnnotationToolbar(); }, CloseAnnotationToolbar});
   m_screenPart->view = view;
   SetScreenView(m_screenPart.get());
   SetScreenCapture(m_screenPart.get());
