@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -221,8 +222,13 @@ class Driver {
         2000ms);
     // Back as it was for the next item: its windows closed, the window
     // shown and out of full screen.
+    // Closing one window can delete others of the list (its own top-level
+    // children): each is closed only while it is still there.
+    std::vector<QPointer<QWidget>> opened;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && !before.count(w) && w != &frame) w->close();
+      if (w->isVisible() && !before.count(w) && w != &frame) opened.emplace_back(w);
+    for (const QPointer<QWidget>& w : opened)
+      if (w) w->close();
     frame.ExitFullScreenLayout();
     if (!frame.isVisible()) frame.show();
     QApplication::processEvents();
