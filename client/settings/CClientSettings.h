@@ -197,6 +197,12 @@ class CClientSettings {
   void SetIsDelHotKey2(int v) { WriteNum("IsDelHotKey2", v); }
   int GetIsFPSend();
   void SetIsFPSend(int v) { SetNum("isFPSend", v); }
+  // The annotation pen's colour, a COLORREF (0x00BBGGRR) as decimal; red
+  // (255) until one is chosen.
+  uint32_t GetPenColor() const {
+    return static_cast<uint32_t>(m_ini.ReadInt(kSection, "penColor", 255)) & 0xFFFFFF;
+  }
+  void SetPenColor(uint32_t colorref) { WriteNum("penColor", static_cast<int>(colorref & 0xFFFFFF)); }
   int GetIsAutoRecordScreen() const { return ReadNum("isAutoRecordScreen"); }
   void SetIsAutoRecordScreen(int v) { SetNum("isAutoRecordScreen", v); }
   std::string GetRecordScreenPath() { return ReadAndKeep("recordScreenPath"); }

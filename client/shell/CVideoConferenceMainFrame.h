@@ -18,6 +18,7 @@
 // (MainFrame_Tray.cpp), the whiteboard (MainFrame_Whiteboard.cpp) and the
 // shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
+// The region capture tool: MainFrame_RegionCapture.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -87,6 +88,7 @@ class QDockWidget;
 class QLabel;
 class QTabWidget;
 class QShortcut;
+class RegionCaptureTarget;
 
 namespace ui {
 class GlobalHotKey;
@@ -232,6 +234,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // A split of `panes`: the view's layout, the tab's title, the code.
   void OnVideoSplit(int panes);
   void SyncActiveLayout(int code);
+  // The code of what the window shows now: the video view's split, or the
+  // screen-share (9), co-browsing (1) or whiteboard (0) tab.
+  int ShownLayoutCode() const;
   void SyncLayoutModel(int model);
   const LayoutSync& Layouts() const { return m_layoutSync; }
   void ApplyLayoutModel(int model) override;
@@ -292,6 +297,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
     std::function<void()> open, close;
   };
   void SetAnnotationTool(AnnotationTool tool);
+  // The document-sharing view the region capture tool shows its region in
+  // (MainFrame_RegionCapture.cpp); null until that part sets it.
+  void SetRegionCaptureTarget(RegionCaptureTarget* target);
   // The screen-share tab's view (null before the window is made).
   CVideoConferenceScreenShareView* ScreenShareView() const;
   // The own sharer (null before the devices start) and the video view's
@@ -557,6 +565,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void unregisterRoomMessages();
   void onVideoToolbar(int id);
   void onTabActivated(int index);
+  std::optional<int> tabLayoutCode(int index) const;
   LayoutSync::Facts layoutFacts() const;
   void sendPaneState(bool videoPanes);
   void dockPanes(bool text, bool remote);
@@ -680,6 +689,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<ScreenDialogsPart, ScreenDialogsPartDeleter> m_screenDialogs;
   void registerScreenDialogs();
   QWidget* makeScreenShareView();
+  // The region capture tool's maker and its sender (MainFrame_RegionCapture.cpp).
+  class RegionCapturePart;
+  struct RegionCapturePartDeleter {
+    void operator()(RegionCapturePart* part) const;
+  };
+  std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
+  void registerRegionCapture();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.

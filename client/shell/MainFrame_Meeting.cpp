@@ -290,6 +290,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   SetCommandHandler(Command::CompanyWebsite, [this] {
     if (const auto url = shellservices::WebSiteAddress(m_settings)) OpenUrl(*url);
   });
+  registerRegionCapture();
   SetCommandHandler(Command::ScreenCapture, [this] {
     HideToTray();
     m_dialogs->Run(FrameDialog::RegionCapture, this);

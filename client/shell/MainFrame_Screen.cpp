@@ -12,13 +12,17 @@
 #include "client/protocol/VideoLayout.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CoreScreenLink.h"
+#include "client/screen/annotation/AnnotationTool.h"
 #include "client/screen/ui/CShareScreenDlg.h"
 #include "client/screen/ui/CVideoConferenceScreenShareView.h"
 #include "client/screen/ui/ScreenShareFrame.h"
 #include "client/settings/CClientSettings.h"
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/CVideoConferenceVideoView.h"
+#include "client/shell/CVideoDlg.h"
 #include "client/shell/ProgramMedia.h"
+#include "client/shell/SplitCaptureState.h"
 #include "desktop/InputInjector.h"
 #include "desktop/XConnection.h"
 #include "render/VideoWidget.h"
@@ -37,6 +41,8 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
         m_link(
             *frame.m_core, [&window = frame.m_window] { window.Post(wm::kScreenCaptureReset); },
             [&frame](const std::string& text) { frame.PostSystemMessage(text); }) {}
+
+  ~ScreenPart() { CloseAnnotationToolbar(); }
 
   CVideoConferenceScreenShareView* view = nullptr;
   std::unique_ptr<CScreenCapture> sharer;
@@ -76,10 +82,15 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
   bool Sending() const override { return sharer && sharer->Sending(); }
   void Restart(int mode) override {
     if (!sharer) return;
-    sharer->Stop();
-    windowState.splitScreenSharing = mode == kSplitWindow;
-    sharer->Start();
+    if (!split) {
+      CVideoConferenceMainFrame& f = m_frame;
+      split = std::make_unique<SplitCaptureState>(
+          f, f.m_tabs, [&f] { return f.ShownLayoutCode(); },
+          [&f]() -> QWidget* { return f.m_videoView ? f.m_videoView->Dialog() : nullptr; }, windowState);
+    }
+    split->Restart(*sharer, mode == kSplitWindow);
   }
+  std::unique_ptr<SplitCaptureState> split;
 
   // --- ScreenShareFrame
   void SendRemoteInput(const std::string& receiver, const std::string& text) override {
@@ -133,6 +144,12 @@ void CVideoConferenceMainFrame::ScreenPartDeleter::operator()(ScreenPart* part) 
 QWidget* CVideoConferenceMainFrame::makeScreenShareView() {
   if (!m_screenPart) m_screenPart.reset(new ScreenPart(*this));
   auto* view = new CVideoConferenceScreenShareView(*m_screenPart);
+  CToolbarWnd::Services annotation;
+  annotation.settings = &m_settings;
+  annotation.prompter = &m_prompter;
+  annotation.log = &m_log;
+  SetAnnotationServices(std::move(annotation));
+  SetAnnotationTool({IsAnnotationToolbarOpen, [] { OpenAnnotationToolbar(); }, CloseAnnotationToolbar});
   m_screenPart->view = view;
   SetScreenView(m_screenPart.get());
   SetScreenCapture(m_screenPart.get());

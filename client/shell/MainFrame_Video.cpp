@@ -185,10 +185,18 @@ void CVideoConferenceMainFrame::OnVideoSplit(int panes) {
 }
 
 void CVideoConferenceMainFrame::onTabActivated(int index) {
+  if (const std::optional<int> code = tabLayoutCode(index)) SyncActiveLayout(*code);
+}
+
+int CVideoConferenceMainFrame::ShownLayoutCode() const {
+  return tabLayoutCode(m_tabs ? m_tabs->currentIndex() : kVideoTab).value_or(2);
+}
+
+std::optional<int> CVideoConferenceMainFrame::tabLayoutCode(int index) const {
   std::optional<int> code;
   switch (index) {
     case kVideoTab:
-      code = videolayout::ViewCode(m_videoView->PaneCount());
+      if (m_videoView) code = videolayout::ViewCode(m_videoView->PaneCount());
       break;
     case kScreenShareTab:
       code = videolayout::kCodeScreenShare;
@@ -202,7 +210,7 @@ void CVideoConferenceMainFrame::onTabActivated(int index) {
     default:
       break;
   }
-  if (code) SyncActiveLayout(*code);
+  return code;
 }
 
 void CVideoConferenceMainFrame::SyncActiveLayout(int code) {

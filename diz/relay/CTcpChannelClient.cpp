@@ -43,6 +43,8 @@ std::string CTcpChannelClient::Describe() const {
   return buf;
 }
 
+bool CTcpChannelClient::PeerProven() const { return m_socket->PeerProven(); }
+
 uint32_t CTcpChannelClient::QueueAge() const {
   std::lock_guard lock(m_socket->m_SendLock);
   if (m_socket->m_SendQueue.Count() == 0) return 0;

@@ -77,13 +77,18 @@ class CTcpChannelClient {
   // Set once by whoever closes the connection (it is closed once).
   std::atomic<bool> m_connectionClosed{false};
 
-  // --- The login: whether a login record ever came, whether one is being
-  // checked now, and since when (tick) the connection has been without
-  // one or its last verdict: a connection not logged in is closed some
-  // seconds after that.
-  std::atomic<bool> m_loginSeen{false};
+  // --- The login: whether one is being checked now, and since when (tick)
+  // the connection has been without one or its last verdict: a connection
+  // not logged in is closed some seconds after that.
   std::atomic<bool> m_loginPending{false};
   std::atomic<uint32_t> m_strangerSince{0};
+  // Tick of the first refused login's verdict (0: none yet): the refusal
+  // has that long to reach the peer before the connection may make room
+  // for a newcomer; further refusals give it no longer.
+  std::atomic<uint32_t> m_firstVerdictAt{0};
+  // The peer has shown that it receives at its address (the transport's
+  // address proof); it may come some time after the connection.
+  bool PeerProven() const;
 
   // --- Liveness: any record counts as an answer.
   std::atomic<bool> m_aliveAnswered{false};

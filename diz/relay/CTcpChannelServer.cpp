@@ -107,9 +107,14 @@ void CTcpChannelServer::takeIn(CZqNetwork_U_Socket* socket, uint32_t now) {
   const sockaddr_in a = socket->RemoteAddr();
   const uint32_t ip = ntohl(a.sin_addr.s_addr);
   size_t held = 0, strangersHere = 0;
-  // The oldest connections that may make room (of the address, of all):
-  // not logged in, no login record ever, none being checked.
+  // The connections that may make room (of the address, of all), best
+  // first: not logged in and no login being checked; of those the ones
+  // whose peers never proved their address, then those refused before
+  // (their verdict given some time ago, then lately), then those that have
+  // not sent a login yet; the oldest first. A member's new connection thus
+  // goes last, and repeating wrong logins keeps no place.
   ClientPtr roomHere, roomAll;
+  int rankHere = 4, rankAll = 4;
   {
     sys::ReaderLock lock(m_lock);
     for (const auto& [id, c] : m_clients) {  // ids grow with acceptance: oldest first
@@ -118,9 +123,19 @@ void CTcpChannelServer::takeIn(CZqNetwork_U_Socket* socket, uint32_t now) {
       if (c->m_loggedIn) continue;
       const bool same = c->Address() == ip;
       strangersHere += same ? 1 : 0;
-      if (c->m_loginSeen || c->m_loginPending) continue;
-      if (!roomAll) roomAll = c;
-      if (same && !roomHere) roomHere = c;
+      if (c->m_loginPending) continue;
+      const uint32_t refused = c->m_firstVerdictAt.load();
+      const bool verdictOnItsWay =
+          refused && static_cast<int32_t>(now - refused) < static_cast<int32_t>(m_options.verdictGraceMs);
+      const int rank = !c->PeerProven() ? 0 : !refused ? 3 : verdictOnItsWay ? 2 : 1;
+      if (rank < rankAll) {
+        roomAll = c;
+        rankAll = rank;
+      }
+      if (same && rank < rankHere) {
+        roomHere = c;
+        rankHere = rank;
+      }
     }
   }
   ClientPtr room;
@@ -415,7 +430,6 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   if (size != 60 && size != 61) return;
   // Checked now: the connection is not closed for want of a login until
   // some seconds after its verdict.
-  client.m_loginSeen = true;
   client.m_loginPending = true;
   struct Verdict {
     CTcpChannelClient& c;
@@ -431,6 +445,9 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
   auto refuse = [&](TcpType record, const char* why) {
     m_frame.Log().Write("拒绝TCP通道登录: 用户%s 来自%s %s", who, client.Describe(), why);
     client.PushSend(MakeSignal(record));
+    const uint32_t now = sys::TickCount32();
+    uint32_t none = 0;
+    client.m_firstVerdictAt.compare_exchange_strong(none, now ? now : 1);
   };
   if (name.empty()) return refuse(TcpType::WrongPassword, "没有用户名");
   if (m_frame.NameHeldOnControl(name)) return refuse(TcpType::NameInUse, "已经登录");
@@ -450,9 +467,14 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
     if (holder.get() != &client) StartAliveCheck(*holder);
     return;
   }
+  // Wrong passwords count against the name at the peer's address only when
+  // the peer receives there: otherwise anyone could lock a member out by
+  // forging his address. Peers that never prove theirs share one count
+  // (address 0, which no peer has), so guessing through them stays slow.
   StoreUser user;
+  const uint32_t throttleAddress = client.PeerProven() ? client.Address() : 0;
   const PasswordCheck check =
-      m_frame.CheckChannelLogin(name, password, chairmanAsked ? 1 : 0, client.Address(), &user);
+      m_frame.CheckChannelLogin(name, password, chairmanAsked ? 1 : 0, throttleAddress, &user);
   if (check == PasswordCheck::Failed) return refuse(TcpType::WrongPassword, "无法验证密码");
   if (check != PasswordCheck::Match) return refuse(TcpType::WrongPassword, "用户名、密码或角色不对");
 
@@ -464,6 +486,9 @@ void CTcpChannelServer::onLogin(CTcpChannelClient& client, const uint8_t* body, 
     for (const auto& [id, c] : m_clients)
       if (c.get() != &client && c->m_loggedIn && c->m_userName == name) holder = c;
     full = loggedInBesides(client) >= m_options.maxLoggedIn;
+    // A connection closed meanwhile (it made room for a newcomer) logs in
+    // no more.
+    if (client.Quitting()) return;
     if (!holder && !full) {
       before = Session{client.m_userName, client.m_roomId, client.m_loggedIn, client.m_isChairman, 0, 0};
       client.m_loggedIn = true;

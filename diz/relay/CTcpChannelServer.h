@@ -48,14 +48,21 @@ class WirelayConnection;
 struct TcpChannelOptions {
   size_t maxLoggedIn = 6;  // logged-in sessions; the seventh login is refused (33)
   // Connections held at once. A new one past it takes the place of the
-  // oldest connection that has not logged in nor sent a login record, else
-  // it is closed.
+  // oldest connection that has not logged in and may make room (below),
+  // else it is closed.
   size_t maxConnections = 32;
   // Connections of one address not logged in; past it the same.
   size_t maxStrangersPerAddress = 8;
   // A connection not logged in is closed this long after it came or after
   // its last login's verdict (never while a login is being checked).
   uint32_t loginDeadlineMs = 5'000;
+  // A connection not logged in may make room for a newcomer unless its
+  // login is being checked. Those whose peers never proved their address
+  // make room first (a forger who never receives holds nobody's place),
+  // then those refused before, whose first refusal is younger than this
+  // after the others (so the verdict reaches them if it can), and those
+  // that have not sent a login yet last.
+  uint32_t verdictGraceMs = 1'000;
   uint32_t aliveWaitMs = 3'000;  // a liveness check's answer is awaited this long
   uint16_t probePort = 7304;     // the probe listener's TCP port; 0: none
 };

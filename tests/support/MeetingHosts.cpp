@@ -90,6 +90,16 @@ std::string Host::Start() {
           },
           10s, 20ms))
     return "openbox on " + display + " did not start";
+  if (compositor) {
+    compositing.Start({"xcompmgr"}, -1, {{"DISPLAY", display}});
+    if (!testsupport::waitUntil(
+            [&] {
+              return testx11::Shell("DISPLAY=" + display + " xwininfo -name xcompmgr").find("Window id") !=
+                     std::string::npos;
+            },
+            10s, 20ms))
+      return "xcompmgr on " + display + " did not start";
+  }
   const fs::path p = dir / "pulse";
   fs::create_directories(p / "home");
   fs::create_directories(p / "run");
@@ -235,6 +245,7 @@ std::vector<std::string> TwoHosts::Stop() {
   const ino_t nsB = NetworkNamespaceOf(holder.Pid());
   for (Host* h : {&b, &a}) {
     h->pulse.Stop();
+    h->compositing.Stop();
     h->windowManager.Stop();
     h->xvfb.Stop();
   }

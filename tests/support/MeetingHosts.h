@@ -96,9 +96,12 @@ struct Host {
   // The microphone hears the speaker (a loopback of the speaker's monitor
   // into the sink "mic", 40 ms late), as in a room without a headset.
   bool echoPath = false;
+  // A compositing manager (xcompmgr) beside the window manager, so that
+  // see-through windows (the screen annotation's canvas) are see-through.
+  bool compositor = false;
   std::string display;
   std::string pulseServer;
-  Child xvfb, windowManager, pulse;
+  Child xvfb, windowManager, pulse, compositing;
 
   std::map<std::string, std::string> Env() const {
     return {{"DISPLAY", display}, {"PULSE_SERVER", pulseServer}};

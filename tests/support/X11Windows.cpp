@@ -62,7 +62,7 @@ void end(pid_t pid) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool trayHost) {
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool trayHost, bool compositor) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
@@ -82,6 +82,13 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool tra
   testsupport::waitUntil(
       [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
       std::chrono::seconds(10), std::chrono::milliseconds(20));
+  if (compositor) {
+    m_compositor = spawn({"xcompmgr"});
+    // It owns the compositing selection through a window of its name.
+    testsupport::waitUntil(
+        [] { return Shell("xwininfo -name xcompmgr 2>/dev/null").find("Window id") != std::string::npos; },
+        std::chrono::seconds(10), std::chrono::milliseconds(20));
+  }
   if (!trayHost) return;
   m_tray =
       spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
@@ -91,6 +98,7 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& screens, bool tra
 
 PrivateDisplay::~PrivateDisplay() {
   end(m_tray);
+  end(m_compositor);
   end(m_manager);
   end(m_server);
   if (!m_previous.empty()) ::setenv("DISPLAY", m_previous.c_str(), 1);

@@ -26,10 +26,12 @@ std::vector<Window> Windows(const std::string& name);
 // when asked, a tray host (trayer); DISPLAY is pointed at it while the
 // object lives. Each of `screens` ("1280x800") is an X screen of its own,
 // screen 0 first; Qt shows each as a QScreen (Xvfb's RandR under Xinerama
-// reports the first one only).
+// reports the first one only). With `compositor` a compositing manager
+// (xcompmgr) runs beside openbox, so see-through windows are see-through.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(const std::vector<std::string>& screens = {"1280x800"}, bool trayHost = false);
+  explicit PrivateDisplay(const std::vector<std::string>& screens = {"1280x800"}, bool trayHost = false,
+                          bool compositor = false);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -37,7 +39,7 @@ class PrivateDisplay {
 
  private:
   std::string m_display, m_previous;
-  pid_t m_server = -1, m_manager = -1, m_tray = -1;
+  pid_t m_server = -1, m_manager = -1, m_tray = -1, m_compositor = -1;
 };
 
 }  // namespace testx11

@@ -395,22 +395,28 @@ TEST_F(UpdateEngineTest, UnwritableParentOrRefusedExchangeRefusesTheUpdate) {
 // A file server that trickles a file never trips the idle time-out: the
 // whole download is bounded by the listed size at the floor rate. A slow
 // download above the floor is taken; one below it fails in its bound and
-// the folder stays A.
+// the folder stays A, also when the answer's header already trickles.
 using HardeningUpdateDownload = UpdateEngineTest;
 
 TEST_F(HardeningUpdateDownload, TricklingServerFailsWithinTheBoundAndLeavesA) {
   struct Case {
     const char* name;
-    size_t bytesPerPiece;  // every 50 ms: 100 bytes is 2,000 bytes/s, the floor
+    size_t bytesPerPiece;  // every `pieceMs`: 100 bytes every 50 ms is 2,000 bytes/s, the floor
+    int pieceMs;
+    bool headerToo;
     bool installs;
   };
   // Bound for the 4,000 listed bytes: 1 s + 4,000 / 2,000 bytes/s = 3 s.
-  for (const Case c : {Case{"below the floor", 10, false}, Case{"above the floor", 200, true}}) {
+  // The case that installs comes last: it leaves the folder at B.
+  for (const Case c : {Case{"below the floor", 10, 50, false, false},
+                       Case{"a byte at a time from the header on", 1, 100, true, false},
+                       Case{"above the floor", 200, 50, false, true}}) {
     SCOPED_TRACE(c.name);
     std::vector<ListedFile> files = versionB();
     files[3].bytes = std::string(4000, 'n');
     serve(files);
-    m_server.Put(files[3].path, Served{200, files[3].bytes, 0, {}, 0, c.bytesPerPiece, 50});
+    m_server.Put(files[3].path,
+                 Served{200, files[3].bytes, 0, {}, 0, c.bytesPerPiece, c.pieceMs, c.headerToo});
     fs::remove(m_tmp / "Update_log.txt");
     const auto before = Snapshot(m_folder);
     UpdateEngine::Options o = options();

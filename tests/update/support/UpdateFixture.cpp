@@ -84,11 +84,12 @@ void UpdateServer::serve(httptest::Connection& c) {
     return;
   }
   if (a.trickleBytes) {
-    if (!c.Send(head)) return;
-    for (size_t at = 0; at < a.body.size(); at += a.trickleBytes) {
+    if (!a.trickleHeader && !c.Send(head)) return;
+    const std::string trickled = a.trickleHeader ? head + a.body : a.body;
+    for (size_t at = 0; at < trickled.size(); at += a.trickleBytes) {
       // The peer's close ends the trickle.
       if (c.WaitForClose(a.trickleMs)) return;
-      if (!c.Send(a.body.substr(at, a.trickleBytes))) return;
+      if (!c.Send(trickled.substr(at, a.trickleBytes))) return;
     }
     return;
   }

@@ -49,6 +49,8 @@ struct Served {
   // piece every `trickleMs` (until the body ends or the peer closes).
   size_t trickleBytes = 0;
   int trickleMs = 0;
+  // With a trickle: the header trickles too, from its first byte.
+  bool trickleHeader = false;
 };
 
 class UpdateServer {

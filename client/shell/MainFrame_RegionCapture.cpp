@@ -1,0 +1,86 @@
+// The region capture tool in the main window: its maker, the sending of the
+// region it delivers (on a worker of its own, since sending waits for the
+// screen connection's queue) and the document-sharing view that shows the
+// region as its page image once that part sets itself as the target.
+#include <QPointer>
+#include <deque>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+#include "client/core/ConferenceCore.h"
+#include "client/core/ThreadSlot.h"
+#include "client/screen/ui/CCatchScreenDlg.h"
+#include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameDialogs.h"
+#include "sys/Mutex.h"
+
+class CVideoConferenceMainFrame::RegionCapturePart {
+ public:
+  RegionCapturePart(ConferenceCore& core, ThreadSlot& worker) : m_core(core), m_worker(worker) {}
+
+  // Window thread: one delivered region, sent after those before it.
+  void Send(std::vector<uint8_t> jpeg) {
+    bool start = false;
+    {
+      sys::MutexLock guard(m_lock);
+      m_queue.push_back(std::move(jpeg));
+      start = !m_draining;
+      m_draining = true;
+    }
+    // A worker that has said it is done only has to return: joining it is short.
+    if (start) m_worker.Start([this](std::stop_token stop) { drain(stop); });
+  }
+
+  RegionCaptureTarget* target = nullptr;
+
+ private:
+  void drain(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      std::vector<uint8_t> jpeg;
+      {
+        sys::MutexLock guard(m_lock);
+        if (m_queue.empty()) {
+          m_draining = false;
+          return;
+        }
+        jpeg = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      // Too large a picture is refused with the core's own notice.
+      m_core.SendSharedImage(jpeg, true);
+    }
+  }
+
+  ConferenceCore& m_core;
+  ThreadSlot& m_worker;  // the window's, stopped with its other workers
+  sys::Mutex m_lock;
+  std::deque<std::vector<uint8_t>> m_queue GUARDED_BY(m_lock);
+  bool m_draining GUARDED_BY(m_lock) = false;
+};
+
+void CVideoConferenceMainFrame::RegionCapturePartDeleter::operator()(RegionCapturePart* part) const {
+  delete part;
+}
+
+void CVideoConferenceMainFrame::registerRegionCapture() {
+  m_regionCapture.reset(new RegionCapturePart(*m_core, AddWorker()));
+  m_dialogs->SetMaker(FrameDialog::RegionCapture, [this](QWidget* owner) -> QWidget* {
+    CCatchScreenDlg::Host host;
+    host.target = m_regionCapture->target;
+    host.send = [part = m_regionCapture.get()](std::vector<uint8_t> jpeg) { part->Send(std::move(jpeg)); };
+    host.finished = [this, guard = QPointer<QObject>(this)] {
+      if (!guard || m_closing) return;
+      m_trayIcon.RemoveIcon();
+      hide();
+      OnShowMaximized();
+    };
+    // Owned by the window, so that it never outlives what it calls; a
+    // window of its own all the same.
+    return new CCatchScreenDlg(std::move(host), owner);
+  });
+}
+
+void CVideoConferenceMainFrame::SetRegionCaptureTarget(RegionCaptureTarget* target) {
+  if (m_regionCapture) m_regionCapture->target = target;
+}
