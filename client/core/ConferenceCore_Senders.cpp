@@ -261,7 +261,13 @@ bool ConferenceCore::WatchUserScreen(const std::string& name, const std::string&
       sendNamedHeader(m_screenLink, MediaOp::Subscribe, static_cast<uint8_t>(MediaKind::Screen), name);
   const bool own = name == ownName;
   const std::string text = own ? "状态：正在共享本机的屏幕" : "状态：正在观看" + name + "的屏幕";
-  postTask([this, text, own] { m_effects.ScreenShareCaption(text, own, false); });
+  postTask([this, text, own] {
+    m_effects.ScreenShareCaption(text, own, false);
+    // Watching the own screen is how a sharing the user started (a
+    // granted request, or free mode) begins: its bar comes with it, or the
+    // user could not stop it.
+    if (own) m_effects.ScreenShareStarted(text);
+  });
   return sent;
 }
 

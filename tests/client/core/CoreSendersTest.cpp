@@ -302,6 +302,16 @@ TEST_F(CoreSenders, EachSenderPutsItsRecordOnItsConnection) {
   EXPECT_TRUE(h.effects.lines.Has("caption stopped"));
 }
 
+TEST_F(CoreSenders, WatchingTheOwnScreenBringsTheShareBar) {
+  ASSERT_TRUE(h.core().WatchUserScreen("张三", "张三"));
+  ASSERT_TRUE(h.effects.lines.Wait("sharing 状态：正在共享本机的屏幕"));
+  EXPECT_TRUE(h.effects.lines.Has("caption own 状态：正在共享本机的屏幕"));
+  // Another's screen brings none.
+  ASSERT_TRUE(h.core().WatchUserScreen("李四", "张三"));
+  ASSERT_TRUE(h.effects.lines.Wait("caption 状态：正在观看李四的屏幕"));
+  EXPECT_FALSE(h.effects.lines.Has("sharing 状态：正在观看李四的屏幕"));
+}
+
 TEST_F(CoreSenders, PanesByteFollowsTheOpenPanes) {
   struct Case {
     bool small, text;
