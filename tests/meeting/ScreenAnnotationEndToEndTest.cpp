@@ -1,9 +1,9 @@
 // The screen annotation tool through the real programs on two hosts
 // (MeetingHosts.h, host A with a compositing manager): alice shares her
-// screen and opens the tool with "屏幕工具" in her screen-share view; a red
-// stroke she draws shows in bob's screen-share view and goes with her undo.
-// bob, who does not share, is told so by "屏幕工具" and gets no tool; a
-// second press at alice closes hers. The screens go to
+// screen and opens the tool with "注释工具" on her sharing bar; a red stroke
+// she draws shows in bob's screen-share view and goes with her undo. bob,
+// who does not share, is told so by "屏幕工具" and gets no tool; that
+// button at alice closes hers. The screens go to
 // build/artifacts/screen.
 #include <gtest/gtest.h>
 
@@ -183,10 +183,18 @@ TEST_F(ScreenAnnotationEndToEnd, AlicesStrokeShowsAtBobAndGoesWithHerUndo) {
   ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
   Grab(a, "annotation-alice-sharing.png");
 
-  // "屏幕工具" in her own tab "屏幕共享" opens the tool.
-  a.X("xdotool mousemove 356 55 click 1");
-  std::this_thread::sleep_for(1s);
-  a.X("xdotool mousemove " + std::to_string(kScreenToolX) + " " + std::to_string(kScreenToolY) + " click 1");
+  // "注释工具" on her sharing bar opens the tool: the pointer at the top
+  // brings the bar back from its strip.
+  a.X("xdotool mousemove 960 1");
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto place = ShareBarPlace(a);
+        return place && place->y == 0;
+      },
+      20s, 100ms))
+      << "no sharing bar at alice";
+  a.X("xdotool mousemove " + std::to_string(kShareBarAnnotationX) + " " + std::to_string(kShareBarButtonY) +
+      " click 1");
   ASSERT_TRUE(waitUntil([&] { return !a.Windows("VadivavUdoToolbar").empty(); }, 20s, 100ms))
       << "no toolbar at alice";
   Grab(a, "annotation-alice-tool.png");
@@ -244,7 +252,9 @@ TEST_F(ScreenAnnotationEndToEnd, AlicesStrokeShowsAtBobAndGoesWithHerUndo) {
   EXPECT_TRUE(bob.Windows("VadivavUdoToolbar").empty());
   if (box) bob.X("xdotool windowactivate --sync " + box->id + " key Return");
 
-  // A second press at alice closes her tool.
+  // "屏幕工具" in her own tab "屏幕共享" closes it again.
+  a.X("xdotool mousemove 356 55 click 1");
+  std::this_thread::sleep_for(1s);
   a.X("xdotool mousemove " + std::to_string(kScreenToolX) + " " + std::to_string(kScreenToolY) + " click 1");
   EXPECT_TRUE(waitUntil([&] { return a.Windows("VadivavUdoToolbar").empty(); }, 20s, 100ms));
 }

@@ -36,8 +36,6 @@ constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr uint32_t kWindowColour = 0xFF8000;
 // The screen-share view's place in the 1920x1080 main window.
 constexpr int kViewLeft = 210, kViewRight = 1610, kViewBottom = 860;
-// The bar's buttons 屏幕设置 and 停止共享 on bob's screen.
-constexpr int kSettingsX = 973, kStopX = 1129;
 
 struct Box {
   int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
@@ -67,27 +65,6 @@ Box ColourBox(const std::string& png, uint32_t rgb) {
     }
   }
   return out;
-}
-
-// The place of the share bar's window on a host's display (from the
-// window tree, the one window of the bar's size), if it is there.
-struct Place {
-  int x = 0, y = 0;
-};
-std::optional<Place> BarPlace(const Host& host) {
-  std::istringstream tree(host.X("xwininfo -root -tree"));
-  static const std::regex line(R"(\s420x28\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
-  std::string text;
-  while (std::getline(tree, text)) {
-    std::smatch m;
-    // A hidden bar keeps its window, unmapped.
-    if (std::regex_search(text, m, line) &&
-        host.X("xwininfo -id " +
-               text.substr(text.find("0x"), text.find(' ', text.find("0x")) - text.find("0x")))
-                .find("IsViewable") != std::string::npos)
-      return Place{std::stoi(m[1].str()), std::stoi(m[2].str())};
-  }
-  return std::nullopt;
 }
 
 class ScreenDialogsEndToEnd : public ::testing::Test {
@@ -226,14 +203,14 @@ TEST_F(ScreenDialogsEndToEnd, BobSharesHisScreenByAskingPicksAWindowAndStopsFrom
   // bob's bar: at the top centre, sliding up to a 3-pixel strip once the
   // pointer is away, and back with the pointer.
   Click(bob, 960, 700);
-  std::optional<Place> place;
-  EXPECT_TRUE(waitUntil([&] { return (place = BarPlace(bob)) && place->y == 3 - 28; }, 30s, 200ms))
+  std::optional<ScreenPlace> place;
+  EXPECT_TRUE(waitUntil([&] { return (place = ShareBarPlace(bob)) && place->y == 3 - 28; }, 30s, 200ms))
       << "the bar never slid up";
   Grab(bob, "bob-bar-hidden.png");
   ASSERT_TRUE(place);
   EXPECT_EQ(place->x, (kScreenW - 420) / 2);
   bob.X("xdotool mousemove 960 1");
-  EXPECT_TRUE(waitUntil([&] { return (place = BarPlace(bob)) && place->y == 0; }, 20s, 100ms))
+  EXPECT_TRUE(waitUntil([&] { return (place = ShareBarPlace(bob)) && place->y == 0; }, 20s, 100ms))
       << "the bar never came back";
   Grab(bob, "bob-bar-shown.png");
 
@@ -244,8 +221,8 @@ TEST_F(ScreenDialogsEndToEnd, BobSharesHisScreenByAskingPicksAWindowAndStopsFrom
   testx11::ManagedWindows(managed).Make("测试窗口", 4242, kWindowColour);
   ASSERT_TRUE(WaitForWindow(bob, "测试窗口"));
   bob.X("xdotool mousemove 960 1");
-  ASSERT_TRUE(waitUntil([&] { return (place = BarPlace(bob)) && place->y == 0; }, 20s, 100ms));
-  Click(bob, kSettingsX, 14);
+  ASSERT_TRUE(waitUntil([&] { return (place = ShareBarPlace(bob)) && place->y == 0; }, 20s, 100ms));
+  Click(bob, kShareBarSettingsX, kShareBarButtonY);
   ASSERT_TRUE(WaitForWindow(bob, "请选择共享窗口")) << "no source dialog";
   bob.X("xdotool key --delay 300 End");
   Grab(bob, "bob-source.png");
@@ -260,15 +237,15 @@ TEST_F(ScreenDialogsEndToEnd, BobSharesHisScreenByAskingPicksAWindowAndStopsFrom
 
   // 停止共享, the last of the bar's buttons, and yes: it ends at alice.
   bob.X("xdotool mousemove 960 1");
-  ASSERT_TRUE(waitUntil([&] { return (place = BarPlace(bob)) && place->y == 0; }, 20s, 100ms));
-  Click(bob, kStopX, 14);
+  ASSERT_TRUE(waitUntil([&] { return (place = ShareBarPlace(bob)) && place->y == 0; }, 20s, 100ms));
+  Click(bob, kShareBarStopX, kShareBarButtonY);
   ASSERT_TRUE(AnswerYes(bob)) << "bob was not asked to stop";
   EXPECT_LT(
       WaitForColour(a, "alice-after-stop.png", kWindowColour, [](const Box& b) { return b.pixels < 50; })
           .pixels,
       50);
   Grab(bob, "bob-after-stop.png");
-  EXPECT_FALSE(BarPlace(bob).has_value()) << "the bar stayed";
+  EXPECT_FALSE(ShareBarPlace(bob).has_value()) << "the bar stayed";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 
 namespace meetinghosts {
 
@@ -259,6 +261,20 @@ std::vector<std::string> TwoHosts::Stop() {
     for (pid_t p : ProcessesIn(nsB))
       problems.push_back("left behind on host B: " + std::to_string(p) + " " + CommandLine(p));
   return problems;
+}
+
+std::optional<ScreenPlace> ShareBarPlace(const Host& host) {
+  std::istringstream tree(host.X("xwininfo -root -tree"));
+  static const std::regex line(R"((0x[0-9a-f]+).*\s420x28\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+  std::string text;
+  while (std::getline(tree, text)) {
+    std::smatch m;
+    // A closed bar may keep its window, unmapped.
+    if (std::regex_search(text, m, line) &&
+        host.X("xwininfo -id " + m[1].str()).find("IsViewable") != std::string::npos)
+      return ScreenPlace{std::stoi(m[2].str()), std::stoi(m[3].str())};
+  }
+  return std::nullopt;
 }
 
 }  // namespace meetinghosts

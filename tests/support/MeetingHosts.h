@@ -126,6 +126,17 @@ struct Host {
   std::string ClientOutput() const { return testsupport::readFile(ClientHome() / "stdout.txt"); }
 };
 
+// The bar of the own screen sharing on a host (1920 pixels wide): its place
+// while it is shown (from the window tree, the one viewable window of its
+// size; a bar slid away sits above the top), and its buttons' centres while
+// it is at the top.
+struct ScreenPlace {
+  int x = 0, y = 0;
+};
+std::optional<ScreenPlace> ShareBarPlace(const Host& host);
+constexpr int kShareBarSettingsX = 973, kShareBarAnnotationX = 1051, kShareBarStopX = 1129,
+              kShareBarButtonY = 14;
+
 // The two hosts, the server on A with room 1 and the users alice
 // (chairman), bob and carol, a client on each host for alice and bob, and
 // for carol a protocol client on A that speaks the records itself.
