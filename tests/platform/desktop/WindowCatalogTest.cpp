@@ -23,6 +23,9 @@ const SharableWindow* Find(const std::vector<SharableWindow>& list, uint32_t id)
     if (w.id == id) return &w;
   return nullptr;
 }
+// A list made for the call would be gone before its entry is read.
+const SharableWindow* Find(std::vector<SharableWindow>&& list, uint32_t id) = delete;
+bool Listed(const std::vector<SharableWindow>& list, uint32_t id) { return Find(list, id) != nullptr; }
 
 class ScreenDialogsCatalogX11 : public ::testing::Test {
  protected:
@@ -100,7 +103,7 @@ TEST_F(ScreenDialogsCatalogX11, AMinimisedWindowStaysListedWithItsIconAndActivat
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         client.Nudge();
-        return Find(catalog->Windows(), w) != nullptr;
+        return Listed(catalog->Windows(), w);
       },
       20s, 20ms));
   const Picture icon = catalog->Icon(w);
@@ -114,7 +117,8 @@ TEST_F(ScreenDialogsCatalogX11, AMinimisedWindowStaysListedWithItsIconAndActivat
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         client.Nudge();
-        const SharableWindow* found = Find(catalog->Windows(), w);
+        const auto windows = catalog->Windows();
+        const SharableWindow* found = Find(windows, w);
         // The manager may mark it hidden before it unmaps it.
         return found && found->minimised && catalog->WindowImage(w).Empty();
       },
@@ -124,7 +128,8 @@ TEST_F(ScreenDialogsCatalogX11, AMinimisedWindowStaysListedWithItsIconAndActivat
   ASSERT_TRUE(testsupport::waitUntil(
       [&] {
         client.Nudge();
-        const SharableWindow* found = Find(catalog->Windows(), w);
+        const auto windows = catalog->Windows();
+        const SharableWindow* found = Find(windows, w);
         return found && !found->minimised && client.ActiveWindow() == w;
       },
       20s, 20ms));
