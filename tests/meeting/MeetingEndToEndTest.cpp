@@ -23,15 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "MeetingScreens.h"
 #include "kernel/CZqKernel_String.h"
-#include "support/BuildPath.h"
 #include "support/EchoSignals.h"
-#include "support/MeetingHosts.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using namespace meetinghosts;
-using testsupport::waitUntil;
+using namespace meetingscreens;
 
 namespace {
 
@@ -41,50 +40,26 @@ const std::string kBobCamera = "color=c=black:s=320x240:r=15,geq=r=0:g=0:b='255*
 
 // Where a colour shows on a screenshot, right of the left column (the own
 // camera's preview and the member list): how many pixels and their bounds.
-struct Area {
-  int pixels = 0;
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-  std::string Text() const {
-    return std::to_string(pixels) + " px in (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
-           std::to_string(right) + "," + std::to_string(bottom) + ")";
-  }
-};
+using Area = Box;
 enum class Colour { Red, Blue };
 Area AreaOf(const std::string& png, Colour colour) {
-  Area out;
-  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
   constexpr int kLeftColumn = 210;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      if (x < kLeftColumn) continue;
-      const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
-      const bool match =
-          colour == Colour::Red ? (r > 180 && g < 60 && b < 60) : (b > 180 && r < 60 && g < 60);
-      if (!match) continue;
-      ++out.pixels;
-      out.left = std::min(out.left, x);
-      out.top = std::min(out.top, y);
-      out.right = std::max(out.right, x);
-      out.bottom = std::max(out.bottom, y);
-    }
-  }
-  return out;
+  return BoxOf(
+      png,
+      [colour](int r, int g, int b) {
+        return colour == Colour::Red ? (r > 180 && g < 60 && b < 60) : (b > 180 && r < 60 && g < 60);
+      },
+      Region{.left = kLeftColumn});
 }
 
-class MeetingEndToEnd : public ::testing::Test {
+class MeetingEndToEnd : public TwoHostTest {
  protected:
+  // B's microphone hears B's speaker: what A says comes back to A unless
+  // B's canceller takes it out.
+  void Configure() override { bob.echoPath = true; }
   void SetUp() override {
-    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
-      GTEST_SKIP() << "no network namespace (needs root)";
-    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
-      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-    fs::create_directories(kArtifacts);
-    // B's microphone hears B's speaker: what A says comes back to A unless
-    // B's canceller takes it out.
-    bob.echoPath = true;
-    const std::string error = hosts.Start(root.path());
-    ASSERT_TRUE(error.empty()) << error;
+    TwoHostTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Both users have switched echo cancellation on (a fresh program
     // folder has it off).
     // The chairman answers requests to speak in a dialog, not in the chat.
@@ -93,31 +68,12 @@ class MeetingEndToEnd : public ::testing::Test {
     server = hosts.server;
   }
 
-  void TearDown() override {
-    if (IsSkipped()) return;
-    // The clients end cleanly, then the server and the hosts' services;
-    // nothing of the run is left in either namespace.
-    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
-    std::printf("Windows of the run:\n");
-    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
-  }
-
   std::string ClientOutput(const Host& host) { return host.ClientOutput(); }
   // The client's chat history as UTF-8.
   std::string History(const Host& host) {
     return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.dir / "Tandora" / "chatMessage.xml"));
   }
 
-  // The host's screen to a PNG of the artifacts (its path once, however
-  // often it is grabbed).
-  std::string Grab(const Host& host, const std::string& file) {
-    const std::string path = (fs::path(kArtifacts) / file).string();
-    EXPECT_EQ(
-        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
-        << path;
-    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
-    return path;
-  }
   // Grabs the host's screen until a video window has changed twice
   // between `colour` (a block of it at least a quarter of the camera's
   // picture) and dark, within `timeout`: the camera blinks once a second,
@@ -195,16 +151,10 @@ class MeetingEndToEnd : public ::testing::Test {
     return waitUntil([&] { return HasLine(host, sender, text); }, timeout, 100ms);
   }
 
-  static inline const char* const kArtifacts = ARTIFACT_DIR;
-  testsupport::TempDir root;
-  TwoHosts hosts;
-  Host& a = hosts.a;
-  Host& bob = hosts.b;
   fs::path server;
   testclient::ServerProcess& diz = hosts.diz;
   Child& aliceClient = hosts.alice;
   Child& bobClient = hosts.bob;
-  std::vector<std::string> grabbed;
   // More of both clients' environment.
   std::map<std::string, std::string> clientEnv;
 
@@ -236,28 +186,6 @@ class MeetingEndToEnd : public ::testing::Test {
     EXPECT_GE(redAtBob.pixels, 320 * 240 / 4) << "alice's red blinking at bob";
     std::printf("bob's picture at alice: %s; alice's at bob: %s\n", blueAtAlice.Text().c_str(),
                 redAtBob.Text().c_str());
-  }
-
-  // Answers the question box ("提示") that opens on the host with Return
-  // (its default, Yes), once it shows, within `timeout`.
-  bool AnswerYes(const Host& host, std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> box;
-    if (!waitUntil(
-            [&] {
-              const auto boxes = host.Windows("提示");
-              if (!boxes.empty()) box = boxes.front();
-              return box.has_value();
-            },
-            timeout, 100ms))
-      return false;
-    host.X("xdotool windowactivate --sync " + box->id + " key Return");
-    return waitUntil(
-        [&] {
-          for (const testx11::Window& w : host.Windows("提示"))
-            if (w.id == box->id) return false;
-          return true;
-        },
-        10s, 100ms);
   }
 
   // The chairman switches on both members' microphones in her list.

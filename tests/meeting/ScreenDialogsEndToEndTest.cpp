@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "support/BuildPath.h"
+#include "MeetingScreens.h"
 #include "support/ManagedWindows.h"
-#include "support/MeetingHosts.h"
 #include "support/PatternWindow.h"
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using namespace meetinghosts;
-using testsupport::waitUntil;
+using namespace meetingscreens;
 
 namespace {
 
@@ -37,109 +35,36 @@ constexpr uint32_t kWindowColour = 0xFF8000;
 // The screen-share view's place in the 1920x1080 main window.
 constexpr int kViewLeft = 210, kViewRight = 1610, kViewBottom = 860;
 
-struct Box {
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
-  int Width() const { return right - left + 1; }
-  double CentreX() const { return (left + right) / 2.0; }
-  double CentreY() const { return (top + bottom) / 2.0; }
-};
 // The pixels of a screenshot near `rgb` (with room for the coding's
 // colours) in the screen-share view's place (away from the member
 // list's icons and the text pane's links, which come near orange), and
 // the box around them.
-Box ColourBox(const std::string& png, uint32_t rgb) {
-  Box out;
-  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+Match Near(uint32_t rgb) {
   const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-  for (int y = 0; y < std::min(image.height(), kViewBottom); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = kViewLeft; x < std::min(image.width(), kViewRight); ++x) {
-      if (std::abs(qRed(row[x]) - r) > 60 || std::abs(qGreen(row[x]) - g) > 60 ||
-          std::abs(qBlue(row[x]) - b) > 60)
-        continue;
-      ++out.pixels;
-      out.left = std::min(out.left, x);
-      out.top = std::min(out.top, y);
-      out.right = std::max(out.right, x);
-      out.bottom = std::max(out.bottom, y);
-    }
-  }
-  return out;
+  return [=](int pr, int pg, int pb) {
+    return std::abs(pr - r) <= 60 && std::abs(pg - g) <= 60 && std::abs(pb - b) <= 60;
+  };
 }
+constexpr Region kView{kViewLeft, 0, kViewRight - 1, kViewBottom - 1};
+Box ColourBox(const std::string& png, uint32_t rgb) { return BoxOf(png, Near(rgb), kView); }
 
-class ScreenDialogsEndToEnd : public ::testing::Test {
+class ScreenDialogsEndToEnd : public TwoHostTest {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
-      GTEST_SKIP() << "no network namespace (needs root)";
-    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "xwininfo", "nsenter", "ip"})
-      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-    fs::create_directories(kArtifacts);
-    const std::string error = hosts.Start(root.path());
-    ASSERT_TRUE(error.empty()) << error;
-  }
+  std::vector<std::string> Tools() const override { return {"xwininfo"}; }
   void TearDown() override {
-    if (IsSkipped()) return;
     bars.reset();
     if (managed) xcb_disconnect(managed);
-    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
-    std::printf("Screens of the run:\n");
-    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
+    TwoHostTest::TearDown();
   }
 
-  std::string Grab(const Host& host, const std::string& file) {
-    const std::string path = (fs::path(kArtifacts) / file).string();
-    EXPECT_EQ(
-        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
-        << path;
-    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
-    return path;
-  }
-  // A box of `rgb` on a host's screen once `done` holds for it.
+  // A box of `rgb` in the view on a host's screen once `done` holds for it.
   Box WaitForColour(const Host& host, const std::string& file, uint32_t rgb,
                     const std::function<bool(const Box&)>& done, std::chrono::milliseconds timeout = 40s) {
-    Box seen;
-    waitUntil(
-        [&] {
-          seen = ColourBox(Grab(host, file), rgb);
-          return done(seen);
-        },
-        timeout, 300ms);
-    return seen;
-  }
-  // The first window of `title` on the host, activated.
-  std::optional<testx11::Window> WaitForWindow(const Host& host, const std::string& title,
-                                               std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = host.Windows(title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
-  }
-  bool AnswerYes(const Host& host) {
-    const auto box = WaitForWindow(host, "提示");
-    if (!box) return false;
-    host.X("xdotool windowactivate --sync " + box->id + " key Return");
-    // Gone once answered, so that the next question is a new one.
-    return waitUntil([&] { return host.Windows("提示").empty(); }, 10s, 100ms);
-  }
-  void Click(const Host& host, int x, int y) {
-    host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    return WaitForBox(host, file, Near(rgb), done, timeout, kView);
   }
 
-  static inline const char* const kArtifacts = ARTIFACT_DIR;
-  testsupport::TempDir root;
-  TwoHosts hosts;
-  Host& a = hosts.a;
-  Host& bob = hosts.b;
   std::unique_ptr<testx11::PatternWindow> bars;
   xcb_connection_t* managed = nullptr;
-  std::vector<std::string> grabbed;
 };
 
 TEST_F(ScreenDialogsEndToEnd, BobSharesHisScreenByAskingPicksAWindowAndStopsFromTheBar) {

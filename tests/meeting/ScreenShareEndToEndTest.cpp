@@ -17,103 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "BarsOnA.h"
 #include "kernel/CZqKernel_String.h"
-#include "support/BuildPath.h"
-#include "support/MeetingHosts.h"
-#include "support/PatternWindow.h"
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using namespace meetinghosts;
-using testsupport::waitUntil;
+using namespace meetingscreens;
 
 namespace {
 
-// The test window on A's screen: its place and size.
-constexpr int kPatternX = 300, kPatternY = 150, kPatternW = 640, kPatternH = 400;
-
-// Where the fifth bar (magenta) shows on a screenshot.
-struct Box {
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
-  int Width() const { return right - left + 1; }
-};
-Box MagentaOf(const std::string& png) {
-  Box out;
-  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      // Tolerance for the coding's colours.
-      if (!(qRed(row[x]) > 190 && qBlue(row[x]) > 190 && qGreen(row[x]) < 70)) continue;
-      ++out.pixels;
-      out.left = std::min(out.left, x);
-      out.top = std::min(out.top, y);
-      out.right = std::max(out.right, x);
-      out.bottom = std::max(out.bottom, y);
-    }
-  }
-  return out;
-}
-
-class ScreenShareEndToEnd : public ::testing::Test {
+class ScreenShareEndToEnd : public BarsOnATest {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
-      GTEST_SKIP() << "no network namespace (needs root)";
-    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
-      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-    fs::create_directories(kArtifacts);
-    const std::string error = hosts.Start(root.path());
-    ASSERT_TRUE(error.empty()) << error;
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    pattern.reset();
-    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
-    std::printf("Screens of the run:\n");
-    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
-  }
-
-  std::string Grab(const Host& host, const std::string& file) {
-    const std::string path = (fs::path(kArtifacts) / file).string();
-    EXPECT_EQ(
-        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
-        << path;
-    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
-    return path;
-  }
-  // The magenta bar at bob, once it shows (or no longer does).
-  Box WaitForBar(const std::string& file, bool shown, std::chrono::milliseconds timeout = 40s) {
-    Box seen;
-    waitUntil(
-        [&] {
-          seen = MagentaOf(Grab(bob, file));
-          return shown ? seen.pixels > 500 : seen.pixels < 50;
-        },
-        timeout, 200ms);
-    return seen;
-  }
-  bool AnswerYes(const Host& host, std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> box;
-    if (!waitUntil(
-            [&] {
-              const auto boxes = host.Windows("提示");
-              if (!boxes.empty()) box = boxes.front();
-              return box.has_value();
-            },
-            timeout, 100ms))
-      return false;
-    host.X("xdotool windowactivate --sync " + box->id + " key Return");
-    return true;
-  }
-  // A point of A's screen as the point of bob's screen over the viewer
-  // that shows it, from where bob sees the magenta bar.
-  void Map(const Box& bar, int rootX, int rootY, int& x, int& y) const {
-    const double scale = bar.Width() / double(kPatternW / 8);
-    const double left = bar.left - (kPatternX + 4 * kPatternW / 8) * scale, top = bar.top - kPatternY * scale;
-    x = static_cast<int>(left + rootX * scale);
-    y = static_cast<int>(top + rootY * scale);
-  }
   // bob's "申请远程控制" / "取消屏幕控制": the second button of the toolbar
   // right above the viewer.
   void PressControlButton(const Box& bar) {
@@ -126,14 +40,6 @@ class ScreenShareEndToEnd : public ::testing::Test {
     Map(bar, rootX, rootY, x, y);
     bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
-
-  static inline const char* const kArtifacts = ARTIFACT_DIR;
-  testsupport::TempDir root;
-  TwoHosts hosts;
-  Host& a = hosts.a;
-  Host& bob = hosts.b;
-  std::unique_ptr<testx11::PatternWindow> pattern;
-  std::vector<std::string> grabbed;
 };
 
 TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
@@ -145,11 +51,7 @@ TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
   ASSERT_TRUE(hosts.StartCarol().empty());
   EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 3; }, 20s, 100ms));
 
-  ::setenv("DISPLAY", a.display.c_str(), 1);
-  pattern =
-      std::make_unique<testx11::PatternWindow>(kPatternX, kPatternY, kPatternW, kPatternH,
-                                               [](int x, int y) { return testx11::Bars(x, y, kPatternW); });
-  ASSERT_TRUE(pattern->Ready());
+  ASSERT_TRUE(ShowBars());
 
   // alice shares: the screen cell (the fourth) of her row in her member
   // list, the last of three (the newest member is listed first).

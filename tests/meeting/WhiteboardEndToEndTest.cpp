@@ -20,14 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "MeetingScreens.h"
 #include "kernel/CZqKernel_String.h"
-#include "support/BuildPath.h"
-#include "support/MeetingHosts.h"
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using namespace meetinghosts;
-using testsupport::waitUntil;
+using namespace meetingscreens;
 
 namespace {
 
@@ -40,48 +38,22 @@ constexpr int kPointerButtonX = 224, kEraserButtonX = 303, kPenButtonX = 347, kF
 // The canvas's view on the screen (inside its frame, left of the scroll bar).
 constexpr int kCanvasLeft = 212, kCanvasTop = 106, kCanvasRight = 1590, kCanvasBottom = 800;
 
-struct Region {
-  int left, top, right, bottom;
-};
 // Where each drawing lies on the screen.
 constexpr Region kStrokeArea{280, 170, 640, 330}, kRectangleArea{690, 180, 920, 370},
     kTextArea{290, 430, 640, 500}, kStrokesArea{240, 540, 1560, 790};
 
-// The pixels of a kind within a region of a screenshot: how many and their bounds.
-struct Ink {
-  int pixels = 0;
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-  std::string Text() const {
-    return std::to_string(pixels) + " px in (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
-           std::to_string(right) + "," + std::to_string(bottom) + ")";
-  }
-};
-using Kind = std::function<bool(int r, int g, int b)>;
+using Kind = Match;
 const Kind kRed = [](int r, int g, int b) { return r > 180 && g < 80 && b < 80; };
 const Kind kDark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
 const Kind kBlue = [](int r, int g, int b) { return b > 180 && r < 80 && g < 80; };
 // Anything but the canvas's white.
 const Kind kAny = [](int r, int g, int b) { return r < 235 || g < 235 || b < 235; };
 
-Ink InkOf(const std::string& png, const Region& region, const Kind& kind) {
-  Ink out;
-  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-  for (int y = std::max(0, region.top); y <= std::min(image.height() - 1, region.bottom); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = std::max(0, region.left); x <= std::min(image.width() - 1, region.right); ++x) {
-      if (!kind(qRed(row[x]), qGreen(row[x]), qBlue(row[x]))) continue;
-      ++out.pixels;
-      out.left = std::min(out.left, x);
-      out.top = std::min(out.top, y);
-      out.right = std::max(out.right, x);
-      out.bottom = std::max(out.bottom, y);
-    }
-  }
-  return out;
-}
+// The pixels of a kind within a region of a screenshot: how many and their bounds.
+Box InkOf(const std::string& png, const Region& region, const Kind& kind) { return BoxOf(png, kind, region); }
 
 // The same drawing: the same bounds within a pixel and about as many pixels.
-bool Same(const Ink& a, const Ink& b) {
+bool Same(const Box& a, const Box& b) {
   return a.pixels > 0 && std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
          std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1 &&
          std::abs(a.pixels - b.pixels) <= std::max(8, a.pixels / 20);
@@ -89,33 +61,8 @@ bool Same(const Ink& a, const Ink& b) {
 
 std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-class WhiteboardEndToEnd : public ::testing::Test {
+class WhiteboardEndToEnd : public TwoHostTest {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
-      GTEST_SKIP() << "no network namespace (needs root)";
-    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"})
-      if (testx11::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-    fs::create_directories(kArtifacts);
-    const std::string error = hosts.Start(root.path());
-    ASSERT_TRUE(error.empty()) << error;
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
-    std::printf("Screens of the run:\n");
-    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
-  }
-
-  std::string Grab(const Host& host, const std::string& file) {
-    const std::string path = (fs::path(kArtifacts) / file).string();
-    EXPECT_EQ(
-        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
-        << path;
-    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
-    return path;
-  }
-  void Click(const Host& host, int x, int y) { host.X("xdotool mousemove " + Point(x, y) + " click 1"); }
   // A drag along the points with the left button, each move an event of
   // its own (the program would merge moves that queue up).
   void Drag(const Host& host, const std::vector<std::pair<int, int>>& points) {
@@ -130,8 +77,8 @@ class WhiteboardEndToEnd : public ::testing::Test {
   // there (`gone`: until it holds none of that kind), within `timeout`.
   bool BobShows(const std::string& alicePng, const std::string& file, const Region& region, const Kind& kind,
                 bool gone = false, std::chrono::milliseconds timeout = 30s) {
-    const Ink want = InkOf(alicePng, region, kind);
-    Ink seen;
+    const Box want = InkOf(alicePng, region, kind);
+    Box seen;
     const bool ok = waitUntil(
         [&] {
           seen = InkOf(Grab(bob, file), region, kind);
@@ -145,13 +92,6 @@ class WhiteboardEndToEnd : public ::testing::Test {
     host.X("xdotool windowactivate --sync " + window.id);
     Click(host, kTabX, kTabY);
   }
-
-  static inline const char* const kArtifacts = ARTIFACT_DIR;
-  testsupport::TempDir root;
-  TwoHosts hosts;
-  Host& a = hosts.a;
-  Host& bob = hosts.b;
-  std::vector<std::string> grabbed;
 };
 
 TEST_F(WhiteboardEndToEnd, BobSeesWhatAliceDrawsAndHerWholeBoardWhenHeComesBack) {

@@ -1,0 +1,167 @@
+// What the meeting tests of two hosts share: the hosts (their programs
+// checked, started and stopped), the screenshots of a run under the
+// test's artifacts, boxes of a colour read off them, and the windows and
+// questions the programs show. Each test target defines ARTIFACT_DIR and
+// GRAB_PATH.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/BuildPath.h"
+#include "support/MeetingHosts.h"
+
+namespace meetingscreens {
+
+using namespace std::chrono_literals;
+using meetinghosts::Host;
+using testsupport::waitUntil;
+
+// The pixels of a screenshot that matched: their bounds and count.
+struct Box {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+  double CentreX() const { return (left + right) / 2.0; }
+  double CentreY() const { return (top + bottom) / 2.0; }
+  std::string Text() const {
+    return std::to_string(pixels) + " px in (" + std::to_string(left) + "," + std::to_string(top) + ")-(" +
+           std::to_string(right) + "," + std::to_string(bottom) + ")";
+  }
+};
+
+using Match = std::function<bool(int r, int g, int b)>;
+
+// A part of a screenshot, its edges included.
+struct Region {
+  int left = 0, top = 0, right = INT_MAX, bottom = INT_MAX;
+};
+
+// The box of the pixels of `png` within `region` that `match` takes.
+inline Box BoxOf(const std::string& png, const Match& match, const Region& region = {}) {
+  Box out;
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  for (int y = std::max(0, region.top); y <= std::min(image.height() - 1, region.bottom); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = std::max(0, region.left); x <= std::min(image.width() - 1, region.right); ++x) {
+      if (!match(qRed(row[x]), qGreen(row[x]), qBlue(row[x]))) continue;
+      ++out.pixels;
+      out.left = std::min(out.left, x);
+      out.top = std::min(out.top, y);
+      out.right = std::max(out.right, x);
+      out.bottom = std::max(out.bottom, y);
+    }
+  }
+  return out;
+}
+
+class TwoHostTest : public ::testing::Test {
+ protected:
+  // The programs the test runs besides the hosts' own.
+  virtual std::vector<std::string> Tools() const { return {}; }
+  // The hosts' options, set before they start.
+  virtual void Configure() {}
+
+  void SetUp() override {
+    if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace())
+      GTEST_SKIP() << "no network namespace (needs root)";
+    std::vector<std::string> tools = {"Xvfb", "openbox", "pulseaudio", "xdotool", "nsenter", "ip"};
+    for (const std::string& tool : Tools()) tools.push_back(tool);
+    for (const std::string& tool : tools)
+      if (testx11::Shell("command -v " + tool).empty()) GTEST_SKIP() << tool << " missing";
+    std::filesystem::create_directories(kArtifacts);
+    Configure();
+    const std::string error = hosts.Start(root.path());
+    ASSERT_TRUE(error.empty()) << error;
+  }
+
+  void TearDown() override {
+    if (IsSkipped()) return;
+    // The clients end cleanly, then the server and the hosts' services;
+    // nothing of the run is left in either namespace.
+    for (const std::string& problem : hosts.Stop()) ADD_FAILURE() << problem;
+    std::printf("Screens of the run:\n");
+    for (const std::string& path : grabbed) std::printf("  %s\n", path.c_str());
+  }
+
+  // The host's screen to a PNG of the artifacts (its path printed once,
+  // however often it is grabbed).
+  std::string Grab(const Host& host, const std::string& file) {
+    const std::string path = (std::filesystem::path(kArtifacts) / file).string();
+    EXPECT_EQ(
+        std::system(("DISPLAY=" + host.display + " " + GRAB_PATH + " '" + path + "' 2>/dev/null").c_str()), 0)
+        << path;
+    if (std::find(grabbed.begin(), grabbed.end(), path) == grabbed.end()) grabbed.push_back(path);
+    return path;
+  }
+
+  // Grabs the host's screen until `done` holds for the box `match` makes
+  // within `region`.
+  Box WaitForBox(const Host& host, const std::string& file, const Match& match,
+                 const std::function<bool(const Box&)>& done, std::chrono::milliseconds timeout = 40s,
+                 const Region& region = {}) {
+    Box seen;
+    waitUntil(
+        [&] {
+          seen = BoxOf(Grab(host, file), match, region);
+          return done(seen);
+        },
+        timeout, 300ms);
+    return seen;
+  }
+
+  // The first window of `title` on the host, activated.
+  std::optional<testx11::Window> WaitForWindow(const Host& host, const std::string& title,
+                                               std::chrono::milliseconds timeout = 20s) {
+    std::optional<testx11::Window> found;
+    waitUntil(
+        [&] {
+          const auto windows = host.Windows(title);
+          if (!windows.empty()) found = windows.front();
+          return found.has_value();
+        },
+        timeout, 100ms);
+    if (found) host.X("xdotool windowactivate --sync " + found->id);
+    return found;
+  }
+
+  // Answers the question box ("提示") with Return (its default, Yes) once
+  // it shows, and waits until that box has gone, so that the next
+  // question is a new one.
+  bool AnswerYes(const Host& host, std::chrono::milliseconds timeout = 20s) {
+    const auto box = WaitForWindow(host, "提示", timeout);
+    if (!box) return false;
+    host.X("xdotool windowactivate --sync " + box->id + " key Return");
+    return waitUntil(
+        [&] {
+          for (const testx11::Window& w : host.Windows("提示"))
+            if (w.id == box->id) return false;
+          return true;
+        },
+        10s, 100ms);
+  }
+
+  void Click(const Host& host, int x, int y) {
+    host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  static inline const char* const kArtifacts = ARTIFACT_DIR;
+  testsupport::TempDir root;
+  meetinghosts::TwoHosts hosts;
+  Host& a = hosts.a;
+  Host& bob = hosts.b;
+  std::vector<std::string> grabbed;
+};
+
+}  // namespace meetingscreens
