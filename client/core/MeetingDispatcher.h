@@ -282,6 +282,8 @@ class MeetingDispatcher : public ChannelHandlers {
   void updateUserDeviceState(const std::string& name, bool videoOk, bool audioOk);
   void stopSplitScreenSync();
   void setOwnSpeaking(bool on);
+  // The own request for the floor, to `chairman`.
+  void sendSpeakRequest(const std::string& chairman);
   // The own camera on or off, in the state and at the device.
   void switchOwnCamera(bool on);
   std::string ownName() const;

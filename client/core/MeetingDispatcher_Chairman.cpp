@@ -194,11 +194,13 @@ void MeetingDispatcher::RequestSpeak(std::array<bool, 4> media) {
   const char* question = m_state.ConferenceMode() == 1 ? "是否向主席申请发言"
                                                        : "是否向主席申请发言？自由模式下主席自动允许用户发言";
   m_effects.Ask(question, guarded([this, chairman](bool yes) {
-                  if (yes)
-                    m_core.SendControl(
-                        ControlType::SpeakRequest,
-                        {.room = true, .nameA = chairman, .p40 = 1, .p41 = 1, .nameB = ownName()});
+                  if (yes) sendSpeakRequest(chairman);
                 }));
+}
+
+void MeetingDispatcher::sendSpeakRequest(const std::string& chairman) {
+  m_core.SendControl(ControlType::SpeakRequest,
+                     {.room = true, .nameA = chairman, .p40 = 1, .p41 = 1, .nameB = ownName()});
 }
 
 void MeetingDispatcher::RequestSpeakWith(const speakrequest::Choice& choice) {
@@ -227,9 +229,7 @@ void MeetingDispatcher::RequestSpeakWith(const speakrequest::Choice& choice) {
     case Step::AskChairman:
       m_effects.Ask(speakrequest::kAskChairman, guarded([this, chairman = plan.chairman, choice](bool yes) {
                       if (!yes) return;
-                      m_core.SendControl(
-                          ControlType::SpeakRequest,
-                          {.room = true, .nameA = chairman, .p40 = 1, .p41 = 1, .nameB = ownName()});
+                      sendSpeakRequest(chairman);
                       m_state.SetSpeakMedia(choice.Flags());
                     }));
       return;
