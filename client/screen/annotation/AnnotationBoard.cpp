@@ -91,10 +91,8 @@ void AnnotationBoard::Move(int x, int y) {
       static_cast<CPathItem*>(item)->AddPoint(x, y);
       break;
     case kRectangle:
-      static_cast<CRectItem*>(item)->SetCorners(m_pressX, m_pressY, x, y);
-      break;
     case kEllipse:
-      static_cast<CEllipseItem*>(item)->SetCorners(m_pressX, m_pressY, x, y);
+      static_cast<CCornerItem*>(item)->SetCorners(m_pressX, m_pressY, x, y);
       break;
     case kLine:
       static_cast<CLineItem*>(item)->SetEnds(m_pressX, m_pressY, x, y);

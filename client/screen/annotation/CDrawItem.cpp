@@ -13,3 +13,8 @@ CDrawItem::CDrawItem(uint32_t colour, int width) : m_colour(colour), m_width(wid
 CDrawItem::~CDrawItem() { g_live.fetch_sub(1, std::memory_order_relaxed); }
 
 int CDrawItem::LiveCount() { return g_live.load(std::memory_order_relaxed); }
+
+DrawRect CCornerItem::GetBounds() const {
+  const int p = Margin();
+  return {m_rect.left - p, m_rect.top - p, m_rect.right + p, m_rect.bottom + p};
+}

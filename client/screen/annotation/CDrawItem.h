@@ -38,3 +38,15 @@ class CDrawItem {
   uint32_t m_colour;
   int m_width;
 };
+
+// A shape spanned by two corners given in either order (the rectangle, the
+// ellipse): its bounds are that rectangle with the pen's margin.
+class CCornerItem : public CDrawItem {
+ public:
+  using CDrawItem::CDrawItem;
+  void SetCorners(int x1, int y1, int x2, int y2) { m_rect = DrawRect::Spanned(x1, y1, x2, y2); }
+  DrawRect GetBounds() const override;
+
+ protected:
+  DrawRect m_rect;
+};

@@ -9,8 +9,3 @@ void CEllipseItem::Draw(QPainter& painter) const {
   painter.setPen(annotation::ItemPen(m_colour, m_width));
   painter.drawEllipse(QRectF(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height()));
 }
-
-DrawRect CEllipseItem::GetBounds() const {
-  const int p = Margin();
-  return {m_rect.left - p, m_rect.top - p, m_rect.right + p, m_rect.bottom + p};
-}

@@ -3,13 +3,8 @@
 
 #include "client/screen/annotation/CDrawItem.h"
 
-class CEllipseItem final : public CDrawItem {
+class CEllipseItem final : public CCornerItem {
  public:
-  using CDrawItem::CDrawItem;
-  void SetCorners(int x1, int y1, int x2, int y2) { m_rect = DrawRect::Spanned(x1, y1, x2, y2); }
+  using CCornerItem::CCornerItem;
   void Draw(QPainter& painter) const override;
-  DrawRect GetBounds() const override;
-
- private:
-  DrawRect m_rect;
 };
