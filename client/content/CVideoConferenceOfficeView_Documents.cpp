@@ -43,7 +43,8 @@ bool CVideoConferenceOfficeView::EnableDocuments(DocumentFrame& frame, DocumentC
   if (m_converter) return true;
   m_frame = &frame;
   m_screenWidth = frame.ScreenWidth();
-  m_converter = std::make_unique<DocumentConverterThread>(std::move(options), m_images, *this);
+  DocumentHost& host = *this;
+  m_converter = std::make_unique<DocumentConverterThread>(std::move(options), m_images, host);
   if (!m_converter->Start()) {
     m_converter.reset();
     return false;

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -49,7 +50,7 @@ void setLimit(pid_t pid, int resource, uint64_t value) {
 ChildProcess::~ChildProcess() { Kill(); }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const Limits& limits, bool pipes,
-                         std::string& error, int* errorNumber) {
+                         std::string& error, int* errorNumber, const std::vector<std::string>& environment) {
   if (m_pid > 0 || argv.empty()) return false;
   int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
   if (pipes && (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)) {
@@ -82,10 +83,22 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const Limits& lim
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> kept;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& o : environment)
+      if (entry.substr(0, entry.find('=') + 1) == std::string_view(o).substr(0, o.find('=') + 1)) replaced = true;
+    if (!replaced) kept.emplace_back(entry);
+  }
+  kept.insert(kept.end(), environment.begin(), environment.end());
+  std::vector<char*> env;
+  for (auto& e : kept) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid = -1;
   const bool search = argv[0].find('/') == std::string::npos;
-  const int rc = search ? posix_spawnp(&pid, args[0], &actions.actions, &attr.attr, args.data(), environ)
-                        : posix_spawn(&pid, args[0], &actions.actions, &attr.attr, args.data(), environ);
+  const int rc = search ? posix_spawnp(&pid, args[0], &actions.actions, &attr.attr, args.data(), env.data())
+                        : posix_spawn(&pid, args[0], &actions.actions, &attr.attr, args.data(), env.data());
   if (pipes) {
     ::close(toChild[0]);
     ::close(fromChild[1]);

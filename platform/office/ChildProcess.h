@@ -33,9 +33,10 @@ class ChildProcess {
   // argv[0] is looked up in PATH unless it holds a '/'. With `pipes`, In()
   // writes the child's standard input and Out() reads its standard output;
   // otherwise both are /dev/null. Its standard error goes to /dev/null.
+  // `environment` ("NAME=value") replaces or adds to the client's own.
   // False with errno's text in `error` (ENOENT: no such program).
   bool Start(const std::vector<std::string>& argv, const Limits& limits, bool pipes, std::string& error,
-             int* errorNumber = nullptr);
+             int* errorNumber = nullptr, const std::vector<std::string>& environment = {});
   bool Running() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
   int In() const { return m_in; }

@@ -76,7 +76,10 @@ OfficeConversion::Status OfficeConversion::ToPdf(const std::string& input, const
                                          copy.string()};
   ChildProcess child;
   int number = 0;
-  if (!child.Start(argv, m_options.limits, false, error, &number))
+  // Its temporary files and whatever it keeps in a home stay in the folder.
+  fs::create_directories(fs::path(m_folder) / "tmp", ec);
+  const std::vector<std::string> environment = {"HOME=" + m_folder, "TMPDIR=" + m_folder + "/tmp"};
+  if (!child.Start(argv, m_options.limits, false, error, &number, environment))
     return number == ENOENT || number == EACCES ? Status::NoOffice : Status::Failed;
   m_lastGroup = child.Pid();
   const auto status = child.Wait(m_options.timeout, stop);
