@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "client/settings/CClientSettings.h"
+#include "client/content/CVideoConferenceOfficeView.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"

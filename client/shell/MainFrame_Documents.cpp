@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <cstdlib>
 
 #include "client/content/CVideoConferenceOfficeView.h"
 #include "client/content/DocumentFrame.h"
@@ -93,7 +94,15 @@ class CVideoConferenceMainFrame::DocumentsPart : public DocumentFrame, public Re
   void ClearSharedImage() override { m_frame.m_core->ClearSharedImage(); }
   void ShowMessage(const std::string& caption, const std::string& text) override {
     QMetaObject::invokeMethod(
-        this, [this, caption, text] { m_frame.m_prompter.Warn(caption, text); }, Qt::QueuedConnection);
+        this,
+        [this, caption, text] {
+          // "警告" is a warning; the others ("提示") an information.
+          if (caption == "警告")
+            m_frame.m_prompter.Warn(caption, text);
+          else
+            m_frame.m_prompter.Inform(caption, text);
+        },
+        Qt::QueuedConnection);
   }
   void Progress(int step) override {
     QMetaObject::invokeMethod(
@@ -135,6 +144,9 @@ void CVideoConferenceMainFrame::registerDocuments() {
   options.pageFolder = ProgramFolder::Home();
   options.converter.office.parentFolder = ProgramFolder::Home();
   options.converter.renderer.program = ProgramFolder::ResolveResource("tandora-pages");
+  // A slow machine (a test's) may give LibreOffice longer than its 60 s.
+  if (const char* ms = std::getenv("TANDORA_OFFICE_TIMEOUT_MS"); ms && std::atoi(ms) > 0)
+    options.converter.office.timeout = std::chrono::milliseconds(std::atoi(ms));
   if (!m_officeView->EnableDocuments(*m_documents, std::move(options))) {
     m_log.Write("%s", "文档转换线程没有启动");
     return;

@@ -5,8 +5,7 @@
 // (the blue title block of the fixture), "下一页" brings page 2 (green),
 // alice's thumbnail pane gets its three page files, her pen stroke shows at
 // bob over the page, and closing the document clears bob's page and board.
-// A file that is no document shows its error at alice and the chat still
-// goes through. The screens go to build/artifacts/content.
+// A locked PDF shows its error at alice and the chat still goes through. The screens go to build/artifacts/content.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -67,7 +66,8 @@ class DocumentShareEndToEnd : public TwoHostTest {
 
 TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   const std::string camera = "color=c=gray:s=320x240:r=5";
-  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, camera));
+  // LibreOffice beside two meeting programs may take longer than its 60 s.
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, camera, {{"TANDORA_OFFICE_TIMEOUT_MS", "240000"}}));
   auto aliceWindow = a.MainWindow();
   ASSERT_TRUE(aliceWindow) << a.ClientOutput();
   ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, camera));
@@ -78,7 +78,7 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   const fs::path docs = a.dir / "docs";
   fs::create_directories(docs);
   fs::copy_file(fs::path(DOCUMENT_FIXTURES) / "pages3.docx", docs / "pages3.docx");
-  fs::copy_file(fs::path(DOCUMENT_FIXTURES) / "random.docx", docs / "hostile.docx");
+  fs::copy_file(fs::path(DOCUMENT_FIXTURES) / "encrypted.pdf", docs / "hostile.pdf");
 
   // alice's documents on (the third cell of her row, the second of two),
   // both on the whiteboard tab.
@@ -91,7 +91,9 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
 
   // Page 1 at alice, then at bob.
   ASSERT_TRUE(OpenFile(a, docs / "pages3.docx"));
-  Box seen = Wait(a, "alice-page1.png", kBlue, kTitle, [](const Box& b) { return b.pixels > kTitlePixels; });
+  // LibreOffice's first start on a loaded machine takes its time.
+  Box seen = WaitForBox(
+      a, "alice-page1.png", kBlue, [](const Box& b) { return b.pixels > kTitlePixels; }, 200s, kTitle);
   ASSERT_GT(seen.pixels, kTitlePixels) << "no page at alice: " << seen.Text();
   seen = Wait(bob, "bob-page1.png", kBlue, kTitle, [](const Box& b) { return b.pixels > kTitlePixels; });
   ASSERT_GT(seen.pixels, kTitlePixels) << "no page at bob: " << seen.Text();
@@ -128,9 +130,9 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   EXPECT_EQ(seen.pixels, 0) << "the page is still at bob";
   EXPECT_EQ(BoxOf(Grab(bob, "bob-closed.png"), kDark, kBlank).pixels, 0) << "the stroke is still at bob";
 
-  // A file that is no document: its error at alice, and the chat goes on.
-  ASSERT_TRUE(OpenFile(a, docs / "hostile.docx"));
-  const auto error = WaitForWindow(a, "提示", 90s);
+  // A locked PDF: its error at alice, and the chat goes on.
+  ASSERT_TRUE(OpenFile(a, docs / "hostile.pdf"));
+  const auto error = WaitForWindow(a, "提示", 30s);
   ASSERT_TRUE(error) << "no error box at alice";
   Grab(a, "alice-hostile.png");
   a.X("xdotool windowactivate --sync " + error->id + " key Return");

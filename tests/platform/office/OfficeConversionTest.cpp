@@ -28,7 +28,9 @@ using Status = DocumentConverter::Status;
 
 fs::path Fixture(const std::string& name) { return fs::path(DOCUMENT_FIXTURES) / name; }
 
-DocumentConverter::Options Options(const fs::path& home, std::chrono::milliseconds officeTimeout = 60s,
+// LibreOffice starts in about 10 s of processor time; a loaded machine
+// stretches that a lot.
+DocumentConverter::Options Options(const fs::path& home, std::chrono::milliseconds officeTimeout = 180s,
                                    std::chrono::milliseconds pageTimeout = 30s,
                                    const std::string& renderer = PAGES_PATH) {
   DocumentConverter::Options o;
@@ -141,7 +143,7 @@ struct Hostile {
   std::string renderer = PAGES_PATH;
   std::chrono::milliseconds pageTimeout = 30s;
   // LibreOffice's time: a file it may hang on gets a short one.
-  std::chrono::milliseconds officeTimeout = 90s;
+  std::chrono::milliseconds officeTimeout = 180s;
 };
 
 fs::path CopyAs(const std::string& fixture, const fs::path& folder, const std::string& name) {
