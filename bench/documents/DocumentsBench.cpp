@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+double Ms(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
 
 bool Run(const std::vector<std::string>& argv) {
   office::ChildProcess child;
@@ -89,9 +91,16 @@ int main(int argc, char** argv) {
   } else {
     fs::path pdf = input;
     if (ext != "pdf") {
-      const std::vector<std::string> soffice = {"soffice", "--headless", "--norestore", "--nolockcheck",
+      const std::vector<std::string> soffice = {"soffice",
+                                                "--headless",
+                                                "--norestore",
+                                                "--nolockcheck",
                                                 "-env:UserInstallation=file://" + (work / "profile").string(),
-                                                "--convert-to", "pdf", "--outdir", work.string(), input.string()};
+                                                "--convert-to",
+                                                "pdf",
+                                                "--outdir",
+                                                work.string(),
+                                                input.string()};
       if (!Run(soffice)) return 1;
       pdf = work / (input.stem().string() + ".pdf");
     }

@@ -39,7 +39,8 @@ void CVideoConferenceOfficeView::onWindowThread(F&& call) {
   QMetaObject::invokeMethod(this, std::forward<F>(call), Qt::QueuedConnection);
 }
 
-bool CVideoConferenceOfficeView::EnableDocuments(DocumentFrame& frame, DocumentConverterThread::Options options) {
+bool CVideoConferenceOfficeView::EnableDocuments(DocumentFrame& frame,
+                                                 DocumentConverterThread::Options options) {
   if (m_converter) return true;
   m_frame = &frame;
   m_screenWidth = frame.ScreenWidth();
@@ -82,7 +83,8 @@ void CVideoConferenceOfficeView::registerDocumentHandlers() {
     if (painter && canvas) DrawPage(*painter, *canvas);
     return 1;
   });
-  SetHandler(kSlateZoom, [this](SlateHostEvent& e) -> intptr_t { return OnZoom(static_cast<int>(e.wParam)); });
+  SetHandler(kSlateZoom,
+             [this](SlateHostEvent& e) -> intptr_t { return OnZoom(static_cast<int>(e.wParam)); });
   SetHandler(kSlateGotoPage, [this](SlateHostEvent& e) -> intptr_t {
     m_converter->Post(C::kSelectPage, e.wParam);
     return 1;
@@ -102,15 +104,15 @@ void CVideoConferenceOfficeView::contextMenuEvent(QContextMenuEvent*) {
 }
 
 void CVideoConferenceOfficeView::openWithDialog(const char* mfcFilter, bool checkType) {
-  m_frame->ChooseFile(documents::QtFilter(mfcFilter),
-                      [this, checkType, guard = QPointer<QObject>(this)](const std::string& path) {
-                        if (!guard || path.empty() || !m_converter) return;
-                        if (checkType && documents::TypeOf(documents::ExtensionOf(path)) == documents::DocType::None) {
-                          m_frame->AppendChatText(documents::kUnsupported);
-                          return;
-                        }
-                        m_converter->PostOpen(path);
-                      });
+  m_frame->ChooseFile(documents::QtFilter(mfcFilter), [this, checkType, guard = QPointer<QObject>(this)](
+                                                          const std::string& path) {
+    if (!guard || path.empty() || !m_converter) return;
+    if (checkType && documents::TypeOf(documents::ExtensionOf(path)) == documents::DocType::None) {
+      m_frame->AppendChatText(documents::kUnsupported);
+      return;
+    }
+    m_converter->PostOpen(path);
+  });
 }
 
 // --- The context menu ----------------------------------------------------------

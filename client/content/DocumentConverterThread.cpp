@@ -124,7 +124,8 @@ void DocumentConverterThread::run(sys::WorkerThread& self) {
     Request r;
     {
       sys::MutexLock guard(m_queueLock);
-      m_queueCond.Wait(m_queueLock, self.Token(), [this]() REQUIRES(m_queueLock) { return !m_queue.empty(); });
+      m_queueCond.Wait(m_queueLock, self.Token(),
+                       [this]() REQUIRES(m_queueLock) { return !m_queue.empty(); });
       if (self.StopRequested()) {
         // The owner is going: only the office layer is closed.
         r.message = kQuit;

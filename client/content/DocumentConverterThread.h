@@ -37,16 +37,16 @@ class PageImages;
 class DocumentConverterThread {
  public:
   enum Message : int {
-    kReflashPpt = 15015,      // WM_REFLASH_PPT
-    kOpen = 17111,            // WM_DOC_OPEN (the path)
-    kNextPage = 17112,        // WM_DOC_NEXT_PAGE
-    kPrevPage = 17113,        // WM_DOC_PREV_PAGE
-    kQuit = 17114,            // WM_DOC_QUIT
-    kGotoPage = 17115,        // WM_DOC_GOTO_PAGE (the page)
-    kSelectPage = 17116,      // WM_DOC_SELECT_PAGE (the page)
-    kRenderPage = 17118,      // WM_DOC_RENDER_PAGE (the page)
-    kShowPageFile = 17119,    // WM_DOC_SHOW_PAGE_FILE (the page)
-    kClose = 17120,           // WM_DOC_CLOSE
+    kReflashPpt = 15015,       // WM_REFLASH_PPT
+    kOpen = 17111,             // WM_DOC_OPEN (the path)
+    kNextPage = 17112,         // WM_DOC_NEXT_PAGE
+    kPrevPage = 17113,         // WM_DOC_PREV_PAGE
+    kQuit = 17114,             // WM_DOC_QUIT
+    kGotoPage = 17115,         // WM_DOC_GOTO_PAGE (the page)
+    kSelectPage = 17116,       // WM_DOC_SELECT_PAGE (the page)
+    kRenderPage = 17118,       // WM_DOC_RENDER_PAGE (the page)
+    kShowPageFile = 17119,     // WM_DOC_SHOW_PAGE_FILE (the page)
+    kClose = 17120,            // WM_DOC_CLOSE
     kStartThumbnails = 18000,  // the view's 15014
     kSendImage = 18001,        // a page the window made (zoom, paste) to the room
   };

@@ -23,7 +23,8 @@ bool IsPicture(DocType type);
 // a Qt file dialog takes it ("text;;text").
 inline constexpr const char* kAllFilter =
     "All Files (*.*)|*.*|PDF 文件(*.pdf)|*.pdf|Word 文件(*.doc *.docx)|*.doc;*.docx|PowerPoint 文件(*.ppt "
-    "*.pptx)|*.ppt;*.pptx|EXCEL文件(*.xls *.xlsx)|*.xls;*.xlsx|JPG(*.jpg)|*.jpg|BMP(*.bmp)|*.bmp|GIF(*.gif)|*."
+    "*.pptx)|*.ppt;*.pptx|EXCEL文件(*.xls "
+    "*.xlsx)|*.xls;*.xlsx|JPG(*.jpg)|*.jpg|BMP(*.bmp)|*.bmp|GIF(*.gif)|*."
     "gif|";
 inline constexpr const char* kWordFilter = "Word 文件(*.doc *.docx)|*.doc;*.docx|";
 inline constexpr const char* kPowerPointFilter = "PowerPoint 文件(*.ppt *.pptx)|*.ppt;*.pptx|";

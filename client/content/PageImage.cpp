@@ -75,8 +75,8 @@ std::vector<uint8_t> PageImage::Encode(Format format, int quality) const {
     return out;
   }
   const QImage bgr = m_picture.convertToFormat(QImage::Format_BGR888);
-  if (!image::EncodeJpeg(bgr.constBits(), bgr.width(), bgr.height(), static_cast<int>(bgr.bytesPerLine()), false,
-                         quality, out)
+  if (!image::EncodeJpeg(bgr.constBits(), bgr.width(), bgr.height(), static_cast<int>(bgr.bytesPerLine()),
+                         false, quality, out)
            .ok)
     out.clear();
   return out;

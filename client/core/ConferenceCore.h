@@ -379,7 +379,8 @@ class ConferenceCore {
 
   mutable sys::Mutex m_dataLock;  // guards the one below
   std::vector<uint8_t> m_sharedImage GUARDED_BY(m_dataLock);
-  bool m_sharedImagePicture GUARDED_BY(m_dataLock) = true;  // the kind it was sent with: JPEG (11) or GIF (12)
+  // The kind it was sent with: JPEG (11) or GIF (12).
+  bool m_sharedImagePicture GUARDED_BY(m_dataLock) = true;
 
   // The peer thread's own: what its connection may still bring.
   struct PeerSide {

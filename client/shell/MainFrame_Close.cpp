@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
-#include "client/settings/CClientSettings.h"
 #include "client/content/CVideoConferenceOfficeView.h"
+#include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"

@@ -20,7 +20,9 @@
 #include "common/util/ProgramFolder.h"
 #include "ui/Prompter.h"
 
-class CVideoConferenceMainFrame::DocumentsPart : public DocumentFrame, public RegionCaptureTarget, public QObject {
+class CVideoConferenceMainFrame::DocumentsPart : public DocumentFrame,
+                                                 public RegionCaptureTarget,
+                                                 public QObject {
  public:
   DocumentsPart(CVideoConferenceMainFrame& frame, CVideoConferenceOfficeView& view)
       : m_frame(frame), m_view(view) {}
@@ -74,7 +76,8 @@ class CVideoConferenceMainFrame::DocumentsPart : public DocumentFrame, public Re
     m.parameters.room = state.Room();
     m.parameters.controlMode = state.ConferenceMode();
     m.parameters.recordMode = m_frame.m_recordingAllowed;
-    m.parameters.soundMode = flags.messageSound + 10 * flags.silenceDetection + 100 * flags.interactiveAnnotation;
+    m.parameters.soundMode =
+        flags.messageSound + 10 * flags.silenceDetection + 100 * flags.interactiveAnnotation;
     m.parameters.msgMode = (m_frame.m_textNoticesAllowed ? 1 : 0) + (m_frame.m_streamConfirm ? 10 : 0) +
                            (m_frame.m_audienceMayPoll ? 100 : 0);
     m_frame.m_core->SendRecord(ConferenceCore::Link::Control,

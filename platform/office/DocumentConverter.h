@@ -25,10 +25,10 @@ class DocumentConverter {
   };
   enum class Status {
     Ok,
-    NoOffice,     // no soffice to convert with
+    NoOffice,       // no soffice to convert with
     Unconvertible,  // LibreOffice made no PDF of it
-    TimedOut,     // the conversion or the renderer ran out of time
-    BadPdf,       // the PDF does not open, is locked or has no pages
+    TimedOut,       // the conversion or the renderer ran out of time
+    BadPdf,         // the PDF does not open, is locked or has no pages
   };
 
   explicit DocumentConverter(Options options);

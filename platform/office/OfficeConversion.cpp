@@ -25,9 +25,9 @@ std::string plainExtension(const std::string& ext) {
 }  // namespace
 
 OfficeConversion::OfficeConversion(Options options) : m_options(std::move(options)) {
-  std::string pattern = (m_options.parentFolder.empty() ? fs::temp_directory_path().string()
-                                                        : m_options.parentFolder) +
-                        "/office-XXXXXX";
+  std::string pattern =
+      (m_options.parentFolder.empty() ? fs::temp_directory_path().string() : m_options.parentFolder) +
+      "/office-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data())) m_folder = name.data();

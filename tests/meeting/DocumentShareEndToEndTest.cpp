@@ -5,7 +5,8 @@
 // (the blue title block of the fixture), "下一页" brings page 2 (green),
 // alice's thumbnail pane gets its three page files, her pen stroke shows at
 // bob over the page, and closing the document clears bob's page and board.
-// A locked PDF shows its error at alice and the chat still goes through. The screens go to build/artifacts/content.
+// A locked PDF shows its error at alice and the chat still goes through. The screens go to
+// build/artifacts/content.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -55,7 +56,8 @@ class DocumentShareEndToEnd : public TwoHostTest {
     std::string command = "xdotool mousemove " + std::to_string(points[0].first) + " " +
                           std::to_string(points[0].second) + " sleep 0.05 mousedown 1";
     for (size_t i = 1; i < points.size(); ++i)
-      command += " sleep 0.01 mousemove " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+      command +=
+          " sleep 0.01 mousemove " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
     host.X(command + " sleep 0.05 mouseup 1");
   }
   Box Wait(const Host& host, const std::string& file, const Match& match, const Region& region,
@@ -101,9 +103,7 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   // Her thumbnails: the three page files, one after another.
   const fs::path tmp = a.ClientHome() / "tmp";
   EXPECT_TRUE(waitUntil(
-      [&] {
-        return fs::exists(tmp / "1.jpg") && fs::exists(tmp / "2.jpg") && fs::exists(tmp / "3.jpg");
-      },
+      [&] { return fs::exists(tmp / "1.jpg") && fs::exists(tmp / "2.jpg") && fs::exists(tmp / "3.jpg"); },
       30s, 200ms));
   Grab(a, "alice-thumbnails.png");
 

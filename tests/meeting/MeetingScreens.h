@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "support/BuildPath.h"
 #include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
 #include "support/MeetingHosts.h"
 
 namespace meetingscreens {

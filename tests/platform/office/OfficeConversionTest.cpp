@@ -56,7 +56,7 @@ struct Document {
   const char* file;
   DocumentKind kind;
   int pages;
-  int width, height;  // of a page at 110 dpi
+  int width, height;              // of a page at 110 dpi
   int chineseTop, chineseBottom;  // the line "文档共享测试，中文内容第N页" (0: anywhere)
 };
 
@@ -119,17 +119,18 @@ TEST_P(DocumentConversion, GivesItsPagesAtTheirPaperSizeWithTheChineseInked) {
   EXPECT_TRUE(Gone(renderer));
 }
 
-INSTANTIATE_TEST_SUITE_P(, DocumentConversion,
-                         ::testing::Values(Document{"pages3.docx", DocumentKind::Word, 3, 935, 1210, 122, 152},
-                                           Document{"sheets2.xlsx", DocumentKind::Excel, 2, 0, 0, 0, 0},
-                                           Document{"slides3.pptx", DocumentKind::PowerPoint, 3, 0, 0, 0, 0},
-                                           Document{"pages10.pdf", DocumentKind::Pdf, 10, 935, 1210, 188, 218}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , DocumentConversion,
+    ::testing::Values(Document{"pages3.docx", DocumentKind::Word, 3, 935, 1210, 122, 152},
+                      Document{"sheets2.xlsx", DocumentKind::Excel, 2, 0, 0, 0, 0},
+                      Document{"slides3.pptx", DocumentKind::PowerPoint, 3, 0, 0, 0, 0},
+                      Document{"pages10.pdf", DocumentKind::Pdf, 10, 935, 1210, 188, 218}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 // --- Hostile inputs ---------------------------------------------------------------
 
@@ -200,35 +201,66 @@ const Status kOk = Status::Ok, kUnconvertible = Status::Unconvertible, kBad = St
 
 INSTANTIATE_TEST_SUITE_P(
     , DocumentHostileInputs,
-    ::testing::Values(
-        Hostile{"EmptyFile",
-                [](const fs::path& f) {
-                  testsupport::writeFile(f / "empty.docx", "");
-                  return f / "empty.docx";
-                },
-                DocumentKind::Word,
-                {kUnconvertible, kBad, kOk}},
-        Hostile{"TruncatedDocx", [](const fs::path& f) { return CopyAs("truncated.docx", f, "t.docx"); },
-                DocumentKind::Word, {kUnconvertible, kBad, kOk}},
-        Hostile{"RandomBytesNamedDocx", [](const fs::path& f) { return CopyAs("random.docx", f, "r.docx"); },
-                DocumentKind::Word, {kUnconvertible, kBad, kLate, kOk}, 0, PAGES_PATH, 30s, 20s},
-        Hostile{"ZipBomb", [](const fs::path& f) { return CopyAs("bomb.docx", f, "bomb.docx"); },
-                DocumentKind::Word, {kUnconvertible, kBad, kLate, kOk}, 0, PAGES_PATH, 30s, 20s},
-        Hostile{"EncryptedPdf", [](const fs::path& f) { return CopyAs("encrypted.pdf", f, "e.pdf"); },
-                DocumentKind::Pdf, {kBad}},
-        Hostile{"PageOf200By200Inches", [](const fs::path& f) { return CopyAs("huge-page.pdf", f, "h.pdf"); },
-                DocumentKind::Pdf, {kOk}, 1},
-        Hostile{"RendererThatNeverAnswers",
-                [](const fs::path& f) { return CopyAs("pages10.pdf", f, "p.pdf"); }, DocumentKind::Pdf,
-                {kLate}, 0, "sh:exec sleep 600", 1s},
-        Hostile{"RendererThatDies", [](const fs::path& f) { return CopyAs("pages10.pdf", f, "p.pdf"); },
-                DocumentKind::Pdf, {kBad}, 0, "sh:exit 3"},
-        Hostile{"NameThatLooksLikeAnOption",
-                [](const fs::path& f) { return CopyAs("pages3.docx", f, "-h.docx"); }, DocumentKind::Word,
-                {kOk}, 3},
-        Hostile{"NameWithSpacesAndChinese",
-                [](const fs::path& f) { return CopyAs("pages3.docx", f, "会议 文档 (最终).docx"); },
-                DocumentKind::Word, {kOk}, 3}),
+    ::testing::Values(Hostile{"EmptyFile",
+                              [](const fs::path& f) {
+                                testsupport::writeFile(f / "empty.docx", "");
+                                return f / "empty.docx";
+                              },
+                              DocumentKind::Word,
+                              {kUnconvertible, kBad, kOk}},
+                      Hostile{"TruncatedDocx",
+                              [](const fs::path& f) { return CopyAs("truncated.docx", f, "t.docx"); },
+                              DocumentKind::Word,
+                              {kUnconvertible, kBad, kOk}},
+                      Hostile{"RandomBytesNamedDocx",
+                              [](const fs::path& f) { return CopyAs("random.docx", f, "r.docx"); },
+                              DocumentKind::Word,
+                              {kUnconvertible, kBad, kLate, kOk},
+                              0,
+                              PAGES_PATH,
+                              30s,
+                              20s},
+                      Hostile{"ZipBomb",
+                              [](const fs::path& f) { return CopyAs("bomb.docx", f, "bomb.docx"); },
+                              DocumentKind::Word,
+                              {kUnconvertible, kBad, kLate, kOk},
+                              0,
+                              PAGES_PATH,
+                              30s,
+                              20s},
+                      Hostile{"EncryptedPdf",
+                              [](const fs::path& f) { return CopyAs("encrypted.pdf", f, "e.pdf"); },
+                              DocumentKind::Pdf,
+                              {kBad}},
+                      Hostile{"PageOf200By200Inches",
+                              [](const fs::path& f) { return CopyAs("huge-page.pdf", f, "h.pdf"); },
+                              DocumentKind::Pdf,
+                              {kOk},
+                              1},
+                      Hostile{"RendererThatNeverAnswers",
+                              [](const fs::path& f) { return CopyAs("pages10.pdf", f, "p.pdf"); },
+                              DocumentKind::Pdf,
+                              {kLate},
+                              0,
+                              "sh:exec sleep 600",
+                              1s},
+                      Hostile{"RendererThatDies",
+                              [](const fs::path& f) { return CopyAs("pages10.pdf", f, "p.pdf"); },
+                              DocumentKind::Pdf,
+                              {kBad},
+                              0,
+                              "sh:exit 3"},
+                      Hostile{"NameThatLooksLikeAnOption",
+                              [](const fs::path& f) { return CopyAs("pages3.docx", f, "-h.docx"); },
+                              DocumentKind::Word,
+                              {kOk},
+                              3},
+                      Hostile{
+                          "NameWithSpacesAndChinese",
+                          [](const fs::path& f) { return CopyAs("pages3.docx", f, "会议 文档 (最终).docx"); },
+                          DocumentKind::Word,
+                          {kOk},
+                          3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
