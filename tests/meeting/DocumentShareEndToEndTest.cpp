@@ -69,13 +69,9 @@ class DocumentShareEndToEnd : public TwoHostTest {
 TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   const std::string camera = "color=c=gray:s=320x240:r=5";
   // LibreOffice beside two meeting programs may take longer than its 60 s.
-  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, camera, {{"TANDORA_OFFICE_TIMEOUT_MS", "240000"}}));
-  auto aliceWindow = a.MainWindow();
-  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
-  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, camera));
-  auto bobWindow = bob.MainWindow();
-  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
-  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+  const auto [aliceWindow, bobWindow, failure] =
+      StartAliceAndBob(TANDORA_PATH, camera, {{"TANDORA_OFFICE_TIMEOUT_MS", "240000"}});
+  ASSERT_TRUE(failure.empty()) << failure;
 
   const fs::path docs = a.dir / "docs";
   fs::create_directories(docs);

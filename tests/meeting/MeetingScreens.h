@@ -199,6 +199,28 @@ class TwoHostTest : public ::testing::Test {
     return waitUntil([&] { return HasLine(host, sender, text); }, timeout, 100ms);
   }
 
+  // alice (with `aliceEnv` in her environment), then bob, each with a
+  // camera of `camera`, both in the room; their main windows, or what failed.
+  struct Windows {
+    std::optional<testx11::Window> alice, bob;
+    std::string failure;
+  };
+  Windows StartAliceAndBob(const std::string& program, const std::string& camera,
+                           const std::map<std::string, std::string>& aliceEnv = {}) {
+    Windows w;
+    if (!hosts.StartAlice(program, camera, aliceEnv) || !(w.alice = a.MainWindow())) {
+      w.failure = "alice: " + a.ClientOutput();
+      return w;
+    }
+    if (!hosts.StartBob(program, camera) || !(w.bob = bob.MainWindow())) {
+      w.failure = "bob: " + bob.ClientOutput();
+      return w;
+    }
+    if (!waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms))
+      w.failure = "not both in the room";
+    return w;
+  }
+
   void Click(const Host& host, int x, int y) {
     host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
