@@ -182,8 +182,10 @@ void DocumentConverterThread::handle(Request& r) {
 // --- Opening -------------------------------------------------------------------
 
 void DocumentConverterThread::OpenDocument(const std::string& path) {
-  // The last document's thumbnails end before anything of the new one.
+  // The last document's thumbnails and renderer end before anything of the
+  // new one.
   stopThumbnailWorker();
+  m_converter.Close();
   m_pageCount = 0;
   m_currentPage = 0;
   {

@@ -15,12 +15,26 @@
 
 namespace office {
 
+// The renderer's address space: 2 GiB, none where it is built with
+// AddressSanitizer (whose shadow memory alone reserves terabytes).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint64_t kRendererAddressSpace = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr uint64_t kRendererAddressSpace = 0;
+#else
+inline constexpr uint64_t kRendererAddressSpace = 2ull << 30;
+#endif
+#else
+inline constexpr uint64_t kRendererAddressSpace = 2ull << 30;
+#endif
+
 class PageRenderer {
  public:
   struct Options {
     std::string program;  // tandora-pages (beside the client)
     std::chrono::milliseconds timeout{30000};
-    Limits limits{2ull << 30, 60};
+    Limits limits{kRendererAddressSpace, 60};
   };
   enum class Status { Ok, CannotOpen, Locked, NoPages, Failed, TimedOut };
 
