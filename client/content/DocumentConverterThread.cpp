@@ -207,7 +207,13 @@ bool DocumentConverterThread::openOfficeOrPdf(const std::string& path) {
   m_host.Progress(0);
   ShowOpeningMessage(m_fileName);
   m_host.Progress(1);
+  const auto started = std::chrono::steady_clock::now();
   const auto status = m_converter.Open(path, documents::ExtensionOf(path), kindOf(type));
+  m_host.Log("文档打开用时" +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count()) +
+             "毫秒: " + m_fileName);
   if (status != office::DocumentConverter::Status::Ok) {
     m_host.Log("文档打不开: " + m_fileName + ": " + m_converter.Error());
     m_host.Progress(-1);

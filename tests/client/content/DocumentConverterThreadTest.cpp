@@ -134,6 +134,8 @@ struct Case {
   std::chrono::milliseconds poll = 5ms;  // the thumbnail worker's
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class DocumentConverterThreadCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DocumentConverterThreadCases, Run) {

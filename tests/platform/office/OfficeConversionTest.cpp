@@ -60,6 +60,8 @@ struct Document {
   int chineseTop, chineseBottom;  // the line "文档共享测试，中文内容第N页" (0: anywhere)
 };
 
+void PrintTo(const Document& d, std::ostream* out) { *out << d.file; }
+
 // Killed processes take a moment to be gone.
 bool Gone(pid_t group) {
   return group == 0 || testsupport::waitUntil([&] { return office::GroupGone(group); }, 10s, 20ms);
@@ -146,6 +148,8 @@ struct Hostile {
   // LibreOffice's time: a file it may hang on gets a short one.
   std::chrono::milliseconds officeTimeout = 180s;
 };
+
+void PrintTo(const Hostile& h, std::ostream* out) { *out << h.name; }
 
 fs::path CopyAs(const std::string& fixture, const fs::path& folder, const std::string& name) {
   const fs::path to = folder / name;
