@@ -139,11 +139,17 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout, std::st
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   int status = 0;
   for (;;) {
-    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-    if (r == m_pid) break;
+    // Seen ended but not reaped: until it is, its id (the group's) cannot
+    // go to another process, so the group kill below hits only its own.
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r == 0 && info.si_pid == m_pid) break;
     if (r < 0 && errno != EINTR) {
-      status = -1;
-      break;
+      // Not ours to wait for (any more): nothing of it is killed.
+      m_pid = -1;
+      closeFd(m_pidfd);
+      closePipes();
+      return -1;
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -157,6 +163,8 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout, std::st
   }
   // What the child left running in its group ends with it.
   ::kill(-m_pid, SIGKILL);
+  while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
   m_pid = -1;
   closeFd(m_pidfd);
   closePipes();
