@@ -130,9 +130,10 @@ PageRenderer::Status PageRenderer::ask(const std::string& request, std::vector<u
 bool PageRenderer::readAll(uint8_t* data, size_t size, std::chrono::steady_clock::time_point deadline) {
   size_t done = 0;
   while (done < size) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || m_stop.stop_requested()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline || m_stop.stop_requested()) return false;
+    // Rounded up: the caller tells a time-out by the deadline having passed.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     pollfd p{m_child.Out(), POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
     if (r < 0 && errno == EINTR) continue;
