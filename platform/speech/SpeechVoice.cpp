@@ -101,6 +101,9 @@ bool SpeechVoice::Speak(const std::string& gbk, std::stop_token stop, std::strin
 int SpeechVoice::Engine::Synthesised(short* wav, int samples, espeak_EVENT* events) {
   SpeechVoice* self = g_speaking;
   if (!self) return 1;
+  // The end of the message: its event, or (as the synchronous engine
+  // says it) the call without samples.
+  if (!wav) self->m_ended = true;
   for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
     if (e->type == espeakEVENT_MSG_TERMINATED) self->m_ended = true;
   if (self->m_stop.stop_requested()) return 1;  // ends the synthesis
