@@ -98,7 +98,12 @@ bool CAsrClient::SendStep() {
     sys::MutexLock lock(m_queueLock);
     queued = m_queue.size();
   }
-  if (queued < kStartBytes || m_pacer.Wait(kPeriodMs)) return false;
+  if (queued < kStartBytes) return false;
+  // On time the pacer waits for the packet's slot. Behind its slots (the
+  // library or the machine stalled) the worker sends at once until it has
+  // caught up: skipping the slots would keep what queued meanwhile until
+  // the queue's bound drops it.
+  m_pacer.Wait(kPeriodMs);
   int16_t chunk[kChunkBytes / 2];
   {
     sys::MutexLock lock(m_queueLock);

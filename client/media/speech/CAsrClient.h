@@ -2,7 +2,7 @@
 // a queue of 16 kHz PCM that the audio threads fill while recognition runs
 // (at most 8 frames of 60 ms waiting; a 9th is dropped), and one worker that
 // sends the queue to the library as 40 ms opus packets, paced at 40 ms once
-// 180 ms are queued. The library is loaded by its absolute path beside the
+// 180 ms are queued (a worker that fell behind catches up at once). The library is loaded by its absolute path beside the
 // program and stays loaded; the encoder is made once, with the object.
 //
 // Threads: Start, Stop and the settings are the window thread's; PushAudio

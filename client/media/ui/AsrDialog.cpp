@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QUrl>
 
 #include "ui/Prompter.h"
@@ -58,6 +59,13 @@ void AsrDialog::OnStartStop() {
   m_start->setText(kStopText);
   m_running = true;
   close();
+}
+
+QWidget* AsrDialog::firstControl() const { return m_source; }
+
+void AsrDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  (m_running ? m_start : firstControl())->setFocus();
 }
 
 void AsrDialog::OnOpenTranscript() { m_openFile(m_speech.TranscriptPath()); }

@@ -50,6 +50,10 @@ class AsrDialog : public QDialog {
   virtual bool takeCredentials(std::optional<SpeechToText::Credentials>& out) = 0;
   // The shared controls from `row` of the dialog's grid on.
   void addSharedControls(QGridLayout* grid, int row);
+  // Opened while recognition runs the dialog is there to stop it: the
+  // button has the keys; else the first control of a start.
+  void showEvent(QShowEvent* event) override;
+  virtual QWidget* firstControl() const;
 
   SpeechToText& m_speech;
   ui::Prompter& m_prompter;

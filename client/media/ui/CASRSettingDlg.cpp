@@ -38,8 +38,9 @@ CASRSettingDlg::CASRSettingDlg(SpeechToText& speech, CClientSettings& settings, 
   // The keys go down the dialog as it reads.
   QWidget* order[] = {m_appid, m_secretId, m_secretKey, m_source, m_subtitles, m_start, m_openTranscript, cancel};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-  m_appid->setFocus();
 }
+
+QWidget* CASRSettingDlg::firstControl() const { return m_appid; }
 
 bool CASRSettingDlg::takeCredentials(std::optional<SpeechToText::Credentials>& out) {
   SpeechToText::Credentials c{m_appid->text().toStdString(), m_secretId->text().toStdString(),

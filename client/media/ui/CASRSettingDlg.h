@@ -25,4 +25,5 @@ class CASRSettingDlg : public AsrDialog {
 
  protected:
   bool takeCredentials(std::optional<SpeechToText::Credentials>& out) override;
+  QWidget* firstControl() const override;
 };

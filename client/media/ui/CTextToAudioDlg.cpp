@@ -26,6 +26,7 @@ CTextToAudioDlg::CTextToAudioDlg(CTextToSpeech& job, AudioEngine& engine, CClien
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_text = new QPlainTextEdit(this));
   m_text->setObjectName("1254");
+  m_text->setTabChangesFocus(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(m_convert = new QPushButton(kConvertText, this));

@@ -119,6 +119,24 @@ TEST_F(SpeechAsrClient, NothingBefore180MsThenOnePacketEvery40Ms) {
   EXPECT_LT(client.QueuedBytes(), CAsrClient::kStartBytes);
 }
 
+TEST_F(SpeechAsrClient, AWorkerBehindItsSlotsCatchesUpAtOnce) {
+  ASSERT_TRUE(client.Start(&g_sink, "app", "id", "key"));
+  ASSERT_EQ(Push(4), 4);
+  ASSERT_TRUE(StepUntilSent());
+  ASSERT_TRUE(StepUntilSent());
+  // The worker stalls for half a second while frames come in.
+  clock.now += 500;
+  ASSERT_EQ(Push(6), 6);
+  const size_t slept = clock.slept.size();
+  const uint32_t stalled = clock.now;
+  int sent = 0;
+  while (client.SendStep()) ++sent;
+  EXPECT_EQ(sent, 9);  // all but the last 180 ms
+  EXPECT_EQ(clock.now, stalled) << "sent without waiting";
+  EXPECT_EQ(clock.slept.size(), slept);
+  EXPECT_LT(client.QueuedBytes(), CAsrClient::kStartBytes);
+}
+
 TEST_F(SpeechAsrClient, EightQueuedFramesTakeOneMoreNineDoNot) {
   ASSERT_TRUE(client.Start(&g_sink, "app", "id", "key"));
   ASSERT_EQ(Push(8), 8);
