@@ -67,7 +67,8 @@ void CVideoConferenceMainFrame::registerSpeech() {
   m_dialogs->SetMaker(FrameDialog::TextToSpeech, [this, &part](QWidget* owner) -> QWidget* {
     AudioEngine* audio = m_programMedia->Audio();
     if (!audio) return nullptr;
-    return new CTextToAudioDlg(part.tts, *audio, m_settings, m_prompter,
-                               [this](const std::string& text) { PostSystemMessage(text); }, owner);
+    return new CTextToAudioDlg(
+        part.tts, *audio, m_settings, m_prompter,
+        [this](const std::string& text) { PostSystemMessage(text); }, owner);
   });
 }

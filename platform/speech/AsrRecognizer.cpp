@@ -26,8 +26,8 @@ void AsrRecognizer::DecoderDeleter::operator()(OpusDecoder* d) const { opus_deco
 void AsrRecognizer::DecoderDeleter::operator()(ps_decoder_s* d) const { ps_free(d); }
 void AsrRecognizer::DecoderDeleter::operator()(cmd_ln_s* c) const { cmd_ln_free_r(c); }
 
-std::unique_ptr<AsrRecognizer> AsrRecognizer::Open(const std::string& modelDir, const std::string& grammarFile,
-                                                   std::string* error) {
+std::unique_ptr<AsrRecognizer> AsrRecognizer::Open(const std::string& modelDir,
+                                                   const std::string& grammarFile, std::string* error) {
   const std::filesystem::path model = std::filesystem::path(modelDir) / "en-us";
   const std::filesystem::path dictionary = std::filesystem::path(modelDir) / "cmudict-en-us.dict";
   if (!Readable(model / "mdef") || !Readable(dictionary)) {

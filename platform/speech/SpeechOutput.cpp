@@ -63,7 +63,8 @@ bool SpeechOutput::Drain(std::stop_token stop) {
   const uint64_t before = m_drains;
   pa_operation* op = pa_stream_drain(m_stream.Stream(), &SpeechOutput::drainCallback, this);
   if (!op) return false;
-  const bool drained = context.WaitLocked([&] { return m_drains != before || stop.stop_requested(); }, left());
+  const bool drained =
+      context.WaitLocked([&] { return m_drains != before || stop.stop_requested(); }, left());
   // A drain still running when the stop came finishes (or is cancelled
   // with the stream) by itself.
   pa_operation_unref(op);
@@ -77,7 +78,8 @@ void SpeechOutput::Flush() {
   m_queue.clear();
   m_head = 0;
   if (pa_operation* op = pa_stream_flush(
-          m_stream.Stream(), [](pa_stream*, int, void* c) { static_cast<PulseContext*>(c)->Notify(); }, &context))
+          m_stream.Stream(), [](pa_stream*, int, void* c) { static_cast<PulseContext*>(c)->Notify(); },
+          &context))
     context.WaitOperationLocked(op);
 }
 

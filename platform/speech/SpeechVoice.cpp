@@ -38,7 +38,9 @@ struct SpeechVoice::Engine {
   static int Synthesised(short* wav, int samples, espeak_EVENT* events);
 };
 
-const char* SpeechVoice::VoiceFor(const std::string& utf8) { return HasChinese(utf8) ? "cmn-latn-pinyin" : "en"; }
+const char* SpeechVoice::VoiceFor(const std::string& utf8) {
+  return HasChinese(utf8) ? "cmn-latn-pinyin" : "en";
+}
 
 std::unique_ptr<SpeechVoice> SpeechVoice::Create(const std::string& sink, std::string* error) {
   std::call_once(g_started, [] {

@@ -82,8 +82,8 @@ struct Recording {
   bool Start(const Host& host, const std::string& sink) {
     static int made = 0;  // each recording a file of its own
     file = host.dir / (sink + "-" + std::to_string(++made) + ".raw");
-    return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "--latency-msec=20",
-                        "-d", sink + ".monitor", file.string()},
+    return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                        "--latency-msec=20", "-d", sink + ".monitor", file.string()},
                        -1, {{"PULSE_SERVER", host.pulseServer}});
   }
   size_t Size() const {

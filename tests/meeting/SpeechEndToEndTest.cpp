@@ -108,8 +108,8 @@ class SpeechEndToEnd : public TwoHostTest {
   }
   // alice's pane as her chat history keeps it, its line ends as they were.
   std::string AlicePane() {
-    return std::regex_replace(std::regex_replace(ChatHistory(a), std::regex("&#13;"), "\r"), std::regex("&#10;"),
-                              "\n");
+    return std::regex_replace(std::regex_replace(ChatHistory(a), std::regex("&#13;"), "\r"),
+                              std::regex("&#10;"), "\n");
   }
   // The recognised `text` in alice's pane, under its heading.
   bool AliceRecognised(const std::string& text) {
@@ -144,8 +144,7 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 10s)) << "the dialog closes";
   EXPECT_TRUE(waitUntil([&] { return AliceSetting("Appid") == "app-1"; }, 5s)) << "the credentials are kept";
 
-  EXPECT_TRUE(SayUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); }))
-      << AlicePane();
+  EXPECT_TRUE(SayUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); })) << AlicePane();
   EXPECT_NE(Transcript().find("开始实时语音识别\r\n" + kAliceSentence), std::string::npos) << Transcript();
   Grab(a, "alice-recognised.png");
 
@@ -188,7 +187,8 @@ TEST_F(SpeechEndToEnd, TypedTextIsHeardAtBobThroughAlicesComputerSound) {
   ASSERT_NO_FATAL_FAILURE(Enter());
   EXPECT_NE(AliceSetting("ScreenAudioMode"), "1") << "the microphone alone to begin with";
   ASSERT_NO_FATAL_FAILURE(AliceCommand(1, "实时文字转音频"));
-  for (const auto& [text, rendering] : {std::pair{kChineseText, &chinese}, std::pair{kEnglishText, &english}}) {
+  for (const auto& [text, rendering] :
+       {std::pair{kChineseText, &chinese}, std::pair{kEnglishText, &english}}) {
     Recording atBob;
     ASSERT_TRUE(atBob.Start(bob, "speaker"));
     ASSERT_TRUE(waitUntil([&] { return atBob.Size() >= 8000; }, 5s));

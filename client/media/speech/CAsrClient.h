@@ -2,8 +2,8 @@
 // a queue of 16 kHz PCM that the audio threads fill while recognition runs
 // (at most 8 frames of 60 ms waiting; a 9th is dropped), and one worker that
 // sends the queue to the library as 40 ms opus packets, paced at 40 ms once
-// 180 ms are queued (a worker that fell behind catches up at once). The library is loaded by its absolute path beside the
-// program and stays loaded; the encoder is made once, with the object.
+// 180 ms are queued (a worker that fell behind catches up at once). The library is loaded by its absolute
+// path beside the program and stays loaded; the encoder is made once, with the object.
 //
 // Threads: Start, Stop and the settings are the window thread's; PushAudio
 // runs on the wave-input thread (own speech) or the playback thread (the
@@ -52,7 +52,8 @@ class CAsrClient final : public ISpeechRecognition {
   // (tests, in simulated time, through SendStep).
   enum class Steps { OwnWorker, Caller };
 
-  explicit CAsrClient(Logger log = {}, TickClock& clock = TickClock::System(), Steps steps = Steps::OwnWorker);
+  explicit CAsrClient(Logger log = {}, TickClock& clock = TickClock::System(),
+                      Steps steps = Steps::OwnWorker);
   ~CAsrClient() override;
   CAsrClient(const CAsrClient&) = delete;
   CAsrClient& operator=(const CAsrClient&) = delete;

@@ -7,8 +7,8 @@
 #include "kernel/CZqKernel_String.h"
 #include "ui/MessageWindow.h"
 
-SpeechToText::SpeechToText(ui::MessageWindow* window, CClientSettings& settings, Effects& effects, CLogFile& log,
-                           const std::string& programDir)
+SpeechToText::SpeechToText(ui::MessageWindow* window, CClientSettings& settings, Effects& effects,
+                           CLogFile& log, const std::string& programDir)
     : m_window(window),
       m_settings(settings),
       m_effects(effects),
@@ -27,15 +27,15 @@ SpeechToText::~SpeechToText() { Shutdown(); }
 
 bool SpeechToText::HasAsrModel(const std::string& programDir) {
   std::error_code e;
-  return !programDir.empty() && std::filesystem::is_regular_file(
-                                    std::filesystem::path(programDir) / "ASRModel" / "model.md", e);
+  return !programDir.empty() &&
+         std::filesystem::is_regular_file(std::filesystem::path(programDir) / "ASRModel" / "model.md", e);
 }
 
 bool SpeechToText::Start(const Credentials* credentials, int source, bool subtitles, std::string* why) {
-  const bool started =
-      credentials ? m_asr.Start(&m_sink, credentials->appid.c_str(), credentials->secretId.c_str(),
-                                credentials->secretKey.c_str())
-                  : m_asr.Start(&m_sink, nullptr, nullptr, nullptr);
+  const bool started = credentials
+                           ? m_asr.Start(&m_sink, credentials->appid.c_str(), credentials->secretId.c_str(),
+                                         credentials->secretKey.c_str())
+                           : m_asr.Start(&m_sink, nullptr, nullptr, nullptr);
   if (credentials) {
     m_settings.SetAppId(credentials->appid);
     m_settings.SetSecretId(credentials->secretId);

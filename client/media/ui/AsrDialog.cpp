@@ -51,8 +51,8 @@ void AsrDialog::OnStartStop() {
   std::optional<SpeechToText::Credentials> credentials;
   if (!takeCredentials(credentials)) return;
   std::string why;
-  if (!m_speech.Start(credentials ? &*credentials : nullptr, m_source->currentIndex(), m_subtitles->isChecked(),
-                      &why)) {
+  if (!m_speech.Start(credentials ? &*credentials : nullptr, m_source->currentIndex(),
+                      m_subtitles->isChecked(), &why)) {
     m_prompter.Warn("提示", why);
     return;
   }

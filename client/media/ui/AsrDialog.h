@@ -32,9 +32,9 @@ class AsrDialog : public QDialog {
   // Opens the transcript in the desktop's program for it; tests replace it.
   std::function<void(const std::string& path)> m_openFile;
 
-  QComboBox* m_source;          // 1249
-  QCheckBox* m_subtitles;       // 1098
-  QPushButton* m_start;         // 1
+  QComboBox* m_source;            // 1249
+  QCheckBox* m_subtitles;         // 1098
+  QPushButton* m_start;           // 1
   QPushButton* m_openTranscript;  // 1000
 
   bool RecognitionRunning() const { return m_running; }

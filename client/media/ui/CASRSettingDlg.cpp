@@ -36,7 +36,8 @@ CASRSettingDlg::CASRSettingDlg(SpeechToText& speech, CClientSettings& settings, 
   grid->addWidget(cancel, 7, 1);
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
   // The keys go down the dialog as it reads.
-  QWidget* order[] = {m_appid, m_secretId, m_secretKey, m_source, m_subtitles, m_start, m_openTranscript, cancel};
+  QWidget* order[] = {m_appid,     m_secretId, m_secretKey,      m_source,
+                      m_subtitles, m_start,    m_openTranscript, cancel};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

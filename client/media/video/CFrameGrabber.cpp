@@ -219,6 +219,7 @@ int CFrameGrabber::paintOverlay(uint8_t* picture, int w, int h) {
   const render::ImageView view{picture, w, h, w * 3, render::PixelFormat::Bgr24};
   if (painter && !settings->text.empty()) painter->DrawText(view, settings->text, style, layout.text);
   // The real-time subtitle needs the banner shown.
-  if (SubtitlePainter* subtitle = m_subtitle.load(); subtitle && painter) subtitle->DrawSubtitle(view, *painter);
+  if (SubtitlePainter* subtitle = m_subtitle.load(); subtitle && painter)
+    subtitle->DrawSubtitle(view, *painter);
   return 0;
 }

@@ -27,7 +27,8 @@ using Packets = std::vector<std::vector<uint8_t>>;
 
 // The fixture's packets of sentence `index`, each stored behind its length.
 Packets ReadPackets(int index) {
-  const std::string bytes = testsupport::readFile(fs::path(SPEECH_FIXTURE_DIR) / (std::to_string(index) + ".asr"));
+  const std::string bytes =
+      testsupport::readFile(fs::path(SPEECH_FIXTURE_DIR) / (std::to_string(index) + ".asr"));
   Packets out;
   for (size_t at = 0; at + 2 <= bytes.size();) {
     const size_t n = size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8;
@@ -61,7 +62,8 @@ struct Heard {
 class SpeechLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(library.Load(ASR_LIBRARY_PATH, {"Dll_ASR_start", "Dll_ASR_data", "Dll_ASR_Close", "Dll_ASR_error"}))
+    ASSERT_TRUE(
+        library.Load(ASR_LIBRARY_PATH, {"Dll_ASR_start", "Dll_ASR_data", "Dll_ASR_Close", "Dll_ASR_error"}))
         << library.Error();
   }
   void TearDown() override {
@@ -128,8 +130,9 @@ TEST_F(SpeechLibrary, BadPacketsAreDroppedAndTheSpeechAroundThemStillHeard) {
   ASSERT_TRUE(asr::ParsePacket(good.data(), good.size(), &opus));
   EXPECT_EQ(opus.size() + 6, good.size());
   std::string error;
-  auto recognizer = asr::AsrRecognizer::Open(asr::AsrRecognizer::kModelDir,
-                                             (fs::path(ASR_LIBRARY_PATH).parent_path() / "ASR.gram").string(), &error);
+  auto recognizer =
+      asr::AsrRecognizer::Open(asr::AsrRecognizer::kModelDir,
+                               (fs::path(ASR_LIBRARY_PATH).parent_path() / "ASR.gram").string(), &error);
   ASSERT_TRUE(recognizer) << error;
   for (const auto& c : bad) {
     EXPECT_FALSE(asr::ParsePacket(c.packet.data(), c.packet.size(), &opus)) << c.name;
@@ -169,7 +172,8 @@ TEST_F(SpeechLibrary, AStartWithoutItsGrammarOrWithAnEmptyCredentialFails) {
     const char* why;
   } cases[] = {
       {"no grammar", (dir / "none.gram").string(), &heard.sink, "a", "b", "c", 0, "no grammar"},
-      {"a word the model lacks", (dir / "unknown.gram").string(), &heard.sink, "a", "b", "c", 0, "does not compile"},
+      {"a word the model lacks", (dir / "unknown.gram").string(), &heard.sink, "a", "b", "c", 0,
+       "does not compile"},
       {"a grammar that does not parse", (dir / "broken.gram").string(), &heard.sink, "a", "b", "c", 0,
        "does not compile"},
       {"an empty credential", "", &heard.sink, "a", "", "c", 0, "credential"},

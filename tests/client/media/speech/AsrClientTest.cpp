@@ -27,7 +27,8 @@ namespace {
 // 60 ms of a 440 Hz tone, the `n`th frame of it.
 std::vector<int16_t> Frame(int n = 0) {
   std::vector<int16_t> f(960);
-  for (int i = 0; i < 960; ++i) f[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * 440 * (960 * n + i) / 16000.0));
+  for (int i = 0; i < 960; ++i)
+    f[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * 440 * (960 * n + i) / 16000.0));
   return f;
 }
 
@@ -43,7 +44,8 @@ AsrSink g_sink{nullptr, [](void*, const char*) {}};
 class SpeechAsrClient : public ::testing::Test {
  protected:
   SpeechAsrClient()
-      : client([this](const std::string& line) { logged.push_back(line); }, clock, CAsrClient::Steps::Caller) {
+      : client([this](const std::string& line) { logged.push_back(line); }, clock,
+               CAsrClient::Steps::Caller) {
     standIn.Reset();
     client.SetLibraryPath(speechtest::StandIn::Path());
   }
@@ -255,7 +257,8 @@ TEST(SpeechLocalRecognizer, KeepsNothingUntilActiveAndPaintsNothingUntilLoaded) 
   EXPECT_EQ(local.QueuedBlocks(), 0u);
   EXPECT_TRUE(painter.texts.empty());
   local.SetRecognitionActive(true);
-  for (size_t i = 0; i < CSpeechRecognizerWrapper::kMaxBlocks + 2; ++i) EXPECT_TRUE(local.PushAudio(f.data(), 960));
+  for (size_t i = 0; i < CSpeechRecognizerWrapper::kMaxBlocks + 2; ++i)
+    EXPECT_TRUE(local.PushAudio(f.data(), 960));
   EXPECT_EQ(local.QueuedBlocks(), CSpeechRecognizerWrapper::kMaxBlocks);
   EXPECT_EQ(local.TakeBlock(), f);
   local.SetRecognizerLoaded(true);

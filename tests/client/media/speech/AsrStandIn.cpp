@@ -29,19 +29,21 @@ std::string g_credentials;
 
 }  // namespace
 
-STANDIN_EXPORT int Dll_ASR_start(void* window, const char* appid, const char* secretId, const char* secretKey) {
+STANDIN_EXPORT int Dll_ASR_start(void* window, const char* appid, const char* secretId,
+                                 const char* secretKey) {
   std::lock_guard lock(g_lock);
   ++g_starts;
-  g_credentials = appid ? std::string(appid) + "|" + (secretId ? secretId : "") + "|" + (secretKey ? secretKey : "")
-                        : "(none)";
+  g_credentials =
+      appid ? std::string(appid) + "|" + (secretId ? secretId : "") + "|" + (secretKey ? secretKey : "")
+            : "(none)";
   g_sink = g_answer ? static_cast<const AsrSink*>(window) : nullptr;
   return g_answer;
 }
 
 STANDIN_EXPORT void Dll_ASR_data(const char* packet, int length) {
   std::lock_guard lock(g_lock);
-  g_packets.push_back({std::vector<uint8_t>(packet, packet + std::max(length, 0)), length,
-                       std::chrono::steady_clock::now()});
+  g_packets.push_back(
+      {std::vector<uint8_t>(packet, packet + std::max(length, 0)), length, std::chrono::steady_clock::now()});
 }
 
 STANDIN_EXPORT void Dll_ASR_Close(void) {

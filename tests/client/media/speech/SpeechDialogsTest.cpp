@@ -84,8 +84,9 @@ struct Folders {
 // (the test's thread) with the 1279 and 1280 handlers of the main frame.
 struct Session {
   Session()
-      : settings((folders.home / "Client.ini").string(),
-                 std::make_unique<secret::DataProtection>("TandoraTest", (folders.home / "key").string(), false)),
+      : settings(
+            (folders.home / "Client.ini").string(),
+            std::make_unique<secret::DataProtection>("TandoraTest", (folders.home / "key").string(), false)),
         speech(&window, settings, effects, log, folders.program.path().string()) {
     log.SetEcho(false);
     standIn.Reset();
@@ -149,7 +150,8 @@ TEST(SpeechDialogs, TheServiceDialogStartsOnlyWithThreeCredentialsAndSaysWhyItDi
     EXPECT_EQ(s.standIn.Starts(), complete ? 1 : 0) << c.name;
     EXPECT_EQ(s.speech.Running(), c.started) << c.name;
     EXPECT_EQ(dlg.RecognitionRunning(), c.started) << c.name;
-    EXPECT_EQ(dlg.m_start->text().toStdString(), c.started ? "关闭实时语音识别" : "开始实时语音识别") << c.name;
+    EXPECT_EQ(dlg.m_start->text().toStdString(), c.started ? "关闭实时语音识别" : "开始实时语音识别")
+        << c.name;
     EXPECT_EQ(dlg.isVisible(), !c.started) << c.name;
     EXPECT_EQ(s.effects.banners, c.started ? 1 : 0) << c.name;
     EXPECT_EQ(s.effects.sources, c.started ? std::vector<int>{1} : std::vector<int>{}) << c.name;
@@ -277,25 +279,38 @@ TEST_F(SpeechTextToAudioDialog, TheMicrophoneGivesWayToTheComputerSoundForTheSpe
     const char* box;
   } cases[] = {
       {"an empty text", 0, "", false, true, {}, "文字不能填空"},
-      {"the microphone: computer sound and back", 0, "good morning everyone", false, true,
-       {kComputerSoundChosen, kMicrophoneChosen}, "文字转音频结束"},
+      {"the microphone: computer sound and back",
+       0,
+       "good morning everyone",
+       false,
+       true,
+       {kComputerSoundChosen, kMicrophoneChosen},
+       "文字转音频结束"},
       {"stopped", 0, longText, true, true, {kComputerSoundChosen, kMicrophoneChosen}, "文字转音频结束"},
       {"both: left as they were", 2, "hello everyone", false, true, {}, "文字转音频结束"},
-      {"no voice", 0, "hello everyone", false, false, {kComputerSoundChosen, kMicrophoneChosen},
+      {"no voice",
+       0,
+       "hello everyone",
+       false,
+       false,
+       {kComputerSoundChosen, kMicrophoneChosen},
        "文字转音频失败"},
   };
   for (const auto& c : cases) {
     testsupport::TempDir dir;
-    CClientSettings settings((dir / "Client.ini").string(),
-                             std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
+    CClientSettings settings(
+        (dir / "Client.ini").string(),
+        std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
     audiotest::FakeLink link;
     AudioEngine engine(link, nullptr, AudioSettings{});
     ChooseInputMode(engine, settings, c.mode, {});
     std::vector<std::string> logged, messages;
-    CTextToSpeech job([&](const std::string& line) { logged.push_back(line); }, c.voice ? sink : "no_such_sink");
+    CTextToSpeech job([&](const std::string& line) { logged.push_back(line); },
+                      c.voice ? sink : "no_such_sink");
     ui::ScriptedPrompter prompter;
     EXPECT_EQ(settings.GetIsTextToAudio(), 0);
-    CTextToAudioDlg dlg(job, engine, settings, prompter, [&](const std::string& t) { messages.push_back(t); });
+    CTextToAudioDlg dlg(job, engine, settings, prompter,
+                        [&](const std::string& t) { messages.push_back(t); });
     EXPECT_EQ(settings.GetIsTextToAudio(), 1) << "set at the first opening";
     dlg.show();
     dlg.m_text->setPlainText(QString::fromStdString(c.text));
@@ -344,7 +359,8 @@ TEST(SpeechDialogs, Pictures) {
                               {&tts, "speech-342.png"}}) {
     dialog->show();
     QApplication::processEvents();
-    EXPECT_TRUE(dialog->grab().save(QString::fromStdString((fs::path(PICTURE_FOLDER) / file).string()))) << file;
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString((fs::path(PICTURE_FOLDER) / file).string())))
+        << file;
   }
 }
 

@@ -16,9 +16,9 @@ namespace speechtest {
 class StandIn {
  public:
   StandIn() {
-    EXPECT_TRUE(m_library.Load(ASR_STAND_IN_PATH, {"StandIn_Reset", "StandIn_Count", "StandIn_Packet",
-                                                   "StandIn_Starts", "StandIn_Closes", "StandIn_Credentials",
-                                                   "StandIn_Post"},
+    EXPECT_TRUE(m_library.Load(ASR_STAND_IN_PATH,
+                               {"StandIn_Reset", "StandIn_Count", "StandIn_Packet", "StandIn_Starts",
+                                "StandIn_Closes", "StandIn_Credentials", "StandIn_Post"},
                                {}, sys::PluginLibrary::Unload::Never))
         << m_library.Error();
   }
