@@ -147,22 +147,7 @@ void CAsrClient::PaintSubtitle(const render::ImageView& picture, render::TextPai
 }
 
 bool CAsrClient::ReadEncoderSettings(OpusEncoderSettings& out) {
-  OpusEncoder* e = m_encoder.get();
-  if (!e) return false;
-  opus_int32 v = 0;
-  opus_encoder_ctl(e, OPUS_GET_APPLICATION(&v));
-  out.application = v;
-  opus_encoder_ctl(e, OPUS_GET_COMPLEXITY(&v));
-  out.complexity = v;
-  opus_encoder_ctl(e, OPUS_GET_PACKET_LOSS_PERC(&v));
-  out.packetLossPercent = v;
-  opus_encoder_ctl(e, OPUS_GET_SIGNAL(&v));
-  out.signal = v;
-  opus_encoder_ctl(e, OPUS_GET_VBR(&v));
-  out.vbr = v;
-  opus_encoder_ctl(e, OPUS_GET_VBR_CONSTRAINT(&v));
-  out.vbrConstraint = v;
-  opus_encoder_ctl(e, OPUS_GET_DTX(&v));
-  out.dtx = v;
+  if (!m_encoder) return false;
+  out = ReadOpusEncoderSettings(m_encoder.get());
   return true;
 }

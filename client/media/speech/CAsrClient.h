@@ -92,6 +92,7 @@ class CAsrClient final : public ISpeechRecognition {
   static void PaintSubtitle(const render::ImageView& picture, render::TextPainter& painter,
                             const std::string& text);
 
+  // While no worker runs.
   bool ReadEncoderSettings(OpusEncoderSettings& out);
 
  private:
