@@ -696,6 +696,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
   void registerRegionCapture();
+  // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
+  class SpeechPart;
+  struct SpeechPartDeleter {
+    void operator()(SpeechPart* part) const;
+  };
+  std::unique_ptr<SpeechPart, SpeechPartDeleter> m_speech;
+  void registerSpeech();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.

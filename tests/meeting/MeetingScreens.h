@@ -1,7 +1,8 @@
 // What the meeting tests of two hosts share: the hosts (their programs
 // checked, started and stopped), the screenshots of a run under the
-// test's artifacts, boxes of a colour read off them, and the windows and
-// questions the programs show. Each test target defines ARTIFACT_DIR and
+// test's artifacts, boxes of a colour read off them, the windows and
+// questions the programs show, a client's chat history and recordings of
+// a host's sinks. Each test target defines ARTIFACT_DIR and
 // GRAB_PATH.
 #pragma once
 
@@ -14,12 +15,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
+#include "support/EchoSignals.h"
 #include "support/MeetingHosts.h"
 
 namespace meetingscreens {
@@ -65,6 +69,36 @@ inline Box BoxOf(const std::string& png, const Match& match, const Region& regio
   }
   return out;
 }
+
+// The client's chat history on the host (code page 936) as UTF-8.
+inline std::string ChatHistory(const Host& host) {
+  return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.ClientHome() / "chatMessage.xml"));
+}
+
+// A recording of a host's sink monitor as 16 kHz mono samples.
+struct Recording {
+  meetinghosts::Child parec;
+  std::filesystem::path file;
+  bool Start(const Host& host, const std::string& sink) {
+    static int made = 0;  // each recording a file of its own
+    file = host.dir / (sink + "-" + std::to_string(++made) + ".raw");
+    return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                        "--latency-msec=20", "-d", sink + ".monitor", file.string()},
+                       -1, {{"PULSE_SERVER", host.pulseServer}});
+  }
+  size_t Size() const {
+    std::error_code e;
+    const auto bytes = std::filesystem::file_size(file, e);
+    return e ? 0 : static_cast<size_t>(bytes / 2);
+  }
+  echotest::Samples Take() {
+    parec.Stop();
+    const std::string bytes = testsupport::readFile(file);
+    echotest::Samples out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  }
+};
 
 class TwoHostTest : public ::testing::Test {
  protected:
