@@ -710,6 +710,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CVideoConferenceOfficeView* m_officeView = nullptr;
   std::unique_ptr<DocumentsPart, DocumentsPartDeleter> m_documents;
   void registerDocuments();
+  // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
+  class SpeechPart;
+  struct SpeechPartDeleter {
+    void operator()(SpeechPart* part) const;
+  };
+  std::unique_ptr<SpeechPart, SpeechPartDeleter> m_speech;
+  void registerSpeech();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.

@@ -105,6 +105,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
     dialog->setObjectName("audioSettings");
     return dialog;
   });
+  registerSpeech();
   RefreshCommandStates();
 }
 

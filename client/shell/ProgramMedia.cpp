@@ -22,7 +22,7 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
     : m_core(core),
       m_settings(settings),
       m_media(media),
-      m_host(&window, &settings, nullptr),
+      m_host(&window, &settings, &m_textPainter),
       m_localSurface(std::move(localSurface)),
       m_camera(&m_host),
       m_step(m_camera, &m_banner),

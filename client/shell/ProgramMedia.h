@@ -31,11 +31,13 @@
 #include "client/media/video/MediaHost.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/rules/FrameRules.h"
+#include "render/QtTextPainter.h"
 #include "sys/Mutex.h"
 
 class CClientSettings;
 class CScreenCapture;
 class ConferenceCore;
+class SubtitlePainter;
 namespace desktop {
 class InputInjector;
 }
@@ -76,6 +78,10 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
 
   AudioEngine* Audio() { return m_audio.get(); }
   CMediaEngine& Camera() { return m_camera; }
+  // The banner the own camera's picture carries (any thread publishes),
+  // and the speech subtitle painted after it while it is shown.
+  BannerSnapshot& Banner() { return m_banner; }
+  void SetSubtitlePainter(SubtitlePainter* painter) { m_camera.Grabber().SetSubtitlePainter(painter); }
   WindowMediaHost& Host() { return m_host; }
 
   // --- MeetingMedia (the video receive thread).
@@ -143,6 +149,7 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   ConferenceCore& m_core;
   CClientSettings& m_settings;
   FrameMediaSettings m_media;
+  render::QtTextPainter m_textPainter;  // the banner's and the captions' text
   WindowMediaHost m_host;
 
   // The own camera. m_cameraLock is held by the send thread while it copies

@@ -69,6 +69,7 @@ class MeetingEndToEnd : public TwoHostTest {
   }
 
   std::string ClientOutput(const Host& host) { return host.ClientOutput(); }
+  std::string History(const Host& host) { return ChatHistory(host); }
 
   // Grabs the host's screen until a video window has changed twice
   // between `colour` (a block of it at least a quarter of the camera's
@@ -151,30 +152,6 @@ class MeetingEndToEnd : public TwoHostTest {
     ClickMember(a, 1, 1);
   }
 
-  // A recording of a host's sink monitor as 16 kHz mono samples.
-  struct Recording {
-    Child parec;
-    fs::path file;
-    bool Start(const Host& host, const std::string& sink) {
-      static int made = 0;  // each recording a file of its own
-      file = host.dir / (sink + "-" + std::to_string(++made) + ".raw");
-      return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
-                          "--latency-msec=20", "-d", sink + ".monitor", file.string()},
-                         -1, {{"PULSE_SERVER", host.pulseServer}});
-    }
-    size_t Size() const {
-      std::error_code e;
-      const auto bytes = fs::file_size(file, e);
-      return e ? 0 : static_cast<size_t>(bytes / 2);
-    }
-    echotest::Samples Take() {
-      parec.Stop();
-      const std::string bytes = testsupport::readFile(file);
-      echotest::Samples out(bytes.size() / 2);
-      std::memcpy(out.data(), bytes.data(), out.size() * 2);
-      return out;
-    }
-  };
   // What one sentence spoken into A's microphone did: how well B's
   // speaker carried it and how late, and what came back to A's speaker.
   struct Spoken {

@@ -1,8 +1,9 @@
 // What the meeting tests of two hosts share: the hosts (their programs
 // checked, started and stopped), the screenshots of a run under the
 // test's artifacts, boxes of a colour read off them, the windows and
-// questions the programs show, and lines said in the chat and read back
-// from the other's history. Each test target defines ARTIFACT_DIR and
+// questions the programs show, a client's chat history and recordings of
+// a host's sinks, and lines said in the chat and read back from the
+// other's history. Each test target defines ARTIFACT_DIR and
 // GRAB_PATH.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
+#include "support/EchoSignals.h"
 #include "support/MeetingHosts.h"
 
 namespace meetingscreens {
@@ -67,6 +70,36 @@ inline Box BoxOf(const std::string& png, const Match& match, const Region& regio
   }
   return out;
 }
+
+// The client's chat history on the host (code page 936) as UTF-8.
+inline std::string ChatHistory(const Host& host) {
+  return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.ClientHome() / "chatMessage.xml"));
+}
+
+// A recording of a host's sink monitor as 16 kHz mono samples.
+struct Recording {
+  meetinghosts::Child parec;
+  std::filesystem::path file;
+  bool Start(const Host& host, const std::string& sink) {
+    static int made = 0;  // each recording a file of its own
+    file = host.dir / (sink + "-" + std::to_string(++made) + ".raw");
+    return parec.Start({"parec", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                        "--latency-msec=20", "-d", sink + ".monitor", file.string()},
+                       -1, {{"PULSE_SERVER", host.pulseServer}});
+  }
+  size_t Size() const {
+    std::error_code e;
+    const auto bytes = std::filesystem::file_size(file, e);
+    return e ? 0 : static_cast<size_t>(bytes / 2);
+  }
+  echotest::Samples Take() {
+    parec.Stop();
+    const std::string bytes = testsupport::readFile(file);
+    echotest::Samples out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  }
+};
 
 class TwoHostTest : public ::testing::Test {
  protected:
@@ -154,10 +187,6 @@ class TwoHostTest : public ::testing::Test {
         10s, 100ms);
   }
 
-  // The client's chat history as UTF-8.
-  std::string History(const Host& host) {
-    return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.dir / "Tandora" / "chatMessage.xml"));
-  }
 
   // Types `text` into the window's chat line and sends it with Return.
   // xdotool types a character the key map lacks by mapping a spare key to
@@ -186,7 +215,7 @@ class TwoHostTest : public ::testing::Test {
   // A line of `sender` (empty: anyone's) with `text` is in the host's chat
   // history (each entry's text starts with the sender's name and the time).
   bool HasLine(const Host& host, const std::string& sender, const std::string& text) {
-    const std::string history = History(host);
+    const std::string history = ChatHistory(host);
     for (size_t at = history.find(text); at != std::string::npos; at = history.find(text, at + 1)) {
       const size_t entry = history.rfind("TXT", at);
       if (sender.empty() || (entry != std::string::npos && history.find(sender + " ", entry) < at))

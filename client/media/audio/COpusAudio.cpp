@@ -51,6 +51,12 @@ bool COpusAudio::ReadEncoderSettings(bool music, OpusEncoderSettings& s) {
   sys::MutexLock lock(m_encoderLock);
   OpusEncoder* e = music ? m_music.get() : m_voice.get();
   if (!e) return false;
+  s = ReadOpusEncoderSettings(e);
+  return true;
+}
+
+OpusEncoderSettings ReadOpusEncoderSettings(OpusEncoder* e) {
+  OpusEncoderSettings s;
   opus_int32 v = 0;
   opus_encoder_ctl(e, OPUS_GET_APPLICATION(&v)), s.application = v;
   opus_encoder_ctl(e, OPUS_GET_COMPLEXITY(&v)), s.complexity = v;
@@ -59,7 +65,7 @@ bool COpusAudio::ReadEncoderSettings(bool music, OpusEncoderSettings& s) {
   opus_encoder_ctl(e, OPUS_GET_VBR(&v)), s.vbr = v;
   opus_encoder_ctl(e, OPUS_GET_VBR_CONSTRAINT(&v)), s.vbrConstraint = v;
   opus_encoder_ctl(e, OPUS_GET_DTX(&v)), s.dtx = v;
-  return true;
+  return s;
 }
 
 void COpusAudio::SetEchoboxPath(std::filesystem::path file) {

@@ -43,6 +43,9 @@ struct OpusEncoderSettings {
   int dtx = 0;
   bool operator==(const OpusEncoderSettings&) const = default;
 };
+// What an encoder reports of its settings (its caller keeps it from other
+// threads meanwhile).
+OpusEncoderSettings ReadOpusEncoderSettings(OpusEncoder* encoder);
 
 class COpusAudio {
  public:

@@ -18,6 +18,7 @@
 #include "audioproc/EchoboxLoader.h"
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/audio/CTickPacer.h"
+#include "client/media/audio/InputModeChoice.h"
 #include "client/media/ui/IOwnMediaPanel.h"
 #include "client/settings/CClientSettings.h"
 #include "client/settings/WindowMessages.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-constexpr const char* kMicChosen = "已选择麦克风作为音频接入";
-constexpr const char* kPcChosen =
-    "已选择电脑音频作为音频接入，如需单独麦克风的声音请在音频输入设置中选择麦克风接入";
-constexpr const char* kBothChosen =
-    "已选择麦克风和电脑音频同时接入，如需单独麦克风的声音请在音频输入设置中选择麦克风接入";
 constexpr const char* kMicTesting = "正在麦克风测试，请稍后再点击";
 constexpr const char* kSpeakerTesting = "正在扬声器测试，请稍后再点击";
 constexpr const char* kMicTestingClose = "正在麦克风测试，请稍后再关闭";
@@ -201,15 +197,7 @@ void CAudioSettingDlg::onDeviceChosen(bool input) {
 }
 
 void CAudioSettingDlg::onInputMode(int mode) {
-  m_engine.SetInputMode(mode);
-  if (mode == 0) {
-    if (m_engine.HasComputerSound()) systemMessage(kMicChosen);
-    m_engine.StopComputerSound();
-  } else {
-    systemMessage(mode == 1 ? kPcChosen : kBothChosen);
-    m_engine.StartComputerSound();
-  }
-  m_settings.SetScreenAudioMode(mode);
+  ChooseInputMode(m_engine, m_settings, mode, [this](const char* text) { systemMessage(text); });
   m_savedMode = mode;
   // Noise suppression would take the music out of the computer's sound.
   const bool ns = mode == 0;
@@ -229,7 +217,7 @@ void CAudioSettingDlg::OnMicTest() {
       m_savedMode = 0;
       m_settings.SetScreenAudioMode(0);
       m_inputMode->setCurrentIndex(0);
-      systemMessage(kMicChosen);
+      systemMessage(kMicrophoneChosen);
     } else {
       m_engine.StopComputerSound();
     }

@@ -5,6 +5,7 @@
 
 #include "client/media/video/BannerSettings.h"
 #include "client/media/video/MediaHost.h"
+#include "client/media/video/SubtitlePainter.h"
 #include "render/TextPainter.h"
 
 namespace {
@@ -190,8 +191,8 @@ int CFrameGrabber::PaintOverlay(uint8_t* picture) {
 
 int CFrameGrabber::paintOverlay(uint8_t* picture, int w, int h) {
   if (!m_host) return -1;
-  // Background replacement and the subtitle painters are not built yet:
-  // with replacement on, the picture passes unchanged.
+  // Background replacement is not built yet: with replacement on, the
+  // picture passes unchanged.
   const auto settings = m_banner ? m_banner->Current() : nullptr;
   if (!settings || !settings->shown) return 0;
   render::TextPainter* painter = m_host->GetTextPainter();
@@ -215,8 +216,10 @@ int CFrameGrabber::paintOverlay(uint8_t* picture, int w, int h) {
       }
     }
   }
-  if (painter && !settings->text.empty())
-    painter->DrawText({picture, w, h, w * 3, render::PixelFormat::Bgr24}, settings->text, style, layout.text);
-  // The real-time subtitle hook (a recognizer's painter) comes here.
+  const render::ImageView view{picture, w, h, w * 3, render::PixelFormat::Bgr24};
+  if (painter && !settings->text.empty()) painter->DrawText(view, settings->text, style, layout.text);
+  // The real-time subtitle needs the banner shown.
+  if (SubtitlePainter* subtitle = m_subtitle.load(); subtitle && painter)
+    subtitle->DrawSubtitle(view, *painter);
   return 0;
 }

@@ -2,9 +2,10 @@
 // becomes a top-down 24-bit BGR picture (MJPEG decoded, mirrored when asked,
 // rows turned only for a bottom-up source) kept under the frame lock; the
 // video send thread takes copies. On its own copy the send thread lets the
-// grabber paint the banner (DrawOverlay).
+// grabber paint the banner and the speech subtitle (DrawOverlay).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 class MediaHost;
 class BannerSnapshot;
+class SubtitlePainter;
 
 class CFrameGrabber {
  public:
@@ -52,6 +54,8 @@ class CFrameGrabber {
   int PaintOverlay(uint8_t* picture);
   void SetHost(MediaHost* host) { m_host = host; }
   void SetBanner(const BannerSnapshot* banner) { m_banner = banner; }
+  // Painted after the banner, while it is shown (null: none); any thread.
+  void SetSubtitlePainter(SubtitlePainter* painter) { m_subtitle = painter; }
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -86,5 +90,6 @@ class CFrameGrabber {
   // Overlay (send thread).
   MediaHost* m_host = nullptr;
   const BannerSnapshot* m_banner = nullptr;
+  std::atomic<SubtitlePainter*> m_subtitle{nullptr};
   int m_scrollPosition = 0;
 };
