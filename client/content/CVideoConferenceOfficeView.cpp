@@ -14,6 +14,11 @@ CVideoConferenceOfficeView::CVideoConferenceOfficeView(CWhiteboardHost& host, QW
   });
 }
 
+CVideoConferenceOfficeView::~CVideoConferenceOfficeView() {
+  // The thread goes before the page state and the host it uses.
+  m_converter.reset();
+}
+
 void CVideoConferenceOfficeView::InitialUpdate() {
   if (m_initialised) return;
   m_initialised = true;
@@ -38,4 +43,7 @@ void CVideoConferenceOfficeView::showEvent(QShowEvent* e) {
 void CVideoConferenceOfficeView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   m_host.FitFrame();
+  // A slide is drawn again for the new size.
+  if (m_converter && m_converter->Type() == documents::DocType::PowerPoint)
+    m_converter->Post(DocumentConverterThread::kReflashPpt);
 }

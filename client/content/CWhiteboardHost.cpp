@@ -147,3 +147,43 @@ void CWhiteboardHost::SendScroll(int32_t horizontal, int32_t vertical) {
   scroll.vertical = vertical;
   m_link.SendScreenRecord({reinterpret_cast<const uint8_t*>(&scroll), sizeof scroll});
 }
+
+void CWhiteboardHost::SetFileMsg(const std::string& textUtf8) {
+  if (!m_frame) return;
+  if (auto set = get<decltype(&Slate_SetFileMsg)>("Slate_SetFileMsg")) set(m_frame, textUtf8.c_str());
+}
+
+void CWhiteboardHost::ClearView() {
+  if (!m_frame) return;
+  if (auto clear = get<decltype(&Slate_ClearView)>("Slate_ClearView")) clear(m_frame);
+}
+
+void CWhiteboardHost::SetFilePageNumberCombox(int count) {
+  if (!m_frame) return;
+  if (auto set = get<decltype(&Slate_SetFilePageNumberCombox)>("Slate_SetFilePageNumberCombox"))
+    set(m_frame, count);
+}
+
+void CWhiteboardHost::SetFilePageCurCombox(int page) {
+  if (!m_frame) return;
+  if (auto set = get<decltype(&Slate_SetFilePageCurCombox)>("Slate_SetFilePageCurCombox")) set(m_frame, page);
+}
+
+void CWhiteboardHost::SetThumPIC(int page) {
+  if (!m_frame) return;
+  if (auto set = get<decltype(&Slate_SetThumPIC)>("Slate_SetThumPIC")) set(m_frame, page);
+}
+
+void CWhiteboardHost::ShowThumbnails(bool show) {
+  if (!m_frame) return;
+  SlateHostEvent message(kSlateShowThumbnails, show ? 1 : 0, 0);
+  QCoreApplication::sendEvent(m_frame, &message);
+}
+
+void CWhiteboardHost::InvalidateCanvas() {
+  auto* area = qobject_cast<QAbstractScrollArea*>(m_canvas);
+  if (area)
+    area->viewport()->update();
+  else if (m_canvas)
+    m_canvas->update();
+}

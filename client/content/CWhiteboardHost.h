@@ -80,6 +80,19 @@ class CWhiteboardHost : public WhiteboardPart {
   // The scroll position (kind 69) the canvas reported, to the room.
   void SendScroll(int32_t horizontal, int32_t vertical);
 
+  // The document view's calls into the library: the status box and the
+  // board's clearing (any thread), the page boxes, the thumbnail pane and
+  // the canvas's repaint (window thread). Each does nothing without a frame.
+  void SetFileMsg(const std::string& textUtf8);
+  void ClearView();
+  void SetFilePageNumberCombox(int count);
+  void SetFilePageCurCombox(int page);
+  // -1 empties the pane; otherwise the picture of page `page` is added.
+  void SetThumPIC(int page);
+  // 15010 to the frame: the pane shown, or emptied and hidden.
+  void ShowThumbnails(bool show);
+  void InvalidateCanvas();
+
  private:
   template <typename F>
   F get(const char* name) const {

@@ -45,6 +45,14 @@ void ProgramContent::SendScrollPosition() {
   });
 }
 
+void ProgramContent::ShowPageImage(std::span<const uint8_t> image, bool picture) {
+  if (PagePart* pages = m_pages.load()) pages->ShowPageImage(image, picture);
+}
+
+void ProgramContent::ClearPage() {
+  if (PagePart* pages = m_pages.load()) pages->ClearPage();
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

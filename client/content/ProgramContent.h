@@ -33,6 +33,17 @@ class WhiteboardPart {
   virtual void SendScrollPosition() = 0;
 };
 
+// The document view's page as the meeting sees it (the view implements it).
+class PagePart {
+ public:
+  virtual ~PagePart() = default;
+  // Any thread: a whole page another member sent (JPEG, else GIF), decoded
+  // under the view's image lock; a page that does not decode is dropped.
+  virtual void ShowPageImage(std::span<const uint8_t> image, bool jpeg) = 0;
+  // The page disabled and the whiteboard cleared.
+  virtual void ClearPage() = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -43,12 +54,15 @@ class ProgramContent : public MeetingContent {
 
   // Window thread; null detaches. The part outlives its attachment.
   void SetWhiteboard(WhiteboardPart* whiteboard) { m_whiteboard.store(whiteboard); }
+  void SetPages(PagePart* pages) { m_pages.store(pages); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
   void SetWhiteboardContent(std::span<const uint8_t> content) override;
   void SetWhiteboardScroll(int32_t horizontal, int32_t vertical) override;
   void SendScrollPosition() override;
+  void ShowPageImage(std::span<const uint8_t> image, bool picture) override;
+  void ClearPage() override;
 
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
@@ -60,6 +74,7 @@ class ProgramContent : public MeetingContent {
 
   RemoteSettingsService* m_service;
   std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
+  std::atomic<PagePart*> m_pages{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

@@ -259,9 +259,11 @@ class ConferenceCore {
   bool RegistrationRefused() const { return m_refused.load(); }
   // Reconnect threads started so far, per kind (video, audio, screen).
   uint32_t ReconnectsStarted(Channel channel) const;
-  // The last page image sent, kept for newcomers.
+  // The last page image sent, kept for newcomers; forgotten (a closed
+  // document).
   std::vector<uint8_t> SharedImage() const;
-  // Sends the last page image again as a picture, on a thread of its own
+  void ClearSharedImage();
+  // Sends the last page image again in the kind it was sent with, on a thread of its own
   // (the chunks wait for the screen connection's queue) unless one is under
   // way. False when none is kept.
   bool ResendSharedImage();
@@ -377,6 +379,8 @@ class ConferenceCore {
 
   mutable sys::Mutex m_dataLock;  // guards the one below
   std::vector<uint8_t> m_sharedImage GUARDED_BY(m_dataLock);
+  // The kind it was sent with: JPEG (11) or GIF (12).
+  bool m_sharedImagePicture GUARDED_BY(m_dataLock) = true;
 
   // The peer thread's own: what its connection may still bring.
   struct PeerSide {

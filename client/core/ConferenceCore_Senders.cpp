@@ -321,6 +321,7 @@ bool ConferenceCore::SendSharedImage(std::span<const uint8_t> image, bool isPict
   // The last page image, for members who come later.
   sys::MutexLock guard(m_dataLock);
   m_sharedImage.assign(image.begin(), image.end());
+  m_sharedImagePicture = isPicture;
   return true;
 }
 
@@ -355,12 +356,25 @@ std::vector<uint8_t> ConferenceCore::SharedImage() const {
   return m_sharedImage;
 }
 
+void ConferenceCore::ClearSharedImage() {
+  sys::MutexLock guard(m_dataLock);
+  m_sharedImage.clear();
+}
+
 bool ConferenceCore::ResendSharedImage() {
-  auto image = std::make_shared<std::vector<uint8_t>>(SharedImage());
+  bool picture = true;
+  std::shared_ptr<std::vector<uint8_t>> image;
+  {
+    sys::MutexLock guard(m_dataLock);
+    image = std::make_shared<std::vector<uint8_t>>(m_sharedImage);
+    picture = m_sharedImagePicture;
+  }
   if (image->empty() || !m_screenLink.Get() || m_stopping.load()) return false;
   // A resend under way sends the same image: the window thread never waits
-  // for it.
-  m_imageResend.StartIfIdle([this, image](std::stop_token) { SendChunkedBlob(*image, true); });
+  // for it. It keeps the kind the image was first sent with: a GIF page
+  // resent as kind 11 would reach the newcomer as a JPEG that does not
+  // decode.
+  m_imageResend.StartIfIdle([this, image, picture](std::stop_token) { SendChunkedBlob(*image, picture); });
   return true;
 }
 

@@ -18,7 +18,8 @@
 // (MainFrame_Tray.cpp), the whiteboard (MainFrame_Whiteboard.cpp) and the
 // shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
-// The region capture tool: MainFrame_RegionCapture.cpp.
+// The region capture tool: MainFrame_RegionCapture.cpp. Document sharing:
+// MainFrame_Documents.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -96,6 +97,8 @@ class KeepAwake;
 class MessageWindow;
 class Prompter;
 }  // namespace ui
+
+class CVideoConferenceOfficeView;
 
 class CVideoConferenceMainFrame : public QMainWindow,
                                   public WindowEffects,
@@ -297,6 +300,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
     std::function<void()> open, close;
   };
   void SetAnnotationTool(AnnotationTool tool);
+  // The whiteboard tab's view with its document side (null before the
+  // window is made).
+  CVideoConferenceOfficeView* OfficeView() const { return m_officeView; }
   // The document-sharing view the region capture tool shows its region in
   // (MainFrame_RegionCapture.cpp); null until that part sets it.
   void SetRegionCaptureTarget(RegionCaptureTarget* target);
@@ -696,6 +702,14 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
   void registerRegionCapture();
+  // Document sharing (MainFrame_Documents.cpp).
+  class DocumentsPart;
+  struct DocumentsPartDeleter {
+    void operator()(DocumentsPart* part) const;
+  };
+  CVideoConferenceOfficeView* m_officeView = nullptr;
+  std::unique_ptr<DocumentsPart, DocumentsPartDeleter> m_documents;
+  void registerDocuments();
   // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
   class SpeechPart;
   struct SpeechPartDeleter {

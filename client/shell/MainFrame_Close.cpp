@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
+#include "client/content/CVideoConferenceOfficeView.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/ProgramMedia.h"
@@ -91,6 +92,8 @@ void CVideoConferenceMainFrame::StopAllThreads() {
   // closes the connections that a blocked send waits on), then the joins.
   for (ThreadSlot& worker : m_workers) worker.Close();
   m_core->Shutdown();
+  // The converter thread gives up what it does (its sends fail now).
+  if (m_officeView) m_officeView->StopConverter();
   // The sharer's threads end once its sends fail on the closed connections.
   stopScreenSharer();
   for (ThreadSlot& worker : m_workers) worker.Join();

@@ -291,6 +291,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     if (const auto url = shellservices::WebSiteAddress(m_settings)) OpenUrl(*url);
   });
   registerRegionCapture();
+  registerDocuments();
   SetCommandHandler(Command::ScreenCapture, [this] {
     HideToTray();
     m_dialogs->Run(FrameDialog::RegionCapture, this);

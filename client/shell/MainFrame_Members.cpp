@@ -12,6 +12,7 @@
 
 #include "audio/AudioDevices.h"
 #include "client/content/CTextDlg.h"
+#include "client/content/CVideoConferenceOfficeView.h"
 #include "client/controls/CQuickList.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/settings/CClientSettings.h"
@@ -202,7 +203,8 @@ void CVideoConferenceMainFrame::RunListAction(const memberlist::Action& a) {
     case Action::ActivateVideoView:
       ActivateVideoView();
       break;
-    case Action::HidePageImage:  // the whiteboard's page image comes with the office view
+    case Action::HidePageImage:
+      if (m_officeView) m_officeView->HidePage();
       break;
   }
 }

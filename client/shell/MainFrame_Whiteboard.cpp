@@ -36,6 +36,7 @@ QWidget* CVideoConferenceMainFrame::createWhiteboardView() {
   // The page pictures of shared documents go to the program folder's tmp.
   m_whiteboard->SetPageFolder(ProgramFolder::Home());
   auto* view = new CVideoConferenceOfficeView(*m_whiteboard);
+  m_officeView = view;
   // Loaded with the tab, not at its first show: the room's records and the
   // whole board a newcomer is sent arrive whichever tab is in front, and a
   // board not yet made would drop them.

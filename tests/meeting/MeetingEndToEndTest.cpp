@@ -108,46 +108,6 @@ class MeetingEndToEnd : public TwoHostTest {
     host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
-  // Types `text` into the window's chat line and sends it with Return.
-  // xdotool types a character the key map lacks by mapping a spare key to
-  // it for the moment, and a key event that meets the program while it
-  // reads the changed map can be lost: the line is cleared first, and
-  // callers send again until the line arrives whole.
-  void Say(const Host& host, const testx11::Window& w, const std::string& text) {
-    const int y = w.height - 36;  // the input line above the status bar
-    host.X("xdotool windowactivate --sync " + w.id);
-    host.X("xdotool mousemove --window " + w.id + " 850 " + std::to_string(y) + " click 1");
-    host.X("xdotool key --delay 60 ctrl+a BackSpace");
-    host.X("xdotool type --delay 80 '" + text + "'");
-    host.X("xdotool key --delay 60 shift Return");
-  }
-  // Says it until the other host has the line whole, within `timeout`.
-  bool SayUntilHeard(const Host& from, const testx11::Window& w, const Host& to, const std::string& sender,
-                     const std::string& text, std::chrono::milliseconds timeout = 60s) {
-    return waitUntil(
-        [&] {
-          Say(from, w, text);
-          return Heard(to, sender, text, 3s);
-        },
-        timeout, 1ms);
-  }
-
-  // A line of `sender` (empty: anyone's) with `text` is in the host's chat
-  // history (each entry's text starts with the sender's name and the time).
-  bool HasLine(const Host& host, const std::string& sender, const std::string& text) {
-    const std::string history = History(host);
-    for (size_t at = history.find(text); at != std::string::npos; at = history.find(text, at + 1)) {
-      const size_t entry = history.rfind("TXT", at);
-      if (sender.empty() || (entry != std::string::npos && history.find(sender + " ", entry) < at))
-        return true;
-    }
-    return false;
-  }
-  bool Heard(const Host& host, const std::string& sender, const std::string& text,
-             std::chrono::milliseconds timeout = 20s) {
-    return waitUntil([&] { return HasLine(host, sender, text); }, timeout, 100ms);
-  }
-
   fs::path server;
   testclient::ServerProcess& diz = hosts.diz;
   Child& aliceClient = hosts.alice;

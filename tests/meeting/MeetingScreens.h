@@ -2,7 +2,8 @@
 // checked, started and stopped), the screenshots of a run under the
 // test's artifacts, boxes of a colour read off them, the windows and
 // questions the programs show, a client's chat history and recordings of
-// a host's sinks. Each test target defines ARTIFACT_DIR and
+// a host's sinks, and lines said in the chat and read back from the
+// other's history. Each test target defines ARTIFACT_DIR and
 // GRAB_PATH.
 #pragma once
 
@@ -184,6 +185,69 @@ class TwoHostTest : public ::testing::Test {
           return true;
         },
         10s, 100ms);
+  }
+
+
+  // Types `text` into the window's chat line and sends it with Return.
+  // xdotool types a character the key map lacks by mapping a spare key to
+  // it for the moment, and a key event that meets the program while it
+  // reads the changed map can be lost: the line is cleared first, and
+  // callers send again until the line arrives whole.
+  void Say(const Host& host, const testx11::Window& w, const std::string& text) {
+    const int y = w.height - 36;  // the input line above the status bar
+    host.X("xdotool windowactivate --sync " + w.id);
+    host.X("xdotool mousemove --window " + w.id + " 850 " + std::to_string(y) + " click 1");
+    host.X("xdotool key --delay 60 ctrl+a BackSpace");
+    host.X("xdotool type --delay 80 '" + text + "'");
+    host.X("xdotool key --delay 60 shift Return");
+  }
+  // Says it until the other host has the line whole, within `timeout`.
+  bool SayUntilHeard(const Host& from, const testx11::Window& w, const Host& to, const std::string& sender,
+                     const std::string& text, std::chrono::milliseconds timeout = 60s) {
+    return waitUntil(
+        [&] {
+          Say(from, w, text);
+          return Heard(to, sender, text, 3s);
+        },
+        timeout, 1ms);
+  }
+
+  // A line of `sender` (empty: anyone's) with `text` is in the host's chat
+  // history (each entry's text starts with the sender's name and the time).
+  bool HasLine(const Host& host, const std::string& sender, const std::string& text) {
+    const std::string history = ChatHistory(host);
+    for (size_t at = history.find(text); at != std::string::npos; at = history.find(text, at + 1)) {
+      const size_t entry = history.rfind("TXT", at);
+      if (sender.empty() || (entry != std::string::npos && history.find(sender + " ", entry) < at))
+        return true;
+    }
+    return false;
+  }
+  bool Heard(const Host& host, const std::string& sender, const std::string& text,
+             std::chrono::milliseconds timeout = 20s) {
+    return waitUntil([&] { return HasLine(host, sender, text); }, timeout, 100ms);
+  }
+
+  // alice (with `aliceEnv` in her environment), then bob, each with a
+  // camera of `camera`, both in the room; their main windows, or what failed.
+  struct Windows {
+    std::optional<testx11::Window> alice, bob;
+    std::string failure;
+  };
+  Windows StartAliceAndBob(const std::string& program, const std::string& camera,
+                           const std::map<std::string, std::string>& aliceEnv = {}) {
+    Windows w;
+    if (!hosts.StartAlice(program, camera, aliceEnv) || !(w.alice = a.MainWindow())) {
+      w.failure = "alice: " + a.ClientOutput();
+      return w;
+    }
+    if (!hosts.StartBob(program, camera) || !(w.bob = bob.MainWindow())) {
+      w.failure = "bob: " + bob.ClientOutput();
+      return w;
+    }
+    if (!waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms))
+      w.failure = "not both in the room";
+    return w;
   }
 
   void Click(const Host& host, int x, int y) {

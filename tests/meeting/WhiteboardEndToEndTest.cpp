@@ -96,13 +96,8 @@ class WhiteboardEndToEnd : public TwoHostTest {
 
 TEST_F(WhiteboardEndToEnd, BobSeesWhatAliceDrawsAndHerWholeBoardWhenHeComesBack) {
   const std::string camera = "color=c=gray:s=320x240:r=5";
-  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, camera));
-  auto aliceWindow = a.MainWindow();
-  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
-  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, camera));
-  auto bobWindow = bob.MainWindow();
-  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
-  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+  auto [aliceWindow, bobWindow, failure] = StartAliceAndBob(TANDORA_PATH, camera);
+  ASSERT_TRUE(failure.empty()) << failure;
 
   // alice switches her documents on: the documents cell (the third) of her
   // row in her member list, the second of two (the newest is listed first).

@@ -358,6 +358,25 @@ TEST_F(CoreSenders, ChunkedImagesGoOutInTenThousandByteChunksTheLastMarked) {
   }
 }
 
+TEST_F(CoreSenders, ANewcomerGetsTheLastPageInTheKindItWasSentWith) {
+  // A GIF page resent as kind 11 would not decode at the newcomer.
+  for (const bool jpeg : {false, true}) {
+    SCOPED_TRACE(jpeg);
+    const Blob image(15'000, 7);
+    ASSERT_TRUE(h.core().SendSharedImage(image, jpeg));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Next(Port::File));
+    ASSERT_TRUE(h.core().ResendSharedImage());
+    for (int i = 0; i < 2; ++i) {
+      auto r = Next(Port::File);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(At(*r, 1), jpeg ? 11 : 12);
+    }
+  }
+  // A closed document leaves nothing to resend.
+  h.core().ClearSharedImage();
+  EXPECT_FALSE(h.core().ResendSharedImage());
+}
+
 TEST_F(CoreSenders, BoundsOfImagesRelaysAndAudioFrames) {
   // A page image: size + 76 must stay under 2,000,000 bytes.
   Blob image(1'999'924, 3);
