@@ -145,7 +145,10 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   EXPECT_TRUE(waitUntil([&] { return AliceSetting("Appid") == "app-1"; }, 5s)) << "the credentials are kept";
 
   EXPECT_TRUE(SayUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); })) << AlicePane();
-  EXPECT_NE(Transcript().find("开始实时语音识别\r\n" + kAliceSentence), std::string::npos) << Transcript();
+  // The pane's line is written before the transcript's.
+  EXPECT_TRUE(waitUntil(
+      [&] { return Transcript().find("开始实时语音识别\r\n" + kAliceSentence) != std::string::npos; }, 5s))
+      << Transcript();
   Grab(a, "alice-recognised.png");
 
   // bob sees the subtitle in the bottom tenth of alice's green picture.
@@ -172,10 +175,16 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   ASSERT_NO_FATAL_FAILURE(AliceCommand(0, "实时语音转文字"));
   Keys(a, "Tab Tab Tab Up Tab Tab space");
   EXPECT_TRUE(SayUntil(bob, bobSays, [&] { return AliceRecognised(kBobSentence); })) << AlicePane();
-  const std::string transcript = Transcript();
-  const size_t first = transcript.find("开始实时语音识别"), second = transcript.rfind("开始实时语音识别");
-  EXPECT_LT(first, second) << transcript;
-  EXPECT_NE(transcript.find(kBobSentence, second), std::string::npos) << transcript;
+  std::string transcript;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        transcript = Transcript();
+        const size_t first = transcript.find("开始实时语音识别"),
+                     second = transcript.rfind("开始实时语音识别");
+        return first < second && transcript.find(kBobSentence, second) != std::string::npos;
+      },
+      5s))
+      << transcript;
   Grab(a, "alice-speech.png");
   Grab(bob, "bob-speech.png");
 }
