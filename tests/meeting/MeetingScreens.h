@@ -187,7 +187,6 @@ class TwoHostTest : public ::testing::Test {
         10s, 100ms);
   }
 
-
   // Types `text` into the window's chat line and sends it with Return.
   // xdotool types a character the key map lacks by mapping a spare key to
   // it for the moment, and a key event that meets the program while it
