@@ -183,11 +183,22 @@ std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, s
     const double v = corr(c, r, lag);
     if (v > bestC) bestC = v, best = lag;
   }
-  return {best * 4, bestC};
+  // The search above only tries lags in steps of four samples. Two samples
+  // off turns a 2 kHz formant by a quarter period, so the figure would hang
+  // on where the true lag falls between two steps: the lags around the best
+  // step are tried one sample apart, the recording decimated from each.
+  size_t bestLag = best * 4;
+  for (size_t lag = bestLag > 3 ? bestLag - 3 : 0; lag <= bestLag + 3; ++lag) {
+    if (lag == bestLag || lag < from || lag >= to || lag >= recorded.size()) continue;
+    const Samples shifted(recorded.begin() + std::ptrdiff_t(lag), recorded.end());
+    const double v = corr(c, decimate(shifted), 0);
+    if (v > bestC) bestC = v, bestLag = lag;
+  }
+  return {bestLag, bestC};
 }
 
 double Carried(const Samples& clean, const Samples& recorded, size_t from) {
-  constexpr size_t kPart = 8000;
+  constexpr size_t kPart = 4000;
   std::vector<double> parts;
   for (size_t at = 0; at + kPart <= clean.size(); at += kPart) {
     if (echotest::EnergyDb(clean, at, at + kPart) < -40.0) continue;  // a pause

@@ -60,9 +60,9 @@ size_t Seconds(double s);
 std::pair<size_t, double> Align(const Samples& clean, const Samples& recorded, size_t from, size_t to);
 // How well `recorded` carries `clean`, which it holds from about `from` on
 // (within a second): the median of the best correlations of each spoken
-// half second of `clean`, each aligned on its own, so that a playback that
-// slips by a block, or stutters once on a loaded machine, does not count as
-// lost speech.
+// quarter second of `clean`, each aligned on its own, so that a playback
+// that slips by a block, or catches up by shortening one on a loaded
+// machine, spoils one short part rather than half a second of speech.
 double Carried(const Samples& clean, const Samples& recorded, size_t from);
 
 }  // namespace echotest
