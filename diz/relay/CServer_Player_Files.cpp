@@ -215,6 +215,7 @@ void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
     if (fd >= 0) ::close(fd);
     FileDownloadPacket missing(FileOp::Download);
     missing.file.state = FileState::DownloadNotFound;
+    m_fileSending = false;  // the answer is the last record (see below)
     m_peer->Send(&missing, sizeof missing);
     return;
   }
@@ -224,6 +225,7 @@ void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
   std::memcpy(head.file.fileName, m_downloadName, sizeof m_downloadName);
   std::memcpy(head.folder, m_downloadTail, sizeof head.folder);
   head.file.state = FileState::DownloadStart;
+  if (size == 0) m_fileSending = false;  // the head is the whole download
   if (!m_peer->Send(&head, sizeof head)) {
     ::close(fd);
     return;
@@ -246,6 +248,10 @@ void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
     while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && !self.StopRequested() && m_peer->IsOpen())
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (m_cancelDownload || m_stop || !m_peer->IsOpen()) break;
+    // The last record goes out with the download already over: the request
+    // the peer sends once it has it starts its next download, where it would
+    // otherwise find this one still running and only end it.
+    if (offset + n == size) m_fileSending = false;
     if (!m_peer->Send(buffer.data(), kDownloadHead + n)) break;
   }
   ::close(fd);

@@ -173,12 +173,13 @@ void CTcpChannelClient::fileSendThread(std::string path, std::string fileName) {
     if (fd >= 0) ::close(fd);
     std::memset(h.fileName, 0, sizeof h.fileName);
     h.phase = kPhaseEnd;
+    m_fileSending = false;  // the answer is the last record (see below)
     send(nullptr, 0);
-    m_fileSending = false;
     return;
   }
   h.size = static_cast<uint32_t>(st.st_size);
   h.phase = kPhaseStart;
+  if (st.st_size == 0) m_fileSending = false;  // the head is the whole download
   send(nullptr, 0);
   h.phase = kPhaseData;
   std::vector<uint8_t> chunk(kFileChunk);
@@ -193,6 +194,10 @@ void CTcpChannelClient::fileSendThread(std::string path, std::string fileName) {
     }
     const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
     if (n <= 0) break;
+    // The last record goes out with the download already over: the request
+    // the peer sends once it has it starts its next download, where it would
+    // otherwise find this one still running and only end it.
+    if (offset + static_cast<uint64_t>(n) >= static_cast<uint64_t>(st.st_size)) m_fileSending = false;
     if (!send(chunk.data(), static_cast<size_t>(n))) break;
     offset += static_cast<uint64_t>(n);
   }

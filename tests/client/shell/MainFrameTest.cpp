@@ -147,6 +147,8 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerAreDisabledAndRulesFollowTheMeeting)
   ASSERT_EQ(bar->actions().size(), 11);
   EXPECT_EQ(bar->actions()[0]->text(), "用户控制(&U)");
   EXPECT_EQ(bar->actions()[10]->text(), "帮助(&H)");
+  // The documents' command loses its handler, as a part that is not there has none.
+  frame->SetCommandHandler(32981, nullptr);
   for (int id : {33122, 32919, 32981}) EXPECT_FALSE(frame->CommandAction(id)->isEnabled()) << id;
 
   int runs = 0;
