@@ -232,7 +232,7 @@ void MeetingDispatcher::ShowUserLoggedIn(const std::string& name) {
       m_core.SendViewSyncTo(ConferenceCore::kAllPanesCode, name);
     }
     media().AnnounceMovie(name);
-    if (!m_state.LastNotice().text.empty()) SendInstantNoticeTo(name);
+    if (m_state.NoticeShown() && !m_state.LastNotice().text.empty()) SendInstantNoticeTo(name);
   }
   content().MemberArrived(name);
 }

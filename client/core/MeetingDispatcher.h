@@ -182,7 +182,15 @@ class MeetingDispatcher : public ChannelHandlers {
   // chat::MakeChatRecord. False when the check refuses it (nothing is sent)
   // or without a control connection.
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
+  // The notice to the whole room (the chairman's), or the last notice again
+  // to one newcomer; false without a control connection.
+  bool SendInstantNotice(const InstantNotice& notice);
   bool SendInstantNoticeTo(const std::string& name);
+  // The own note of this room asked for (97) or saved (98, `rtf` its
+  // content).
+  enum class NoteSend { Sent, NoConnection, TooLarge };
+  NoteSend SendNoteRequest();
+  NoteSend SendNote(const std::string& rtf);
 
   // --- The room change (window thread).
   struct RoomChoice {
