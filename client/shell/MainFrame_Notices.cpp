@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "client/commands/FrameDevices.h"
 #include "client/content/CFlowTextDlg.h"
 #include "client/content/CFlowTextSettingDlg.h"
 #include "client/content/CNoteDlg.h"

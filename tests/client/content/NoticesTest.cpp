@@ -78,7 +78,36 @@ W* Child(QWidget* parent, int id) {
 
 // --- The instant notice -------------------------------------------------------
 
-TEST(FlowText, NoticeRecordsCarryTheirFieldsAndAtMost49904TextBytes) {
+struct FlowText : ::testing::Test {
+  void SetUp() override { App(); }
+  std::unique_ptr<CFlowTextSettingDlg> Make() {
+    auto d = std::make_unique<CFlowTextSettingDlg>(
+        CFlowTextSettingDlg::Host{[this] { return chairman; },
+                                  [this](const InstantNotice& n) { sent.push_back(n); }},
+        prompter);
+    d->show();
+    return d;
+  }
+  bool chairman = true;
+  std::vector<InstantNotice> sent;
+  ui::ScriptedPrompter prompter;
+
+  QPointer<CFlowTextDlg> Open(int position, int duration, int factor) {
+    auto* w = new CFlowTextDlg({[] { return QRect(100, 700, 800, 22); },
+                                [] { return QRect(100, 100, 800, 622); }, [this](bool on) { shown = on; }});
+    w->SetDuration(duration);
+    w->SetText("即时公告：会议开始");
+    w->SetTextColor(0xFFFFFF);
+    w->SetBackColor(0x00EAB764);
+    w->SetSpeed(factor);
+    w->SetPosition(position);
+    w->Open();
+    return w;
+  }
+  bool shown = false;
+};
+
+TEST_F(FlowText, NoticeRecordsCarryTheirFieldsAndAtMost49904TextBytes) {
   const InstantNotice notice{"abc", 30, 2, 0x00EAB764, 0x00FFFFFF, 3};
   const std::vector<uint8_t> r = InstantNoticeRecord(notice, {});
   ASSERT_EQ(r.size(), 99u) << "96 bytes of head and three of text, no terminator";
@@ -119,22 +148,7 @@ TEST(FlowText, NoticeRecordsCarryTheirFieldsAndAtMost49904TextBytes) {
   }
 }
 
-struct NoticeDialog : ::testing::Test {
-  void SetUp() override { App(); }
-  std::unique_ptr<CFlowTextSettingDlg> Make() {
-    auto d = std::make_unique<CFlowTextSettingDlg>(
-        CFlowTextSettingDlg::Host{[this] { return chairman; },
-                                  [this](const InstantNotice& n) { sent.push_back(n); }},
-        prompter);
-    d->show();
-    return d;
-  }
-  bool chairman = true;
-  std::vector<InstantNotice> sent;
-  ui::ScriptedPrompter prompter;
-};
-
-TEST_F(NoticeDialog, OpensWithItsDefaultsAndColourCancelsGiveThemBack) {
+TEST_F(FlowText, TheDialogOpensWithItsDefaultsAndColourCancelsGiveThemBack) {
   auto d = Make();
   EXPECT_EQ(Child<QLineEdit>(d.get(), 1016)->text(), "60");
   EXPECT_EQ(Child<QLineEdit>(d.get(), 1217)->text(), "3");
@@ -161,7 +175,7 @@ TEST_F(NoticeDialog, OpensWithItsDefaultsAndColourCancelsGiveThemBack) {
   EXPECT_EQ(d->Preview()->GetPieceCount(), 1) << "piece 0 replaced, not added";
 }
 
-TEST_F(NoticeDialog, RefusesAMemberAndAnEmptyTextAndSendsTheChairmans) {
+TEST_F(FlowText, TheDialogRefusesAMemberAndAnEmptyTextAndSendsTheChairmans) {
   auto d = Make();
   d->OnTest();
   EXPECT_EQ(prompter.LastText(), CFlowTextSettingDlg::kNoText);
@@ -195,7 +209,7 @@ TEST_F(NoticeDialog, RefusesAMemberAndAnEmptyTextAndSendsTheChairmans) {
   EXPECT_FALSE(d->isVisible());
 }
 
-TEST_F(NoticeDialog, EnterClosesWithoutSending) {
+TEST_F(FlowText, EnterClosesTheDialogWithoutSending) {
   auto d = Make();
   Child<QPlainTextEdit>(d.get(), 1216)->setPlainText("x");
   QTest::keyClick(Child<QLineEdit>(d.get(), 1016), Qt::Key_Return);
@@ -203,7 +217,7 @@ TEST_F(NoticeDialog, EnterClosesWithoutSending) {
   EXPECT_TRUE(sent.empty());
 }
 
-TEST(FlowText, ReceivedNoticesAreCheckedBeforeTheyShow) {
+TEST_F(FlowText, ReceivedNoticesAreCheckedBeforeTheyShow) {
   struct Case {
     int32_t duration;
     std::optional<int32_t> shown;
@@ -219,24 +233,7 @@ TEST(FlowText, ReceivedNoticesAreCheckedBeforeTheyShow) {
   }
 }
 
-struct NoticeWindow : ::testing::Test {
-  void SetUp() override { App(); }
-  QPointer<CFlowTextDlg> Open(int position, int duration, int factor) {
-    auto* w = new CFlowTextDlg({[] { return QRect(100, 700, 800, 22); },
-                                [] { return QRect(100, 100, 800, 622); }, [this](bool on) { shown = on; }});
-    w->SetDuration(duration);
-    w->SetText("即时公告：会议开始");
-    w->SetTextColor(0xFFFFFF);
-    w->SetBackColor(0x00EAB764);
-    w->SetSpeed(factor);
-    w->SetPosition(position);
-    w->Open();
-    return w;
-  }
-  bool shown = false;
-};
-
-TEST_F(NoticeWindow, IsPlacedByItsPositionAndStandsBeyondTheBannersSpeeds) {
+TEST_F(FlowText, TheWindowIsPlacedByItsPositionAndStandsBeyondTheBannersSpeeds) {
   QPointer<CFlowTextDlg> w = Open(2, 60, 3);
   ASSERT_TRUE(w);
   EXPECT_TRUE(shown);
@@ -272,7 +269,7 @@ TEST_F(NoticeWindow, IsPlacedByItsPositionAndStandsBeyondTheBannersSpeeds) {
   EXPECT_FALSE(shown);
 }
 
-TEST_F(NoticeWindow, ClosesItselfAfterItsDuration) {
+TEST_F(FlowText, TheWindowClosesItselfAfterItsDuration) {
   QPointer<CFlowTextDlg> w = Open(2, 0, 3);
   ASSERT_TRUE(Pump([&] { return w.isNull(); })) << "duration 0 closes at once";
   EXPECT_FALSE(shown);
@@ -283,7 +280,7 @@ TEST_F(NoticeWindow, ClosesItselfAfterItsDuration) {
 
 // --- The banner dialog --------------------------------------------------------
 
-struct BannerDialog : ::testing::Test {
+struct VideoBanner : ::testing::Test {
   void SetUp() override {
     App();
     settings = std::make_unique<CClientSettings>(
@@ -330,7 +327,7 @@ struct BannerDialog : ::testing::Test {
   ui::ScriptedPrompter prompter;
 };
 
-TEST_F(BannerDialog, PreviewDrawsTheStripAndMovesTheText) {
+TEST_F(VideoBanner, PreviewDrawsTheStripAndMovesTheText) {
   frame.shown = true;
   settings->SetIsHF(1);
   frame.text = "会议横幅";
@@ -371,7 +368,7 @@ TEST_F(BannerDialog, PreviewDrawsTheStripAndMovesTheText) {
   EXPECT_EQ(d->ScrollOffset(), p.width()) << "the text re-enters from the right";
 }
 
-TEST_F(BannerDialog, CancelKeepsWhatWasAppliedAtOnce) {
+TEST_F(VideoBanner, CancelKeepsWhatWasAppliedAtOnce) {
   frame.bannerColour = 0xFF00FF00;
   frame.textColour = 0xFF0000FF;
   auto d = Make();
@@ -397,7 +394,7 @@ TEST_F(BannerDialog, CancelKeepsWhatWasAppliedAtOnce) {
   EXPECT_EQ(CIniFile(Ini()).ReadString("Client", "BannerStr"), "");
 }
 
-TEST_F(BannerDialog, OkStoresEverySettingAndANewDialogReadsThemBack) {
+TEST_F(VideoBanner, OkStoresEverySettingAndANewDialogReadsThemBack) {
   auto d = Make();
   Child<QCheckBox>(d.get(), 1098)->setChecked(true);
   Child<QLineEdit>(d.get(), 1164)->setText("会议横幅");
@@ -438,7 +435,7 @@ TEST_F(BannerDialog, OkStoresEverySettingAndANewDialogReadsThemBack) {
   EXPECT_EQ(Child<QComboBox>(reopened.get(), 1036)->currentIndex(), 2);
 }
 
-TEST_F(BannerDialog, SpeechToTextKeepsTheBannerOnAtTheTopAndANetworkCameraRefuses) {
+TEST_F(VideoBanner, SpeechToTextKeepsTheBannerOnAtTheTopAndANetworkCameraRefuses) {
   speech = true;
   auto d = Make();
   EXPECT_TRUE(Child<QCheckBox>(d.get(), 1098)->isChecked()) << "forced on at the opening";
@@ -464,7 +461,27 @@ TEST_F(BannerDialog, SpeechToTextKeepsTheBannerOnAtTheTopAndANetworkCameraRefuse
 
 // --- The personal notes -------------------------------------------------------
 
-TEST(PersonalNotes, RecordsCarryTheNoteOfTheOwnNameAndRoom) {
+struct PersonalNotes : ::testing::Test {
+  void SetUp() override { App(); }
+  std::unique_ptr<CNoteDlg> Make() {
+    return std::make_unique<CNoteDlg>(CNoteDlg::Host{[this] {
+                                                       ++requests;
+                                                       return CNoteDlg::NoteSend::Sent;
+                                                     },
+                                                     [this](const std::string& rtf) {
+                                                       submitted.push_back(rtf);
+                                                       return tooLarge ? CNoteDlg::NoteSend::TooLarge
+                                                                       : CNoteDlg::NoteSend::Sent;
+                                                     }},
+                                      prompter);
+  }
+  int requests = 0;
+  bool tooLarge = false;
+  std::vector<std::string> submitted;
+  ui::ScriptedPrompter prompter;
+};
+
+TEST_F(PersonalNotes, RecordsCarryTheNoteOfTheOwnNameAndRoom) {
   const std::vector<uint8_t> r = NoteRecord(ControlType::NoteRequest, 3, "bob", {});
   ASSERT_GT(r.size(), 77u);
   EXPECT_EQ(r[0], 0xFF);
@@ -506,27 +523,7 @@ TEST(PersonalNotes, RecordsCarryTheNoteOfTheOwnNameAndRoom) {
   EXPECT_EQ(two.content, "two");
 }
 
-struct NotesDialog : ::testing::Test {
-  void SetUp() override { App(); }
-  std::unique_ptr<CNoteDlg> Make() {
-    return std::make_unique<CNoteDlg>(CNoteDlg::Host{[this] {
-                                                       ++requests;
-                                                       return CNoteDlg::NoteSend::Sent;
-                                                     },
-                                                     [this](const std::string& rtf) {
-                                                       submitted.push_back(rtf);
-                                                       return tooLarge ? CNoteDlg::NoteSend::TooLarge
-                                                                       : CNoteDlg::NoteSend::Sent;
-                                                     }},
-                                      prompter);
-  }
-  int requests = 0;
-  bool tooLarge = false;
-  std::vector<std::string> submitted;
-  ui::ScriptedPrompter prompter;
-};
-
-TEST_F(NotesDialog, SubmitsAfterTheQuestionAndKeepsATooLargeNote) {
+TEST_F(PersonalNotes, TheDialogSubmitsAfterTheQuestionAndKeepsATooLargeNote) {
   auto d = Make();
   CRichEditCtrlEx* edit = d->Edit();
   EXPECT_EQ(edit->toPlainText(), CNoteDlg::kStartText);
@@ -565,7 +562,7 @@ TEST_F(NotesDialog, SubmitsAfterTheQuestionAndKeepsATooLargeNote) {
   EXPECT_EQ(edit->toPlainText(), "加粗的中文") << "the text stays";
 }
 
-TEST_F(NotesDialog, ReceivedNotesAreRtfOrPlainTextAndNeverMarkup) {
+TEST_F(PersonalNotes, ReceivedNotesAreRtfOrPlainTextAndNeverMarkup) {
   auto d = Make();
   ProgramContent content(nullptr);
   content.ShowNote("{\\rtf1 dropped}");  // no dialog attached: dropped

@@ -18,9 +18,11 @@
 #include "client/content/CVideoBanner.h"
 #include "client/controls/CBannerStatic.h"
 #include "client/core/ContentRecords.h"
+#include "client/core/MeetingDispatcher.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/records/ProtocolRecords.h"
+#include "kernel/CZqKernel_String.h"
 
 namespace {
 
@@ -39,7 +41,10 @@ struct NoticeFrame : FrameFixture {
   bool Shown() { return frame->Core().State().NoticeShown(); }
 };
 
-TEST_F(NoticeFrame, ANoticeShowsOverTheStatusBarAndANewOneReplacesIt) {
+struct FlowText : NoticeFrame {};
+struct VideoBanner : NoticeFrame {};
+
+TEST_F(FlowText, ANoticeShowsOverTheStatusBarAndANewOneReplacesIt) {
   Open();
   Receive({"第一条公告", 60, 2, 0x000000FF, 0x00FFFFFF, 3});
   QPointer<CFlowTextDlg> first = frame->NoticeWindow();
@@ -66,7 +71,7 @@ TEST_F(NoticeFrame, ANoticeShowsOverTheStatusBarAndANewOneReplacesIt) {
   EXPECT_EQ(frame->Core().State().LastNotice().text, "第二条公告") << "the notice is kept, not resent";
 }
 
-TEST_F(NoticeFrame, HostileNoticesShowNothingOrAClampedNotice) {
+TEST_F(FlowText, HostileNoticesShowNothingOrAClampedNotice) {
   Open();
   Receive({"负的时长", -1, 2, 0, 0, 3});
   EXPECT_FALSE(frame->NoticeWindow());
@@ -85,7 +90,7 @@ TEST_F(NoticeFrame, HostileNoticesShowNothingOrAClampedNotice) {
   EXPECT_EQ(frame->NoticeWindow(), w);
 }
 
-TEST_F(NoticeFrame, BannerSettingsComeFromClientIniAndReachTheCamera) {
+TEST_F(VideoBanner, BannerSettingsComeFromClientIniAndReachTheCamera) {
   Ini("isHF", "1");
   Ini("BannerStr", "会议横幅");
   Ini("bannerColor", std::to_string(0x0000FF));
@@ -117,7 +122,7 @@ TEST_F(NoticeFrame, BannerSettingsComeFromClientIniAndReachTheCamera) {
   banner = frame->Media().Banner().Current();
   EXPECT_EQ(banner->text, "新的横幅");
   EXPECT_FALSE(banner->atBottom);
-  EXPECT_EQ(IniValue("BannerStr"), "新的横幅");
+  EXPECT_EQ(CZqKernel_String::Ansi2UTF8(IniValue("BannerStr")), "新的横幅") << "code page 936 in the file";
   EXPECT_EQ(IniValue("bannerColor"), "255");
 }
 
