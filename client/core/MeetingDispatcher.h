@@ -249,6 +249,8 @@ class MeetingDispatcher : public ChannelHandlers {
   void onVoteControl(const uint8_t* record, size_t size);
   void onContentText(const uint8_t* record, size_t size);
   void onInstantNotice(const uint8_t* record, size_t size);
+  // The chairman's last notice to a member who arrives while it shows.
+  void resendNotice(const std::string& name);
   void onWaitingListQuery(const Packet& p);
   void onRemoteControl(const Packet& p);
   bool answersOwnRequest(const Packet& p) const;

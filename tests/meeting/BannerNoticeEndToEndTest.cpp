@@ -1,11 +1,11 @@
 // The instant notice, the video banner and the personal notes through the
 // real programs on two hosts (MeetingHosts.h), driven with xdotool through
-// the menus. The chairman alice sends a Chinese notice for 5 s at the
-// bottom: bob's notice window shows over the bottom of his frame in the
-// notice colour, its text moves, and it is gone after its time; bob comes
-// back while a notice shows and gets it again, and after it closed he does
-// not. alice sets a red banner at the bottom of her picture, which bob's
-// window of her video shows. bob writes a note, submits it, comes back and
+// the menus. alice sets a red banner at the bottom of her picture, which
+// bob's window of her video shows. The chairman alice sends a Chinese
+// notice for 5 s at the bottom: bob's notice window shows over the bottom
+// of his frame in the notice colour, its text moves, and it is gone after
+// its time; bob comes back while a notice shows and gets it again, and
+// after it closed he does not. bob writes a note, submits it, comes back and
 // reopens it: the same text, and the server's database holds it under bob
 // and the room only. The screens go to build/artifacts/content.
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ namespace {
 const std::string kAliceCamera = "color=c=0x00A000:s=640x480:r=10";
 const std::string kBobCamera = "color=c=gray:s=320x240:r=10";
 const std::string kNotice = "会议即将开始请大家准备";
+const std::string kNote = "第一行笔记";
 
 // The notice's default colour RGB(100, 183, 234), and its white text.
 const Match kNoticeBlue = [](int r, int g, int b) {
@@ -37,32 +38,44 @@ const Match kGreen = [](int r, int g, int b) { return g > 120 && r < 80 && b < 8
 const Match kRed = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
 // bob's remote video panes, in the right-hand column.
 constexpr Region kRemotePanes{1620, 40, 1919, 860};
+// The bottom of a screen (the status bar's), and all of it below the title
+// bar (whose colour is near the notice's).
+constexpr Region kBottom{0, 900, 1919, 1079}, kBelowTitle{0, 30, 1919, 1079};
+// The notice during which bob comes back, in seconds.
+constexpr int kLongNotice = 45;
 
 class BannerNoticeEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"xclip", "sqlite3"}; }
 
-  // The menu with the mnemonic `menu`, its `downs`-th entry run.
-  void Command(const Host& host, const testx11::Window& w, const std::string& menu, int downs) {
-    std::string keys = "alt+" + menu;
-    for (int i = 0; i < downs; ++i) keys += " Down";
-    host.X("xdotool windowactivate --sync " + w.id + " key --delay 300 " + keys + " Return");
+  // The entry of the menu with the mnemonic `menu` that opens the window
+  // `title`: the enabled entries from `downs` on are tried (other parts may
+  // enable entries before it); a wrong window is closed with ESC.
+  bool Open(const Host& host, const testx11::Window& w, const std::string& menu, int downs,
+            const std::string& title) {
+    for (int d = downs; d < downs + 6; ++d) {
+      std::string keys = "alt+" + menu;
+      for (int i = 0; i < d; ++i) keys += " Down";
+      host.X("xdotool windowactivate --sync " + w.id + " key --delay 300 " + keys + " Return");
+      if (WaitForWindow(host, title, 5s)) return true;
+      host.X("xdotool key --delay 300 Escape Escape");
+    }
+    return false;
   }
   void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
   void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
 
   // alice's notice: the text, "居下", the duration, "确定".
   void SendNotice(int seconds) {
-    Command(a, *aliceWindow, "f", kNoticeDowns);
-    ASSERT_TRUE(WaitForWindow(a, "即时公告设置")) << "no notice dialog";
+    ASSERT_TRUE(Open(a, *aliceWindow, "f", kNoticeDowns, "即时公告设置")) << "no notice dialog";
     Type(a, kNotice);
     Keys(a, "Tab Tab Tab Down Down Tab ctrl+a");
     Type(a, std::to_string(seconds));
     Keys(a, "Tab Tab Tab space");
   }
-  // bob's notice window: the notice's colour over the bottom of his screen.
-  Box NoticeAtBob(const std::string& file) {
-    return BoxOf(Grab(bob, file), kNoticeBlue, Region{0, 900, 1919, 1079});
+  // The notice's colour on the host's screen below the title bar.
+  Box NoticeAt(const Host& host, const std::string& file) {
+    return BoxOf(Grab(host, file), kNoticeBlue, kBelowTitle);
   }
   void RestartBob() {
     ASSERT_TRUE(hosts.bob.Stop().has_value()) << "bob did not end";
@@ -70,6 +83,13 @@ class BannerNoticeEndToEnd : public TwoHostTest {
     bobWindow = bob.MainWindow();
     ASSERT_TRUE(bobWindow) << bob.ClientOutput();
     ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+  }
+  // The focused text, all of it, through the clipboard.
+  std::string Copied(const Host& host) {
+    host.X("xdotool key --delay 100 ctrl+a ctrl+c");
+    std::string text = host.X("xclip -o -selection clipboard 2>/dev/null");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
   }
   std::string Sql(const std::string& query) {
     for (const auto& entry : fs::recursive_directory_iterator(hosts.server)) {
@@ -82,10 +102,9 @@ class BannerNoticeEndToEnd : public TwoHostTest {
     return {};
   }
 
-  // "即时公告" and "个人笔记" in "数据功能" (every entry before them enabled).
-  static constexpr int kNoticeDowns = 3, kNotesDowns = 9;
-  // "横幅设置" in "系统设置".
-  static constexpr int kBannerDowns = 3;
+  // "即时公告" and "个人笔记" in "数据功能", "横幅设置" in "系统设置": the
+  // Down keys from the first enabled entry as the menus stand today.
+  static constexpr int kNoticeDowns = 1, kNotesDowns = 4, kBannerDowns = 2;
   std::optional<testx11::Window> aliceWindow, bobWindow;
 };
 
@@ -94,47 +113,15 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
   ASSERT_TRUE(started.failure.empty()) << started.failure;
   aliceWindow = started.alice;
   bobWindow = started.bob;
-
-  // A 5 s notice at the bottom: at bob over his status bar, moving, gone.
-  SendNotice(5);
-  Box seen = WaitForBox(
-      bob, "bob-notice.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s,
-      Region{0, 900, 1919, 1079});
-  const auto shownAt = std::chrono::steady_clock::now();
-  ASSERT_GT(seen.pixels, 3000) << "no notice at bob: " << seen.Text();
-  EXPECT_GT(seen.bottom, 1000) << "not at the bottom: " << seen.Text();
-  const Region inside{seen.left, seen.top, seen.right, seen.bottom};
-  const Box text1 = BoxOf(Grab(bob, "bob-notice-1.png"), kWhite, inside);
-  const Box text2 = WaitForBox(
-      bob, "bob-notice-2.png", kWhite, [&](const Box& b) { return b.pixels > 0 && b.left != text1.left; }, 3s,
-      inside);
-  EXPECT_GT(text1.pixels, 50) << "no text in the notice";
-  EXPECT_NE(text1.left, text2.left) << "the text stands";
-  seen = WaitForBox(
-      bob, "bob-notice-gone.png", kNoticeBlue, [](const Box& b) { return b.pixels < 100; }, 20s,
-      Region{0, 900, 1919, 1079});
-  EXPECT_LT(seen.pixels, 100) << "still shown";
-  EXPECT_GT(std::chrono::steady_clock::now() - shownAt, 3s) << "gone too soon";
-
-  // While alice's notice shows, a returning bob gets it again.
-  SendNotice(40);
-  ASSERT_GT(WaitForBox(
-                bob, "bob-notice-again.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s,
-                Region{0, 900, 1919, 1079})
-                .pixels,
-            3000);
-  RestartBob();
-  EXPECT_GT(WaitForBox(
-                bob, "bob-back-notice.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s,
-                Region{0, 900, 1919, 1079})
-                .pixels,
-            3000)
-      << "bob came back without the notice";
+  // alice opens both members' audio and video for the room (the cells of
+  // her member list), so bob watches her picture.
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  for (int row : {0, 1})
+    for (int column : {1, 2}) Click(a, 128 + (column - 1) * 18, 391 + row * 20);
 
   // alice's red banner at the bottom of her picture ("横幅颜色" cancelled
   // gives red).
-  Command(a, *aliceWindow, "e", kBannerDowns);
-  ASSERT_TRUE(WaitForWindow(a, "设置视频横幅")) << "no banner dialog";
+  ASSERT_TRUE(Open(a, *aliceWindow, "e", kBannerDowns, "设置视频横幅")) << "no banner dialog";
   Keys(a, "space Tab Tab Tab");
   Type(a, "会议横幅");
   Keys(a, "Tab Down Tab Tab Tab space");
@@ -155,40 +142,74 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
       },
       40s, 300ms))
       << "alice's picture " << picture.Text() << ", red in its bottom " << strip.Text();
+  std::printf("alice's picture at bob: %s; the banner in it: %s\n", picture.Text().c_str(),
+              strip.Text().c_str());
 
-  // The notice has ended at alice by now: a returning bob gets none.
-  ASSERT_TRUE(waitUntil([&] { return NoticeAtBob("bob-before-return.png").pixels < 100; }, 60s, 500ms));
+  // A 5 s notice at the bottom: at bob over his status bar, moving, gone.
+  SendNotice(5);
+  Box seen = WaitForBox(
+      bob, "bob-notice.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s, kBottom);
+  const auto shownAt = std::chrono::steady_clock::now();
+  ASSERT_GT(seen.pixels, 3000) << "no notice at bob: " << seen.Text();
+  EXPECT_GT(seen.bottom, 1000) << "not at the bottom: " << seen.Text();
+  const Region inside{seen.left, seen.top, seen.right, seen.bottom};
+  const Box text1 = BoxOf(Grab(bob, "bob-notice-1.png"), kWhite, inside);
+  const Box text2 = WaitForBox(
+      bob, "bob-notice-2.png", kWhite, [&](const Box& b) { return b.pixels > 0 && b.left != text1.left; }, 3s,
+      inside);
+  EXPECT_GT(text1.pixels, 50) << "no text in the notice";
+  EXPECT_NE(text1.left, text2.left) << "the text stands";
+  seen = WaitForBox(
+      bob, "bob-notice-gone.png", kNoticeBlue, [](const Box& b) { return b.pixels < 100; }, 20s, kBottom);
+  EXPECT_LT(seen.pixels, 100) << "still shown";
+  EXPECT_GT(std::chrono::steady_clock::now() - shownAt, 3s) << "gone too soon";
+
+  // While alice's notice shows, a returning bob gets it again (his window
+  // is placed by his status bar as it stood when the notice came).
+  SendNotice(kLongNotice);
+  const auto longAt = std::chrono::steady_clock::now();
+  ASSERT_GT(WaitForBox(
+                bob, "bob-notice-again.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s,
+                kBottom)
+                .pixels,
+            3000);
   RestartBob();
-  Grab(bob, "bob-back-no-notice.png");
-  EXPECT_FALSE(waitUntil([&] { return NoticeAtBob("bob-back-no-notice.png").pixels > 3000; }, 8s, 500ms))
+  EXPECT_GT(WaitForBox(
+                bob, "bob-back-notice.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 30s,
+                kBelowTitle)
+                .pixels,
+            3000)
+      << "bob came back without the notice";
+
+  // Once it has ended at alice, a returning bob gets none.
+  ASSERT_TRUE(waitUntil([&] { return NoticeAt(a, "alice-notice-ended.png").pixels < 1000; }, 90s, 500ms))
+      << "alice's notice stays";
+  EXPECT_GT(std::chrono::steady_clock::now() - longAt, std::chrono::seconds(kLongNotice - 5));
+  RestartBob();
+  EXPECT_FALSE(waitUntil([&] { return NoticeAt(bob, "bob-back-no-notice.png").pixels > 3000; }, 8s, 500ms))
       << "the closed notice came again";
 
   // bob's note, submitted, and read back after he comes again.
-  Command(bob, *bobWindow, "f", kNotesDowns);
-  ASSERT_TRUE(WaitForWindow(bob, "个人笔记")) << "no notes dialog";
-  Keys(bob, "ctrl+a BackSpace");
-  Type(bob, "第一行笔记");
+  ASSERT_TRUE(Open(bob, *bobWindow, "f", kNotesDowns, "个人笔记")) << "no notes dialog";
+  // Typed until the line is there whole (xdotool may lose a key while it
+  // maps a character).
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        Keys(bob, "ctrl+a BackSpace");
+        Type(bob, kNote);
+        return Copied(bob) == kNote;
+      },
+      60s, 1ms));
   Grab(bob, "bob-note.png");
   Keys(bob, "Tab Tab space");  // "提交"
   ASSERT_TRUE(AnswerYes(bob));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return !Sql("SELECT count(*) FROM t_note").empty() && Sql("SELECT count(*) FROM t_note") != "0\n";
-      },
-      20s, 300ms))
+  ASSERT_TRUE(waitUntil([&] { return Sql("SELECT count(*) FROM t_note") == "1\n"; }, 20s, 300ms))
       << "nothing stored";
   EXPECT_EQ(Sql("SELECT roomID || '/' || userName FROM t_note"), "1/bob\n");
+  EXPECT_NE(Sql("SELECT content FROM t_note").find("\\rtf1"), std::string::npos) << "stored as RTF";
   RestartBob();
-  Command(bob, *bobWindow, "f", kNotesDowns);
-  const auto notes = WaitForWindow(bob, "个人笔记");
-  ASSERT_TRUE(notes);
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        bob.X("xdotool windowactivate --sync " + notes->id + " key ctrl+a ctrl+c");
-        return bob.X("xclip -o -selection clipboard 2>/dev/null").find("第一行笔记") != std::string::npos;
-      },
-      20s, 500ms))
-      << "the note did not come back";
+  ASSERT_TRUE(Open(bob, *bobWindow, "f", kNotesDowns, "个人笔记"));
+  EXPECT_TRUE(waitUntil([&] { return Copied(bob) == kNote; }, 20s, 500ms)) << "the note did not come back";
   Grab(bob, "bob-note-again.png");
 }
 
