@@ -33,6 +33,8 @@ std::optional<InstantNotice> CFlowTextDlg::Checked(const InstantNotice& notice) 
 CFlowTextDlg::CFlowTextDlg(Placement placement)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_placement(std::move(placement)) {
   setObjectName("279");
+  // No caption shows it; the title names the window to the desktop.
+  setWindowTitle("即时公告");
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_ShowWithoutActivating);
   resize(DialogUnits(font(), 263, 14));
