@@ -3,9 +3,12 @@
 // snapshot and published on every change), the makers of the banner,
 // notice and notes dialogs, the notice window of a received notice, and
 // the notes dialog that every "个人笔记" asks the server to fill.
+#include <QEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "client/commands/FrameDevices.h"
 #include "client/content/CFlowTextDlg.h"
@@ -31,11 +34,36 @@ class NotesLink final : public NotePart {
   QPointer<CNoteDlg> dialog;
 };
 
+// A notice that comes before the main window shows (a member's first
+// moments in the room) would be placed by a status bar not laid out yet:
+// it waits for the window's first showing.
+class FirstShow final : public QObject {
+ public:
+  FirstShow(QWidget* window, std::function<void()> shown) : m_shown(std::move(shown)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    // After the show event the layout has placed the status bar.
+    if (event->type() == QEvent::Show && m_shown)
+      QMetaObject::invokeMethod(this, std::exchange(m_shown, nullptr), Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  std::function<void()> m_shown;
+};
+
 }  // namespace
 
 class CVideoConferenceMainFrame::NoticesPart {
  public:
-  explicit NoticesPart(CVideoConferenceMainFrame& owner) : frame(owner) { frame.m_content->SetNotes(&notes); }
+  explicit NoticesPart(CVideoConferenceMainFrame& owner)
+      : frame(owner), firstShow(&owner, [this] {
+          shown = true;
+          if (waiting) ShowNotice(*std::exchange(waiting, std::nullopt));
+        }) {
+    frame.m_content->SetNotes(&notes);
+  }
   ~NoticesPart() {
     frame.m_content->SetNotes(nullptr);
     // The window has no parent; it goes with the frame.
@@ -48,6 +76,10 @@ class CVideoConferenceMainFrame::NoticesPart {
   void ShowNotice(const InstantNotice& received) {
     const std::optional<InstantNotice> notice = CFlowTextDlg::Checked(received);
     if (!notice) return;
+    if (!shown) {
+      waiting = notice;
+      return;
+    }
     if (noticeWindow) noticeWindow->close();
     MeetingState& state = frame.m_core->State();
     QPointer<QWidget> guard(&frame);
@@ -74,6 +106,9 @@ class CVideoConferenceMainFrame::NoticesPart {
 
   CVideoConferenceMainFrame& frame;
   QPointer<CFlowTextDlg> noticeWindow;
+  std::optional<InstantNotice> waiting;
+  bool shown = false;  // the window has been shown once
+  FirstShow firstShow;
   NotesLink notes;
 };
 

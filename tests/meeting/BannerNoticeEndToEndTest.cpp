@@ -182,7 +182,6 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
                 .pixels,
             3000);
   RestartBob();
-  // Not topmost, it may have come before his main window rose over it.
   std::optional<testx11::Window> notice;
   EXPECT_TRUE(waitUntil(
       [&] {
@@ -193,12 +192,13 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
       30s, 300ms))
       << "bob came back without the notice";
   if (notice) {
-    // It stands where bob's status bar was when it came, while his window
-    // was still being laid out.
+    // Not topmost: his main window may have risen over it since.
     bob.X("xdotool windowraise " + notice->id);
-    Grab(bob, "bob-back-notice.png");
-    std::printf("bob's notice after his return: %s\n",
-                bob.X("xdotool getwindowgeometry " + notice->id).c_str());
+    const Box back = WaitForBox(
+        bob, "bob-back-notice.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 10s,
+        kBelowTitle);
+    EXPECT_GT(back.pixels, 3000) << "the notice is not to be seen: "
+                                 << bob.X("xdotool getwindowgeometry " + notice->id);
   }
 
   // Once it has ended at alice, a returning bob gets none.

@@ -32,6 +32,7 @@ struct NoticeFrame : FrameFixture {
     frame = Frame();
     frame->show();
     ASSERT_TRUE(Pump([&] { return frame->isVisible(); }));
+    QApplication::processEvents();  // the window takes notices once it has shown
   }
   // A notice record from the room, as the core hands it to its dispatcher.
   void Receive(const InstantNotice& n) {
@@ -69,6 +70,18 @@ TEST_F(FlowText, ANoticeShowsOverTheStatusBarAndANewOneReplacesIt) {
   second->close();
   EXPECT_FALSE(Shown());
   EXPECT_EQ(frame->Core().State().LastNotice().text, "第二条公告") << "the notice is kept, not resent";
+}
+
+TEST_F(FlowText, ANoticeBeforeTheWindowShowsWaitsForItsStatusBar) {
+  frame = Frame();
+  Receive({"早到的公告", 60, 2, 0x000000FF, 0x00FFFFFF, 3});
+  EXPECT_FALSE(frame->NoticeWindow()) << "not placed by a status bar not laid out";
+  frame->show();
+  ASSERT_TRUE(Pump([&] { return frame->NoticeWindow() != nullptr; }));
+  const QStatusBar* bar = frame->statusBar();
+  EXPECT_EQ(frame->NoticeWindow()->y(), bar->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_EQ(frame->NoticeWindow()->size(), bar->size());
+  EXPECT_TRUE(Shown());
 }
 
 TEST_F(FlowText, HostileNoticesShowNothingOrAClampedNotice) {
