@@ -7,14 +7,19 @@
 // its time; bob comes back while a notice shows and gets it again, and
 // after it closed he does not. bob writes a note, submits it, comes back and
 // reopens it: the same text, and the server's database holds it under bob
-// and the room only. The screens go to build/artifacts/content.
+// and the room only. Notices that carol, a member, forges reach nobody. The screens go to
+// build/artifacts/content.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "MeetingScreens.h"
+#include "common/records/ProtocolRecords.h"
+#include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
 
 using namespace std::chrono_literals;
@@ -233,6 +238,25 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
   ASSERT_TRUE(Open(bob, *bobWindow, "f", kNotesDowns, "个人笔记"));
   EXPECT_TRUE(waitUntil([&] { return Copied(bob) == kNote; }, 20s, 500ms)) << "the note did not come back";
   Grab(bob, "bob-note-again.png");
+
+  // carol, a member without the chairman right, sends hostile notices: the
+  // server passes none of them, and bob shows nothing.
+  ASSERT_TRUE(hosts.StartCarol().empty());
+  const std::string text = CZqKernel_String::UTF82Ansi("伪造的公告");
+  for (const auto& [duration, position, size] :
+       {std::tuple{-1, 2, size_t{0}}, {INT32_MAX, 7, size_t{0}}, {5, 2, size_t{60'000}}}) {
+    InstantNoticePacket p;
+    p.duration = duration;
+    p.position = position;
+    p.speed = 3;
+    std::vector<uint8_t> record =
+        WithPayload(p, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (size > record.size()) record.resize(size, 'a');
+    ASSERT_TRUE(hosts.carol.control->Send(record.data(), record.size()));
+  }
+  EXPECT_FALSE(waitUntil([&] { return !bob.Windows("即时公告").empty(); }, 6s, 300ms))
+      << "a member's notice reached bob";
+  EXPECT_TRUE(bob.ClientOutput().find("terminate") == std::string::npos);
 }
 
 }  // namespace
