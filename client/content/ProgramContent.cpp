@@ -53,6 +53,10 @@ void ProgramContent::ClearPage() {
   if (PagePart* pages = m_pages.load()) pages->ClearPage();
 }
 
+void ProgramContent::ShowNote(const std::string& content) {
+  if (NotePart* notes = m_notes.load()) notes->SetNoteText(content);
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

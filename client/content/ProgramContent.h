@@ -1,7 +1,8 @@
 // The frame's one MeetingContent: it hands each of the dispatcher's calls to
 // the part of the program that owns it (the remote settings to their
-// service, the whiteboard's to its host), and moves a call that arrives off
-// the window thread and touches widgets onto the window thread. Parts are
+// service, the whiteboard's to its host, a note to the notes dialog), and
+// moves a call that arrives off the window thread and touches widgets onto
+// the window thread. Parts are
 // attached on the window thread after the frame is built; a call for a part
 // not (yet) attached does nothing, as MeetingContent's defaults do.
 #pragma once
@@ -44,6 +45,14 @@ class PagePart {
   virtual void ClearPage() = 0;
 };
 
+// The notes dialog as the meeting sees it (the dialog implements it).
+class NotePart {
+ public:
+  virtual ~NotePart() = default;
+  // Window thread: the server's answer, the note as RTF.
+  virtual void SetNoteText(const std::string& rtf) = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -55,6 +64,8 @@ class ProgramContent : public MeetingContent {
   // Window thread; null detaches. The part outlives its attachment.
   void SetWhiteboard(WhiteboardPart* whiteboard) { m_whiteboard.store(whiteboard); }
   void SetPages(PagePart* pages) { m_pages.store(pages); }
+  // An answer while no notes dialog is attached is dropped.
+  void SetNotes(NotePart* notes) { m_notes.store(notes); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -63,6 +74,7 @@ class ProgramContent : public MeetingContent {
   void SendScrollPosition() override;
   void ShowPageImage(std::span<const uint8_t> image, bool picture) override;
   void ClearPage() override;
+  void ShowNote(const std::string& content) override;
 
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
@@ -75,6 +87,7 @@ class ProgramContent : public MeetingContent {
   RemoteSettingsService* m_service;
   std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
   std::atomic<PagePart*> m_pages{nullptr};
+  std::atomic<NotePart*> m_notes{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

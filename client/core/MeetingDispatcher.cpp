@@ -214,8 +214,13 @@ void MeetingDispatcher::ShowUserLoggedIn(const std::string& name) {
     entry.state[MemberByte::MicrophoneOk] = m_state.AudioDeviceOk() ? 1 : 0;
   }
   // A registration again (after a reconnect) lists the members once more:
-  // a member already listed is not greeted twice.
-  if (!m_state.InsertMember(std::move(entry))) return;
+  // a member already listed is not greeted twice. A member who comes back
+  // before its old session was seen to end has lost its notice window, so
+  // the notice still goes to it.
+  if (!m_state.InsertMember(std::move(entry))) {
+    if (!self) resendNotice(name);
+    return;
+  }
   changed(WindowEffects::Change::Members);
   if (self) return;
   m_effects.AppendSystemMessage(name + " 已经登陆");
@@ -232,9 +237,15 @@ void MeetingDispatcher::ShowUserLoggedIn(const std::string& name) {
       m_core.SendViewSyncTo(ConferenceCore::kAllPanesCode, name);
     }
     media().AnnounceMovie(name);
-    if (!m_state.LastNotice().text.empty()) SendInstantNoticeTo(name);
   }
+  resendNotice(name);
   content().MemberArrived(name);
+}
+
+void MeetingDispatcher::resendNotice(const std::string& name) {
+  // Only while the notice shows here: one that has ended is not revived.
+  if (m_state.IsChairman() && m_state.NoticeShown() && !m_state.LastNotice().text.empty())
+    SendInstantNoticeTo(name);
 }
 
 void MeetingDispatcher::ShowUserLoggedOut(const std::string& name) {

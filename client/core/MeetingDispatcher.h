@@ -182,7 +182,15 @@ class MeetingDispatcher : public ChannelHandlers {
   // chat::MakeChatRecord. False when the check refuses it (nothing is sent)
   // or without a control connection.
   bool SendChat(const std::string& target, const std::string& text, const CharFormat& format);
+  // The notice to the whole room (the chairman's), or the last notice again
+  // to one newcomer; false without a control connection.
+  bool SendInstantNotice(const InstantNotice& notice);
   bool SendInstantNoticeTo(const std::string& name);
+  // The own note of this room asked for (97) or saved (98, `rtf` its
+  // content).
+  enum class NoteSend { Sent, NoConnection, TooLarge };
+  NoteSend SendNoteRequest();
+  NoteSend SendNote(const std::string& rtf);
 
   // --- The room change (window thread).
   struct RoomChoice {
@@ -241,6 +249,8 @@ class MeetingDispatcher : public ChannelHandlers {
   void onVoteControl(const uint8_t* record, size_t size);
   void onContentText(const uint8_t* record, size_t size);
   void onInstantNotice(const uint8_t* record, size_t size);
+  // The chairman's last notice to a member who arrives while it shows.
+  void resendNotice(const std::string& name);
   void onWaitingListQuery(const Packet& p);
   void onRemoteControl(const Packet& p);
   bool answersOwnRequest(const Packet& p) const;

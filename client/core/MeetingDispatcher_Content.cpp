@@ -9,6 +9,7 @@
 
 #include "client/content/rules/ChatRules.h"
 #include "client/core/ConferenceCore.h"
+#include "client/core/ContentRecords.h"
 #include "client/core/MeetingContent.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/core/MeetingMedia.h"
@@ -263,21 +264,26 @@ void MeetingDispatcher::onInstantNotice(const uint8_t* record, size_t size) {
   m_effects.ShowInstantNotice(n);
 }
 
+bool MeetingDispatcher::SendInstantNotice(const InstantNotice& notice) {
+  return m_core.SendRecord(ConferenceCore::Link::Control, contentrecords::InstantNoticeRecord(notice, {}));
+}
+
 bool MeetingDispatcher::SendInstantNoticeTo(const std::string& name) {
-  const InstantNotice n = m_state.LastNotice();
-  InstantNoticePacket p;
-  SetNameUtf8(p.control.nameA, name);
-  p.control.room = static_cast<uint8_t>(m_state.Room() & 0xFF);
-  p.duration = n.duration;
-  p.position = n.position;
-  p.background = n.background;
-  p.textColour = n.textColour;
-  p.speed = n.speed;
-  std::string gbk = CZqKernel_String::UTF82Ansi(n.text);
-  const size_t room = InstantNoticePacket::kMaxRecord - sizeof p;
-  if (gbk.size() > room) gbk.resize(GbkFitLength(gbk, room));
   return m_core.SendRecord(ConferenceCore::Link::Control,
-                           WithPayload(p, {reinterpret_cast<const uint8_t*>(gbk.data()), gbk.size()}));
+                           contentrecords::InstantNoticeRecord(m_state.LastNotice(), name));
+}
+
+MeetingDispatcher::NoteSend MeetingDispatcher::SendNoteRequest() {
+  const auto record = contentrecords::NoteRecord(ControlType::NoteRequest, m_state.Room(), ownName(), {});
+  if (!m_core.HasLink(ConferenceCore::Link::Control)) return NoteSend::NoConnection;
+  return m_core.SendRecord(ConferenceCore::Link::Control, record) ? NoteSend::Sent : NoteSend::NoConnection;
+}
+
+MeetingDispatcher::NoteSend MeetingDispatcher::SendNote(const std::string& rtf) {
+  const auto record = contentrecords::NoteRecord(ControlType::NoteSave, m_state.Room(), ownName(), rtf);
+  if (record.empty()) return NoteSend::TooLarge;
+  if (!m_core.HasLink(ConferenceCore::Link::Control)) return NoteSend::NoConnection;
+  return m_core.SendRecord(ConferenceCore::Link::Control, record) ? NoteSend::Sent : NoteSend::NoConnection;
 }
 
 void MeetingDispatcher::onSignIn(const Packet& p) {

@@ -303,6 +303,10 @@ class MeetingState {
   void UpdateLists(const std::function<void(AdminLists&)>& change);
   InstantNotice LastNotice() const;
   void SetLastNotice(InstantNotice notice);
+  // The notice window is up (the window sets it); the chairman passes the
+  // last notice on to newcomers only then.
+  bool NoticeShown() const { return m_noticeShown.load(); }
+  void SetNoticeShown(bool shown) { m_noticeShown.store(shown); }
   std::vector<SharedFileEntry> SharedFiles() const;
   void ClearSharedFiles();
   void AddSharedFile(SharedFileEntry entry);
@@ -347,6 +351,7 @@ class MeetingState {
   std::vector<WaitingEntry> m_waiting GUARDED_BY(m_lock);
   AdminLists m_lists GUARDED_BY(m_lock);
   InstantNotice m_notice GUARDED_BY(m_lock);
+  std::atomic<bool> m_noticeShown{false};
   std::vector<SharedFileEntry> m_sharedFiles GUARDED_BY(m_lock);
 
   mutable sys::Mutex m_userIdLock;

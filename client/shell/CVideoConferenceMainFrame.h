@@ -67,6 +67,7 @@ class CDoModelDlg;
 class CLocalVideoView;
 class CLogFile;
 class CPaneView;
+class CFlowTextDlg;
 class CPopupNotice;
 class CRoomNameDlg;
 class CScreenCapture;
@@ -512,6 +513,8 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // flowing notice, the floating share bar.
   void SetShareTypeDialog(std::function<void()> run) { m_shareTypeDialog = std::move(run); }
   void SetFlowingNotice(std::function<void(const InstantNotice&)> show) { m_flowingNotice = std::move(show); }
+  // The notice window while one is shown.
+  CFlowTextDlg* NoticeWindow() const;
   // The share bar shows the status; an empty status closes it.
   void SetShareBar(std::function<void(const std::string& status)> show) { m_shareBar = std::move(show); }
   bool ShareBarShown() const { return m_shareBarShown; }
@@ -717,6 +720,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<SpeechPart, SpeechPartDeleter> m_speech;
   void registerSpeech();
+  bool SpeechToTextRunning() const;
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.
@@ -838,4 +842,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   QPointer<CTimerControl> m_stopwatch;
   QPointer<CGrogDlg> m_progress;
   std::vector<QPointer<CMessageBoxEx>> m_messageBoxes;
+  // The banner, the instant notice and the notes (MainFrame_Notices.cpp);
+  // last, so it goes before the content and the core it uses.
+  class NoticesPart;
+  struct NoticesPartDeleter {
+    void operator()(NoticesPart* part) const;
+  };
+  std::unique_ptr<NoticesPart, NoticesPartDeleter> m_notices;
+  void registerNotices();
+  void loadBanner();
 };

@@ -106,6 +106,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
     return dialog;
   });
   registerSpeech();
+  registerNotices();
   RefreshCommandStates();
 }
 

@@ -72,7 +72,6 @@ constexpr DialogCommand kDialogCommands[] = {
     {33142, FrameDialog::HotKeySettings, false},
     {33108, FrameDialog::Onvif, false},
     {32977, FrameDialog::Banner, false},
-    {33133, FrameDialog::PersonalNotes, true},
     {33139, FrameDialog::LocalPermissions, true},
     {33137, FrameDialog::TextToSpeech, true},
     {33144, FrameDialog::VirtualBackground, false},

@@ -72,3 +72,5 @@ void CVideoConferenceMainFrame::registerSpeech() {
         [this](const std::string& text) { PostSystemMessage(text); }, owner);
   });
 }
+
+bool CVideoConferenceMainFrame::SpeechToTextRunning() const { return m_speech && m_speech->speech.Running(); }

@@ -6,7 +6,9 @@
 // (ScriptedPrompter).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +43,14 @@ class Prompter {
     std::string suffix;
   };
   virtual void ChooseFile(const FileChoice& choice, std::function<void(std::string path)> answer) = 0;
+
+  // A colour in a full-size colour dialog that starts at `initial`; both as
+  // a COLORREF (0x00BBGGRR). Nothing when the user cancelled, as here by
+  // default.
+  virtual void ChooseColour(const std::string& /*caption*/, uint32_t /*initial*/,
+                            std::function<void(std::optional<uint32_t> colour)> answer) {
+    if (answer) answer(std::nullopt);
+  }
 };
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/QtPrompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -58,6 +59,22 @@ void QtPrompter::ChooseFolder(const std::string& caption, std::function<void(std
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
       folder = dialog->selectedFiles().front().toStdString();
     if (answer) answer(folder);
+  });
+  dialog->open();
+}
+
+void QtPrompter::ChooseColour(const std::string& caption, uint32_t initial,
+                              std::function<void(std::optional<uint32_t>)> answer) {
+  const QColor start(int(initial & 0xFF), int(initial >> 8 & 0xFF), int(initial >> 16 & 0xFF));
+  auto* dialog = new QColorDialog(start, m_parent);
+  dialog->setObjectName("prompt");
+  dialog->setWindowTitle(QString::fromStdString(caption));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QColorDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+    if (!answer) return;
+    if (result != QDialog::Accepted) return answer(std::nullopt);
+    const QColor c = dialog->selectedColor();
+    answer(uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16);
   });
   dialog->open();
 }

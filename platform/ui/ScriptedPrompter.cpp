@@ -1,5 +1,7 @@
 #include "ui/ScriptedPrompter.h"
 
+#include <cstdio>
+
 #include <utility>
 
 namespace ui {
@@ -82,6 +84,28 @@ void ScriptedPrompter::QueueAnswer(bool yes) {
 void ScriptedPrompter::SetDefaultAnswer(bool yes) {
   std::lock_guard guard(m_lock);
   m_defaultAnswer = yes;
+}
+
+void ScriptedPrompter::ChooseColour(const std::string& caption, uint32_t initial,
+                                    std::function<void(std::optional<uint32_t>)> answer) {
+  std::optional<uint32_t> colour;
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_colours.empty()) {
+      colour = m_colours.front();
+      m_colours.pop_front();
+    }
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%06X", unsigned(initial));
+  open({Shown::Colour, caption, hex}, [answer = std::move(answer), colour] {
+    if (answer) answer(colour);
+  });
+}
+
+void ScriptedPrompter::QueueColour(std::optional<uint32_t> colour) {
+  std::lock_guard guard(m_lock);
+  m_colours.push_back(colour);
 }
 
 void ScriptedPrompter::QueueFolder(std::string folder) {

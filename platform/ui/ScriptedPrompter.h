@@ -18,7 +18,7 @@ namespace ui {
 class ScriptedPrompter : public Prompter {
  public:
   struct Shown {
-    enum Kind { Info, Question, Folder, Warning, File } kind;
+    enum Kind { Info, Question, Folder, Warning, File, Colour } kind;
     std::string caption;
     std::string text;
   };
@@ -31,12 +31,18 @@ class ScriptedPrompter : public Prompter {
   void Warn(const std::string& caption, const std::string& text, std::function<void()> closed = {}) override;
   // Records the caption and, as the text, the filter.
   void ChooseFile(const FileChoice& choice, std::function<void(std::string path)> answer) override;
+  // Records the caption and, as the text, the initial colour in hexadecimal.
+  void ChooseColour(const std::string& caption, uint32_t initial,
+                    std::function<void(std::optional<uint32_t> colour)> answer) override;
 
   void QueueAnswer(bool yes);
   void SetDefaultAnswer(bool yes);
   void QueueFolder(std::string folder);
   // The answer of the next file choice; "" cancels it.
   void QueueFile(std::string path);
+  // The answer of the next colour choice; nothing cancels it (as does an
+  // empty queue).
+  void QueueColour(std::optional<uint32_t> colour);
   // While held, boxes stay open until Release.
   void Hold(bool hold);
   // Answers every open box in order; how many were answered.
@@ -55,6 +61,7 @@ class ScriptedPrompter : public Prompter {
   bool m_defaultAnswer = false;
   std::deque<std::string> m_folders;
   std::deque<std::string> m_files;
+  std::deque<std::optional<uint32_t>> m_colours;
   bool m_hold = false;
   std::vector<std::function<void()>> m_open;
   std::vector<Shown> m_shown;

@@ -4,6 +4,8 @@ uint32_t ColourRefToArgb(uint32_t c) {
   return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
+uint32_t ArgbToColourRef(uint32_t a) { return (a & 0xFFu) << 16 | (a & 0xFF00u) | (a >> 16 & 0xFFu); }
+
 void BannerSnapshot::Publish(BannerSettings settings) {
   auto next = std::make_shared<const BannerSettings>(std::move(settings));
   sys::MutexLock g(m_lock);

@@ -29,6 +29,8 @@ struct BannerSettings {
 
 // Converts a COLORREF (0x00BBGGRR) to ARGB with alpha 255.
 uint32_t ColourRefToArgb(uint32_t colourRef);
+// And back: the alpha dropped, red and blue swapped.
+uint32_t ArgbToColourRef(uint32_t argb);
 
 class BannerSnapshot {
  public:

@@ -144,6 +144,42 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_EQ(Name(c[2], 8), "bob");
          EXPECT_EQ(At(c[3], 40), 3);
        }},
+      {"UserLoggedInGetsTheNoticeWhileItIsShown",
+       [](F& f) {
+         f.BeChairman();
+         f.State().SetLastNotice({"会议开始", 30, 2, 0xFF, 0xFF00, 3});
+         f.State().SetNoticeShown(true);
+       },
+       [] { return Text(ControlType::UserLoggedIn, "bob"); }, kNone, 44,
+       [](F& f) {
+         auto c = f.Sent(Port::Control);
+         ASSERT_FALSE(c.empty());
+         EXPECT_TRUE(IsType(c.back(), ControlType::InstantNotice));
+         EXPECT_EQ(Name(c.back(), 8), "bob");
+         EXPECT_EQ(I32(c.back(), 80), 2);
+       }},
+      {"UserLoggedInAgainWhileListedGetsTheNotice",
+       [](F& f) {
+         f.BeChairman();
+         f.AddMember("bob");
+         f.State().SetLastNotice({"会议开始", 30, 2, 0xFF, 0xFF00, 3});
+         f.State().SetNoticeShown(true);
+       },
+       [] { return Text(ControlType::UserLoggedIn, "bob"); }, kNone, 44,
+       [](F& f) {
+         auto c = f.Sent(Port::Control);
+         ASSERT_EQ(c.size(), 1u) << "not greeted twice, but the notice goes";
+         EXPECT_TRUE(IsType(c[0], ControlType::InstantNotice));
+       }},
+      {"UserLoggedInAfterTheNoticeClosedGetsNone",
+       [](F& f) {
+         f.BeChairman();
+         f.State().SetLastNotice({"会议开始", 30, 2, 0xFF, 0xFF00, 3});
+       },
+       [] { return Text(ControlType::UserLoggedIn, "bob"); }, kNone, 44,
+       [](F& f) {
+         for (const auto& r : f.Sent(Port::Control)) EXPECT_FALSE(IsType(r, ControlType::InstantNotice));
+       }},
       {"UserLoggedInOwnEntry",
        [](F& f) {
          f.State().RemoveMember("me");
