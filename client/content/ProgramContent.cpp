@@ -53,6 +53,13 @@ void ProgramContent::ClearPage() {
   if (PagePart* pages = m_pages.load()) pages->ClearPage();
 }
 
+void ProgramContent::CoBrowsingMessage(std::span<const uint8_t> record) {
+  if (!m_coBrowsing.load()) return;
+  onWindowThread([this, copy = std::vector<uint8_t>(record.begin(), record.end())] {
+    if (CoBrowsingPart* coBrowsing = m_coBrowsing.load()) coBrowsing->Message(copy);
+  });
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

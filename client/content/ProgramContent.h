@@ -33,6 +33,14 @@ class WhiteboardPart {
   virtual void SendScrollPosition() = 0;
 };
 
+// The co-browsing tab as the meeting sees it (the view implements it).
+class CoBrowsingPart {
+ public:
+  virtual ~CoBrowsingPart() = default;
+  // Window thread: a record another member's frame sent.
+  virtual void Message(std::span<const uint8_t> record) = 0;
+};
+
 // The document view's page as the meeting sees it (the view implements it).
 class PagePart {
  public:
@@ -55,6 +63,7 @@ class ProgramContent : public MeetingContent {
   // Window thread; null detaches. The part outlives its attachment.
   void SetWhiteboard(WhiteboardPart* whiteboard) { m_whiteboard.store(whiteboard); }
   void SetPages(PagePart* pages) { m_pages.store(pages); }
+  void SetCoBrowsing(CoBrowsingPart* coBrowsing) { m_coBrowsing.store(coBrowsing); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -63,6 +72,7 @@ class ProgramContent : public MeetingContent {
   void SendScrollPosition() override;
   void ShowPageImage(std::span<const uint8_t> image, bool picture) override;
   void ClearPage() override;
+  void CoBrowsingMessage(std::span<const uint8_t> record) override;
 
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
@@ -75,6 +85,7 @@ class ProgramContent : public MeetingContent {
   RemoteSettingsService* m_service;
   std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
   std::atomic<PagePart*> m_pages{nullptr};
+  std::atomic<CoBrowsingPart*> m_coBrowsing{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };
