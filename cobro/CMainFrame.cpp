@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -139,7 +138,9 @@ void CMainFrame::buildBars() {
   m_addressBox->setInsertPolicy(QComboBox::NoInsert);
   m_addressBox->setFixedWidth(kAddressWidth);
   m_addressEdit = m_addressBox->lineEdit();
-  m_addressEdit->installEventFilter(this);
+  // The box hands its keys to its edit directly (past any event filter);
+  // the edit reports Enter, and Enter always opens a new page.
+  connect(m_addressEdit, &QLineEdit::returnPressed, this, [this] { OpenAddress(); });
   m_addressBar->addWidget(m_addressBox);
   addToolBar(Qt::TopToolBarArea, m_addressBar);
 
@@ -163,17 +164,6 @@ void CMainFrame::SetHost(CobroSyncCallback callback, intptr_t user, std::string 
 }
 
 CTabWnd* CMainFrame::Tabs() const { return m_tabView->Tabs(); }
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == m_addressEdit && e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OpenAddress();
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, e);
-}
 
 CCobroView* CMainFrame::NewUserPage() {
   const std::vector<int32_t> live = Tabs()->PageIds();

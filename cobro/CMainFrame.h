@@ -88,9 +88,6 @@ class CMainFrame : public QMainWindow {
   void SetClock(CobroPageSync::Clock clock) { m_clock = std::move(clock); }
   const CobroPageSync::Clock& Clock() const { return m_clock; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   void buildBars();
   void showTextSizeMenu();

@@ -32,11 +32,15 @@ class CobroTabBar : public QTabBar {
 
   void paintEvent(QPaintEvent* e) override {
     QPainter painter(this);
-    const QRect clip = e->rect();
-    if (m_tabs.ColourFlag())
-      painter.fillRect(clip, Qt::white);
-    else
-      painter.fillRect(QRect(0, clip.height() - 100, clip.width(), clip.height()), CTabWnd::kStripColour);
+    if (m_tabs.ColourFlag()) {
+      painter.fillRect(e->rect(), Qt::white);
+    } else {
+      // The band is the tab window's lowest 100 pixels; the strip is the
+      // part of it that the pages leave uncovered.
+      const QRect window = m_tabs.rect();
+      const QRect band(0, window.height() - 100, window.width(), window.height());
+      painter.fillRect(band.translated(-pos()).intersected(e->rect()), CTabWnd::kStripColour);
+    }
     for (int i = 0; i < count(); ++i) {
       QStyleOptionTab option;
       initStyleOption(&option, i);

@@ -36,8 +36,7 @@ constexpr int kFull = 200000;  // pixels of a page filled with its colour
 // The pages, and who asked for which.
 class Site {
  public:
-  Site()
-      : m_server([this](httptest::Connection& c) { serve(c); }, 0, true, kServerAddress.c_str()) {
+  Site() : m_server([this](httptest::Connection& c) { serve(c); }, 0, true, kServerAddress.c_str()) {
     m_pages["/red.html"] = page("#ff0000", "/green.html");
     m_pages["/green.html"] = page("#00ff00", "");
     m_pages["/blue.html"] = page("#0000ff", "");
@@ -53,7 +52,8 @@ class Site {
   std::string Log() {
     std::lock_guard guard(m_lock);
     std::string out;
-    for (const auto& [key, n] : m_count) out += key.second + " " + key.first + " x" + std::to_string(n) + "; ";
+    for (const auto& [key, n] : m_count)
+      out += key.second + " " + key.first + " x" + std::to_string(n) + "; ";
     return out;
   }
 
@@ -61,7 +61,8 @@ class Site {
   static std::string page(const std::string& colour, const std::string& link) {
     const std::string fill = "display:block;margin:0;width:100%;height:100vh;background:" + colour;
     return "<html><head><title>" + colour + "</title></head><body style='margin:0'>" +
-           (link.empty() ? "<div style='" + fill + "'></div>" : "<a href='" + link + "' style='" + fill + "'></a>") +
+           (link.empty() ? "<div style='" + fill + "'></div>"
+                         : "<a href='" + link + "' style='" + fill + "'></a>") +
            "</body></html>";
   }
   void serve(httptest::Connection& c) {
@@ -89,7 +90,9 @@ class Site {
   httptest::HttpTestServer m_server;
 };
 
-std::string Tail(const std::string& text) { return text.size() > 4000 ? text.substr(text.size() - 4000) : text; }
+std::string Tail(const std::string& text) {
+  return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+}
 
 class CobroEndToEnd : public TwoHostTest {
  protected:
@@ -101,7 +104,8 @@ class CobroEndToEnd : public TwoHostTest {
     a.X("xdotool key Return");
   }
   Box WaitFull(const Host& host, const std::string& file, const Match& match) {
-    return WaitForBox(host, file, match, [](const Box& b) { return b.pixels > kFull; }, 60s, kPage);
+    return WaitForBox(
+        host, file, match, [](const Box& b) { return b.pixels > kFull; }, 60s, kPage);
   }
 };
 
@@ -124,7 +128,7 @@ TEST_F(CobroEndToEnd, AliceBrowsesAndBobFollows) {
   TypeAddress(site.Url("/red.html"));
   Box seen = WaitFull(a, "alice-red.png", kRed);
   ASSERT_GT(seen.pixels, kFull) << "no page at alice: " << seen.Text() << " " << site.Log() << "\n"
-                                 << Tail(a.ClientOutput());
+                                << Tail(a.ClientOutput());
   seen = WaitFull(bob, "bob-red.png", kRed);
   ASSERT_GT(seen.pixels, kFull) << "no page at bob: " << seen.Text() << " " << site.Log();
 

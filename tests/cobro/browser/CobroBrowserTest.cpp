@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,14 +21,18 @@
 #include <vector>
 
 #include "cobro/CCobroView.h"
+#include "cobro/CFavoriteBar.h"
+#include "cobro/CHistoryBar.h"
 #include "cobro/CMainFrame.h"
 #include "cobro/CTabView.h"
 #include "cobro/CTabWnd.h"
+#include "cobro/CTreeCtrlEx.h"
 #include "cobro/Cobro.h"
 #include "cobro/sync/CobroSyncRecord.h"
 #include "support/BuildPath.h"
 #include "support/HttpTestServer.h"
 #include "support/OffscreenApp.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -117,9 +122,9 @@ struct Member {
     return p ? p->url().toString().toStdString() : std::string();
   }
   void type(const std::string& address) const {
-    frame->AddressEdit()->setFocus();
     frame->AddressEdit()->setText(QString::fromStdString(address));
-    QTest::keyClick(frame->AddressEdit(), Qt::Key_Return);
+    // To the box, as the keyboard's keys go: it passes them to its edit.
+    QTest::keyClick(frame->AddressBox(), Qt::Key_Return);
   }
   // A left click in the middle of a page's content.
   void click(int index) const {
@@ -301,7 +306,10 @@ TEST(CobroBrowser, TabStripCommandsAndRefusedRecords) {
   EXPECT_EQ(SetCobroMessage(a.frame.get(), nullptr, 10), 0);
   EXPECT_EQ(SetCobroMessage(reinterpret_cast<QWidget*>(&tabs), nullptr, 0), 0);
 
-  // The strip turns white at its next paint, not before.
+  // The strip carries its band until it turns white at its next paint.
+  const QImage banded = tabs.Strip()->grab().toImage();
+  EXPECT_EQ(banded.pixelColor(banded.width() - 2, banded.height() / 2), CTabWnd::kStripColour);
+  savePicture(a.frame.get(), "tabs-band.png");
   Slate_SetDrawColor(a.frame.get(), 0x101);
   EXPECT_EQ(tabs.ColourFlag(), 1);
   savePicture(a.frame.get(), "tabs.png");
@@ -320,6 +328,41 @@ TEST(CobroBrowser, TabStripCommandsAndRefusedRecords) {
   // Nothing to act on: the page commands do nothing.
   a.frame->RunCommand(CMainFrame::kBack);
   a.frame->RunCommand(32785);
+}
+
+TEST(CobroBrowser, FavouritesAreShortcutFilesAndTheHistoryStaysEmpty) {
+  App();
+  testsupport::TempDir folder;
+  std::filesystem::create_directories(folder.path() / "新闻");
+  testsupport::writeFile(folder.path() / "新闻" / "站点.url",
+                         "[InternetShortcut]\r\nURL=http://127.0.0.1/news\r\n");
+  testsupport::writeFile(folder.path() / "空.url", "[Other]\nURL=http://127.0.0.1/not-this\n");
+  CMainFrame frame;
+  CFavoriteBar favourites;
+  std::vector<QString> opened;
+  ASSERT_TRUE(favourites.Create(&frame, QString::fromStdString(folder.path().string()),
+                                [&](const QString& url) { opened.push_back(url); }));
+  QTreeWidgetItem* root = favourites.Tree()->topLevelItem(0);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->text(0), QStringLiteral("收藏夹"));
+  QTreeWidgetItem *news = nullptr, *empty = nullptr;
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (root->child(i)->text(0) == QStringLiteral("新闻")) news = root->child(i);
+    if (root->child(i)->text(0) == QStringLiteral("空")) empty = root->child(i);
+  }
+  ASSERT_TRUE(news && empty);
+  ASSERT_EQ(news->childCount(), 1);
+  EXPECT_EQ(news->child(0)->text(0), QStringLiteral("站点"));
+  favourites.Clicked(news);   // a folder: nothing
+  favourites.Clicked(empty);  // no URL in its section: nothing
+  favourites.Clicked(news->child(0));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QStringLiteral("http://127.0.0.1/news"));
+
+  CHistoryBar history;
+  ASSERT_TRUE(history.Create(&frame));
+  EXPECT_EQ(history.Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(history.windowTitle(), QStringLiteral("历史纪录"));
 }
 
 TEST(CobroBrowser, ToolbarRowByResolution) {
