@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <algorithm>
 
 #include "cobro/CCobroPage.h"
 #include "cobro/CMainFrame.h"
@@ -35,6 +36,13 @@ void CCobroView::NavigateReceived(const QUrl& url) {
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   setUrl(url);
+}
+
+void CCobroView::Close() {
+  disconnect(m_page, nullptr, this, nullptr);
+  stop();
+  hide();
+  deleteLater();
 }
 
 void CCobroView::SetTextSizeLevel(int level) {

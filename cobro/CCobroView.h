@@ -32,6 +32,9 @@ class CCobroView : public QWebEngineView {
   // A navigation another member made: whatever loads stops, and the page
   // may not read local files from then on.
   void NavigateReceived(const QUrl& url);
+  // The tab closed: the page stops, reports nothing more, and goes once the
+  // events on the stack have returned.
+  void Close();
   // Text size, level 0 (smallest) to 4.
   int TextSizeLevel() const { return m_textSizeLevel; }
   void SetTextSizeLevel(int level);

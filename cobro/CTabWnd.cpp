@@ -147,9 +147,7 @@ void CTabWnd::CloseTab(int index) {
   }
   if (page) {
     if (m_shown == page) m_shown = nullptr;
-    page->hide();
-    // Its signals may be on the stack: it goes once they return.
-    page->deleteLater();
+    page->Close();
   }
   const int left = m_strip->count();
   const int next = index < left ? index : index - 1;
