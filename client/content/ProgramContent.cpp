@@ -57,6 +57,13 @@ void ProgramContent::ShowNote(const std::string& content) {
   if (NotePart* notes = m_notes.load()) notes->SetNoteText(content);
 }
 
+void ProgramContent::CoBrowsingMessage(std::span<const uint8_t> record) {
+  if (!m_coBrowsing.load()) return;
+  onWindowThread([this, copy = std::vector<uint8_t>(record.begin(), record.end())] {
+    if (CoBrowsingPart* coBrowsing = m_coBrowsing.load()) coBrowsing->Message(copy);
+  });
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

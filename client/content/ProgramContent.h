@@ -34,6 +34,14 @@ class WhiteboardPart {
   virtual void SendScrollPosition() = 0;
 };
 
+// The co-browsing tab as the meeting sees it (the view implements it).
+class CoBrowsingPart {
+ public:
+  virtual ~CoBrowsingPart() = default;
+  // Window thread: a record another member's frame sent.
+  virtual void Message(std::span<const uint8_t> record) = 0;
+};
+
 // The document view's page as the meeting sees it (the view implements it).
 class PagePart {
  public:
@@ -66,6 +74,7 @@ class ProgramContent : public MeetingContent {
   void SetPages(PagePart* pages) { m_pages.store(pages); }
   // An answer while no notes dialog is attached is dropped.
   void SetNotes(NotePart* notes) { m_notes.store(notes); }
+  void SetCoBrowsing(CoBrowsingPart* coBrowsing) { m_coBrowsing.store(coBrowsing); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -75,6 +84,7 @@ class ProgramContent : public MeetingContent {
   void ShowPageImage(std::span<const uint8_t> image, bool picture) override;
   void ClearPage() override;
   void ShowNote(const std::string& content) override;
+  void CoBrowsingMessage(std::span<const uint8_t> record) override;
 
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
@@ -88,6 +98,7 @@ class ProgramContent : public MeetingContent {
   std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
   std::atomic<PagePart*> m_pages{nullptr};
   std::atomic<NotePart*> m_notes{nullptr};
+  std::atomic<CoBrowsingPart*> m_coBrowsing{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

@@ -82,6 +82,7 @@ class CClientSettings {
   void SetVideoCodec(std::string_view v) { SetText("videoCodec", v); }
   void SetVideoReliability(std::string_view v) { WriteText("videoReliability", v); }
   void SetAudioReliability(std::string_view v) { WriteText("audioReliability", v); }
+  int GetSkin() const { return Num("skin"); }
   void SetSkin(int v) { SetNum("skin", v); }
   int GetChairControl() const { return Num("chaircontrol"); }
   void SetChairControl(int v) { SetNum("chaircontrol", v); }

@@ -19,7 +19,7 @@
 // shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
 // The region capture tool: MainFrame_RegionCapture.cpp. Document sharing:
-// MainFrame_Documents.cpp.
+// MainFrame_Documents.cpp. The co-browsing tab: MainFrame_Cobro.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -37,6 +37,7 @@
 
 #include "client/commands/MeetingCommands.h"
 #include "client/commands/RemoteSettingsService.h"
+#include "client/content/CVideoConferenceCobroView.h"
 #include "client/content/CWhiteboardHost.h"
 #include "client/content/ProgramContent.h"
 #include "client/content/rules/ChatHost.h"
@@ -586,6 +587,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void createMenus();
   // MainFrame_Whiteboard.cpp
   QWidget* createWhiteboardView();
+  // MainFrame_Cobro.cpp
+  QWidget* createCobroView();
+  void destroyCobroView();
   // MainFrame_Meeting.cpp
   void registerMeetingCommands();
   void unregisterMeetingMessages();
@@ -824,6 +828,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // The whiteboard: its link to the meeting, then its host (gone first).
   std::unique_ptr<WhiteboardLink> m_whiteboardLink;
   std::unique_ptr<CWhiteboardHost> m_whiteboard;
+  // The co-browsing tab's link to the meeting and its view (a tab page,
+  // deleted before the core goes).
+  std::unique_ptr<CobroLink> m_cobroLink;
+  QPointer<CVideoConferenceCobroView> m_cobroView;
   std::unique_ptr<ProgramContent> m_content;  // the dispatcher's one MeetingContent
   FrameDevices* m_devices = nullptr;
   meetingcommands::Recorder* m_screenRecorder = nullptr;

@@ -136,6 +136,7 @@ void CVideoConferenceMainFrame::ConnectToDiz() {
 CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   // The core stops its threads first; its queued messages then find no one.
   StopAllThreads();
+  destroyCobroView();
   m_regionCapture.reset();  // its sender uses the core
   delete m_roomDlg.data();  // before the host it uses
   unregisterMessages();

@@ -168,8 +168,8 @@ void CVideoConferenceMainFrame::createTabs() {
   for (const TabInfo& t : kTabs) {
     QWidget* view = &t == &kTabs[0]   ? new CVideoConferenceVideoView
                     : &t == &kTabs[1] ? makeScreenShareView()
-                    : &t == &kTabs[3] ? createWhiteboardView()
-                                      : new QWidget;
+                    : &t == &kTabs[2] ? createCobroView()
+                                      : createWhiteboardView();
     view->setObjectName(t.name);
     m_tabs->addTab(view, QString::fromUtf8(t.title));
   }

@@ -114,6 +114,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   m_remoteSettings = std::make_unique<RemoteSettingsService>(*m_core, m_settings, *m_localDevices);
   m_content = std::make_unique<ProgramContent>(m_remoteSettings.get());
   m_content->SetWhiteboard(m_whiteboard.get());
+  m_content->SetCoBrowsing(m_cobroView.data());
   m_core->Dispatcher().SetContent(m_content.get());
   MeetingDispatcher& meeting = m_core->Dispatcher();
 

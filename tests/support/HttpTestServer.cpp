@@ -46,6 +46,15 @@ bool Connection::WaitForClose(int ms) {
   }
 }
 
+std::string Connection::Peer() const {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET)
+    return {};
+  char text[INET_ADDRSTRLEN] = {};
+  return ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) ? text : "";
+}
+
 bool Connection::ReadRequest() {
   char buf[4096];
   while (m_request.find("\r\n\r\n") == std::string::npos) {

@@ -25,6 +25,8 @@ class Connection {
   // The same for at most `ms`; true when the peer closed or the server stopped.
   bool WaitForClose(int ms);
   const std::string& Request() const { return m_request; }
+  // The peer's IPv4 address ("10.29.0.2"); empty when unknown.
+  std::string Peer() const;
   bool ReadRequest();
 
  private:

@@ -216,8 +216,11 @@ bool TwoHosts::StartClient(Child& client, const Host& host, const std::string& p
   auto env = host.Env();
   env["TANDORA_TEST_CAMERA"] = camera;
   for (const auto& [k, v] : extraEnv) env[k] = v;
-  return client.Start({program, "--home", home.string(), address, user, password, role, "1"}, host.netns, env,
-                      home / "stdout.txt");
+  std::vector<std::string> args = clientLauncher;
+  for (std::string arg :
+       {program, std::string("--home"), home.string(), address, user, password, role, std::string("1")})
+    args.push_back(std::move(arg));
+  return client.Start(std::move(args), host.netns, env, home / "stdout.txt");
 }
 
 std::string TwoHosts::StartCarol() {

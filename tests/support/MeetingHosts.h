@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPath.h"
 #include "support/ProtocolClient.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -142,7 +143,7 @@ constexpr int kShareBarSettingsX = 973, kShareBarAnnotationX = 1051, kShareBarSt
 // for carol a protocol client on A that speaks the records itself.
 class TwoHosts {
  public:
-  TwoHosts() {
+  TwoHosts() : clientLauncher{testsupport::BuildPath("bin/with-session-bus")} {
     a.name = "alice";
     b.name = "bob";
   }
@@ -157,7 +158,8 @@ class TwoHosts {
 
   // Starts the Tandora at `program` for `user` on `host`, reaching the
   // server at `address`; `camera` is the lavfi graph of its camera,
-  // `extraEnv` more of its environment.
+  // `extraEnv` more of its environment. With `clientLauncher` set (as it
+  // is unless a test clears it) the program runs under it.
   bool StartClient(Child& client, const Host& host, const std::string& program, const std::string& address,
                    const std::string& user, const std::string& password, const std::string& role,
                    const std::string& camera, const std::map<std::string, std::string>& extraEnv = {});
@@ -181,6 +183,11 @@ class TwoHosts {
   // or the server that did not end cleanly, a process of the run left in
   // either namespace. Idempotent.
   std::vector<std::string> Stop();
+
+  // What each client runs under: a session bus and a runtime folder of its
+  // own, the browser engine without its sandbox and GPU (bin/with-session-bus);
+  // empty: the program alone.
+  std::vector<std::string> clientLauncher;
 
   Child holder;
   Host a, b;
