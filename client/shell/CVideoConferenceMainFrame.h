@@ -702,6 +702,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
   void registerRegionCapture();
+  // "屏幕截屏": the window hidden behind its tray icon, and the tool opened
+  // once the window has left the screen, so that the frozen screen does
+  // not hold it.
+  void openRegionCapture();
   // Document sharing (MainFrame_Documents.cpp).
   class DocumentsPart;
   struct DocumentsPartDeleter {
