@@ -275,7 +275,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
    public:
     static constexpr int kDesktop = 5, kSplitWindow = 15;
     virtual ~ScreenCapture() = default;
-    virtual bool Sending() const = 0;
+    // The own sharer is started (it runs from the audio's start; its
+    // pictures go out only while the own screen is watched).
+    virtual bool Running() const = 0;
     // Stops, switches to capture mode `mode` and starts again.
     virtual void Restart(int mode) = 0;
   };

@@ -276,4 +276,35 @@ TEST_F(ScreenDialogsEndToEnd, AliceSendsARegionOfHerFrozenScreenToCarol) {
   Grab(a, "alice-region-back.png");
 }
 
+// Split-screen sharing: the chairman alice switches it on from a video
+// window's menu, then bob's camera into her split area; bob, watching her
+// screen in his screen view, sees his camera's colour fill a pane of it
+// (her whole desktop, where the camera would be a small pane, does not).
+TEST_F(ScreenDialogsEndToEnd, AliceSharesHerSplitAreaAndBobSeesHisCamera) {
+  constexpr uint32_t kBobsCamera = 0x00C0FF;
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
+  auto aliceWindow = a.MainWindow();
+  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, "color=c=0x00C0FF:s=320x240:r=5"));
+  auto bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
+  EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+
+  // alice's video tab, and 分屏屏幕同步 (the fourth entry of a video
+  // window's menu), yes.
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  Click(a, 250, 55);
+  a.X("xdotool mousemove 700 400 click 3 sleep 0.6 key --delay 150 Down Down Down Down Return");
+  ASSERT_TRUE(AnswerYes(a)) << "no question of split-screen sharing";
+  // bob's camera (the second cell of his row, the first) into her split area.
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  Click(a, 146, 391);
+  // A pane of the nine at bob is some 460 by 225 pixels.
+  const Box camera = WaitForColour(bob, "bob-sees-alices-split.png", kBobsCamera,
+                                   [](const Box& b) { return b.pixels > 60000; });
+  Grab(a, "alice-split-sharing.png");
+  EXPECT_GT(camera.pixels, 60000) << "bob's camera does not fill a pane of alice's split area at bob: "
+                                  << camera.Text();
+}
+
 }  // namespace
