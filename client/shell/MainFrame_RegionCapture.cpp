@@ -94,7 +94,9 @@ void CVideoConferenceMainFrame::registerRegionCapture() {
 }
 
 void CVideoConferenceMainFrame::openRegionCapture() {
-  if (!m_regionCapture || m_regionCapture->opening) return;
+  // One tool at a time: the key pressed again while it opens or is open
+  // does nothing.
+  if (!m_regionCapture || m_regionCapture->opening || m_dialogs->Find(FrameDialog::RegionCapture)) return;
   HideToTray();
   auto open = [this] {
     m_regionCapture->opening = false;

@@ -217,8 +217,16 @@ TEST_F(ScreenDialogsEndToEnd, AliceSendsARegionOfHerFrozenScreenToCarol) {
   ASSERT_TRUE(bars->Ready());
   bars->Lower();
 
-  a.X("xdotool windowactivate --sync " + aliceWindow->id + " key ctrl+alt+w");
-  ASSERT_TRUE(WaitForWindow(a, "屏幕截屏")) << "no region capture tool";
+  // The key is grabbed for the display once the program is up: pressed
+  // again until the tool shows (the program opens one tool at a time).
+  a.X("xdotool windowactivate --sync " + aliceWindow->id);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        a.X("xdotool key ctrl+alt+w");
+        return WaitForWindow(a, "屏幕截屏", 3s).has_value();
+      },
+      30s, 1ms))
+      << "no region capture tool";
   // The tool shows the frozen screen: the bars on black, and nothing of
   // alice's window (nor of its frame on the way out) beside them.
   const std::string frozen = Grab(a, "alice-region-tool.png");
@@ -234,17 +242,25 @@ TEST_F(ScreenDialogsEndToEnd, AliceSendsARegionOfHerFrozenScreenToCarol) {
       " " + std::to_string(kTop) + " sleep 0.2 mouseup 1");
   bars->Unmap();
   Grab(a, "alice-region-selected.png");
-  a.X("xdotool mousemove 575 340 sleep 0.2 click --repeat 2 --delay 120 1");
-
-  // carol's page image: the chunks of kind 11 up to the last one.
+  // A double click in the middle; again while the tool is still there (a
+  // loaded machine may part the two clicks too far).
   std::vector<uint8_t> jpeg;
-  const auto last = hosts.carolShares->WaitFor(
-      [&](const testclient::Record& r) {
-        if (r.size() < sizeof(ControlPacket) || r[1] != uint8_t(MediaKind::Picture)) return false;
-        jpeg.insert(jpeg.end(), r.begin() + sizeof(ControlPacket), r.end());
-        return r[0] == 1;
+  std::optional<testclient::Record> last;
+  waitUntil(
+      [&] {
+        if (!a.Windows("屏幕截屏").empty())
+          a.X("xdotool mousemove 575 340 sleep 0.2 click --repeat 2 --delay 120 1");
+        // carol's page image: the chunks of kind 11 up to the last one.
+        last = hosts.carolShares->WaitFor(
+            [&](const testclient::Record& r) {
+              if (r.size() < sizeof(ControlPacket) || r[1] != uint8_t(MediaKind::Picture)) return false;
+              jpeg.insert(jpeg.end(), r.begin() + sizeof(ControlPacket), r.end());
+              return r[0] == 1;
+            },
+            5s);
+        return last.has_value();
       },
-      30s);
+      40s, 1ms);
   ASSERT_TRUE(last) << "no page image at carol (" << jpeg.size() << " bytes of it)";
   const QImage got = QImage::fromData(jpeg.data(), int(jpeg.size()), "JPG");
   ASSERT_FALSE(got.isNull()) << "not a JPEG: " << jpeg.size() << " bytes";
@@ -294,8 +310,17 @@ TEST_F(ScreenDialogsEndToEnd, AliceSharesHerSplitAreaAndBobSeesHisCamera) {
   // window's menu), yes.
   a.X("xdotool windowactivate --sync " + aliceWindow->id);
   Click(a, 250, 55);
-  a.X("xdotool mousemove 700 400 click 3 sleep 0.6 key --delay 150 Down Down Down Down Return");
-  ASSERT_TRUE(AnswerYes(a)) << "no question of split-screen sharing";
+  // Again (the menu closed first) when a loaded machine opened the menu
+  // after the keys.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        a.X("xdotool key Escape mousemove 700 400 click 3 sleep 0.6 key --delay 150 Down Down Down Down "
+            "Return");
+        return WaitForWindow(a, "提示", 5s).has_value();
+      },
+      40s, 1ms))
+      << "no question of split-screen sharing";
+  ASSERT_TRUE(AnswerYes(a));
   // bob's camera (the second cell of his row, the first) into her split area.
   a.X("xdotool windowactivate --sync " + aliceWindow->id);
   Click(a, 146, 391);
