@@ -7,7 +7,9 @@
 // centred, and ends the sharing. alice cuts a region out of her frozen
 // screen (CTRL+ALT+W, a drag and a double click, the screen changed behind
 // the tool meanwhile) and carol, watching her shares, receives it as the
-// page image. The screens go to build/artifacts/screen.
+// page image. alice shares her split area with bob's camera in it, and bob
+// sees that camera in his screen view. The screens go to
+// build/artifacts/screen.
 #include <gtest/gtest.h>
 
 #include <QImage>
