@@ -326,11 +326,12 @@ TEST_F(ScreenDialogsEndToEnd, AliceSharesHerSplitAreaAndBobSeesHisCamera) {
   // bob's camera (the second cell of his row, the first) into her split area.
   a.X("xdotool windowactivate --sync " + aliceWindow->id);
   Click(a, 146, 391);
-  // A pane of the nine at bob is some 460 by 225 pixels.
+  // A pane of the nine at bob is some 460 by 225 pixels (alice's whole
+  // desktop fitted into the view would show it at some 340 by 165).
   const Box camera = WaitForColour(bob, "bob-sees-alices-split.png", kBobsCamera,
-                                   [](const Box& b) { return b.pixels > 60000; });
+                                   [](const Box& b) { return b.pixels > 80000; });
   Grab(a, "alice-split-sharing.png");
-  EXPECT_GT(camera.pixels, 60000) << "bob's camera does not fill a pane of alice's split area at bob: "
+  EXPECT_GT(camera.pixels, 80000) << "bob's camera does not fill a pane of alice's split area at bob: "
                                   << camera.Text();
 }
 
