@@ -148,6 +148,9 @@ class MeetingDispatcher : public ChannelHandlers {
   // `text`: a user's name, "关闭视频" or a video-window command.
   void OpenUserVideo(int slot, const std::string& text);
   void OpenUserVideoInNextWindow(const std::string& name);
+  // The split-screen synchronisation's variant: the next of the video
+  // view's panes, never a small window.
+  void OpenUserVideoInNextSplitPane(const std::string& name);
   // The subtitle of `user` in the window of `slot` shows or hides (nothing
   // when the window shows someone else).
   void MarkVideoSubtitle(int slot, const std::string& user, bool on);

@@ -327,6 +327,14 @@ void MeetingDispatcher::OpenUserVideoInNextWindow(const std::string& name) {
   OpenUserVideo(next.window, name);
 }
 
+void MeetingDispatcher::OpenUserVideoInNextSplitPane(const std::string& name) {
+  const auto next =
+      videowindows::NextSplitPane(m_state.SplitPaneCounter(), std::max(1, m_state.VideoPaneCount()));
+  m_state.SetSplitPaneCounter(next.cursor);
+  m_state.SetNextVideoWindowSlot(next.window);
+  OpenUserVideo(next.window, name);
+}
+
 void MeetingDispatcher::ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks) {
   for (const videodialogs::SyncMark& m : marks) {
     const auto entry = m_state.FindMember(m.name);

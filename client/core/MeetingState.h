@@ -238,6 +238,9 @@ class MeetingState {
   // last.
   int VideoWindowCursor() const { return m_videoWindowCursor.load(); }
   void SetVideoWindowCursor(int cursor) { m_videoWindowCursor = cursor; }
+  // The counter of the split-pane choice (split-screen synchronisation).
+  int SplitPaneCounter() const { return m_splitPaneCounter.load(); }
+  void SetSplitPaneCounter(int counter) { m_splitPaneCounter = counter; }
   int NextVideoWindowSlot() const { return m_nextVideoWindowSlot.load(); }
   void SetNextVideoWindowSlot(int slot) { m_nextVideoWindowSlot = slot; }
   // How many video windows exist (the small panes and the video view's),
@@ -390,6 +393,7 @@ class MeetingState {
   std::atomic<bool> m_smallVideoOpen{true};
   std::atomic<bool> m_textPaneOpen{true};
   std::atomic<int> m_videoWindowCursor{0};
+  std::atomic<int> m_splitPaneCounter{0};
   std::atomic<int> m_nextVideoWindowSlot{0};
   std::atomic<int> m_videoWindowCount{kMaxVideoWindows};
   std::atomic<int> m_videoPaneCount{4};

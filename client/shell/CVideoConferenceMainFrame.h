@@ -277,7 +277,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
    public:
     static constexpr int kDesktop = 5, kSplitWindow = 15;
     virtual ~ScreenCapture() = default;
-    virtual bool Sending() const = 0;
+    // The own sharer is started (it runs from the audio's start; its
+    // pictures go out only while the own screen is watched).
+    virtual bool Running() const = 0;
     // Stops, switches to capture mode `mode` and starts again.
     virtual void Restart(int mode) = 0;
   };
@@ -709,6 +711,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   };
   std::unique_ptr<RegionCapturePart, RegionCapturePartDeleter> m_regionCapture;
   void registerRegionCapture();
+  // "屏幕截屏": the window hidden behind its tray icon, and the tool opened
+  // once the window has left the screen, so that the frozen screen does
+  // not hold it.
+  void openRegionCapture();
   // Document sharing (MainFrame_Documents.cpp).
   class DocumentsPart;
   struct DocumentsPartDeleter {

@@ -292,10 +292,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   });
   registerRegionCapture();
   registerDocuments();
-  SetCommandHandler(Command::ScreenCapture, [this] {
-    HideToTray();
-    m_dialogs->Run(FrameDialog::RegionCapture, this);
-  });
+  SetCommandHandler(Command::ScreenCapture, [this] { openRegionCapture(); });
   // ESC: full screen left, a video shown full screen put back, and an open
   // region capture ends.
   SetCommandHandler(Command::Escape, [this] {

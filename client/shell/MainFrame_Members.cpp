@@ -194,8 +194,10 @@ void CVideoConferenceMainFrame::RunListAction(const memberlist::Action& a) {
       break;
     }
     case Action::OpenVideoInNextWindow:
-    case Action::OpenVideoInNextSplitPane:  // the split panes are the video view's windows
       core.Dispatcher().OpenUserVideoInNextWindow(a.name);
+      break;
+    case Action::OpenVideoInNextSplitPane:
+      core.Dispatcher().OpenUserVideoInNextSplitPane(a.name);
       break;
     case Action::CloseVideo:
       core.Dispatcher().CloseUserVideo(a.name);

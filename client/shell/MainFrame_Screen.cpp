@@ -56,7 +56,11 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
                                               m_frame.m_settings.GetScreenFps(),
                                               m_frame.m_settings.GetScreenQuality());
     sharer->SetBitRate(CScreenCapture::kDefaultBitRate);
-    sharer->Start();
+    // Started while split-screen sharing is on: the split area at once.
+    if (m_frame.m_core->State().SplitScreenSharing())
+      Restart(kSplitWindow);
+    else
+      sharer->Start();
     m_frame.m_programMedia->SetScreenSharer(sharer.get());
     if (x) m_frame.m_programMedia->SetInputInjector(desktop::XTestInjector::Open(x));
   }
@@ -79,7 +83,8 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
   }
 
   // --- ScreenCapture (split-screen sharing)
-  bool Sending() const override { return sharer && sharer->Sending(); }
+  bool Sending() const { return sharer && sharer->Sending(); }
+  bool Running() const override { return sharer && sharer->Running(); }
   void Restart(int mode) override {
     if (!sharer) return;
     if (!split) {

@@ -704,7 +704,9 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
   const std::string own = m_userName;
   if (on) {
     state.SetSplitScreenSharing(true);
-    if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kSplitWindow);
+    // The sharer takes the split area from now on, also before anybody
+    // watches: the room's watching starts only after this.
+    if (m_screenCapture && m_screenCapture->Running()) m_screenCapture->Restart(ScreenCapture::kSplitWindow);
     const auto watched = state.Subscriptions(Subscription::Screen);
     if (!watched.empty() && watched.front() != own) {
       m_core->SendChairmanVideoSync(watched.front(), 4, 0);
@@ -726,7 +728,7 @@ void CVideoConferenceMainFrame::SetSplitScreenSharing(bool on) {
     state.SetAutoVideoSync(true);
     state.SetSplitScreenSharing(false);
     state.SetSplitScreenSync(false);
-    if (m_screenCapture && m_screenCapture->Sending()) m_screenCapture->Restart(ScreenCapture::kDesktop);
+    if (m_screenCapture && m_screenCapture->Running()) m_screenCapture->Restart(ScreenCapture::kDesktop);
     m_core->SendViewSync(2);
     m_core->Dispatcher().CloseAllRemoteVideos();
     m_settings.SetIsFPSend(0);

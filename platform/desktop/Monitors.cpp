@@ -64,4 +64,17 @@ std::optional<WindowPlace> QueryWindow(XConnection& x, uint32_t window) {
   return place;
 }
 
+bool TopLevelShown(XConnection& x, uint32_t window) {
+  xcb_connection_t* c = x.Raw();
+  // Up to the child of the root; a window tree is never this deep.
+  for (int depth = 0; window != 0 && depth < 64; ++depth) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree) return false;
+    if (tree->parent == x.Root() || tree->parent == 0) break;
+    window = tree->parent;
+  }
+  const auto place = QueryWindow(x, window);
+  return place && place->viewable;
+}
+
 }  // namespace desktop

@@ -29,5 +29,11 @@ struct WindowPlace {
 };
 // Null when the window does not exist (any more).
 std::optional<WindowPlace> QueryWindow(XConnection& x, uint32_t window);
+// Whether the window still shows on the screen as a whole: its top-level
+// ancestor (the frame a window manager put it in, or the window itself) is
+// viewable. A minimised window's frame can stay mapped after the window
+// itself, while the manager animates it away; false when the window does
+// not exist.
+bool TopLevelShown(XConnection& x, uint32_t window);
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -230,10 +231,30 @@ std::string TwoHosts::StartCarol() {
   return {};
 }
 
+std::string TwoHosts::CarolWatchesShares(const std::string& publisher) {
+  if (!carol.control) return "carol is not in the room";
+  auto c = std::make_unique<testclient::ProtocolClient>();
+  if (!c->Connect("127.0.0.1", kScreenPort)) return "carol's screen connection failed";
+  // The 40-byte media head naming the user, then her session token.
+  MediaHeader hello(MediaOp::Hello, MediaKind::Share);
+  SetName(hello.nameA, "carol");
+  std::vector<uint8_t> bytes(sizeof hello);
+  std::memcpy(bytes.data(), &hello, sizeof hello);
+  bytes.insert(bytes.end(), carol.login.token.begin(), carol.login.token.end());
+  MediaHeader subscribe(MediaOp::Subscribe, MediaKind::Share);
+  SetName(subscribe.nameA, publisher);
+  if (!c->Send(bytes.data(), bytes.size()) || !c->SendRecord(subscribe) || !c->WaitAcknowledged())
+    return "carol's share subscription was not taken";
+  carolShares = std::move(c);
+  return {};
+}
+
 std::vector<std::string> TwoHosts::Stop() {
   std::vector<std::string> problems;
   if (!m_started || m_stopped) return problems;
   m_stopped = true;
+  if (carolShares) carolShares->Close();
+  carolShares.reset();
   if (carol.control) carol.control->Close();
   carol.control.reset();
   for (const auto& [c, who] : {std::pair<Child*, std::string>{&alice, "alice"}, {&bob, "bob"}}) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ inline const std::string kTitle = "Tandora多媒体视频会议系统 1.0 (" + k
 // The server's address on the veth pair, and the client host's.
 inline const std::string kServerAddress = "10.29.0.1";
 inline const std::string kClientAddress = "10.29.0.2";
+// The server's port a client's screen connection (its shares and files) uses.
+inline constexpr uint16_t kScreenPort = 7206;
 
 // The network namespace a process is in (the inode of /proc/PID/ns/net).
 ino_t NetworkNamespaceOf(pid_t pid);
@@ -177,6 +180,11 @@ class TwoHosts {
   // is her registered control connection and `carol.login.token` her
   // session token, for media hellos. Empty when she is in, else what failed.
   std::string StartCarol();
+  // carol watches `publisher`'s shares: a connection of hers to the screen
+  // port (after StartCarol), its share hello sent and a share subscription
+  // to `publisher`; the page images and whiteboard records of `publisher`
+  // arrive on `carolShares`. Empty when it is up, else what failed.
+  std::string CarolWatchesShares(const std::string& publisher);
 
   // Ends the clients (SIGTERM; their exit codes, -1 … when killed), then
   // the server and the hosts' services. Returns what went wrong: a client
@@ -195,6 +203,7 @@ class TwoHosts {
   testclient::ServerProcess diz;
   Child alice, bob;
   testclient::Member carol;
+  std::unique_ptr<testclient::ProtocolClient> carolShares;
 
  private:
   bool m_started = false, m_stopped = false;

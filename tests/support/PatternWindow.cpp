@@ -93,6 +93,12 @@ void PatternWindow::Unmap() {
   std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+void PatternWindow::Lower() {
+  const uint32_t below = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+  std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 void PatternWindow::Move(int x, int y) {
   const uint32_t place[] = {uint32_t(x), uint32_t(y)};
   xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);

@@ -40,6 +40,8 @@ class PatternWindow {
   uint32_t Id() const { return m_window; }
   void Map();
   void Unmap();
+  // To the bottom of the stack, below every other window.
+  void Lower();
   void Move(int x, int y);
   // The keyboard's focus on this window.
   void Focus();

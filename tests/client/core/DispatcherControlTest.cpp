@@ -1302,6 +1302,24 @@ TEST_F(MeetingFixture, TwoWindowsOfOneMemberDropTheSubscriptionWithTheLast) {
   EXPECT_EQ(State().MemberByte("bob", MemberByte::Video), 0);
 }
 
+// Split-screen synchronisation opens videos in the video view's panes in
+// turn, wrapping after the last, and never in a small window, even while
+// the small panes are open.
+TEST_F(MeetingFixture, SplitPaneVideosGoToTheViewsPanesInTurn) {
+  for (const char* name : {"bob", "carol", "dave"}) AddMember(name);
+  State().SetSmallVideoOpen(true);
+  State().SetVideoPaneCount(2);
+  OnWindow([&] {
+    for (const char* name : {"bob", "carol"}) Dispatcher().OpenUserVideoInNextSplitPane(name);
+  });
+  EXPECT_EQ(State().VideoWindowsOf("bob"), std::vector<int>{3});
+  EXPECT_EQ(State().VideoWindowsOf("carol"), std::vector<int>{4});
+  OnWindow([&] { Dispatcher().OpenUserVideoInNextSplitPane("dave"); });
+  EXPECT_EQ(State().VideoWindowsOf("dave"), std::vector<int>{3}) << "the third wraps to the first pane";
+  for (int small = 0; small < MeetingState::kSmallWindows; ++small) EXPECT_FALSE(State().VideoWindow(small));
+  EXPECT_EQ(State().NextVideoWindowSlot(), 3);
+}
+
 TEST_F(MeetingFixture, AnswersAfterTheCoreEndedDoNothing) {
   BeChairman();
   h.effects.answer.reset();

@@ -1,7 +1,8 @@
 // The region capture tool as the main window runs it, on Qt's offscreen
 // platform: "屏幕截屏" hides the window and opens the tool over the whole
 // screen; ESC through the window's hot key drops a selection, then ends the
-// tool, and the window comes back maximised without its tray icon.
+// tool, and the window comes back maximised without its tray icon. The
+// command again while the tool is open opens no second one.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -38,6 +39,10 @@ TEST_F(ScreenDialogsRegionFrame, CommandOpensTheToolAndEscapeBringsTheWindowBack
   EXPECT_FALSE(frame->isVisible() && !frame->isMinimized());
   EXPECT_EQ(tool->geometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(tool->size(), QSize(tool->Frozen().width, tool->Frozen().height));
+  // Pressed again while the tool is open: still that one tool.
+  ASSERT_TRUE(frame->RunCommand(32975));
+  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::RegionCapture), tool);
+  EXPECT_EQ(frame->findChildren<QWidget*>("regionCapture").size(), 1);
 
   auto mouse = [&](QEvent::Type type, QPoint at) {
     QMouseEvent e(type, QPointF(at), QPointF(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,

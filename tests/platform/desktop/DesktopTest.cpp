@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 
@@ -188,11 +189,21 @@ TEST_F(ScreenShareDesktopX11, MonitorsWindowsAndThePointer) {
   ASSERT_TRUE(place);
   EXPECT_TRUE(place->viewable);
   EXPECT_EQ(place->rect, (Rect{100, 200, 300, 150}));
+  // A window inside a shown top-level (as a managed window in its
+  // manager's frame) shows with it, also while it is unmapped itself.
+  xcb_connection_t* c = x->Raw();
+  const uint32_t child = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, child, window.Id(), 0, 0, 10, 10, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  EXPECT_TRUE(TopLevelShown(*x, window.Id()));
+  EXPECT_TRUE(TopLevelShown(*x, child));
   window.Unmap();
   place = QueryWindow(*x, window.Id());
   ASSERT_TRUE(place);
   EXPECT_FALSE(place->viewable);
+  EXPECT_FALSE(TopLevelShown(*x, child));
   EXPECT_FALSE(QueryWindow(*x, 0x7FFFFF));
+  EXPECT_FALSE(TopLevelShown(*x, 0x7FFFFF));
 
   auto injector = XTestInjector::Open(x);
   ASSERT_TRUE(injector);
