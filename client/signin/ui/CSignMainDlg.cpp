@@ -21,7 +21,7 @@ CSignMainDlg::CSignMainDlg(SignInState& state, CoreSignInLink& link, ui::Prompte
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_sheet);
-  resize(520 * logicalDpiX() / 96, 380 * logicalDpiX() / 96);
+  resize(560 * logicalDpiX() / 96, 380 * logicalDpiX() / 96);
   connect(m_start, &CSignStart::HistoryRequested, this, [this] { m_sheet->setCurrentWidget(m_history); });
   connect(m_sheet, &QTabWidget::currentChanged, this, [this](int index) {
     if (m_sheet->widget(index) == m_start) m_start->Reopened();

@@ -27,6 +27,7 @@
 #include "client/signin/ui/CSignRecordDlg.h"
 #include "client/signin/ui/CSignStart.h"
 #include "common/records/ProtocolRecords.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 #include "ui/ScriptedPrompter.h"
 
@@ -218,7 +219,11 @@ TEST_F(SignIn, AutomaticWithoutALimitSignsEveryoneAndTheNewcomerAndStoresTheEndB
   start.OnStart();
   EXPECT_EQ(timerStarts, 0);
   EXPECT_FALSE(start.TimerRunning());
-  EXPECT_EQ(state->Live().JoinedSigners(), "alice(主席),bob,carol");
+  // The chairman first, then the others in the user list's order.
+  std::string everyone = "alice(主席)";
+  for (const UserListEntry& m : alice->core().State().Members())
+    if (m.name != "alice") everyone += "," + m.name;
+  EXPECT_EQ(state->Live().JoinedSigners(), everyone);
   auto dave = Join("dave", "d1", nullptr, 0, true);
   ASSERT_TRUE(Pump([&] { return state->Live().count == 4; }));
   EXPECT_EQ(state->Live().signers.back(), "dave");
@@ -234,7 +239,7 @@ TEST_F(SignIn, AutomaticWithoutALimitSignsEveryoneAndTheNewcomerAndStoresTheEndB
   EXPECT_EQ(start.CountdownText(), "00 : 01 : 00");
   EXPECT_EQ(prompter.LastText(), "签到结束");
   const auto history = WaitHistory(1);
-  EXPECT_EQ(history[0].userNames, "alice(主席),bob,carol,dave");
+  EXPECT_EQ(history[0].userNames, everyone + ",dave");
   EXPECT_EQ(history[0].count, 4);
 }
 

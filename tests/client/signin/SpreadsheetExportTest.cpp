@@ -34,7 +34,9 @@ std::string ReadBack(const fs::path& file) {
       "o.write('ALIGN %s %s FMT %s\\n' % (a.alignment.horizontal, a.alignment.vertical, a.number_format))\n";
   const fs::path py = file.string() + ".py";
   std::ofstream(py) << script;
-  const std::string command = "python3 '" + py.string() + "' '" + file.string() + "' '" + out.string() + "'";
+  // Debian's own interpreter, which has python3-openpyxl.
+  const std::string command =
+      "/usr/bin/python3 '" + py.string() + "' '" + file.string() + "' '" + out.string() + "'";
   if (std::system(command.c_str()) != 0) return "unreadable";
   return testsupport::readFile(out);
 }
@@ -86,13 +88,17 @@ TEST(SpreadsheetExport, CellsOutsideTheSheetAreRefusedWithWhereAndTheRestIsWritt
   EXPECT_FALSE(excel.SetCellText(1048577, 1, "x"));
   EXPECT_FALSE(excel.SetCellText(1, 16385, "x"));
   EXPECT_EQ(excel.Error(), "由于(1,16385)已经超过了(1048576,16384)的范围,所以在(1,16385)设置失败!");
-  EXPECT_TRUE(excel.SetCellText(1048576, 16384, "last"));
-  EXPECT_TRUE(excel.SetCellText(1, 1, "first"));
+  EXPECT_TRUE(excel.SetCellText(1048576, 16384, "last"));  // the sheet's last cell
+  // The refused cells skipped, the others written.
+  CExcelExport small;
+  small.AddSheet("签到记录");
+  EXPECT_FALSE(small.SetCellText(0, 0, "x"));
+  EXPECT_TRUE(small.SetCellText(1, 1, "first"));
+  EXPECT_TRUE(small.SetCellText(2, 2, "second"));
   const fs::path file = dir.path() / "cells.xlsx";
-  ASSERT_TRUE(excel.SaveAs(file.string())) << excel.Error();
-  EXPECT_EQ(excel.FileName(), file.string());
-  const std::string back = ReadBack(file);
-  EXPECT_EQ(back.substr(0, back.find('\n', back.find('\n') + 1)), "SHEET 签到记录\nfirst");
+  ASSERT_TRUE(small.SaveAs(file.string())) << small.Error();
+  EXPECT_EQ(small.FileName(), file.string());
+  EXPECT_EQ(ReadBack(file), "SHEET 签到记录\nfirst|\n|second\nALIGN None None FMT General\n");
 }
 
 TEST(SpreadsheetExport, AFolderThatCannotBeWrittenFailsAndLeavesWhatWasThere) {

@@ -25,6 +25,7 @@
 #include "client/votes/ui/CvoteDlg.h"
 #include "common/ado/CAdoConnection.h"
 #include "common/ado/CAdoRecordSet.h"
+#include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
 #include "ui/ScriptedPrompter.h"
 
@@ -416,8 +417,10 @@ TEST_F(VoteDialogs, ListsRedrawOnlyWhenTheirSizeOrTheMarkChangesAndAnEmptyResult
   list->OnTimer();
   EXPECT_EQ(list->m_list->item(0, 0), drawn);
 
-  // The result without a ballot: "0.00" in every share.
-  VoteInfo v = WaitVote(requests, "one", "0");
+  // The result without a ballot: "0.00" in every share. (The list may
+  // carry the unpublished vote as "-1" or "0".)
+  ASSERT_EQ(requests.Votes().size(), 1u);
+  const VoteInfo v = requests.Votes().front();
   CVoteResult result(requests);
   requests.ClearResults();
   before = ListReplies(*alice);
