@@ -14,6 +14,8 @@
 #include "client/votes/VoteRequests.h"
 #include "client/votes/ui/CVoteListDlg.h"
 #include "client/votes/ui/CVotingDlg.h"
+#include "ui/MessageWindow.h"
+#include "ui/Prompter.h"
 
 class CVideoConferenceMainFrame::VotesPart final : public SignInPart {
  public:
