@@ -673,7 +673,8 @@ std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view
   if (!insertWithKey(*db,
                      "INSERT INTO t_signmanager (signTime, userNumber, roomID, content, userNames) "
                      "VALUES (?, ?, ?, ?, ?)",
-                     {text(s.signTime), text(std::to_string(s.count)), text(roomIdText), text(s.content), text(s.userNames)},
+                     {text(s.signTime), text(std::to_string(s.count)), text(roomIdText), text(s.content),
+                      text(s.userNames)},
                      "signID", id))
     return {};
   return idText(id);
