@@ -155,6 +155,8 @@ TEST_F(SignIn, AskedMinuteSignsWhoAgreesEndsByTheCountdownAndIsListedExportedAnd
   EXPECT_EQ(Cell(live.m_list, 0, 3), "正在签到");
   EXPECT_EQ(live.m_signers->text(), "alice(主席),bob");
   EXPECT_EQ(live.m_content->text(), "晨会");
+  dialog->m_sheet->setCurrentWidget(&live);
+  Grab(*dialog, "signin-live.png");
 
   Tick(1);
   EXPECT_EQ(start.CountdownText(), "00 : 00 : 59");
