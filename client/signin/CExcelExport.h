@@ -28,7 +28,7 @@ struct CNumberFormat {
   std::string format = "G/通用格式";
   // The text format "@".
   const std::string& Text() {
-    format = "@";
+    format.assign(1, '@');
     return format;
   }
 };
