@@ -79,3 +79,11 @@ void ProgramContent::ApplyRemoteSettings(bool video, std::string_view document) 
   if (!m_service) return;
   onWindowThread([this, video, doc = std::string(document)] { m_service->Apply(video, doc); });
 }
+
+void ProgramContent::AddSigner(const std::string& name) {
+  if (m_signIn) m_signIn->AddSigner(name);
+}
+
+void ProgramContent::MemberArrived(const std::string& name) {
+  if (m_signIn) m_signIn->MemberArrived(name);
+}

@@ -61,6 +61,14 @@ class NotePart {
   virtual void SetNoteText(const std::string& rtf) = 0;
 };
 
+// The meeting's sign-in as the dispatcher reaches it (window thread).
+class SignInPart {
+ public:
+  virtual ~SignInPart() = default;
+  virtual void AddSigner(const std::string& name) = 0;
+  virtual void MemberArrived(const std::string& name) = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -75,6 +83,7 @@ class ProgramContent : public MeetingContent {
   // An answer while no notes dialog is attached is dropped.
   void SetNotes(NotePart* notes) { m_notes.store(notes); }
   void SetCoBrowsing(CoBrowsingPart* coBrowsing) { m_coBrowsing.store(coBrowsing); }
+  void SetSignIn(SignInPart* signIn) { m_signIn = signIn; }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -89,6 +98,8 @@ class ProgramContent : public MeetingContent {
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
   void ApplyRemoteSettings(bool video, std::string_view document) override;
+  void AddSigner(const std::string& name) override;
+  void MemberArrived(const std::string& name) override;
 
  private:
   template <typename F>
@@ -99,6 +110,7 @@ class ProgramContent : public MeetingContent {
   std::atomic<PagePart*> m_pages{nullptr};
   std::atomic<NotePart*> m_notes{nullptr};
   std::atomic<CoBrowsingPart*> m_coBrowsing{nullptr};
+  SignInPart* m_signIn = nullptr;  // window thread
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

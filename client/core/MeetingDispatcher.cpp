@@ -134,7 +134,7 @@ void MeetingDispatcher::OnControlPacket(const uint8_t* record, size_t size) {
     case ControlType::RemotePtzControl:
       return onVideoWindowControl(p);
     case ControlType::SignInNotice:
-    case ControlType::PlaybackNotice:
+    case ControlType::SignInReply:
       return onSignIn(p);
     case ControlType::RemoveUser:
       return onRemoveUser();

@@ -18,6 +18,7 @@
 #include "common/util/UtilityFunctions.h"
 #include "common/xmldocs/CConfContentDoc.h"
 #include "common/xmldocs/CNoteDoc.h"
+#include "common/xmldocs/CSignDoc.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ void MeetingDispatcher::onAdminMessage(const uint8_t* record, size_t size) {
       break;
     }
     case 26: {
-      std::vector<SignMessageRecord> reply;
-      Doc::ParseSignRecords(xml, reply);
+      std::vector<CSignRecord> reply;
+      CSignDoc::ParseSignMessages(xml, reply);
       m_state.UpdateLists([&](AdminLists& l) { l.signRecords = std::move(reply); });
       break;
     }
@@ -287,7 +288,7 @@ MeetingDispatcher::NoteSend MeetingDispatcher::SendNote(const std::string& rtf) 
 }
 
 void MeetingDispatcher::onSignIn(const Packet& p) {
-  if (p.controlType() == ControlType::PlaybackNotice) {
+  if (p.controlType() == ControlType::SignInReply) {
     const std::string signer = GetNameUtf8(p.nameB);
     if (!signer.empty()) content().AddSigner(signer);
     return;
@@ -297,7 +298,7 @@ void MeetingDispatcher::onSignIn(const Packet& p) {
   m_effects.ShowRequest(WindowEffects::Request::SignIn, chairman, "请问您是否参加当前会议的签到？",
                         guarded([this, chairman](bool yes) {
                           if (yes)
-                            m_core.SendControl(ControlType::PlaybackNotice,
+                            m_core.SendControl(ControlType::SignInReply,
                                                {.room = true, .nameA = chairman, .nameB = ownName()});
                         }));
 }

@@ -28,6 +28,7 @@
 
 #include "client/protocol/VideoWindowRules.h"
 #include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CSignDoc.h"
 #include "common/xmldocs/CVoteDoc.h"
 #include "sys/Mutex.h"
 
@@ -90,7 +91,7 @@ struct AdminLists {
   std::vector<UserRecord> users, allUsers, roomUsers;
   std::vector<RoomRecord> rooms;
   std::vector<DeptRecord> departments;
-  std::vector<SignMessageRecord> signRecords;
+  std::vector<CSignRecord> signRecords;
   std::vector<VoteInfo> votes;
   std::vector<VoteResult> voteResults;
   bool usersChanged = false, roomsChanged = false, departmentsChanged = false, roomUsersChanged = false,

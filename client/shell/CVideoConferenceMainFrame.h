@@ -19,7 +19,8 @@
 // shut-down (MainFrame_Close.cpp). A new part
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
 // The region capture tool: MainFrame_RegionCapture.cpp. Document sharing:
-// MainFrame_Documents.cpp. The co-browsing tab: MainFrame_Cobro.cpp.
+// MainFrame_Documents.cpp. The co-browsing tab: MainFrame_Cobro.cpp. Votes and
+// sign-ins: MainFrame_Votes.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -59,6 +60,7 @@
 #include "client/shell/rules/CommandTable.h"
 #include "client/shell/rules/FrameRules.h"
 #include "client/shell/rules/StartupControlHandler.h"
+#include "client/signin/SignInState.h"
 #include "common/records/ProtocolRecords.h"
 #include "sys/Mutex.h"
 
@@ -211,15 +213,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CTrayIcon& Tray() { return m_trayIcon; }
   bool ChannelUp(Channel channel) const;
   int ConferenceMode() const { return m_conferenceMode; }
-  SignInCountdown& SignIn() { return m_signIn; }
-  bool SignInRunning() const { return m_signInRunning; }
-  void StartSignIn(int durationSeconds);
   // Hooks of later parts: the tick owners and the shut-down's media steps.
   void SetTimerOwner(uint32_t timerId, std::function<void()> tick) {
     m_timerOwners[timerId] = std::move(tick);
   }
-  void SetEndSignIn(std::function<void()> end) { m_endSignIn = std::move(end); }
-  void SetSendSignInRecord(std::function<void()> send) { m_sendSignInRecord = std::move(send); }
+  // The meeting's sign-in (MainFrame_Votes.cpp); closing the window while
+  // it runs stores it first.
+  SignInState& SignIn();
   // A step of the shut-down after every thread has ended (media objects).
   void AddStopStep(std::function<void()> step) { m_stopSteps.push_back(std::move(step)); }
   bool TrueColourWarned() const { return m_trueColourWarned; }
@@ -731,6 +731,15 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<SpeechPart, SpeechPartDeleter> m_speech;
   void registerSpeech();
   bool SpeechToTextRunning() const;
+  // Votes and sign-ins (MainFrame_Votes.cpp).
+  class VotesPart;
+  struct VotesPartDeleter {
+    void operator()(VotesPart* part) const;
+  };
+  std::unique_ptr<VotesPart, VotesPartDeleter> m_votes;
+  void registerVotes();
+  // At a confirmed close: a running sign-in is stored first.
+  void storeRunningSignIn();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.
@@ -814,10 +823,6 @@ class CVideoConferenceMainFrame : public QMainWindow,
 
   // Shell.
   CTrayIcon m_trayIcon;
-  SignInCountdown m_signIn;
-  bool m_signInRunning = false;
-  std::function<void()> m_endSignIn;
-  std::function<void()> m_sendSignInRecord;
   std::vector<std::function<void()>> m_stopSteps;
   std::map<uint32_t, std::function<void()>> m_timerOwners;
   std::function<void(int)> m_onStartupStep;

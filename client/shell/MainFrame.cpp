@@ -71,7 +71,6 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   if (m_p2pAudio) state.SetMicrophoneOn(true);
   state.SetVideoDeviceOk(m_videoDeviceOk);
   state.SetAudioDeviceOk(m_audioDeviceOk);
-  m_signIn = SignInCountdown{0, 60};
   // The chat history of this PC, with the own user selected.
   m_chatHistory = std::make_unique<CChatHistory>(ProgramFolder::Resolve("chatMessage.xml"));
   m_chatHistory->CreateFile();
@@ -107,6 +106,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   });
   registerSpeech();
   registerNotices();
+  registerVotes();
   RefreshCommandStates();
 }
 

@@ -42,7 +42,7 @@ void CVideoConferenceMainFrame::OnClose() {
     if (!self) return;
     self->m_questionOpen = false;
     if (!yes || self->m_closing) return;
-    if (self->m_signInRunning && self->m_sendSignInRecord) self->m_sendSignInRecord();
+    self->storeRunningSignIn();
     self->finishClose();
   });
 }

@@ -44,7 +44,8 @@ class CVideoConferenceMainFrame::DocumentsPart : public DocumentFrame,
   // DocumentFrame, window thread.
   void OpenRegionCapture() override { m_frame.RunCommand(Command::ScreenCapture); }
   void ChooseFile(const std::string& filter, std::function<void(std::string)> answer) override {
-    m_frame.m_prompter.ChooseFile({ui::Prompter::FileChoice::Open, "打开", filter, ""}, std::move(answer));
+    m_frame.m_prompter.ChooseFile({ui::Prompter::FileChoice::Open, "打开", filter, "", ""},
+                                  std::move(answer));
   }
   void AskPage(std::function<void(int)> answer) override {
     auto* dialog = new CTurnToPageDlg(&m_frame);

@@ -410,7 +410,7 @@ void CVideoConferenceMainFrame::onPlayer(mc::Player player) {
         m_dialogs->Show(FrameDialog::RecordPlayback, nullptr);
         return;
       }
-      m_prompter.ChooseFile({ui::Prompter::FileChoice::Open, "回放本地录像", "mp4 (*.mp4)", "mp4"},
+      m_prompter.ChooseFile({ui::Prompter::FileChoice::Open, "回放本地录像", "mp4 (*.mp4)", "mp4", ""},
                             [this, guard = QPointer<QObject>(this)](std::string path) {
                               if (!guard || path.empty()) return;
                               m_playbackFile = std::move(path);

@@ -19,23 +19,10 @@ void CVideoConferenceMainFrame::onTimer(uint32_t timerId) {
       m_window.KillTimer(timerId);
       m_window.Send(wm::kChairmanSplitSync);
       return;
-    case kSignInTimer:
-      if (m_signIn.Tick()) {
-        m_window.KillTimer(kSignInTimer);
-        m_signInRunning = false;
-        if (m_endSignIn) m_endSignIn();
-      }
-      return;
     default:
-      owner();  // polling (1241), voice activation (1349)
+      owner();  // polling (1241), the sign-in's count-down (1273), voice activation (1349)
       return;
   }
-}
-
-void CVideoConferenceMainFrame::StartSignIn(int durationSeconds) {
-  m_signIn = SignInCountdown{0, durationSeconds};
-  m_signInRunning = true;
-  m_window.SetTimer(kSignInTimer, std::chrono::milliseconds(1000));
 }
 
 void CVideoConferenceMainFrame::RunStartupActions() {

@@ -92,8 +92,8 @@ const char* ControlTypeName(uint8_t value) {
       return "SilenceDetection";
     case ControlType::SignInNotice:
       return "SignInNotice";
-    case ControlType::PlaybackNotice:
-      return "PlaybackNotice";
+    case ControlType::SignInReply:
+      return "SignInReply";
     case ControlType::NoteRequest:
       return "NoteRequest";
     case ControlType::NoteSave:

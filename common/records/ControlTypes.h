@@ -54,7 +54,7 @@ enum class ControlType : uint8_t {
   ResetRemoteVideos = 93,
   SilenceDetection = 94,
   SignInNotice = 95,
-  PlaybackNotice = 96,
+  SignInReply = 96,
   NoteRequest = 97,
   NoteSave = 98,
   ScreenShareRequest = 99,

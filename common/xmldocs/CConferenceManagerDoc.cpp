@@ -151,16 +151,3 @@ void CConferenceManagerDoc::ParseSupperManagerPasswordMessages(std::string_view 
     reader.read({{"oldPassword", &p.oldPassword}, {"newPassword", &p.newPassword}});
   });
 }
-
-void CConferenceManagerDoc::ParseSignRecords(std::string_view text, std::vector<SignMessageRecord>& out) {
-  XmlRecordReader reader(text);
-  while (reader.next("SignMessage")) {
-    SignMessageRecord r;
-    reader.read({{"signTime", &r.signTime},
-                 {"number", &r.number},
-                 {"roomID", &r.roomID},
-                 {"content", &r.content},
-                 {"userNames", &r.userNames}});
-    out.push_back(std::move(r));
-  }
-}

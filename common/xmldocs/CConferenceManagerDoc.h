@@ -28,11 +28,6 @@ struct LoginInfoRecord {
   std::string loginInfoID, userName, roomName, type, loginTime;
   bool operator==(const LoginInfoRecord&) const = default;
 };
-// A sign-in as the administration replies and the sign-in records carry it.
-struct SignMessageRecord {
-  std::string signTime, number, roomID, content, userNames;
-  bool operator==(const SignMessageRecord&) const = default;
-};
 struct PasswordChangeRecord {
   std::string oldPassword, newPassword;
   bool operator==(const PasswordChangeRecord&) const = default;
@@ -74,8 +69,4 @@ class CConferenceManagerDoc : public CXmlMessageDoc {
   static void ParseLoginInfos(std::string_view text, std::vector<LoginInfoRecord>& out);
   static void ParseSupperManagerPasswordMessages(std::string_view text,
                                                  std::vector<PasswordChangeRecord>& out);
-  // One record per SignMessage under the root (any root name: the sign-in
-  // history reply and a sign-in document alike); absent attributes read as
-  // empty texts, signID is not read.
-  static void ParseSignRecords(std::string_view text, std::vector<SignMessageRecord>& out);
 };

@@ -55,14 +55,9 @@ Form formOf(const ControlEntry& e, const ControlPacket& head, const std::string&
   Form f{e.who, e.sender, e.target};
   switch (e.type) {
     case T::SignInNotice:
-      // The chairman starts a sign-in with an empty name B; a member's
-      // answer names its addressee there.
-      if (GetName(head.nameB).empty()) {
-        f.need = Chairman;
-        f.target = None;
-      } else {
-        f.sender = None;
-      }
+      // Only the chairman asks: the room with an empty name B, or the one
+      // member named there (a newcomer).
+      if (GetName(head.nameB).empty()) f.target = None;
       break;
     case T::RemoteControl:
       // Phases 0 and 4 go from the requester (A) to the sharer (B), phases
@@ -225,8 +220,10 @@ const ControlEntry CMainFrame::kControlTable[] = {
     {T::NoteSave, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
      &CMainFrame::onAdministration},
     {T::RemoveUser, Chairman, None, NameB, ToTarget, {}, "用户:%s被主席删除", Forwarded},
-    {T::SignInNotice, Member, NameA, NameB, ToTargetOrRoomButNameA},
-    {T::PlaybackNotice, Member, None, NameA, ToTarget},
+    {T::SignInNotice, Chairman, NameA, NameB, ToTargetOrRoomButNameA},
+    // The answer goes to the chairman named at 8 and names its sender at 44:
+    // the chairman signs only whom the server saw answer.
+    {T::SignInReply, Member, NameB, NameA, ToTarget},
     {T::SubtitleControl, Chairman, NameA, None, RoomButNameA, {}, "字幕控制", Always},
     {T::PollingControl, Chairman, NameA, None, RoomButNameA},
     {T::RemotePtzControl, Chairman, None, NameB, ToTarget, {}, "控制远程云台", Forwarded},

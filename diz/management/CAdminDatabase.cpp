@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CSignDoc.h"
 #include "common/xmldocs/CXmlMessageDoc.h"
 #include "db/Value.h"
 #include "diz/database/RowReaders.h"
@@ -664,15 +665,16 @@ std::string CAdminDatabase::ListLoginRecords(std::string_view search) {
 // Sign-ins and file offers
 
 std::string CAdminDatabase::AddSignRecord(std::string_view xml, std::string_view roomIdText) {
-  SignMessageRecord s;
-  if (!firstOf(xml, s, &CServerManagerDoc::ParseSignRecords)) return refuse("no sign-in in the request");
+  CSignRecord s;
+  if (!firstOf(xml, s, &CSignDoc::ParseSignMessages)) return refuse("no sign-in in the request");
   Access db(m_database);
   if (!db) return {};
   long id = 0;
   if (!insertWithKey(*db,
                      "INSERT INTO t_signmanager (signTime, userNumber, roomID, content, userNames) "
                      "VALUES (?, ?, ?, ?, ?)",
-                     {text(s.signTime), text(s.number), text(roomIdText), text(s.content), text(s.userNames)},
+                     {text(s.signTime), text(std::to_string(s.count)), text(roomIdText), text(s.content),
+                      text(s.userNames)},
                      "signID", id))
     return {};
   return idText(id);

@@ -328,8 +328,8 @@ void CAdminHandler::listLoginRecords(Request& r) {
 }
 
 void CAdminHandler::addSignRecord(Request& r) {
-  if (r.caller.roomId <= 0)
-    r.refusal = "sign-in outside a room";
+  if (r.caller.roomId <= 0 || !r.caller.roomChairman)
+    r.refusal = "sign-in stored by a non-chairman";
   else
     r.db.AddSignRecord(r.text, r.room);
 }

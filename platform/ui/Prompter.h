@@ -41,6 +41,7 @@ class Prompter {
     std::string caption;
     std::string filter;
     std::string suffix;
+    std::string name;  // the file name offered first (a save)
   };
   virtual void ChooseFile(const FileChoice& choice, std::function<void(std::string path)> answer) = 0;
 

@@ -88,6 +88,7 @@ void QtPrompter::ChooseFile(const FileChoice& choice, std::function<void(std::st
   dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!choice.filter.empty()) dialog->setNameFilters(QString::fromStdString(choice.filter).split(";;"));
   if (!choice.suffix.empty()) dialog->setDefaultSuffix(QString::fromStdString(choice.suffix));
+  if (!choice.name.empty()) dialog->selectFile(QString::fromStdString(choice.name));
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
     std::string path;
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

@@ -102,14 +102,6 @@ enum class MeetingTab { Video = 0, ScreenShare = 1, Cobro = 2, Whiteboard = 3 };
 MeetingTab TabFromKey(int activeTab);           // 1, 2, 3; anything else the whiteboard
 int KeyFromTab(std::optional<MeetingTab> tab);  // the value written at close
 
-// The sign-in count-down of timer 1273: true on the tick that ends it.
-// A duration of 0 (or less) never ends it.
-struct SignInCountdown {
-  int ticks = 0;
-  int duration = 60;
-  bool Tick() { return ++ticks == duration; }
-};
-
 // The start-up steps: 1 audio, 2 video, 3 control channel connected, 6 the
 // own user number known. Every report advances the splash; the first time
 // all four are in, the start-up completes (once per process).

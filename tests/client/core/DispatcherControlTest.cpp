@@ -1019,13 +1019,13 @@ const std::vector<ControlCase>& Cases() {
          EXPECT_TRUE(Has(f, "request 2 alice"));
          auto c = f.Sent(Port::Control);
          ASSERT_EQ(c.size(), 1u);
-         EXPECT_TRUE(IsType(c[0], ControlType::PlaybackNotice));
+         EXPECT_TRUE(IsType(c[0], ControlType::SignInReply));
          EXPECT_EQ(Name(c[0], 8), "alice");
          EXPECT_EQ(Name(c[0], 44), "me");
        }},
-      {"PlaybackNoticeAddsTheSigner",
+      {"SignInReplyAddsTheSigner",
        {},
-       [] { return Ctl(ControlType::PlaybackNotice, [](ControlPacket& p) { SetName(p.nameB, "bob"); }); },
+       [] { return Ctl(ControlType::SignInReply, [](ControlPacket& p) { SetName(p.nameB, "bob"); }); },
        kNone,
        44,
        [](F& f) { EXPECT_TRUE(SinkHas(f, "signer bob")); }},

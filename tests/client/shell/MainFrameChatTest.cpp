@@ -366,7 +366,7 @@ TEST_F(ChatFrame, TheRecordsOfRequestsAnswersNoticesAndChat) {
   // The sign-in question, answered yes in the chat.
   SignInNotice("chair");
   Press("同意");
-  auto joined = waitType(ControlType::PlaybackNotice);
+  auto joined = waitType(ControlType::SignInReply);
   ASSERT_TRUE(joined);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 8)), "chair");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->data() + 44)), "alice");

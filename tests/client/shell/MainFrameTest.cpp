@@ -338,20 +338,17 @@ struct TimerFixture : FrameFixture {
   }
 };
 
-TEST_F(TimerFixture, TheSignInEndsAtItsDurationAndAOneShotRunsOnce) {
-  int ended = 0;
-  frame->SetEndSignIn([&] { ++ended; });
-  frame->StartSignIn(3);
-  Advance(2500ms);
-  EXPECT_EQ(ended, 0);
+TEST_F(TimerFixture, TheSignInCountsDownOnItsTimerAndAOneShotRunsOnce) {
+  // Started from the start page's state (the glue's timer hooks): one tick
+  // a second, the sixtieth ends it and stops the timer.
+  ASSERT_FALSE(frame->SignIn().Running());
+  frame->SignIn().Start(true, "", 60);
+  Advance(59 * 1000ms + 500ms);
+  EXPECT_TRUE(frame->SignIn().Running());
+  EXPECT_EQ(frame->SignIn().Elapsed(), 59);
   Advance(600ms);
-  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(frame->SignIn().Running());
   EXPECT_FALSE(clocked.IsTimerActive(CVideoConferenceMainFrame::kSignInTimer));
-
-  frame->StartSignIn(0);  // never ends by the timer
-  Advance(5000ms);
-  EXPECT_EQ(ended, 1);
-  EXPECT_TRUE(frame->SignInRunning());
 
   int recordings = 0;
   frame->SetTimerOwner(CVideoConferenceMainFrame::kAutoScreenRecordTimer, [&] { ++recordings; });

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "client/commands/FrameDevices.h"
 #include "client/commands/RemoteSettingsService.h"
@@ -26,6 +28,11 @@
 #include "client/shell/CRemoteSettingDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
+#include "client/signin/CoreSignInLink.h"
+#include "client/signin/ui/CSignMainDlg.h"
+#include "client/signin/ui/CSignStart.h"
+#include "client/votes/ui/CVoteListDlg.h"
+#include "client/votes/ui/CVotingDlg.h"
 #include "common/ado/CAdoConnection.h"
 #include "common/records/VideoRecord.h"
 #include "common/util/CIniFile.h"
@@ -348,6 +355,48 @@ TEST_F(MeetingCommandsServerTest, ChairmansCommandsReachTheRoom) {
   EXPECT_EQ(updates[0][40], 0);  // audio
   EXPECT_EQ(bob->core().State().MemberByte("alice", MemberByte::MicrophoneOk), 0);
   frame->SetDevices(nullptr);
+}
+
+// The votes' dialogs from their commands, and the chairman's sign-in
+// dialog (kept) with a sign-in that still runs when the window closes:
+// the DIZ has it stored.
+TEST_F(MeetingCommandsServerTest, VoteDialogsOpenAndARunningSignInIsStoredWhenTheWindowCloses) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  auto bob = Member("bob");
+  ASSERT_TRUE(frame->RunCommand(32978));
+  EXPECT_TRUE(qobject_cast<CVoteListDlg*>(frame->Dialogs().Find(FrameDialog::VoteList)));
+  delete frame->Dialogs().Find(FrameDialog::VoteList);
+  ASSERT_TRUE(frame->RunCommand(32980));
+  EXPECT_TRUE(qobject_cast<CVotingDlg*>(frame->Dialogs().Find(FrameDialog::Voting)));
+  delete frame->Dialogs().Find(FrameDialog::Voting);
+
+  ASSERT_TRUE(frame->RunCommand(33124));
+  auto* dialog = qobject_cast<CSignMainDlg*>(frame->Dialogs().Find(FrameDialog::SignIn));
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->close();
+  ASSERT_TRUE(frame->RunCommand(33124));  // the same dialog again
+  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::SignIn), dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->m_start->m_noLimit->click();
+  dialog->m_start->m_content->setText("收尾");
+  dialog->m_start->OnStart();
+  ASSERT_TRUE(frame->SignIn().Running());
+  EXPECT_EQ(frame->SignIn().Live().JoinedSigners(), "alice(主席),bob");
+
+  prompter.QueueAnswer(true);
+  frame->close();
+  ASSERT_TRUE(frame->Closed());
+  CoreSignInLink bobs(bob->core());
+  std::vector<CSignRecord> history;
+  // Asked again each second until the stored one is listed.
+  for (int i = 0; i < 15 && history.empty(); ++i) {
+    bobs.RequestHistory();
+    Pump([&] { return !(history = bobs.History()).empty(); }, 1s);
+  }
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].userNames, "alice(主席),bob");
+  EXPECT_EQ(history[0].content, "收尾");
 }
 
 TEST_F(MeetingCommandsServerTest, MembersChairmanCommandsSendNothingAndThePushedRecordsAreDropped) {

@@ -322,15 +322,6 @@ TEST(FrameRules, SharedScreenScrollSize) {
     EXPECT_EQ(SharedScreenScrollSize(c.width, c.height, c.local), c.scroll) << c.width << "x" << c.height;
 }
 
-TEST(FrameRules, SignInCountdownEndsAtItsDurationAndZeroNeverEnds) {
-  SignInCountdown three{0, 3};
-  EXPECT_FALSE(three.Tick());
-  EXPECT_FALSE(three.Tick());
-  EXPECT_TRUE(three.Tick());
-  SignInCountdown zero{0, 0};
-  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(zero.Tick());
-}
-
 TEST(FrameRules, StartupCompletesOnceWhenItsFourStepsAreIn) {
   StartupSteps steps;
   EXPECT_FALSE(steps.Report(6));

@@ -4,7 +4,9 @@
 
 #include "common/xmldocs/CConfContentDoc.h"
 #include "common/xmldocs/CConferenceManagerDoc.h"
+#include "common/xmldocs/CSignDoc.h"
 #include "common/xmldocs/CVoteDoc.h"
+#include "kernel/CZqKernel_String.h"
 
 namespace {
 
@@ -147,7 +149,7 @@ TEST(VoteDoc, VoteWithOptionsRoundTrips) {
   CVoteDoc doc;
   doc.CreateRoot();
   doc.AddVoteMessage("-1", "-1", "8", "3", kRoomUtf8 + "?", "0", "1");
-  doc.AddVoteOption("-1", "-1", "A", "yes & no");
+  doc.AddVoteOption("-1", "-1", "A", "yes & \"no\" 'or'");
   doc.AddVoteOption("-1", "-1", "B", "<none>");
   doc.LeaveElement();
   doc.AddVoteMessage("7", "1", "8", "3", "second", "1", "0");
@@ -158,7 +160,7 @@ TEST(VoteDoc, VoteWithOptionsRoundTrips) {
   EXPECT_EQ(votes[0].MSG, kRoomUtf8 + "?");
   EXPECT_EQ(votes[0].status, "-1");
   ASSERT_EQ(votes[0].options.size(), 2u);
-  EXPECT_EQ(votes[0].options[0], (VoteOption{"-1", "-1", "A", "yes & no"}));
+  EXPECT_EQ(votes[0].options[0], (VoteOption{"-1", "-1", "A", "yes & \"no\" 'or'"}));
   EXPECT_EQ(votes[0].options[1].value, "<none>");
   EXPECT_TRUE(votes[1].options.empty());
   EXPECT_EQ(votes[1].id, "7");
@@ -209,6 +211,82 @@ TEST(VoteDoc, PeerTextWithOtherRootAndAbsentAttributes) {
   CVoteDoc::ParseVoteResults("", none);
   CVoteDoc::ParseVoteResults("<Vote/>", none);
   EXPECT_TRUE(none.empty());
+}
+
+TEST(SignRecord, SignersAreAddedOnceAndTheChairmanCarriesHisMark) {
+  CSignRecord r;
+  r.roomId = 3;
+  r.Start();
+  EXPECT_EQ(r.state, 1);
+  EXPECT_EQ(r.signTime.size(), 19u);  // "%Y-%m-%d %H:%M:%S"
+  EXPECT_TRUE(r.AddSigner("alice", true));
+  EXPECT_FALSE(r.AddSigner("alice", true));
+  EXPECT_TRUE(r.AddSigner("alice", false));  // without the mark: another signer
+  EXPECT_TRUE(r.AddSigner("bob", false));
+  EXPECT_FALSE(r.AddSigner("bob", false));
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(r.JoinedSigners(), "alice(主席),alice,bob");
+  r.SetContent("到会");
+  const std::string time = r.signTime;
+  r.Reset();
+  EXPECT_EQ(r.state, -1);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_TRUE(r.signers.empty());
+  EXPECT_TRUE(r.content.empty());
+  EXPECT_EQ(r.signTime, time);
+  EXPECT_EQ(r.roomId, 3);
+  r.AddSigner("carol", false);
+  EXPECT_EQ(r.JoinedSigners(), "carol");  // one signer: no comma
+  r.Stop();
+  EXPECT_EQ(r.state, 0);
+}
+
+TEST(SignDoc, SignInTextReadsBackAndPeerTextsReadAsThePeerWroteThem) {
+  CSignRecord r;
+  r.roomId = 12;
+  r.signTime = "2026-12-17 08:00:00";
+  r.AddSigner("alice", true);
+  r.AddSigner("李四", false);
+  r.SetContent("a<b & \"c\"");
+  const std::string wire = CSignDoc::WireTextOf(r);
+  EXPECT_EQ(CZqKernel_String::Ansi2UTF8(wire),
+            "<SignData><SignMessage roomID=\"12\" signTime=\"2026-12-17 08:00:00\" number=\"2\" "
+            "content=\"a&lt;b &amp; &quot;c&quot;\" userNames=\"alice(主席),李四\"/></SignData>");
+  std::vector<CSignRecord> out;
+  CSignDoc::ParseSignMessages(wire, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].roomId, 12);
+  EXPECT_EQ(out[0].count, 2);
+  EXPECT_EQ(out[0].content, "a<b & \"c\"");
+  EXPECT_EQ(out[0].userNames, "alice(主席),李四");
+  EXPECT_EQ(out[0].state, -1);
+  EXPECT_TRUE(out[0].signers.empty());
+
+  struct Case {
+    const char* text;
+    size_t records;
+    int32_t room, count;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"", 0, 0, 0, ""},
+      {"<SignData/>", 0, 0, 0, ""},
+      {"<SignData><Other number=\"3\"/></SignData>", 0, 0, 0, ""},
+      // another root, the server's key first, a number with trailing text
+      {"<X><SignMessage signID=\"9\" roomID=\"4\" number=\"12abc\" userNames=\"a,b\"/></X>", 1, 4, 12, "a,b"},
+      // no room, no number, a number that is no number
+      {"<SignData><SignMessage userNames=\"a\"/><SignMessage number=\"x\"/></SignData>", 2, 0, 0, "a"},
+  };
+  for (const Case& c : cases) {
+    std::vector<CSignRecord> list(1);  // appended after what the list holds
+    CSignDoc::ParseSignMessages(c.text, list);
+    ASSERT_EQ(list.size(), c.records + 1) << c.text;
+    if (!c.records) continue;
+    EXPECT_EQ(list[1].roomId, c.room) << c.text;
+    EXPECT_EQ(list[1].count, c.count) << c.text;
+    EXPECT_EQ(list[1].userNames, c.names) << c.text;
+    EXPECT_TRUE(list[1].signTime.empty()) << c.text;
+  }
 }
 
 TEST(XmlMessageDoc, LeadingInteger) {

@@ -81,8 +81,8 @@ const std::vector<Row> kRows = {
     {T::AdminCancelsChairman, Boss, "", "alice", 0, 0, false, false},  // only the room's creator
     {T::SilenceDetection, Boss, "", "alice", 1, 0, true, false, true},
     {T::SignInNotice, Boss, "forged", "", 0, 0, false, true, true, "boss"},
-    {T::SignInNotice, Alice, "", "boss", 0, 0, true, false},
-    {T::PlaybackNotice, Alice, "boss", "", 0, 0, true, false},
+    {T::SignInNotice, Boss, "forged", "alice", 0, 0, false, true, true, "boss"},
+    {T::SignInReply, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
     {T::ScreenShareRequest, Alice, "boss", "forged", 0, 0, true, false, false, "", "alice"},
     {T::ScreenShareReply, Boss, "", "alice", 1, 0, false, true, true},
     {T::UserLoggedIn, Boss, "", "alice", 0, 0, false, false},  // only the server sends it

@@ -1,6 +1,7 @@
 // The server's own documents and the note codec.
 #include <gtest/gtest.h>
 
+#include "common/xmldocs/CSignDoc.h"
 #include "diz/management/CServerMessageDocs.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -16,10 +17,14 @@ TEST(ServerDocs, SignMessageRoundTripLosesOnlyItsKey) {
   EXPECT_EQ(doc.text(),
             "<ConferenceManager><SignMessage signID=\"7\" roomID=\"3\" signTime=\"2026-12-15 10:00:00\" "
             "number=\"2\" content=\"签到\" userNames=\"张三,李四\"/></ConferenceManager>");
-  std::vector<SignMessageRecord> out;
-  CServerManagerDoc::ParseSignRecords(doc.wireText(), out);
+  std::vector<CSignRecord> out;
+  CSignDoc::ParseSignMessages(doc.wireText(), out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], (SignMessageRecord{"2026-12-15 10:00:00", "2", "3", "签到", "张三,李四"}));
+  EXPECT_EQ(out[0].signTime, "2026-12-15 10:00:00");
+  EXPECT_EQ(out[0].count, 2);
+  EXPECT_EQ(out[0].roomId, 3);
+  EXPECT_EQ(out[0].content, "签到");
+  EXPECT_EQ(out[0].userNames, "张三,李四");
 }
 
 TEST(ServerDocs, ReadersTakeEveryElementInOrderAndEmptyForAbsent) {
