@@ -53,6 +53,12 @@ void ProgramContent::ClearPage() {
   if (PagePart* pages = m_pages.load()) pages->ClearPage();
 }
 
+void ProgramContent::PeerOfferAnswered(bool accepted) {
+  onWindowThread([this, accepted] {
+    if (PeerFilesPart* files = m_peerFiles.load()) files->PeerOfferAnswered(accepted);
+  });
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

@@ -44,6 +44,14 @@ class PagePart {
   virtual void ClearPage() = 0;
 };
 
+// The peer-to-peer file's sender as the meeting sees it (the frame's files
+// part implements it). Window thread.
+class PeerFilesPart {
+ public:
+  virtual ~PeerFilesPart() = default;
+  virtual void PeerOfferAnswered(bool accepted) = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -55,6 +63,7 @@ class ProgramContent : public MeetingContent {
   // Window thread; null detaches. The part outlives its attachment.
   void SetWhiteboard(WhiteboardPart* whiteboard) { m_whiteboard.store(whiteboard); }
   void SetPages(PagePart* pages) { m_pages.store(pages); }
+  void SetPeerFiles(PeerFilesPart* files) { m_peerFiles.store(files); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -67,6 +76,7 @@ class ProgramContent : public MeetingContent {
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
   void RemoteSettingsReply(bool video, const std::string& member, std::string_view document) override;
   void ApplyRemoteSettings(bool video, std::string_view document) override;
+  void PeerOfferAnswered(bool accepted) override;
 
  private:
   template <typename F>
@@ -75,6 +85,7 @@ class ProgramContent : public MeetingContent {
   RemoteSettingsService* m_service;
   std::atomic<WhiteboardPart*> m_whiteboard{nullptr};
   std::atomic<PagePart*> m_pages{nullptr};
+  std::atomic<PeerFilesPart*> m_peerFiles{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

@@ -233,6 +233,8 @@ class ConferenceCore {
   bool SendRegistration();
   // One message on the peer-to-peer connection (the file transfer's).
   bool SendPeerMessage(std::span<const uint8_t> message);
+  // Closes the peer-to-peer connection (a transfer ended).
+  void ClosePeerConnection();
   // A record that another layer built (file, screen and whiteboard
   // records), as it is, on the connection named.
   bool SendRecord(Link link, std::span<const uint8_t> record, bool wait = true);

@@ -136,6 +136,7 @@ CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   // The core stops its threads first; its queued messages then find no one.
   StopAllThreads();
   m_regionCapture.reset();  // its sender uses the core
+  m_files.reset();          // its dialogs' jobs too
   delete m_roomDlg.data();  // before the host it uses
   unregisterMessages();
   m_trayIcon.RemoveIcon();
