@@ -722,6 +722,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<FilesPart, FilesPartDeleter> m_files;
   void registerFiles();
   void filesMembersChanged();
+  void queueOfferedFile(const std::string& name);
   void filesListChanged();
   // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
   class SpeechPart;

@@ -90,8 +90,23 @@ class CVideoConferenceMainFrame::FilesPart : public FilesFrame, public LinkReque
     m_frame.m_core->SendControl(ControlType::AdminMessage, f);
   }
   void QueueDownload(const std::string& folder, const std::string& name) override {
-    m_frame.m_core->State().SetDownloadFolder(folder);
+    // A batch under way keeps its folder: its file is being written there.
+    MeetingState& state = m_frame.m_core->State();
+    if (state.Batch().current.empty()) state.SetDownloadFolder(folder);
     m_frame.m_core->Dispatcher().QueueDownload(name);
+  }
+  // An offered file the user agreed to take: into the batch's folder, else
+  // the download folder of the settings, else one the user chooses.
+  void QueueOffered(const std::string& name) {
+    std::string folder = m_frame.m_core->State().Batch().folder;
+    if (folder.empty()) folder = DownloadPath();
+    if (!folder.empty()) return QueueDownload(folder, name);
+    QPointer<CVideoConferenceMainFrame> frame(&m_frame);
+    Prompter().ChooseFolder("选择一个文件夹作为保存路径", [this, frame, name](std::string chosen) {
+      if (!frame || chosen.empty()) return;
+      SetDownloadPath(chosen);
+      QueueDownload(chosen, name);
+    });
   }
   void PlayRecording(const std::string& path) override {
     m_frame.m_playbackFile = path;
@@ -216,6 +231,13 @@ void CVideoConferenceMainFrame::registerFiles() {
     dlg->setWindowFlag(Qt::Window);
     return dlg;
   });
+}
+
+void CVideoConferenceMainFrame::queueOfferedFile(const std::string& name) {
+  if (m_files)
+    m_files->QueueOffered(name);
+  else
+    m_core->Dispatcher().QueueDownload(name);
 }
 
 void CVideoConferenceMainFrame::filesMembersChanged() {

@@ -203,7 +203,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     });
   });
   m_window.On(wm::kQueueDownload, [this](ui::Message& m) {
-    if (const std::string* name = m.Payload<std::string>()) m_core->Dispatcher().QueueDownload(*name);
+    if (const std::string* name = m.Payload<std::string>()) queueOfferedFile(*name);
     return intptr_t{1};
   });
   m_window.On(wm::kStartNextDownload, [this](ui::Message&) {

@@ -147,6 +147,13 @@ void CFileShareDlg::SharedFilesChanged() {
 
 void CFileShareDlg::Progress(int step, const std::string& text) {
   switch (step) {
+    case 1: {
+      // The list is complete: what it shows goes to the log.
+      std::string rows;
+      for (const SharedFileEntry& e : m_frame.SharedFiles()) rows += " " + e.name + " " + e.sizeText;
+      m_frame.Log("共享文件列表:" + rows);
+      return;
+    }
     case 2:
       m_busy = false;
       return;

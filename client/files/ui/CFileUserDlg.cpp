@@ -35,6 +35,7 @@ CFileUserDlg::CFileUserDlg(FilesFrame& frame, std::string fileName, QWidget* par
   grid->addWidget(m_all, 1, 2);
   auto* ok = new QPushButton("确定", this);
   ok->setObjectName("ok");
+  ok->setDefault(true);
   auto* cancel = new QPushButton("取消", this);
   cancel->setObjectName("cancel");
   grid->addWidget(ok, 2, 1);

@@ -44,6 +44,11 @@ void CP2PConnectDlg::OnDisconnect() {
   m_connect->setEnabled(true);
 }
 
+void CP2PConnectDlg::reject() {
+  OnDisconnect();
+  QDialog::reject();
+}
+
 void CP2PConnectDlg::closeEvent(QCloseEvent* event) {
   OnDisconnect();
   QDialog::closeEvent(event);

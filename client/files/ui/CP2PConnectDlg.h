@@ -23,6 +23,10 @@ class CP2PConnectDlg : public QDialog {
   QPushButton* ConnectButton() const { return m_connect; }
   const std::string& Linked() const { return m_link.Linked(); }
 
+ public slots:
+  // Escape closes too: the link goes first.
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -130,16 +130,16 @@ TEST(FileShareReceiversDialog, OnlineAndTableUsersOnceWithoutTheOwnUser) {
   EXPECT_FALSE(dialog.Table()->isChecked());
   // The user table arrives: the timer shows it once ticked.
   frame.table = {"dave", "alice", "carol"};
-  QTest::mouseClick(dialog.Table(), Qt::LeftButton);
+  dialog.Table()->click();
   EXPECT_EQ(dialog.Shown(), (std::vector<std::string>{"bob", "carol", "dave"}));
-  QTest::mouseClick(dialog.Online(), Qt::LeftButton);
+  dialog.Online()->click();
   EXPECT_EQ(dialog.Shown(), (std::vector<std::string>{"dave", "carol"}));
   EXPECT_TRUE(std::count_if(frame.logs.begin(), frame.logs.end(), [](const std::string& l) {
     return l.rfind("FileUserDlg刷新: 在线=0 用户表=1 显示=2", 0) == 0;
   }));
   // The timer gives up after ten ticks and says so.
   ASSERT_TRUE(waitFor([&] { return !dialog.TimerActive(); }, 15s));
-  QTest::mouseClick(dialog.All(), Qt::LeftButton);
+  dialog.All()->click();
   grab(dialog, "file-receivers");
 }
 
@@ -153,7 +153,7 @@ TEST(FileShareReceiversDialog, ThirtyAreSentThirtyOneRefusedLongNamesLeftOut) {
   std::vector<std::string> thirty(frame.online.begin() + 1, frame.online.begin() + 31);
   {
     CFileUserDlg dialog(frame, "a.txt");
-    QTest::mouseClick(dialog.All(), Qt::LeftButton);  // 31 short names and the long one
+    dialog.All()->click();  // 31 short names and the long one
     dialog.accept();
     EXPECT_EQ(frame.prompter.LastText(), "每次只能选30个用户");
     EXPECT_TRUE(frame.fileRecords.empty());
