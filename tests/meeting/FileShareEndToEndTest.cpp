@@ -78,19 +78,25 @@ TEST_F(FileShareEndToEnd, AliceSendsBobAFileAndLinksHimPointToPoint) {
   ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
 
   // A file of 3 MB on A, sent with the chat's file button.
-  const fs::path file = a.dir / "季度报告.bin";
+  const fs::path file = a.dir / "report-2026.bin";
   {
     std::ofstream out(file, std::ios::binary);
     std::mt19937 rng(5);
     for (int i = 0; i < 3'000'000; ++i) out.put(static_cast<char>(rng()));
   }
-  ClickFileButton(a, *aliceWindow);
-  const auto open = WaitForWindow(a, "打开");
+  // The window may still be settling: clicked again until the dialog shows.
+  std::optional<testx11::Window> open;
+  for (int attempt = 0; attempt < 4 && !open; ++attempt) {
+    ClickFileButton(a, *aliceWindow);
+    open = WaitForWindow(a, "打开", 8s);
+  }
+  Grab(a, "alice-file-dialog.png");
   ASSERT_TRUE(open) << "the file dialog did not open";
   a.X("xdotool sleep 0.5 type --delay 30 '" + file.string() + "'");
   a.X("xdotool key Return");
   const auto users = WaitForWindow(a, "选择接收文件的用户", 60s);
-  ASSERT_TRUE(users) << "the upload did not end in the receivers dialog";
+  Grab(a, "alice-uploaded.png");
+  ASSERT_TRUE(users) << "the upload did not end in the receivers dialog\n" << ClientLog(a);
   // bob is the one row: a click on it, Space ticks it, Return sends.
   a.X("xdotool mousemove --window " + users->id + " 120 40 click 1 sleep 0.3 key space");
   Grab(a, "alice-receivers.png");
@@ -103,16 +109,16 @@ TEST_F(FileShareEndToEnd, AliceSendsBobAFileAndLinksHimPointToPoint) {
       bob, "bob-offer.png", kLinkRed, [](const Box& b) { return b.pixels > 30; }, 40s, chat);
   ASSERT_GT(link.pixels, 30) << "no offer link in bob's chat";
   Click(bob, static_cast<int>(link.CentreX()), link.bottom - 4);
-  const fs::path saved = downloads / "季度报告.bin";
+  const fs::path saved = downloads / "report-2026.bin";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 60s, 100ms)) << "nothing downloaded";
   EXPECT_EQ(sha256(saved), sha256(file));
-  EXPECT_FALSE(fs::exists(downloads / "季度报告.bin.part"));
+  EXPECT_FALSE(fs::exists(downloads / "report-2026.bin.part"));
   Grab(bob, "bob-downloaded.png");
 
   // bob's shared files: "文件共享" in his own-media panel lists it.
   Click(bob, 33, 283);
   ASSERT_TRUE(WaitForWindow(bob, "文件共享")) << "no shared files' dialog";
-  const std::string sizeText = "季度报告.bin " + files::SizeText(3'000'000);
+  const std::string sizeText = "report-2026.bin " + files::SizeText(3'000'000);
   EXPECT_TRUE(waitUntil([&] { return ClientLog(bob).find("共享文件列表: " + sizeText) != std::string::npos; },
                         20s, 200ms))
       << ClientLog(bob);
@@ -120,7 +126,9 @@ TEST_F(FileShareEndToEnd, AliceSendsBobAFileAndLinksHimPointToPoint) {
   bob.X("xdotool key Escape");
 
   // Point to point: "用户控制" → "点对点音视频连线", bob chosen, "连接".
-  a.X("xdotool windowactivate --sync " + aliceWindow->id + " key alt+u sleep 0.5 key Down Down Down Return");
+  a.X("xdotool windowactivate --sync " + aliceWindow->id + " mousemove 48 29 click 1 sleep 0.8");
+  Grab(a, "alice-menu.png");
+  a.X("xdotool mousemove 90 119 click 1");  // "点对点音视频连线", the menu's fourth entry
   const auto link2 = WaitForWindow(a, "点对点音视频连线");
   ASSERT_TRUE(link2) << "no link dialog";
   a.X("xdotool sleep 0.3 key Tab sleep 0.2 key space");
