@@ -258,9 +258,11 @@ void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
     }
     if (got != n || m_cancelDownload || m_stop || self.StopRequested()) break;
     // One chunk at a time: the queue drains before the next one, so the
-    // connection stays usable for the player's other records.
+    // connection stays usable for the player's other records. A chunk
+    // leaves in well under a millisecond on a fast link: a longer look
+    // would bound the download to a chunk per look (2 MB/s at 10 ms).
     while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && !self.StopRequested() && m_peer->IsOpen())
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m_cancelDownload || m_stop || !m_peer->IsOpen()) break;
     if (!m_peer->Send(buffer.data(), kDownloadHead + n)) break;
   }
