@@ -304,7 +304,7 @@ void RunCommand(ConferenceCore& core, ProbeConsole& console, ProbeFiles& files, 
     d.QueueDownload(rest);
   } else if (verb == "upload" && !rest.empty()) {
     // The largest chunk: the transport's waiting send paces it.
-    done(files.Upload(rest, 1040));
+    done(files.Upload(rest, 8000));
   } else if (verb == "p2p") {
     std::istringstream words(rest);
     std::string user, path;

@@ -95,6 +95,15 @@ class CVideoConferenceMainFrame::FilesPart : public FilesFrame, public LinkReque
     if (state.Batch().current.empty()) state.SetDownloadFolder(folder);
     m_frame.m_core->Dispatcher().QueueDownload(name);
   }
+  void CancelDownload() override {
+    const FilePacket cancel(FileOp::CancelDownload);
+    m_frame.m_core->SendRecord(ConferenceCore::Link::File, Bytes(cancel));
+    // Nothing more comes for the batch's file: a later download starts afresh.
+    m_frame.m_core->State().ChangeBatch([](MeetingState::DownloadBatch& b) {
+      b.current.clear();
+      b.names.clear();
+    });
+  }
   // An offered file the user agreed to take: into the batch's folder, else
   // the download folder of the settings, else one the user chooses.
   void QueueOffered(const std::string& name) {

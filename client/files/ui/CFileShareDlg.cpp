@@ -321,8 +321,7 @@ void CFileShareDlg::OnCancelDownload() {
   QPointer<CFileShareDlg> self(this);
   m_frame.Prompter().Ask("提示", "是否同意取消下载", [self](bool yes) {
     if (!self || !yes) return;
-    const FilePacket cancel(FileOp::CancelDownload);
-    self->m_frame.SendFileRecord(Bytes(cancel));
+    self->m_frame.CancelDownload();
     self->m_cancelDownload->setEnabled(false);
     self->m_busy = false;
     QTimer::singleShot(kCancelDownloadWaitMs, self, [self] {
@@ -355,8 +354,7 @@ void CFileShareDlg::OnOpenDownloadFolder() {
 
 void CFileShareDlg::closeEvent(QCloseEvent* event) {
   if (m_cancelDownload->isEnabled()) {
-    const FilePacket cancel(FileOp::CancelDownload);
-    m_frame.SendFileRecord(Bytes(cancel));
+    m_frame.CancelDownload();
     m_busy = false;
   }
   if (m_upload.Running()) {

@@ -60,6 +60,9 @@ class FilesFrame {
   virtual void RequestUserTable() = 0;
   // Downloads `name` through the batch queue into `folder`.
   virtual void QueueDownload(const std::string& folder, const std::string& name) = 0;
+  // Ends the running download (43): the batch ends with it, its file stays
+  // as its ".part".
+  virtual void CancelDownload() = 0;
   // Opens the recording player on a local file.
   virtual void PlayRecording(const std::string& path) = 0;
   // Shows a local folder in the desktop's file manager.

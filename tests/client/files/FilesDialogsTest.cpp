@@ -48,7 +48,7 @@ struct FakeFrame : FilesFrame, LinkRequests {
   std::vector<FilePacket> peerRequests;
   std::vector<std::pair<std::string, std::string>> downloads;
   std::vector<std::string> played, opened, systemMessages, logs, links;
-  int listRequests = 0, tableRequests = 0;
+  int listRequests = 0, tableRequests = 0, cancels = 0;
 
   ui::Prompter& Prompter() override { return prompter; }
   FileLink& ShareChannel() override { return share; }
@@ -74,6 +74,7 @@ struct FakeFrame : FilesFrame, LinkRequests {
   void QueueDownload(const std::string& folder, const std::string& name) override {
     downloads.emplace_back(folder, name);
   }
+  void CancelDownload() override { ++cancels; }
   void PlayRecording(const std::string& path) override { played.push_back(path); }
   void OpenFolder(const std::string& path) override { opened.push_back(path); }
   void PostSystemMessage(const std::string& text) override { systemMessages.push_back(text); }
@@ -283,9 +284,7 @@ TEST(FileShareDialog, DeletionIsTheChairmansAndCancelDownloadSendsItsRecord) {
 
   frame.prompter.QueueAnswer(true);
   dialog.OnCancelDownload();
-  ASSERT_EQ(frame.fileRecords.size(), 2u);
-  EXPECT_EQ(frame.fileRecords[1].size(), sizeof(FilePacket));
-  EXPECT_EQ(frame.fileRecords[1][0], static_cast<uint8_t>(FileOp::CancelDownload));
+  EXPECT_EQ(frame.cancels, 1);
   EXPECT_FALSE(dialog.Busy());
 }
 
