@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
   }
   const double mb = static_cast<double>(o.bytes) / 1e6;
   const fs::path onServer = hosts.server / kRoom / "big.bin";
-  std::printf("files: %.0f MB, median of %d, over a veth pair between two namespaces\n", mb, o.runs);
+  std::printf("files: %llu MiB (%.0f MB), median of %d, over a veth pair between two namespaces\n",
+              static_cast<unsigned long long>(o.bytes >> 20), mb, o.runs);
   std::printf("%-6s %-10s %9s %9s\n", "loss", "case", "MB/s", "x socat");
   for (int loss : o.losses) {
     if (!SetLoss(hosts.holder.Pid(), loss, work.path())) {

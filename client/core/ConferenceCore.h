@@ -256,6 +256,8 @@ class ConferenceCore {
 
   // --- What the window, the media engine and tests read.
   uint32_t AudioQueuedDatagrams() const;
+  // Datagrams queued on the connection named and not yet transmitted.
+  uint32_t QueuedDatagrams(Link link) const { return socketOf(link).QueuedDatagrams(); }
   uint32_t VideoQueuedDatagrams() const;
   bool VideoConnected() const { return m_videoConnected.load(); }
   bool RegistrationRefused() const { return m_refused.load(); }

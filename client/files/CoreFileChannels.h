@@ -9,7 +9,7 @@ class CoreShareChannel : public FileLink {
  public:
   explicit CoreShareChannel(ConferenceCore& core) : m_core(core) {}
   bool Exists() const override { return m_core.HasLink(ConferenceCore::Link::File); }
-  bool Send(std::span<const uint8_t> record) override;
+  bool Send(std::span<const uint8_t> record, std::stop_token stop) override;
 
  private:
   ConferenceCore& m_core;
@@ -19,7 +19,7 @@ class CorePeerChannel : public FileLink {
  public:
   explicit CorePeerChannel(ConferenceCore& core) : m_core(core) {}
   bool Exists() const override { return m_core.HasLink(ConferenceCore::Link::Peer); }
-  bool Send(std::span<const uint8_t> record) override;
+  bool Send(std::span<const uint8_t> record, std::stop_token stop) override;
   void Close() override { m_core.ClosePeerConnection(); }
 
  private:

@@ -6,16 +6,19 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 
 class FileLink {
  public:
   virtual ~FileLink() = default;
   // Whether the connection exists now.
   virtual bool Exists() const = 0;
-  // One record, by the waiting send: it blocks while the connection's
-  // queue is full, which is the only pacing of a transfer. False when
-  // there is no connection or it closed.
-  virtual bool Send(std::span<const uint8_t> record) = 0;
+  // One record, paced as the waiting send paces: it waits while the
+  // connection's queue is full, which is the only pacing of a transfer,
+  // and gives up at once when `stop` is asked. A record of no more than
+  // a head goes at once. False when there is no connection, it closed, or
+  // the stop came first.
+  virtual bool Send(std::span<const uint8_t> record, std::stop_token stop) = 0;
   // Closes the connection (the peer's; the share's stays).
   virtual void Close() {}
 };

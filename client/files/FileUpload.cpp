@@ -58,8 +58,9 @@ bool FileUpload::Start(Job job) {
 }
 
 bool FileUpload::sendDelete(const Job& job) {
+  // A head alone goes at once, also after a stop.
   const FilePacket del = uploadRecord(FileOp::Delete, job);
-  return m_channel.Send(Bytes(del));
+  return m_channel.Send(Bytes(del), {});
 }
 
 FileUpload::Result FileUpload::run(const sys::WorkerThread& self, const Job& job) {
@@ -70,7 +71,7 @@ FileUpload::Result FileUpload::run(const sys::WorkerThread& self, const Job& job
   if (!m_channel.Exists()) return Result::NoChannel;
   FilePacket head = uploadRecord(FileOp::UploadChunk, job);
   head.state = 0;
-  if (!m_channel.Send(Bytes(head))) return Result::NoChannel;
+  if (!m_channel.Send(Bytes(head), self.Token())) return Result::NoChannel;
   m_events.UploadStarted(total);
   const size_t chunk = std::max<size_t>(job.chunkBytes, 1);
   head.state = 1;
@@ -88,7 +89,8 @@ FileUpload::Result FileUpload::run(const sys::WorkerThread& self, const Job& job
       sendDelete(job);
       return Result::ReadFailed;
     }
-    if (!m_channel.Exists() || !m_channel.Send({record.data(), kHead + n})) return Result::ChannelLost;
+    if (!m_channel.Exists() || !m_channel.Send({record.data(), kHead + n}, self.Token()))
+      return self.StopRequested() && !m_cancel.load() ? Result::Stopped : Result::ChannelLost;
     offset += n;
     m_events.UploadProgress(offset, total);
   }

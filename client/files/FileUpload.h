@@ -3,9 +3,8 @@
 // order, on a thread of its own. Sizes and offsets are 64-bit. A cancel is
 // seen before the next chunk and deletes the partial file on the server
 // (29) after the last chunk sent, so no chunk can follow the deletion; a
-// stop ends it before the next chunk and sends nothing more. Either
-// returns once the chunk under way has been queued: its owner joins the
-// thread within one waiting send.
+// stop ends it before the next chunk (a send that waits for room gives up
+// at once) and sends nothing more: its owner joins the thread at once.
 #pragma once
 
 #include <atomic>

@@ -58,7 +58,7 @@ PeerFileSend::Result PeerFileSend::run(sys::WorkerThread& self, const Job& job) 
     ::close(fd);
     return r;
   };
-  if (!m_peer.Send(Bytes(head))) return end(Result::SendFailed);
+  if (!m_peer.Send(Bytes(head), self.Token())) return end(Result::SendFailed);
   m_events.PeerSendStarted(total);
   head.state = 1;
   std::vector<uint8_t> record(kHead + static_cast<size_t>(std::min<uint64_t>(kChunkBytes, total)));
@@ -73,9 +73,10 @@ PeerFileSend::Result PeerFileSend::run(sys::WorkerThread& self, const Job& job) 
       return end(Result::Cancelled);
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, total - offset));
-    if (!readAt(fd, record.data() + kHead, n, offset) || !m_peer.Send({record.data(), kHead + n})) {
+    if (!readAt(fd, record.data() + kHead, n, offset) ||
+        !m_peer.Send({record.data(), kHead + n}, self.Token())) {
       m_peer.Close();
-      return end(Result::SendFailed);
+      return end(self.StopRequested() ? Result::Stopped : Result::SendFailed);
     }
     offset += n;
     m_events.PeerSendProgress(offset, total);

@@ -365,7 +365,8 @@ void CFileShareDlg::closeEvent(QCloseEvent* event) {
   m_cancelUpload->setEnabled(false);
   m_cancelDownload->setEnabled(false);
   for (QLineEdit* e : {m_uploadFile, m_downloadFile, m_uploadProgress, m_downloadProgress}) e->clear();
-  m_upload.Stop();
+  // The upload ends by itself after the chunk under way (the dialog is
+  // only hidden); its end report still comes here.
   event->ignore();
   hide();
 }

@@ -52,7 +52,6 @@ int CFileTransferDlg::Position() const { return m_bar->value(); }
 void CFileTransferDlg::reject() {
   // The job deletes the partial file on the server before it ends.
   m_upload.Cancel();
-  m_upload.Stop();
   QDialog::reject();
 }
 

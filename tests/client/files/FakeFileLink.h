@@ -28,7 +28,7 @@ class FakeFileLink : public FileLink {
   std::function<bool(size_t index)> beforeSend;
 
   bool Exists() const override { return exists; }
-  bool Send(std::span<const uint8_t> record) override {
+  bool Send(std::span<const uint8_t> record, std::stop_token) override {
     size_t index;
     {
       std::lock_guard<std::mutex> g(m_lock);

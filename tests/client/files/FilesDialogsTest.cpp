@@ -320,7 +320,8 @@ TEST(FileShareDialog, UploadRefusalsAndAnUploadCancelledByClosing) {
   ASSERT_TRUE(dialog.Uploading());
   hold = false;
   dialog.close();
-  EXPECT_FALSE(dialog.Uploading());
+  EXPECT_FALSE(dialog.isVisible());
+  ASSERT_TRUE(waitFor([&] { return !dialog.Uploading(); }));
   const auto records = frame.share.Records();
   ASSERT_GE(records.size(), 4u);
   EXPECT_EQ(records.back().head.operation, static_cast<uint8_t>(FileOp::Delete)) << "the partial file goes";
@@ -361,7 +362,9 @@ TEST(FileShareTransferDialog, EndsAcceptedWhenUploadedAndCancelDeletes) {
     hold = false;
     dialog.reject();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(held.share.Records().back().head.operation, static_cast<uint8_t>(FileOp::Delete));
+    ASSERT_TRUE(waitFor([&] {
+      return held.share.Records().back().head.operation == static_cast<uint8_t>(FileOp::Delete);
+    })) << "the partial file goes";
   }
 }
 

@@ -96,9 +96,9 @@ struct CancellingChannel : FileLink {
   size_t sent = 0;
   CancellingChannel(FileLink& i, size_t a) : inner(i), at(a) {}
   bool Exists() const override { return inner.Exists(); }
-  bool Send(std::span<const uint8_t> r) override {
+  bool Send(std::span<const uint8_t> r, std::stop_token stop) override {
     if (sent++ == at && cancel) cancel();
-    return inner.Send(r);
+    return inner.Send(r, stop);
   }
   void Close() override { inner.Close(); }
 };
