@@ -64,6 +64,12 @@ void ProgramContent::CoBrowsingMessage(std::span<const uint8_t> record) {
   });
 }
 
+void ProgramContent::PeerOfferAnswered(bool accepted) {
+  onWindowThread([this, accepted] {
+    if (PeerFilesPart* files = m_peerFiles.load()) files->PeerOfferAnswered(accepted);
+  });
+}
+
 void ProgramContent::RemoteSettingsRequested(bool video, const std::string& chairman) {
   if (!m_service) return;
   onWindowThread([this, video, chairman] { m_service->Answer(video, chairman); });

@@ -69,6 +69,14 @@ class SignInPart {
   virtual void MemberArrived(const std::string& name) = 0;
 };
 
+// The peer-to-peer file's sender as the meeting sees it (the frame's files
+// part implements it). Window thread.
+class PeerFilesPart {
+ public:
+  virtual ~PeerFilesPart() = default;
+  virtual void PeerOfferAnswered(bool accepted) = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -84,6 +92,7 @@ class ProgramContent : public MeetingContent {
   void SetNotes(NotePart* notes) { m_notes.store(notes); }
   void SetCoBrowsing(CoBrowsingPart* coBrowsing) { m_coBrowsing.store(coBrowsing); }
   void SetSignIn(SignInPart* signIn) { m_signIn = signIn; }
+  void SetPeerFiles(PeerFilesPart* files) { m_peerFiles.store(files); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -100,6 +109,7 @@ class ProgramContent : public MeetingContent {
   void ApplyRemoteSettings(bool video, std::string_view document) override;
   void AddSigner(const std::string& name) override;
   void MemberArrived(const std::string& name) override;
+  void PeerOfferAnswered(bool accepted) override;
 
  private:
   template <typename F>
@@ -111,6 +121,7 @@ class ProgramContent : public MeetingContent {
   std::atomic<NotePart*> m_notes{nullptr};
   std::atomic<CoBrowsingPart*> m_coBrowsing{nullptr};
   SignInPart* m_signIn = nullptr;  // window thread
+  std::atomic<PeerFilesPart*> m_peerFiles{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

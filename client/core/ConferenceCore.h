@@ -233,6 +233,8 @@ class ConferenceCore {
   bool SendRegistration();
   // One message on the peer-to-peer connection (the file transfer's).
   bool SendPeerMessage(std::span<const uint8_t> message);
+  // Closes the peer-to-peer connection (a transfer ended).
+  void ClosePeerConnection();
   // A record that another layer built (file, screen and whiteboard
   // records), as it is, on the connection named.
   bool SendRecord(Link link, std::span<const uint8_t> record, bool wait = true);
@@ -254,6 +256,8 @@ class ConferenceCore {
 
   // --- What the window, the media engine and tests read.
   uint32_t AudioQueuedDatagrams() const;
+  // Datagrams queued on the connection named and not yet transmitted.
+  uint32_t QueuedDatagrams(Link link) const { return socketOf(link).QueuedDatagrams(); }
   uint32_t VideoQueuedDatagrams() const;
   bool VideoConnected() const { return m_videoConnected.load(); }
   bool RegistrationRefused() const { return m_refused.load(); }

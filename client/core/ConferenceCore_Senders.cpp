@@ -396,6 +396,11 @@ bool ConferenceCore::SendPeerMessage(std::span<const uint8_t> message) {
   return SendRecord(Link::Peer, message, true);
 }
 
+void ConferenceCore::ClosePeerConnection() {
+  SocketRef s = socketOf(Link::Peer);
+  if (s) m_videoLink.Close(ChannelLink::kSecond, s.get());
+}
+
 bool ConferenceCore::HasLink(Link link) const { return static_cast<bool>(socketOf(link)); }
 
 bool ConferenceCore::SendRecord(Link link, std::span<const uint8_t> record, bool wait) {

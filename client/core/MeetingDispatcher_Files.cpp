@@ -260,7 +260,7 @@ void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size)
       } else if (f.state == FileState::ListEntry) {
         if (m_state.SharedFilesMoviesOnly() && !EndsWithMp4(name)) return;
         m_state.AddSharedFile(
-            {name, SizeText(f.fileSize), NameOf(f.fileName + 100, 100), NameOf(f.text, 100)});
+            {name, SizeText(f.fileSize), NameOf(f.fileName + 100, 100), NameOf(f.text, 100), f.fileSize});
         changed(WindowEffects::Change::SharedFiles);
       } else if (f.state == FileState::ListEnd) {
         onWindow(guarded([this] { m_effects.FileShareProgress(1, {}); }));
@@ -270,9 +270,7 @@ void MeetingDispatcher::handleFileOperation(const uint8_t* message, size_t size)
       onWindow(guarded([this] { m_effects.FileShareProgress(2, {}); }));
       return;
     case FileOp::Offer:
-      if (!name.empty())
-        onWindow(guarded(
-            [this, name] { m_effects.FileShareProgress(5, "文件" + name + " 需要下载，是否同意接收！"); }));
+      if (!name.empty()) onWindow(guarded([this, name] { m_effects.FileShareProgress(5, name); }));
       return;
     case FileOp::Download: {
       FileDownloadPacket head;
@@ -368,9 +366,15 @@ void MeetingDispatcher::handleDownload(const FileDownloadPacket& head, const std
     return;
   }
   if (*length >= head.file.fileSize) {
-    m_files->Finish(path);
-    onWindow(guarded([this, name, folder = batch.folder] {
+    if (!m_files->Finish(path)) {
+      onWindow(guarded(
+          [this, name] { m_effects.AppendSystemMessage("文件下载失败：" + name + "  无法保存文件"); }));
+      batchMovesOn(name);
+      return;
+    }
+    onWindow(guarded([this, name, path, folder = batch.folder] {
       m_effects.AppendSystemMessage("文件已下载：" + name + "  保存到：" + folder);
+      m_effects.FileShareProgress(4, path);
     }));
     batchMovesOn(name);
     return;

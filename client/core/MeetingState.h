@@ -82,6 +82,7 @@ struct WaitingEntry {
 // One file of the room's share.
 struct SharedFileEntry {
   std::string name, sizeText, shortName, timeText;
+  uint64_t size = 0;
   bool operator==(const SharedFileEntry&) const = default;
 };
 

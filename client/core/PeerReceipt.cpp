@@ -38,7 +38,11 @@ bool MoveIfFree(const std::string& from, const std::string& to) {
 PeerReceipt::PeerReceipt(std::string folder, std::string offeredName)
     : m_folder(std::move(folder)), m_offered(std::move(offeredName)) {}
 
-PeerReceipt::~PeerReceipt() { discard(); }
+PeerReceipt::~PeerReceipt() {
+  // A transfer that ended early (the sender cancelled, the connection
+  // went) keeps what arrived under its ".part" name.
+  if (m_fd >= 0) ::close(m_fd);
+}
 
 std::string PeerReceipt::Name() const { return CZqKernel_String::Ansi2UTF8(m_offered); }
 
@@ -79,13 +83,21 @@ PeerReceipt::Step PeerReceipt::Take(const FilePacket& record, std::span<const ui
 PeerReceipt::Step PeerReceipt::start(uint64_t length) {
   const std::string name = Name();
   if (TransferFiles::PathIn(m_folder, name).empty()) return cut("文件名无效");
-  // Hidden beside the files until it is complete.
-  std::string pattern = (m_folder.back() == '/' ? m_folder : m_folder + "/") + ".tandora-receive-XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return cut(std::string("无法写入文件夹: ") + std::strerror(errno));
-  ::fchmod(fd, 0644);
+  // "name.part" until it is complete, never in place of a file that is
+  // there (an earlier transfer's partial file stays too).
+  int fd = -1;
+  for (int n = 0; n <= kFreeNames && fd < 0; ++n) {
+    const std::string path = TransferFiles::PathIn(m_folder, NumberedName(name, n) + ".part");
+    if (path.empty()) break;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      m_temp = path;
+    } else if (errno != EEXIST) {
+      return cut(std::string("无法写入文件夹: ") + std::strerror(errno));
+    }
+  }
+  if (fd < 0) return cut("没有空闲的文件名");
   m_fd = fd;
-  m_temp = pattern;
   m_started = true;
   m_length = length;
   return length == 0 ? finish() : Step::More;

@@ -2,11 +2,12 @@
 // the peer connection: the head (operation 42, state 0) with the length,
 // then chunks (state 1) in order. Only the offered name is taken, and no
 // more bytes than the head announced; anything else ends the transfer.
-// The data goes to a temporary file of the chosen folder, which takes its
-// name only when complete, and never in place of a file that is there:
-// then it gets the first free name "name (1).ext", "name (2).ext", ...
-// An unfinished transfer leaves nothing behind. One thread (the peer
-// thread) uses an object.
+// The data goes to "name.part" in the chosen folder, which takes the name
+// only when complete, and never in place of a file that is there: then it
+// gets the first free name "name (1).ext", "name (2).ext", ... A transfer
+// that ends early keeps what arrived as its ".part"; one that breaks the
+// rules or fails to write leaves nothing. One thread (the peer thread)
+// uses an object.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class PeerReceipt {
   // `folder`: the folder chosen for this transfer; `offeredName`: the name
   // of the offer, as on the wire (GBK).
   PeerReceipt(std::string folder, std::string offeredName);
-  ~PeerReceipt();  // removes an unfinished temporary file
+  ~PeerReceipt();  // an unfinished file stays as its ".part"
   PeerReceipt(const PeerReceipt&) = delete;
   PeerReceipt& operator=(const PeerReceipt&) = delete;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "common/util/UtilityFunctions.h"
 
@@ -13,10 +14,13 @@ std::string TransferFiles::PathIn(const std::string& folder, const std::string& 
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string TransferFiles::PartialPath(const std::string& path) { return path + ".part"; }
+
 bool TransferFiles::Start(const std::string& path) {
   if (path.empty()) return false;
   // Never through a symbolic link the folder may hold under that name.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd =
+      ::open(PartialPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   ::close(fd);
   sys::MutexLock guard(m_lock);
@@ -29,7 +33,7 @@ std::optional<uint64_t> TransferFiles::Append(const std::string& path, std::span
   if (!Made(path) && !Start(path)) return std::nullopt;
   int fd = -1;
   for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt)
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    fd = ::open(PartialPath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     Discard(path);
     return std::nullopt;
@@ -56,13 +60,18 @@ bool TransferFiles::Discard(const std::string& path) {
     sys::MutexLock guard(m_lock);
     if (m_made.erase(path) == 0) return false;
   }
-  ::unlink(path.c_str());
+  ::unlink(PartialPath(path).c_str());
   return true;
 }
 
-void TransferFiles::Finish(const std::string& path) {
-  sys::MutexLock guard(m_lock);
-  m_made.erase(path);
+bool TransferFiles::Finish(const std::string& path) {
+  {
+    sys::MutexLock guard(m_lock);
+    if (m_made.erase(path) == 0) return false;
+  }
+  if (::rename(PartialPath(path).c_str(), path.c_str()) == 0) return true;
+  ::unlink(PartialPath(path).c_str());
+  return false;
 }
 
 bool TransferFiles::Made(const std::string& path) const {

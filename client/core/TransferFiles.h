@@ -1,7 +1,9 @@
-// The files that downloads and peer-to-peer transfers write: a name from the
-// wire must be a plain file name, the file lies only in the folder the local
-// user chose, and only a file a transfer made (created or truncated) is
-// ever deleted. Any thread; one lock guards the set of files made.
+// The files that downloads write: a name from the wire must be a plain file
+// name, the file lies only in the folder the local user chose, and only a
+// file a transfer made (created or truncated) is ever deleted. The data goes
+// to "name.part" beside it, which takes the name once complete: a partial
+// file never stands under the complete name (a cancelled download leaves
+// its ".part"). Any thread; one lock guards the set of files made.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,9 @@ class TransferFiles {
   // otherwise.
   static std::string PathIn(const std::string& folder, const std::string& name);
 
+  // The file a transfer to `path` writes until it is complete.
+  static std::string PartialPath(const std::string& path);
+
   // Creates or truncates the file for a new transfer; false when it cannot.
   bool Start(const std::string& path);
   // Appends `data`; the file's new length, or nullopt when it could not be
@@ -29,8 +34,9 @@ class TransferFiles {
   std::optional<uint64_t> Append(const std::string& path, std::span<const uint8_t> data);
   // Deletes the file if a transfer made it; false otherwise.
   bool Discard(const std::string& path);
-  // The file is complete: it is the user's from now on.
-  void Finish(const std::string& path);
+  // The file is complete: it takes its name and is the user's from now on;
+  // false (and the partial file deleted) when it could not be renamed.
+  bool Finish(const std::string& path);
   bool Made(const std::string& path) const;
 
  private:

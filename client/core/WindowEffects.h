@@ -128,7 +128,7 @@ class WindowEffects {
   virtual void WaitingListReady() {}
   // The file-share dialog's steps: 1 list complete, 2 upload acknowledged,
   // 3 progress (text "42%"), 4 done (text the path), 5 an offered file
-  // (text the question).
+  // (text its name).
   virtual void FileShareProgress(int /*step*/, const std::string& /*text*/) {}
   // The scrolling notice window shows `notice`.
   virtual void ShowInstantNotice(const InstantNotice& /*notice*/) {}

@@ -30,6 +30,7 @@
 #include "client/core/MeetingDispatcher.h"
 #include "client/probe/ProbeAudio.h"
 #include "client/probe/ProbeConsole.h"
+#include "client/probe/ProbeFiles.h"
 #include "client/protocol/ControlRegistration.h"
 #include "client/protocol/LoginPhase.h"
 #include "common/util/CLogFile.h"
@@ -253,7 +254,8 @@ bool Subscribe(ConferenceCore& core, const std::string& medium, const std::strin
 }
 
 // One command line on the window thread.
-void RunCommand(ConferenceCore& core, ProbeConsole& console, const std::string& line, ui::PlainLoop& loop) {
+void RunCommand(ConferenceCore& core, ProbeConsole& console, ProbeFiles& files, const std::string& line,
+                ui::PlainLoop& loop) {
   std::istringstream in(line);
   std::string verb, rest;
   in >> verb;
@@ -300,6 +302,16 @@ void RunCommand(ConferenceCore& core, ProbeConsole& console, const std::string& 
     if (!console.AnswerPending(rest == "yes")) ProbeConsole::Line("no question waits");
   } else if (verb == "download" && !rest.empty()) {
     d.QueueDownload(rest);
+  } else if (verb == "upload" && !rest.empty()) {
+    // The largest chunk: the transport's waiting send paces it.
+    done(files.Upload(rest, 8000));
+  } else if (verb == "p2p") {
+    std::istringstream words(rest);
+    std::string user, path;
+    words >> user;
+    std::getline(words >> std::ws, path);
+    if (path.empty()) return ProbeConsole::Line("command? " + line);
+    done(files.SendToPeer(user, path));
   } else if (verb == "share-screen") {
     d.RequestScreenShare();
   } else if (verb == "state") {
@@ -377,6 +389,8 @@ int main(int argc, char** argv) {
     if (o.questionWaitMs > 0) coreOptions.peerQuestionWait = std::chrono::milliseconds(o.questionWaitMs);
     ConferenceCore core(window, console, log, std::move(coreOptions));
     console.dispatcher = &core.Dispatcher();
+    ProbeFiles files(core);
+    core.Dispatcher().SetContent(&files);
     console.state = &core.State();
     core.SetHandlers(&console);
     std::unique_ptr<ProbeAudio> sound;
@@ -394,7 +408,7 @@ int main(int argc, char** argv) {
       return intptr_t{0};
     });
     window.On(kProbeCommand, [&](ui::Message& m) {
-      if (auto* line = m.Payload<std::string>()) RunCommand(core, console, *line, loop);
+      if (auto* line = m.Payload<std::string>()) RunCommand(core, console, files, *line, loop);
       return intptr_t{0};
     });
     window.OnTimer([&](uint32_t id) { core.OnTimer(id); });
@@ -423,6 +437,7 @@ int main(int argc, char** argv) {
     if (::write(wake, &one, sizeof one) < 0) std::perror("tandora-probe: wake");
     watcher.Join();
     core.Shutdown();
+    files.Stop();
     if (sound) sound->Stop();
   }
   ProbeConsole::Line("ended");

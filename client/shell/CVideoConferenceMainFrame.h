@@ -20,7 +20,8 @@
 // of the client adds one MainFrame_<Part>.cpp of glue (docs/layout.md).
 // The region capture tool: MainFrame_RegionCapture.cpp. Document sharing:
 // MainFrame_Documents.cpp. The co-browsing tab: MainFrame_Cobro.cpp. Votes and
-// sign-ins: MainFrame_Votes.cpp.
+// sign-ins: MainFrame_Votes.cpp. Files (the shared files, sending files, the
+// peer-to-peer file and the point-to-point link): MainFrame_Files.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -387,6 +388,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // players and recorders, the shell's services and the devices.
   // The dialogs of later parts open through this one factory.
   FrameDialogs& Dialogs() { return *m_dialogs; }
+  // The kept dialogs of the files: the shared files and the peer-to-peer file.
+  QWidget* FileShareDialog() const;
+  QWidget* PeerFileDialog() const;
   // The devices (audio, camera, screen capture); none: the commands that
   // need them do nothing.
   void SetDevices(FrameDevices* devices);
@@ -723,6 +727,16 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CVideoConferenceOfficeView* m_officeView = nullptr;
   std::unique_ptr<DocumentsPart, DocumentsPartDeleter> m_documents;
   void registerDocuments();
+  // Files (MainFrame_Files.cpp).
+  class FilesPart;
+  struct FilesPartDeleter {
+    void operator()(FilesPart* part) const;
+  };
+  std::unique_ptr<FilesPart, FilesPartDeleter> m_files;
+  void registerFiles();
+  void filesMembersChanged();
+  void queueOfferedFile(const std::string& name);
+  void filesListChanged();
   // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
   class SpeechPart;
   struct SpeechPartDeleter {

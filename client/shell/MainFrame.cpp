@@ -138,6 +138,7 @@ CVideoConferenceMainFrame::~CVideoConferenceMainFrame() {
   StopAllThreads();
   destroyCobroView();
   m_regionCapture.reset();  // its sender uses the core
+  m_files.reset();          // its dialogs' jobs too
   delete m_roomDlg.data();  // before the host it uses
   unregisterMessages();
   m_trayIcon.RemoveIcon();

@@ -152,8 +152,12 @@ void CVideoConferenceMainFrame::MeetingChanged(Change what) {
         }
       m_shownMembers = std::move(now);
       refreshMemberViews();
+      filesMembersChanged();
       break;
     }
+    case Change::SharedFiles:
+      filesListChanged();
+      break;
     case Change::Role:
       m_isChairman = state.IsChairman() ? 1 : 0;
       SetStatusPaneText(ConferenceCore::kUserPane, UserPaneText(m_userName, m_isChairman != 0));

@@ -202,12 +202,8 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
       open();
     });
   });
-  SetCommandHandler(Command::FileShare, [this] {
-    m_core->State().SetSharedFilesMoviesOnly(false);
-    if (QWidget* w = m_dialogs->Show(FrameDialog::FileShare, this)) w->setWindowTitle("文件共享");
-  });
   m_window.On(wm::kQueueDownload, [this](ui::Message& m) {
-    if (const std::string* name = m.Payload<std::string>()) m_core->Dispatcher().QueueDownload(*name);
+    if (const std::string* name = m.Payload<std::string>()) queueOfferedFile(*name);
     return intptr_t{1};
   });
   m_window.On(wm::kStartNextDownload, [this](ui::Message&) {
@@ -257,10 +253,6 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     m_dialogs->Make(FrameDialog::RecordPlayback, this);
     return intptr_t{1};
   });
-  SetCommandHandler(Command::ServerRecordings, [this] {
-    m_core->State().SetSharedFilesMoviesOnly(true);
-    if (QWidget* w = m_dialogs->Show(FrameDialog::FileShare, this)) w->setWindowTitle("录像浏览");
-  });
   SetCommandHandler(Command::StartScreenRecording, [this] {
     const mc::RecordingFacts facts{.chairman = m_core->State().IsChairman(),
                                    .roomAllowsRecording = m_recordingAllowed != 0,
@@ -292,6 +284,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   });
   registerRegionCapture();
   registerDocuments();
+  registerFiles();
   SetCommandHandler(Command::ScreenCapture, [this] { openRegionCapture(); });
   // ESC: full screen left, a video shown full screen put back, and an open
   // region capture ends.
@@ -530,14 +523,4 @@ void CVideoConferenceMainFrame::AdminAnswer(int subOperation, int32_t value) {
     m_managerDeptId = -1;
     m_dialogs->Run(FrameDialog::SuperAdminSheet, this);
   }
-}
-
-void CVideoConferenceMainFrame::FileShareProgress(int step, const std::string& text) {
-  if (step != 4 || !m_dialogs->Find(FrameDialog::FileShare)) return;
-  // A finished download of an mp4 file (the extension exactly so) becomes
-  // the recording to play back.
-  const size_t dot = text.rfind('.');
-  if (dot == std::string::npos || text.substr(dot + 1) != "mp4") return;
-  m_playbackFile = text;
-  m_dialogs->Make(FrameDialog::RecordPlayback, this);
 }

@@ -129,7 +129,7 @@ bool IsFileOp(uint8_t value) {
     case FileOp::List:
     case FileOp::UploadChunk:
     case FileOp::Download:
-    case FileOp::UploadStart:
+    case FileOp::Delete:
     case FileOp::P2pRequest:
     case FileOp::P2pAnswerToRequester:
     case FileOp::P2pAnswerToTarget:

@@ -218,7 +218,7 @@ enum class FileOp : uint8_t {
   List = 26,
   UploadChunk = 27,
   Download = 28,
-  UploadStart = 29,
+  Delete = 29,  // a shared file, or this connection's own upload
   P2pRequest = 38,
   P2pAnswerToRequester = 39,
   P2pAnswerToTarget = 40,

@@ -151,6 +151,7 @@ class CServer_Player {
 
   // File operations on the media ports.
   void fileOperation(const uint8_t* message, size_t length);
+  void deleteFile(const uint8_t* message);
   // Tells a requester and a target of its room each other's address.
   void peerToPeer(const uint8_t* message);
   void upload(const uint8_t* message, size_t length);
@@ -183,6 +184,9 @@ class CServer_Player {
   std::atomic<bool> m_fileSending{false};
   std::atomic<bool> m_cancelDownload{false};
   std::string m_downloadPath;
+  // The file this connection started uploading last (GBK; receive thread):
+  // the one shared file a member may delete, until it is offered.
+  std::string m_uploadingFile;
   char m_downloadName[100] = {};
   char m_downloadTail[255] = {};
 };

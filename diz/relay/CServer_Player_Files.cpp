@@ -57,8 +57,6 @@ std::string CServer_Player::filePath(const char* folder, const char* name) const
 
 void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
   if (length < kFileHead) return;
-  const char* name = reinterpret_cast<const char*>(message + 1);
-  const char* folder = reinterpret_cast<const char*>(message + 317);
   switch (static_cast<FileOp>(message[0])) {
     case FileOp::List:
       // The frame checks that the folder is the sender's room.
@@ -68,12 +66,8 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
       return upload(message, length);
     case FileOp::Download:
       return download(message, length);
-    case FileOp::UploadStart: {
-      // Removes the file: an upload starts afresh, and a deletion is this.
-      const std::string path = filePath(folder, name);
-      if (!path.empty()) ::unlink(path.c_str());
-      return;
-    }
+    case FileOp::Delete:
+      return deleteFile(message);
     case FileOp::P2pRequest:
       return peerToPeer(message);
     case FileOp::CancelDownload:
@@ -83,6 +77,8 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
       if (length < kOfferSize) return;
       // Offers go out in the sender's own room, of a file of its folder.
       const std::string file = textAt(message, 1, 99);
+      // An offered upload is finished: it is no longer this connection's to delete.
+      if (file == m_uploadingFile) m_uploadingFile.clear();
       const std::string roomText = m_frame->GetUserRoomID(BoundName());
       const std::string roomName = textAt(message, 317, 99);
       if (file.empty() || !CMainFrame::IsPlainFileName(file) || roomText.empty() || roomName != roomFolder())
@@ -103,6 +99,24 @@ void CServer_Player::fileOperation(const uint8_t* message, size_t length) {
     default:
       return;
   }
+}
+
+void CServer_Player::deleteFile(const uint8_t* message) {
+  const std::string path =
+      filePath(reinterpret_cast<const char*>(message + 317), reinterpret_cast<const char*>(message + 1));
+  if (path.empty()) return;
+  // The room's chairman deletes any shared file; a member only the upload
+  // this connection started last (a cancelled upload's partial file).
+  const std::string file = textAt(message, 1, 99);
+  const std::string roomText = m_frame->GetUserRoomID(BoundName());
+  if (file != m_uploadingFile && !m_frame->IsChairman(roomText, BoundName())) {
+    m_frame->Log().Write("拒绝删除共享文件：%s 不是主席 (%s)", CZqKernel_String::Ansi2UTF8(BoundName()),
+                         CZqKernel_String::Ansi2UTF8(file));
+    return;
+  }
+  if (file == m_uploadingFile) m_uploadingFile.clear();
+  if (::unlink(path.c_str()) == 0)
+    m_frame->Log().Write("用户%s删除文件%s", CZqKernel_String::Ansi2UTF8(BoundName()), path);
 }
 
 void CServer_Player::peerToPeer(const uint8_t* message) {
@@ -150,7 +164,9 @@ void CServer_Player::upload(const uint8_t* message, size_t length) {
       filePath(reinterpret_cast<const char*>(message + 317), reinterpret_cast<const char*>(message + 1));
   if (path.empty()) return;
   if (message[316] != 1) {
-    ::unlink(path.c_str());  // the upload was abandoned
+    // An upload starts afresh.
+    m_uploadingFile = textAt(message, 1, 99);
+    ::unlink(path.c_str());
     return;
   }
   if (!AppendToFile(path, message + kFileHead, length - kFileHead))
@@ -244,9 +260,11 @@ void CServer_Player::fileSendThread(const sys::WorkerThread& self) {
     }
     if (got != n || m_cancelDownload || m_stop || self.StopRequested()) break;
     // One chunk at a time: the queue drains before the next one, so the
-    // connection stays usable for the player's other records.
+    // connection stays usable for the player's other records. A chunk
+    // leaves in well under a millisecond on a fast link: a longer look
+    // would bound the download to a chunk per look (2 MB/s at 10 ms).
     while (!m_peer->QueueEmpty() && !m_cancelDownload && !m_stop && !self.StopRequested() && m_peer->IsOpen())
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m_cancelDownload || m_stop || !m_peer->IsOpen()) break;
     // The last record goes out with the download already over: the request
     // the peer sends once it has it starts its next download, where it would

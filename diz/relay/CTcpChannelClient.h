@@ -120,6 +120,9 @@ class CTcpChannelClient {
   bool StartFileSend(const std::string& path, const std::string& fileName);
   bool FileSending() const { return m_fileSending.load(); }
   void CancelFileSend() { m_cancelFileSend = true; }
+  // The file this client started uploading last (GBK): the one shared file
+  // a member may delete, until it is offered.
+  std::string m_uploadingFile;
 
  private:
   struct Entry {

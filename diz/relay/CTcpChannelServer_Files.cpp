@@ -71,6 +71,7 @@ void CTcpChannelServer::onUpload(CTcpChannelClient& client, const uint8_t* body,
   const std::string path = filePath(client, body, size);
   if (path.empty()) return;
   if (GetU32(body + 404) != kPhaseData) {
+    client.m_uploadingFile = NameAt(body, size, 0, kText);
     ::unlink(path.c_str());
     return;
   }
@@ -96,10 +97,19 @@ void CTcpChannelServer::onDownload(CTcpChannelClient& client, const uint8_t* bod
 }
 
 // 53: the file goes; the room's offers of it go when they are next
-// looked at (an offer of a missing file is deleted then).
+// looked at (an offer of a missing file is deleted then). Only the room's
+// chairman deletes any file; a member only the upload this client started
+// last.
 void CTcpChannelServer::onDeleteFile(CTcpChannelClient& client, const uint8_t* body, size_t size) {
-  const std::string path = filePath(client, body, size);
+  std::string name;
+  const std::string path = filePath(client, body, size, &name);
   if (path.empty()) return;
+  const Session s = sessionOf(client);
+  if (name != client.m_uploadingFile && !s.chairman) {
+    m_frame.Log().Write("拒绝TCP通道删除共享文件：%s 不是主席", CZqKernel_String::Ansi2UTF8(s.name));
+    return;
+  }
+  if (name == client.m_uploadingFile) client.m_uploadingFile.clear();
   if (::unlink(path.c_str()) == 0)
     m_frame.Log().Write("TCP通道用户%s删除文件%s", CZqKernel_String::Ansi2UTF8(sessionOf(client).name), path);
 }
@@ -137,6 +147,7 @@ void CTcpChannelServer::onFileOffer(CTcpChannelClient& client, const uint8_t* bo
                           roomID, fileName);
       continue;
     }
+    if (file == client.m_uploadingFile) client.m_uploadingFile.clear();
     m_frame.AddFileShare(roomText, user, file);
     if (!SendFileOffer(user, s.roomId, file)) m_frame.SendFileDownloadNotice(user, file, std::string());
   }

@@ -84,6 +84,9 @@ constexpr CommandRow kCommands[] = {
     {32981, M::Data, "打开协同文档(PDF、PPT、WORD、EXCEL等)", R::Always},
     {33027, M::Data, "会议室设置", R::Always},
     {32946, M::Data, "文件共享", R::Always},
+    // A file straight to one member (an id of this program's own: the menu
+    // has none for it).
+    {40003, M::Data, "P2P文件传输", R::Always},
     {33037, M::Data, "即时公告", R::Always},
     {33114, M::Data, "历史消息", R::Always},
     {32978, M::Data, "投票管理", R::Always},

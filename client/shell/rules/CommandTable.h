@@ -58,7 +58,8 @@ enum class Command : int {
   VoiceActivation = 33148,
   PointToPointCall = 33110,
   PointToMultipointAudio = 33122,
-  ChangeRoom = 40002,  // this program's own id
+  ChangeRoom = 40002,        // this program's own id
+  PeerFileTransfer = 40003,  // this program's own id
   // Chairman
   ChairmanTurn = 33106,
   FreeMode = 32919,

@@ -170,7 +170,7 @@ void RecordingHandlers::HandleVideoMessage(const uint8_t* message, size_t size) 
   if (forward) forward->HandleVideoMessage(message, size);
 }
 void RecordingHandlers::HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) {
-  file.Push({Blob(message, message + size), from});
+  if (keepFileRecords) file.Push({Blob(message, message + size), from});
   if (forward) forward->HandleFileMessage(message, size, from);
 }
 

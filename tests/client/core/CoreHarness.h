@@ -130,6 +130,8 @@ class RecordingHandlers : public ChannelHandlers {
   int windowSlot = 2;
   // Every record goes on to these handlers too (the core's dispatcher) when set.
   ChannelHandlers* forward = nullptr;
+  // False: file records only go on (a transfer of gigabytes is not kept).
+  std::atomic<bool> keepFileRecords{true};
   void OnControlPacket(const uint8_t* record, size_t size) override;
   void HandleVideoMessage(const uint8_t* message, size_t size) override;
   void HandleFileMessage(const uint8_t* message, size_t size, FileChannel from) override;

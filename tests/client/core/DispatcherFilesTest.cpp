@@ -84,7 +84,7 @@ TEST_F(Files, NamesThatLookLikeMediaKindsAreFiles) {
   std::vector<std::string> listed;
   for (const auto& f : State().SharedFiles()) listed.push_back(f.name);
   EXPECT_EQ(listed, (std::vector<std::string>{"Excel.xlsx", "Contract.doc", ",x", "%x", "#x", "Gantt.mpp"}));
-  EXPECT_TRUE(h.effects.lines.Wait("files 5 文件Contract.doc 需要下载，是否同意接收！"));
+  EXPECT_TRUE(h.effects.lines.Wait("files 5 Contract.doc"));
   // Not a scroll, a whole whiteboard, its request or a camera notice.
   EXPECT_TRUE(sinks.lines.All().empty());
   EXPECT_TRUE(State().CameraOn());
@@ -133,11 +133,15 @@ TEST_F(Files, DownloadStartsTruncatesAppendsAndMovesOn) {
   EXPECT_EQ(Requested(), std::vector<std::string>{"a.txt"});
   EXPECT_TRUE(h.effects.lines.Has("system 正在下载文件：a.txt"));
   FeedFile(Download("a.txt", FileState::DownloadStart, 0));
-  EXPECT_EQ(readFile(folder / "a.txt"), "") << "phase 0 truncates";
+  EXPECT_EQ(readFile(folder / "a.txt.part"), "") << "phase 0 starts the partial file";
   FeedFile(Download("a.txt", FileState::DownloadData, 10, "01234"));
   EXPECT_TRUE(h.effects.lines.Has("files 3 50%"));
+  // Until the announced size has come the complete name keeps what it held.
+  EXPECT_EQ(readFile(folder / "a.txt"), "old contents to be replaced");
+  EXPECT_EQ(readFile(folder / "a.txt.part"), "01234");
   FeedFile(Download("a.txt", FileState::DownloadData, 10, "56789"));
   EXPECT_EQ(readFile(folder / "a.txt"), "0123456789");
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.txt.part"));
   EXPECT_TRUE(h.effects.lines.Has("system 文件已下载：a.txt  保存到：" + folder.path().string()));
   EXPECT_EQ(Requested(), std::vector<std::string>{"b.txt"});
   // A missing file (the server names none) is reported and the batch ends.

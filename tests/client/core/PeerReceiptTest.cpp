@@ -1,7 +1,8 @@
 // The receiving side of a peer-to-peer file, on a real folder: only the
 // offered name, no more bytes than the head announced, never in place of a
-// file that is there, and nothing left behind by a transfer that did not
-// complete (no temporary file, no half-written file under the name).
+// file that is there, nothing left behind by a peer that broke the rules,
+// and what arrived of a transfer cut short kept as "name.part", never under
+// the name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -115,12 +116,18 @@ const Case kCases[] = {
      Step::Cut,
      true,
      {{kOffer, "ab"}}},
-    {"a transfer cut short leaves nothing",
+    {"a transfer cut short keeps what arrived as .part",
      {{"other.txt", "x"}},
      {{kOffer, 0, 4, ""}, {kOffer, 1, 4, "ab"}},
      Step::More,
      true,
-     {{"other.txt", "x"}}},
+     {{"other.txt", "x"}, {kOffer + ".part", "ab"}}},
+    {"an earlier partial file stays",
+     {{kOffer + ".part", "old"}},
+     {{kOffer, 0, 1, ""}, {kOffer, 1, 1, "z"}},
+     Step::Done,
+     true,
+     {{kOffer + ".part", "old"}, {kOffer, "z"}}},
 };
 
 TEST(HardeningPeerReceipt, OnlyTheOfferedFileWholeAndNeverInPlaceOfAnother) {

@@ -620,7 +620,7 @@ TEST_F(RelayTest, UploadListDownloadCancelAndMissingFile) {
   std::vector<uint8_t> content(5 * 1024 * 1024 + 123);
   uint32_t x = 7;
   for (auto& b : content) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-  FilePacket start = FileClient::packet(FileOp::UploadStart, "big.bin");
+  FilePacket start = FileClient::packet(FileOp::Delete, "big.bin");
   f.c->SendRecord(start);
   for (size_t off = 0; off < content.size(); off += 60000) {
     FilePacket p = FileClient::packet(FileOp::UploadChunk, "big.bin");

@@ -7,6 +7,7 @@
 // across both kinds of users, file offers, and the files of the client's
 // own room.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -548,12 +549,20 @@ TEST_F(TcpChannelMediaTest, FilesInTheOwnRoomsFolderOnly) {
     EXPECT_EQ(tcpchannel::GetU32(missing->body.data() + 404), 2u) << name << " " << folder;
   }
 
-  // Deleted: the listing is empty.
+  // A member deletes only the upload he started last: once d.txt came
+  // after it, a.txt is refused, d.txt goes.
+  bob->Send(TcpType::Upload, fileBody("d.txt", "Room1", 0));
+  bob->Send(TcpType::Upload, fileBody("d.txt", "Room1", 1, "d"));
   bob->Send(TcpType::DeleteFile, fileBody("a.txt", "Room2", 0));
   bob->Send(TcpType::DeleteFile, fileBody("a.txt", "Room1", 0));
   files = listing(*bob, "Room1");
   ASSERT_TRUE(files);
-  EXPECT_TRUE(files->empty());
+  std::sort(files->begin(), files->end(), [](const Listed& x, const Listed& y) { return x.name < y.name; });
+  EXPECT_EQ(*files, (std::vector<Listed>{{"a.txt", 11}, {"d.txt", 1}}));
+  bob->Send(TcpType::DeleteFile, fileBody("d.txt", "Room1", 0));
+  files = listing(*bob, "Room1");
+  ASSERT_TRUE(files);
+  EXPECT_EQ(*files, (std::vector<Listed>{{"a.txt", 11}}));
 }
 
 namespace {
