@@ -94,6 +94,8 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
       m_programMedia->SetCamera(false);
       return m_programMedia->SetCamera(true);
     });
+    m_engineDevices->SetNetworkCamera([this] { return m_programMedia->NetworkCamera() != nullptr; },
+                                      [this] { m_programMedia->StopNetworkCamera(); });
     SetDevices(m_engineDevices.get());
   }
   // "音频设置" (the menu's and the own-media panel's) on the same engine.
@@ -106,6 +108,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
     return dialog;
   });
   registerSpeech();
+  registerCameras();
   RefreshCommandStates();
 }
 
@@ -119,6 +122,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_programMedia->OpenPtz();
   m_ptz->SetComPort(m_programMedia->PtzPort());
   SetPtzDevice(&m_programMedia->Ptz());
+  connectSavedNetworkCamera();
   startScreenSharer();
 }
 

@@ -434,6 +434,7 @@ TEST_F(MemberPanes, PtzWithoutADeviceTellsOncePerSecondOnTheInjectedClock) {
   frame->OnPtzButton(1080, true);
   // The remote record (type 25) arrives at the same camera.
   ControlPacket remote(ControlType::RemotePtzControl);
+  SetName(remote.nameB, "alice");
   remote.p43 = 12;
   remote.room = 3;
   frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
@@ -457,6 +458,7 @@ TEST_F(MemberPanes, PtzPathsDriveTheSerialHeadOpenedWithTheDevices) {
   remote.p41 = 1;
   remote.p40 = 4;
   remote.room = 3;
+  SetName(remote.nameB, "alice");
   frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
   const std::vector<uint8_t> frames = {0xFF, 0x02, 0x00, 0x08, 0x0A, 0x0A, 0x1E, 0xFF, 0x02, 0x00, 0x00,
                                        0x00, 0x00, 0x02, 0xFF, 0x02, 0x00, 0x07, 0x00, 0x04, 0x0D};
