@@ -12,10 +12,10 @@
 #include "client/media/ui/CCameraSettingDlg.h"
 #include "client/media/ui/COnvifDlg.h"
 #include "client/media/ui/CRemoteCameraControlDlg.h"
-#include "client/shell/CVideoConferenceMainFrame.h"
-#include "client/shell/FrameDialogs.h"
 #include "client/settings/AddressHistory.h"
 #include "client/settings/CClientSettings.h"
+#include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
 
 std::vector<std::string> CVideoConferenceMainFrame::ShownMembers() const {

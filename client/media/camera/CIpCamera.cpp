@@ -84,8 +84,8 @@ class AudioPath {
       if (room <= 0) continue;
       m_out.resize(static_cast<size_t>(room));
       uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_out.data())};
-      const int got = swr_convert(m_resampler.get(), out, room, const_cast<const uint8_t**>(m_frame->extended_data),
-                                  m_frame->nb_samples);
+      const int got = swr_convert(m_resampler.get(), out, room,
+                                  const_cast<const uint8_t**>(m_frame->extended_data), m_frame->nb_samples);
       if (got <= 0) continue;
       m_block.insert(m_block.end(), m_out.begin(), m_out.begin() + got);
       size_t used = 0;
@@ -104,22 +104,18 @@ class AudioPath {
     if (av_channel_layout_copy(&in, &m_frame->ch_layout) < 0) return false;
     if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
     SwrContext* s = nullptr;
-    const int err = swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_S16, CIpCamera::kAudioRate, &in,
-                                        static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0,
-                                        nullptr);
+    const int err =
+        swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_S16, CIpCamera::kAudioRate, &in,
+                            static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     m_resampler.reset(s);
-    if (err < 0 || swr_init(s) < 0) {
-      m_resampler.reset();
-      m_failed = true;
-    }
+    if (err < 0 || swr_init(s) < 0) m_resampler.reset();
     return m_resampler != nullptr;
   }
 
   std::unique_ptr<AVCodecContext, CodecFreer> m_decoder;
   std::unique_ptr<AVFrame, FrameFreer> m_frame;
   std::unique_ptr<SwrContext, ResamplerFreer> m_resampler;
-  bool m_failed = false;
   std::vector<int16_t> m_out, m_block;
 };
 
@@ -181,7 +177,8 @@ void CIpCamera::receive(sys::WorkerThread& self) {
     }
   }
   m_sink.SystemMessage(kOpened);
-  for (unsigned i = 0; i < input->nb_streams; ++i) av_dump_format(input.get(), static_cast<int>(i), shown.c_str(), 0);
+  for (unsigned i = 0; i < input->nb_streams; ++i)
+    av_dump_format(input.get(), static_cast<int>(i), shown.c_str(), 0);
 
   int video = -1, audio = -1;
   for (unsigned i = 0; i < input->nb_streams; ++i) {

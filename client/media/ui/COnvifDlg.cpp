@@ -14,14 +14,19 @@
 namespace {
 
 constexpr char kNote[] =
-    "注意：该功能主要用于Onvif协议的网络监控摄像机（兼容海康、大华等Onvif监控摄像机）非USB的摄像头，USB的摄像头请在菜单"
+    "注意：该功能主要用于Onvif协议的网络监控摄像机（兼容海康、大华等Onvif监控摄像机）非USB的摄像头，USB的摄像"
+    "头请在菜单"
     "“系统设置->视频设置”里面进行设置";
 
 }  // namespace
 
 COnvifDlg::COnvifDlg(CClientSettings& settings, AddressHistory& history, ui::Prompter& prompter, Hooks hooks,
                      QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_history(history), m_prompter(prompter), m_hooks(std::move(hooks)) {
+    : QDialog(parent),
+      m_settings(settings),
+      m_history(history),
+      m_prompter(prompter),
+      m_hooks(std::move(hooks)) {
   setObjectName("316");
   setWindowTitle("Onvif协议网络监控摄像机设置（非USB摄像机）");
   auto* grid = new QGridLayout(this);

@@ -90,7 +90,8 @@ CMyButton* CRemoteCameraControlDlg::held(int id) const {
   return nullptr;
 }
 
-void CRemoteCameraControlDlg::SetTargets(const std::vector<std::string>& members, const std::string& selected) {
+void CRemoteCameraControlDlg::SetTargets(const std::vector<std::string>& members,
+                                         const std::string& selected) {
   m_target->clear();
   for (const std::string& m : members) m_target->addItem(QString::fromStdString(m));
   m_target->addItem(kLocal);
@@ -108,9 +109,8 @@ void CRemoteCameraControlDlg::onHeld(int id, bool pressed) {
   }
   // Another member's auto mode goes by the click alone.
   if (id == kAutoId || !m_hooks.remote) return;
-  static constexpr std::pair<int, int> kCodes[] = {{1079, 1}, {1080, 2}, {1113, 3}, {1078, 4},
-                                                   {1026, 6}, {1025, 7}, {1027, 8}, {1028, 9},
-                                                   {1029, 10}, {1030, 11}};
+  static constexpr std::pair<int, int> kCodes[] = {{1079, 1}, {1080, 2}, {1113, 3}, {1078, 4},  {1026, 6},
+                                                   {1025, 7}, {1027, 8}, {1028, 9}, {1029, 10}, {1030, 11}};
   for (auto [button, code] : kCodes)
     if (button == id) m_hooks.remote(target, code, pressed ? 1 : 0);
 }

@@ -106,8 +106,9 @@ TEST_F(IpCameraDialog, OpensClosesAndKeepsWhatOkSays) {
   QTest::mouseClick(Button(dlg, 1026), Qt::LeftButton);
   QTest::mouseClick(Button(dlg, 1026), Qt::LeftButton);  // none left: nothing
   QTest::mouseClick(dlg.m_cameraAudio, Qt::LeftButton);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open rtsp://u:p@127.0.0.1:8554/h264", "open rtsp://127.0.0.1:8554/hevc",
-                                             "close", "audio on clicked"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"open rtsp://u:p@127.0.0.1:8554/h264",
+                                      "open rtsp://127.0.0.1:8554/hevc", "close", "audio on clicked"}));
   EXPECT_EQ(settings.GetIsAudioOnvif(), 1);
 
   QTest::mouseClick(dlg.m_saveConnect, Qt::LeftButton);

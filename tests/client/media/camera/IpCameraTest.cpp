@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/media/camera/CIpCamera.h"
+#include "client/media/camera/OnvifUri.h"
 #include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
@@ -48,9 +49,7 @@ bool Connects(int port) {
   return ok;
 }
 
-std::string Address(const char* mount) {
-  return "rtsp://127.0.0.1:" + std::to_string(kSourcePort) + mount;
-}
+std::string Address(const char* mount) { return "rtsp://127.0.0.1:" + std::to_string(kSourcePort) + mount; }
 
 struct Record {
   std::vector<uint8_t> bytes;
@@ -62,16 +61,24 @@ struct Record {
 // What the camera's thread reports, waited on with deadlines.
 class Recorder : public CIpCamera::Sink {
  public:
-  void OpenFailed(bool clearSaveOnvif) override { note([&] { failures.push_back(clearSaveOnvif); }); }
-  void SystemMessage(const std::string& text) override { note([&] { messages.push_back(text); }); }
-  void VideoStarted(int width, int height) override { note([&] { size = {width, height}; }); }
+  void OpenFailed(bool clearSaveOnvif) override {
+    note([&] { failures.push_back(clearSaveOnvif); });
+  }
+  void SystemMessage(const std::string& text) override {
+    note([&] { messages.push_back(text); });
+  }
+  void VideoStarted(int width, int height) override {
+    note([&] { size = {width, height}; });
+  }
   void VideoRecord(std::span<const uint8_t> record, uint8_t codec, int32_t sequence, bool key) override {
     note([&] { records.push_back({{record.begin(), record.end()}, codec, sequence, key}); });
   }
   void AudioBlock(std::span<const int16_t> samples) override {
     note([&] { blocks.emplace_back(samples.begin(), samples.end()); });
   }
-  void Ended() override { note([&] { ended = true; }); }
+  void Ended() override {
+    note([&] { ended = true; });
+  }
 
   bool Wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     std::unique_lock lock(mutex);
@@ -99,7 +106,8 @@ class Recorder : public CIpCamera::Sink {
 };
 
 // The centre pixel (Y, U, V) of the first picture the packets decode to.
-std::optional<std::array<int, 3>> CentrePixel(AVCodecID id, const std::vector<std::vector<uint8_t>>& packets) {
+std::optional<std::array<int, 3>> CentrePixel(AVCodecID id,
+                                              const std::vector<std::vector<uint8_t>>& packets) {
   const AVCodec* codec = avcodec_find_decoder(id);
   AVCodecContext* c = avcodec_alloc_context3(codec);
   std::optional<std::array<int, 3>> out;
@@ -113,8 +121,9 @@ std::optional<std::array<int, 3>> CentrePixel(AVCodecID id, const std::vector<st
       av_packet_unref(p);
       if (avcodec_receive_frame(c, f) == 0) {
         const int x = f->width / 2, y = f->height / 2;
-        out = std::array<int, 3>{f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
-                                 f->data[2][y / 2 * f->linesize[2] + x / 2]};
+        out =
+            std::array<int, 3>{f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
+                               f->data[2][y / 2 * f->linesize[2] + x / 2]};
       }
     }
     av_frame_free(&f);
@@ -156,8 +165,9 @@ std::optional<std::array<int, 3>> FileCentrePixel(const std::string& file) {
       av_packet_unref(q);
       if (avcodec_receive_frame(c, f) == 0) {
         const int x = f->width / 2, y = f->height / 2;
-        out = std::array<int, 3>{f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
-                                 f->data[2][y / 2 * f->linesize[2] + x / 2]};
+        out =
+            std::array<int, 3>{f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
+                               f->data[2][y / 2 * f->linesize[2] + x / 2]};
       }
     }
     av_frame_free(&f);
@@ -316,6 +326,31 @@ TEST(IpCameraAddress, UserInformationIsMasked) {
   EXPECT_EQ(MaskUserInfo("rtsp://10.0.0.5/a@b"), "rtsp://10.0.0.5/a@b");
   EXPECT_EQ(MaskUserInfo("rtsp://u:p@host"), "rtsp://***@host");
   EXPECT_EQ(MaskUserInfo("no-scheme"), "no-scheme");
+}
+
+TEST(OnvifDiscovery, CredentialsGoIntoTheStreamAddress) {
+  struct Case {
+    const char *uri, *user, *password;
+    size_t size;
+    int result;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"rtsp://10.0.0.5:554/Streaming/101", "admin", "12345", 178, 0,
+       "rtsp://admin:12345@10.0.0.5:554/Streaming/101"},
+      {"rtsp://10.0.0.5/s", "", "", 178, 0, "rtsp://10.0.0.5/s"},
+      // Reserved characters are encoded, so the address still parses.
+      {"rtsp://10.0.0.5/s", "a@b", "p:/w d", 178, 0, "rtsp://a%40b:p%3A%2Fw%20d@10.0.0.5/s"},
+      {"10.0.0.5/s", "admin", "1", 178, -1, ""},  // no "//": an empty entry
+      {"rtsp://h/s", "user", "password", 22, -1, ""},
+      {"rtsp://h/s", "user", "pass", 23, 0, "rtsp://user:pass@h/s"},
+  };
+  for (const Case& c : cases) {
+    char out[178];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(rtsp_uri_insert_credentials(c.uri, c.user, c.password, out, c.size), c.result) << c.uri;
+    EXPECT_STREQ(out, c.made) << c.uri;
+  }
 }
 
 }  // namespace
