@@ -7,9 +7,9 @@
 #include "client/settings/CClientSettings.h"
 #include "client/settings/WindowMessages.h"
 #include "common/records/ProtocolRecords.h"
-#include "ui/MessageWindow.h"
 #include "desktop/InputInjector.h"
 #include "render/VideoSurface.h"
+#include "ui/MessageWindow.h"
 
 // The network camera's reports, from its receive thread: boxes and
 // messages go through the window, records to the core, sound to the audio
@@ -36,8 +36,8 @@ class ProgramMedia::IpCameraSink final : public CIpCamera::Sink {
   }
   void VideoRecord(std::span<const uint8_t> record, uint8_t codec, int32_t sequence, bool key) override {
     const std::span<const uint8_t> packet = record.subspan(sizeof(MediaHeader));
-    media.m_ipPreview.PushVideoPacket(packet.data(), static_cast<int>(packet.size()), nullptr, "本地视频", codec,
-                                      sequence, key ? 1 : 0);
+    media.m_ipPreview.PushVideoPacket(packet.data(), static_cast<int>(packet.size()), nullptr, "本地视频",
+                                      codec, sequence, key ? 1 : 0);
     media.m_core.SendVideoRecord(record);
   }
   void AudioBlock(std::span<const int16_t> samples) override {

@@ -24,6 +24,7 @@
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/media/ui/CRemoteCameraControlDlg.h"
 #include "client/protocol/ScriptedDiz.h"
 #include "client/screen/ui/CSelShareTypeDlg.h"
 #include "client/settings/WindowMessages.h"
@@ -465,6 +466,28 @@ TEST_F(MemberPanes, PtzPathsDriveTheSerialHeadOpenedWithTheDevices) {
   EXPECT_EQ(pty.Read(frames.size()), frames);
   QApplication::processEvents();
   EXPECT_FALSE(frame->TextDialog()->Display()->toPlainText().contains(QString::fromUtf8(ptz::kNotConnected)));
+}
+
+TEST_F(MemberPanes, PtzControlOpensOnTheOwnHeadOrOnTheMemberAVideoWindowShows) {
+  // The panel's button: the own head, the members shown listed before it.
+  MeetingState& state = frame->Core().State();
+  state.BindVideoWindow(1, {"bob", true, false});
+  QTest::mouseClick(frame->UserControlView()->Dialog()->Button(1073), Qt::LeftButton);
+  auto* dialog = frame->findChild<CRemoteCameraControlDlg*>("ptzControl");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Target(), CRemoteCameraControlDlg::kLocal);
+  ASSERT_EQ(dialog->m_target->count(), 2);
+  EXPECT_EQ(dialog->m_target->itemText(0), "bob");
+  // The video window's menu command: the same dialog on its member; a
+  // member's press goes nowhere (the chairman's right).
+  frame->VideoWindowCommand(1, "远程云台控制");
+  EXPECT_EQ(frame->findChild<CRemoteCameraControlDlg*>("ptzControl"), dialog);
+  EXPECT_EQ(dialog->Target(), "bob");
+  control.Drain();
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1079"), Qt::LeftButton);
+  EXPECT_TRUE(Pump([&] { return prompter.LastText() == "只有主席才能控制远程云台"; }));
+  EXPECT_FALSE(WaitType(ControlType::RemotePtzControl, 300ms)) << "nothing sent";
 }
 
 }  // namespace

@@ -31,9 +31,7 @@ int main(int argc, char** argv) {
   GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
 
   char tone[1024], launch[4096];
-  snprintf(tone, sizeof tone,
-           "filesrc location=%s/tone.wav ! wavparse ! rtppcmapay name=pay%%d",
-           folder);
+  snprintf(tone, sizeof tone, "filesrc location=%s/tone.wav ! wavparse ! rtppcmapay name=pay%%d", folder);
   struct {
     const char *mount, *file, *parse, *pay;
   } videos[] = {{"/h264", "pattern-h264.mkv", "h264parse", "rtph264pay config-interval=-1"},
@@ -42,9 +40,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < sizeof videos / sizeof videos[0]; ++i) {
     char audio[1100];
     snprintf(audio, sizeof audio, tone, 1);
-    snprintf(launch, sizeof launch,
-             "( filesrc location=%s/%s ! matroskademux ! %s ! %s name=pay0 pt=96 %s )", folder,
-             videos[i].file, videos[i].parse, videos[i].pay, audio);
+    snprintf(launch, sizeof launch, "( filesrc location=%s/%s ! matroskademux ! %s ! %s name=pay0 pt=96 %s )",
+             folder, videos[i].file, videos[i].parse, videos[i].pay, audio);
     add(mounts, videos[i].mount, launch);
   }
   char audio[1100];
