@@ -490,4 +490,17 @@ TEST_F(MemberPanes, PtzControlOpensOnTheOwnHeadOrOnTheMemberAVideoWindowShows) {
   EXPECT_FALSE(WaitType(ControlType::RemotePtzControl, 300ms)) << "nothing sent";
 }
 
+TEST_F(MemberPanes, CameraMenuCommandsOpenTheirDialogs) {
+  // "云台控制设置" and "监控摄像机设置".
+  for (auto [command, name] : {std::pair{32934, "ptzSettings"}, std::pair{33108, "onvif"}}) {
+    ASSERT_TRUE(frame->RunCommand(command)) << command;
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(Pump([&] {
+      dialog = frame->findChild<QWidget*>(name);
+      return dialog && dialog->isVisible();
+    })) << name;
+    dialog->close();
+  }
+}
+
 }  // namespace
