@@ -146,6 +146,16 @@ class ConferenceCore {
   // owners report them.
   ReceiveStatistics& ReceiveStats() { return m_receiveStats; }
 
+  // --- A network camera in place of the own camera.
+  // Window thread: while paused the video send thread sends no frame of the
+  // own camera (the network camera's records go instead).
+  void SetVideoSendPaused(bool paused) { m_videoSendPaused = paused; }
+  bool VideoSendPaused() const { return m_videoSendPaused.load(); }
+  // The camera's thread: one whole video record (header and packet) on the
+  // video connection, waiting for room, while it is connected and the own
+  // video goes out; false when it was not sent.
+  bool SendVideoRecord(std::span<const uint8_t> record);
+
   // --- Channels (window thread).
   // Opens the control channel (its thread registers the client in the room
   // on every new connection), the media channels and the file channel,
@@ -379,6 +389,7 @@ class ConferenceCore {
   std::atomic<bool> m_slaveRouteOwed{false};  // a control tick asked to re-route through the slave
   std::atomic<uint32_t> m_reconnects[3] = {0, 0, 0};
   std::atomic<int32_t> m_videoSequence{0};
+  std::atomic<bool> m_videoSendPaused{false};
   std::atomic<int64_t> m_reannounceAt{0};  // steady-clock ms
 
   mutable sys::Mutex m_dataLock;  // guards the one below

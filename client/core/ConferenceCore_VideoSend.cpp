@@ -42,6 +42,8 @@ void ConferenceCore::videoSendThread(SocketRef socket, std::stop_token stop) {
       if (state == CZqNetwork_U_Socket::STATE_ESTABLISHED &&
           socket.Send(testRecord.data(), testRecord.size(), true))
         m_stats.AddVideoSent(testRecord.size());
+    } else if (m_videoSendPaused.load()) {
+      if (state == CZqNetwork_U_Socket::STATE_CLOSED) break;
     } else if (m_camera && socket) {
       if (state == CZqNetwork_U_Socket::STATE_CLOSED) break;
       if (m_camera->CopyNewestFrame(frame) && state == CZqNetwork_U_Socket::STATE_ESTABLISHED) {
@@ -78,5 +80,14 @@ bool ConferenceCore::sendVideoFrame(const CameraFrame& frame, const SocketRef& s
   const size_t length = static_cast<size_t>(encoded) + sizeof h;
   if (!socket.Send(record.data(), length, true)) return false;
   m_stats.AddVideoSent(length);
+  return true;
+}
+
+bool ConferenceCore::SendVideoRecord(std::span<const uint8_t> record) {
+  const SocketRef socket = socketOf(Link::Video);
+  if (!socket || socket.State() != CZqNetwork_U_Socket::STATE_ESTABLISHED || !m_state.VideoSendEnabled())
+    return false;
+  if (!socket.Send(record.data(), record.size(), true)) return false;
+  m_stats.AddVideoSent(record.size());
   return true;
 }

@@ -68,6 +68,9 @@ void MeetingDispatcher::onVideoWindowControl(const Packet& p) {
         m_window.KillTimer(kPollingTimer);
       return;
     default:
+      // The room carries the chairman's command to every member: only the
+      // named one's head moves.
+      if (GetNameUtf8(p.nameB) != ownName()) return;
       media().ExecutePtzCommand(p.p43, p.p41, p.p40);
       return;
   }

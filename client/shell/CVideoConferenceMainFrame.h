@@ -545,8 +545,16 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void ExecutePtzCommand(int command, int flag, int value);
   void SetPtzDevice(ptz::Device* device) { m_ptz->SetDevice(device); }
   void SetPtzClock(ptz::Control::Clock clock) { m_ptz->SetClock(std::move(clock)); }
-  // The PTZ dialog with the local camera chosen (button 1073).
-  void SetShowPtzControl(std::function<void()> show) { m_showPtzControl = std::move(show); }
+  // The PTZ control dialog with `member`'s head chosen ("本地云台": the
+  // own; button 1073 and the video window's "远程云台控制").
+  void SetShowPtzControl(std::function<void(const std::string& member)> show) {
+    m_showPtzControl = std::move(show);
+  }
+  void ShowPtzControl(const std::string& member) {
+    if (m_showPtzControl) m_showPtzControl(member);
+  }
+  // The members whose video this client shows, in window order, once each.
+  std::vector<std::string> ShownMembers() const;
   // The user switched the own microphone off (the audio settings ask
   // before they open it again).
   bool MicrophoneForbidden() const { return m_microphoneForbidden; }
@@ -754,6 +762,10 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void registerVotes();
   // At a confirmed close: a running sign-in is stored first.
   void storeRunningSignIn();
+  // The camera head's settings and control dialogs (MainFrame_Cameras.cpp).
+  void registerCameras();
+  // At device start: the saved network camera, when it opens at start-up.
+  void connectSavedNetworkCamera();
   // At audio start: the own sharer starts, sending while it is watched.
   void startScreenSharer();
   // Message 1336: the sharer re-opened for its new size.
@@ -832,7 +844,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CUserControlView* m_userControlView = nullptr;
   bool m_microphoneForbidden = false;
   std::function<void(bool)> m_microphoneRestart;
-  std::function<void()> m_showPtzControl;
+  std::function<void(const std::string&)> m_showPtzControl;
   std::unique_ptr<ptz::Control> m_ptz;
 
   // Shell.

@@ -93,6 +93,8 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
       m_programMedia->SetCamera(false);
       return m_programMedia->SetCamera(true);
     });
+    m_engineDevices->SetNetworkCamera([this] { return m_programMedia->NetworkCamera() != nullptr; },
+                                      [this] { m_programMedia->StopNetworkCamera(); });
     SetDevices(m_engineDevices.get());
   }
   // "音频设置" (the menu's and the own-media panel's) on the same engine.
@@ -107,6 +109,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   registerSpeech();
   registerNotices();
   registerVotes();
+  registerCameras();
   RefreshCommandStates();
 }
 
@@ -120,6 +123,7 @@ void CVideoConferenceMainFrame::OnStartDevices() {
   m_programMedia->OpenPtz();
   m_ptz->SetComPort(m_programMedia->PtzPort());
   SetPtzDevice(&m_programMedia->Ptz());
+  connectSavedNetworkCamera();
   startScreenSharer();
 }
 

@@ -250,7 +250,7 @@ void CVideoConferenceMainFrame::onUserControlButton(int id) {
       RunCommand(Command::FileShare);
       break;
     case 1073:
-      if (m_showPtzControl) m_showPtzControl();
+      ShowPtzControl("本地云台");
       break;
     default:
       break;

@@ -547,6 +547,7 @@ void CVideoConferenceMainFrame::ResetRemoteVideoTitles() {
 void CVideoConferenceMainFrame::VideoWindowCommand(int slot, const std::string& command) {
   if (command == videowindows::kSingleFullScreen) EnterFullScreen(VideoWindow(slot));
   if (command == videowindows::kSplitFullScreen && !m_dualScreen) EnterFullScreen(m_videoView->Dialog());
+  if (command == videowindows::kRemotePtz) ShowPtzControl(VideoWindowUser(slot));
 }
 
 void CVideoConferenceMainFrame::SetRemoteVideoTitle(int index, const std::string& text) {

@@ -5,8 +5,53 @@
 #include "client/protocol/RemoteInputEvent.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
+#include "common/records/ProtocolRecords.h"
 #include "desktop/InputInjector.h"
 #include "render/VideoSurface.h"
+#include "ui/MessageWindow.h"
+
+// The network camera's reports, from its receive thread: boxes and
+// messages go through the window, records to the core, sound to the audio
+// engine.
+class ProgramMedia::IpCameraSink final : public CIpCamera::Sink {
+ public:
+  explicit IpCameraSink(ProgramMedia& m) : media(m) {}
+  void Reset() {
+    started = false;
+    stopping = false;
+  }
+
+  void OpenFailed(bool clearSaveOnvif) override {
+    media.m_host.ShowMessage("提示", CIpCamera::kOpenFailed);
+    if (clearSaveOnvif) media.m_settings.SetIsSaveOnvif(0);
+    media.m_window.Post(wm::kIpCameraStopped);
+  }
+  void SystemMessage(const std::string& text) override { media.m_host.PostSystemMessage(text); }
+  void VideoStarted(int, int) override {
+    started = true;
+    media.m_core.RunOnWindow([&m = media, alive = std::weak_ptr<int>(media.m_alive)] {
+      if (alive.lock() && m.m_ipCamera) m.ipVideoStarted();
+    });
+  }
+  void VideoRecord(std::span<const uint8_t> record, uint8_t codec, int32_t sequence, bool key) override {
+    const std::span<const uint8_t> packet = record.subspan(sizeof(MediaHeader));
+    media.m_ipPreview.PushVideoPacket(packet.data(), static_cast<int>(packet.size()), nullptr, "本地视频",
+                                      codec, sequence, key ? 1 : 0);
+    media.m_core.SendVideoRecord(record);
+  }
+  void AudioBlock(std::span<const int16_t> samples) override {
+    media.m_audioLink.SetIpCameraAudioRunning(true);
+    media.m_audio->PushIpCameraAudio(samples.data());
+  }
+  void Ended() override {
+    // The stream ended by itself after it ran: back to the local camera.
+    if (started && !stopping) media.m_window.Post(wm::kIpCameraStopped);
+  }
+
+  ProgramMedia& media;
+  std::atomic<bool> started{false}, stopping{false};
+};
 
 ProgramMedia::Window::Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u)
     : surface(std::move(s)), user(std::move(u)), engine(host) {
@@ -28,10 +73,14 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
       m_step(m_camera, &m_banner),
       m_audioLink(core),
       m_audio(std::make_unique<AudioEngine>(m_audioLink, &window, AudioSettings::From(settings), &settings)),
+      m_window(window),
+      m_ipPreview(&m_host),
+      m_ipSink(std::make_unique<IpCameraSink>(*this)),
       m_pelcod([&settings] { return settings.GetPtzProtocol(); }),
       m_screen(&m_host, "software") {
   m_host.SetDecodeMode(media.hardwareAcceleration);
   m_camera.Renderer().SetWindow(m_localSurface.get());
+  m_ipPreview.Renderer().SetWindow(m_localSurface.get());
   // Before any thread of the core starts: it takes frames, audio and video
   // from here.
   m_core.SetCameraSource(this);
@@ -42,6 +91,7 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
 ProgramMedia::~ProgramMedia() {
   Stop();
   m_camera.Renderer().SetWindow(nullptr);
+  m_ipPreview.Renderer().SetWindow(nullptr);
   m_screen.Renderer().SetWindow(nullptr);
 }
 
@@ -110,7 +160,45 @@ void ProgramMedia::OpenPtz() {
   m_pelcod.Open(m_ptzPort, m_settings.GetComBit());
 }
 
+void ProgramMedia::StartNetworkCamera(const std::string& address) {
+  if (m_ipCamera) {
+    m_ipSink->stopping = true;
+    m_ipCamera.reset();  // joins its thread
+  }
+  m_core.SetVideoSendPaused(true);
+  m_ipSink->Reset();
+  m_ipCamera = std::make_unique<CIpCamera>(*m_ipSink, m_core.State().UserName());
+  m_ipCamera->Start(address);
+}
+
+void ProgramMedia::StopNetworkCamera() {
+  if (!m_ipCamera) return;
+  m_ipSink->stopping = true;
+  m_ipCamera.reset();
+  m_audioLink.SetIpCameraAudioRunning(false);
+  m_core.SetVideoSendPaused(false);
+  if (std::exchange(m_ipClosedCamera, false)) SetCamera(true);
+}
+
+void ProgramMedia::SetUseIpCameraAudio(bool on) { m_audio->SetUseIpCameraAudio(on); }
+
+void ProgramMedia::ipVideoStarted() {
+  // The camera's video is the own video now: the local camera closes and
+  // the room hears of a camera.
+  {
+    sys::MutexLock guard(m_cameraLock);
+    m_ipClosedCamera = m_cameraOpen;
+  }
+  closeCamera();
+  MeetingState& state = m_core.State();
+  const std::string own = state.UserName();
+  state.SetVideoDeviceOk(true);
+  m_core.Dispatcher().UpdateUserDeviceState(own, true, state.AudioDeviceOk());
+  m_core.SendUserStateUpdate("", own, 1, state.AudioDeviceOk() ? 1 : 0);
+}
+
 void ProgramMedia::Stop() {
+  StopNetworkCamera();
   m_core.SetCameraSource(nullptr);
   m_audioLink.Attach(nullptr);
   m_core.Dispatcher().SetMedia(nullptr);

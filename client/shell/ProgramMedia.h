@@ -23,6 +23,7 @@
 #include "client/core/MeetingMedia.h"
 #include "client/core/MeetingState.h"
 #include "client/media/audio/AudioEngine.h"
+#include "client/media/camera/CIpCamera.h"
 #include "client/media/camera/CPelcod.h"
 #include "client/media/link/CoreAudioLink.h"
 #include "client/media/video/BannerSettings.h"
@@ -105,6 +106,19 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // The local pane's camera bar drives the head directly.
   CLocalVideoView::Ptz* PtzBar() { return &m_ptzBar; }
 
+  // --- The network camera in place of the own camera (window thread).
+  // Made and started on `address` (a running one stopped first): the
+  // core's video send thread pauses for its life, its records go on the
+  // video connection and its pictures to the local pane. A failure shows
+  // its box and posts 1330 (wm::kIpCameraStopped), as does the stream's end.
+  void StartNetworkCamera(const std::string& address);
+  // Stopped and freed, the video send thread resumed, the local camera
+  // opened again when the network camera had closed it.
+  void StopNetworkCamera();
+  const CIpCamera* NetworkCamera() const { return m_ipCamera.get(); }
+  // "使用摄像机的音频": the camera's sound in place of the microphone's.
+  void SetUseIpCameraAudio(bool on);
+
   // --- Screen sharing. Set on the window thread before the core's threads
   // start: where the watched screen is drawn, the own sharer (its grabber
   // maps the controller's points), the desktop's input.
@@ -169,6 +183,17 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
 
   CoreAudioLink m_audioLink;
   std::unique_ptr<AudioEngine> m_audio;
+
+  // The network camera: its preview decoder outlives its thread.
+  class IpCameraSink;
+  friend class IpCameraSink;
+  ui::MessageWindow& m_window;
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // the window tasks' guard
+  CMediaEngine m_ipPreview;
+  std::unique_ptr<IpCameraSink> m_ipSink;
+  std::unique_ptr<CIpCamera> m_ipCamera;
+  bool m_ipClosedCamera = false;
+  void ipVideoStarted();
 
   CPelcod m_pelcod;  // the port closes with it
   int m_ptzPort = 0;

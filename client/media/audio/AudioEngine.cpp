@@ -295,6 +295,22 @@ std::vector<std::string> AudioEngine::Speakers() {
 
 bool AudioEngine::UsesIpCameraAudio() { return m_useIpCameraAudio && m_link.IpCameraAudioRunning(); }
 
+void AudioEngine::PushIpCameraAudio(const int16_t* block) {
+  constexpr size_t kKept = 8;  // half a second
+  sys::MutexLock lock(m_cameraAudioLock);
+  if (m_cameraAudio.size() >= kKept) m_cameraAudio.pop_front();
+  auto& kept = m_cameraAudio.emplace_back();
+  std::copy(block, block + kept.size(), kept.begin());
+}
+
+bool AudioEngine::TakeIpCameraAudio(int16_t* block) {
+  sys::MutexLock lock(m_cameraAudioLock);
+  if (m_cameraAudio.empty()) return false;
+  std::copy(m_cameraAudio.front().begin(), m_cameraAudio.front().end(), block);
+  m_cameraAudio.pop_front();
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Received audio.
 

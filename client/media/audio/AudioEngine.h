@@ -158,6 +158,14 @@ class AudioEngine : public AudioReceiver {
   std::atomic<bool> m_micTestActive{false};
   std::atomic<bool> m_speakerTestActive{false};
 
+  // --- A network camera's sound (its receive thread pushes, the wave
+  // input takes): 960-sample blocks at 16 kHz that replace the
+  // microphone's while "使用摄像机的音频" is on and the camera's sound runs.
+  // A few blocks are kept; older ones give way.
+  void SetUseIpCameraAudio(bool on) { m_useIpCameraAudio = on; }
+  void PushIpCameraAudio(const int16_t* block);
+  bool TakeIpCameraAudio(int16_t* block);
+
   // --- The parts of the paths (the wave input, the threads, tests).
   bool UsesIpCameraAudio();
   void WriteMixerInput(const std::string& key, const uint8_t* block);
@@ -232,6 +240,8 @@ class AudioEngine : public AudioReceiver {
   sys::Mutex m_audioStreamLock;  // m_audioStreams, m_ownAudioKey, the buffers' selection fields
   std::map<std::string, std::unique_ptr<CPcmBuffer>> m_audioStreams GUARDED_BY(m_audioStreamLock);
   std::string m_ownAudioKey GUARDED_BY(m_audioStreamLock);
+  sys::Mutex m_cameraAudioLock;
+  std::deque<std::array<int16_t, CPcmBuffer::kFrameSamples>> m_cameraAudio GUARDED_BY(m_cameraAudioLock);
   sys::Mutex m_mixerLock;  // m_mixerInputs
   std::map<std::string, std::unique_ptr<CPcmBuffer>> m_mixerInputs GUARDED_BY(m_mixerLock);
 

@@ -18,7 +18,12 @@ bool CMyWaveIn::Sending() {
 
 void CMyWaveIn::OnData(const uint8_t* block, int length) {
   if (!block || length != CPcmBuffer::kFrameBytes) return CWaveIn::OnData(block, length);
-  if (m_engine.UsesIpCameraAudio()) return;  // the camera's sound replaces the microphone
+  // The camera's sound replaces the microphone's block (nothing while none came).
+  int16_t camera[CPcmBuffer::kFrameSamples];
+  if (m_engine.UsesIpCameraAudio()) {
+    if (!m_engine.TakeIpCameraAudio(camera)) return;
+    block = reinterpret_cast<const uint8_t*>(camera);
+  }
   const int mode = m_engine.InputMode();
   if (mode == 2) {
     m_engine.WriteMixerInput(AudioEngine::kMicKey, block);

@@ -6,6 +6,8 @@
 // records itself (target client_media_core_link).
 #pragma once
 
+#include <atomic>
+
 #include "client/media/audio/AudioCoreLink.h"
 
 class AudioEngine;
@@ -21,7 +23,11 @@ class CoreAudioLink : public AudioCoreLink {
   bool FindUserNameById(int userId, std::string& name) override;
   // Received audio to `engine` (null: none) from now on.
   void Attach(AudioEngine* engine);
+  // A network camera's sound runs (its decoder opened).
+  bool IpCameraAudioRunning() override { return m_ipCameraAudio.load(); }
+  void SetIpCameraAudioRunning(bool on) { m_ipCameraAudio = on; }
 
  private:
   ConferenceCore& m_core;
+  std::atomic<bool> m_ipCameraAudio{false};
 };

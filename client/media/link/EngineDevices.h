@@ -28,10 +28,21 @@ class EngineDevices : public FrameDevices {
   bool ReopenLocalCamera() override { return m_reopenCamera ? m_reopenCamera() : m_cameraOk; }
   void SetCameraReopen(std::function<bool()> reopen) { m_reopenCamera = std::move(reopen); }
   void SetCameraOk(bool ok) { m_cameraOk = ok; }
+  // The network camera in place of the local one, where the video side has one.
+  bool HasNetworkCamera() const override { return m_hasNetworkCamera && m_hasNetworkCamera(); }
+  void StopNetworkCameraCapture() override {
+    if (m_stopNetworkCamera) m_stopNetworkCamera();
+  }
+  void SetNetworkCamera(std::function<bool()> has, std::function<void()> stop) {
+    m_hasNetworkCamera = std::move(has);
+    m_stopNetworkCamera = std::move(stop);
+  }
 
  private:
   AudioEngine& m_engine;
   CClientSettings& m_settings;
   std::function<bool()> m_reopenCamera;
+  std::function<bool()> m_hasNetworkCamera;
+  std::function<void()> m_stopNetworkCamera;
   bool m_cameraOk = false;
 };

@@ -604,6 +604,7 @@ const std::vector<ControlCase>& Cases() {
        {},
        [] {
          return Ctl(ControlType::RemotePtzControl, [](ControlPacket& p) {
+           SetName(p.nameB, "me");
            p.p43 = 7;
            p.p41 = 1;
            p.p40 = 2;
@@ -612,6 +613,18 @@ const std::vector<ControlCase>& Cases() {
        kRoomTest,
        44,
        [](F& f) { EXPECT_TRUE(SinkHas(f, "ptz 7 1 2")); }},
+      {"RemotePtzControlForAnother",
+       {},
+       [] {
+         return Ctl(ControlType::RemotePtzControl, [](ControlPacket& p) {
+           SetName(p.nameB, "bob");
+           p.p43 = 7;
+           p.p41 = 1;
+         });
+       },
+       kNone,
+       44,
+       [](F& f) { EXPECT_FALSE(SinkHas(f, "ptz")); }},
       {"VideoSlotSync", [](F& f) { f.AddMember("bob"); },
        [] {
          return Ctl(ControlType::VideoSlotSync, [](ControlPacket& p) {

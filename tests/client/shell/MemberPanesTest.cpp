@@ -24,6 +24,7 @@
 #include "client/controls/CQuickList.h"
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/media/ui/CRemoteCameraControlDlg.h"
 #include "client/protocol/ScriptedDiz.h"
 #include "client/screen/ui/CSelShareTypeDlg.h"
 #include "client/settings/WindowMessages.h"
@@ -434,6 +435,7 @@ TEST_F(MemberPanes, PtzWithoutADeviceTellsOncePerSecondOnTheInjectedClock) {
   frame->OnPtzButton(1080, true);
   // The remote record (type 25) arrives at the same camera.
   ControlPacket remote(ControlType::RemotePtzControl);
+  SetName(remote.nameB, "alice");
   remote.p43 = 12;
   remote.room = 3;
   frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
@@ -457,12 +459,48 @@ TEST_F(MemberPanes, PtzPathsDriveTheSerialHeadOpenedWithTheDevices) {
   remote.p41 = 1;
   remote.p40 = 4;
   remote.room = 3;
+  SetName(remote.nameB, "alice");
   frame->Core().OnControlPacket(reinterpret_cast<const uint8_t*>(&remote), sizeof remote);
   const std::vector<uint8_t> frames = {0xFF, 0x02, 0x00, 0x08, 0x0A, 0x0A, 0x1E, 0xFF, 0x02, 0x00, 0x00,
                                        0x00, 0x00, 0x02, 0xFF, 0x02, 0x00, 0x07, 0x00, 0x04, 0x0D};
   EXPECT_EQ(pty.Read(frames.size()), frames);
   QApplication::processEvents();
   EXPECT_FALSE(frame->TextDialog()->Display()->toPlainText().contains(QString::fromUtf8(ptz::kNotConnected)));
+}
+
+TEST_F(MemberPanes, PtzControlOpensOnTheOwnHeadOrOnTheMemberAVideoWindowShows) {
+  // The panel's button: the own head, the members shown listed before it.
+  MeetingState& state = frame->Core().State();
+  state.BindVideoWindow(1, {"bob", true, false});
+  QTest::mouseClick(frame->UserControlView()->Dialog()->Button(1073), Qt::LeftButton);
+  auto* dialog = frame->findChild<CRemoteCameraControlDlg*>("ptzControl");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Target(), CRemoteCameraControlDlg::kLocal);
+  ASSERT_EQ(dialog->m_target->count(), 2);
+  EXPECT_EQ(dialog->m_target->itemText(0), "bob");
+  // The video window's menu command: the same dialog on its member; a
+  // member's press goes nowhere (the chairman's right).
+  frame->VideoWindowCommand(1, "远程云台控制");
+  EXPECT_EQ(frame->findChild<CRemoteCameraControlDlg*>("ptzControl"), dialog);
+  EXPECT_EQ(dialog->Target(), "bob");
+  control.Drain();
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1079"), Qt::LeftButton);
+  EXPECT_TRUE(Pump([&] { return prompter.LastText() == "只有主席才能控制远程云台"; }));
+  EXPECT_FALSE(WaitType(ControlType::RemotePtzControl, 300ms)) << "nothing sent";
+}
+
+TEST_F(MemberPanes, CameraMenuCommandsOpenTheirDialogs) {
+  // "云台控制设置" and "监控摄像机设置".
+  for (auto [command, name] : {std::pair{32934, "ptzSettings"}, std::pair{33108, "onvif"}}) {
+    ASSERT_TRUE(frame->RunCommand(command)) << command;
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(Pump([&] {
+      dialog = frame->findChild<QWidget*>(name);
+      return dialog && dialog->isVisible();
+    })) << name;
+    dialog->close();
+  }
 }
 
 }  // namespace

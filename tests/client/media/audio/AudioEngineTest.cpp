@@ -452,6 +452,32 @@ TEST_F(EngineTest, MicrophoneRouting) {
   }
 }
 
+TEST_F(EngineTest, CameraSoundTakesTheMicrophonesPlaceWhileItRuns) {
+  FakeLink l;
+  l.ipCameraAudio = true;
+  AudioSettings s;
+  s.useIpCameraAudio = true;
+  FakeClock clk;
+  AudioEngine e(l, nullptr, s, nullptr, clk);
+  e.SetOwnUserId(7);
+  CMyWaveIn in(e);
+  in.SetSending(true);
+  const auto mic = Tone(440, 8000);
+  const auto camera = Tone(1000, 8000);
+  // Ten blocks from the camera, of which the newest eight are kept.
+  for (int i = 0; i < 10; ++i) e.PushIpCameraAudio(camera.data());
+  for (int i = 0; i < 10; ++i) in.OnData(reinterpret_cast<const uint8_t*>(mic.data()), 1920);
+  EXPECT_EQ(l.SentCount(), 8u) << "one camera block for each microphone block, none without";
+  int16_t own[960] = {};
+  e.WithStream("7", [&](CPcmBuffer* b) { b->Read(own, sizeof own); });
+  EXPECT_GT(ToneShare(std::vector<int16_t>(own, own + 960), 1000, 16000), 0.8) << "the camera's tone";
+  // The switch off: the microphone again.
+  e.SetUseIpCameraAudio(false);
+  e.PushIpCameraAudio(camera.data());
+  in.OnData(reinterpret_cast<const uint8_t*>(mic.data()), 1920);
+  EXPECT_EQ(l.SentCount(), 9u);
+}
+
 TEST_F(EngineTest, ReceivedRecords) {
   receive(7), receive(12), receive(7);  // two senders interleaved
   EXPECT_EQ(fill("7"), 3840);

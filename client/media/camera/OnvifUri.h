@@ -1,0 +1,13 @@
+// Stream addresses a camera reports over ONVIF, made ready to open: the
+// camera's user and password put into the address.
+#pragma once
+
+#include <cstddef>
+
+// Writes into `out` (zero-filled first, `outSize` bytes) `uri` with
+// "user:password@" inserted right after its first "//", both percent-
+// encoded outside the unreserved characters; the address alone when both
+// are empty. -1 when `out` is too small for the result or `uri` has no
+// "//" (a line on the standard output says which), else 0.
+int rtsp_uri_insert_credentials(const char* uri, const char* user, const char* password, char* out,
+                                size_t outSize);
