@@ -72,6 +72,12 @@ AdminCaller Caller(AdminRight right, int32_t dept = 0, const std::string& name =
 const AdminCaller kSuper = Caller(AdminRight::SuperManager, 0, "adm", 1, true);
 const AdminCaller kManager2 = Caller(AdminRight::DeptManager, 2, "李四", 3, false);
 const AdminCaller kNobody = Caller(AdminRight::None);
+// A plain account that chairs its room 2.
+const AdminCaller kRoomChairman = [] {
+  AdminCaller c = Caller(AdminRight::None);
+  c.roomChairman = true;
+  return c;
+}();
 
 // A fresh database: departments 1 (研发部, managed by 张三) and 2 (销售部,
 // managed by 李四); users adm (1), 张三 (2, dept 1), 李四 (3, dept 2),
@@ -396,13 +402,20 @@ TEST(AdminHandler, EverySubOperationAsATable) {
        {}},
       // Sign-ins of the session's room.
       {"sign-in stored under the session's room",
-       kNobody,
+       kRoomChairman,
        Admin(25, Doc("<SignMessage signID=\"1\" roomID=\"9\" signTime=\"t\" number=\"2\" content=\"签到\" "
                      "userNames=\"甲,乙\"/>")),
        Expect::Nothing,
        "",
        "SELECT * FROM t_signmanager",
        {"1|t|2|2|签到|甲,乙"}},
+      {"sign-in stored by a member",
+       kNobody,
+       Admin(25, Doc("<SignMessage signTime=\"t\" number=\"2\" content=\"签到\" userNames=\"甲,乙\"/>")),
+       Expect::Nothing,
+       "",
+       "SELECT COUNT(*) FROM t_signmanager",
+       {"0"}},
       {"sign-ins deleted by a member",
        kNobody,
        Admin(27),
@@ -609,11 +622,12 @@ TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
   EXPECT_EQ(handler.HandleAdmin(kSuper, Admin(22, "4")).record, "");
   EXPECT_EQ(names(handler.HandleAdmin(kManager2, Admin(24)).record), "");
   EXPECT_EQ(names(handler.HandleAdmin(kSuper, Admin(24)).record), "张三;小张三丰;李四;");
-  // Sign-ins: newest first, of the session's room only; the chairman deletes.
-  AdminCaller member = kNobody;
-  handler.HandleAdmin(member, Admin(25, Doc("<SignMessage signTime=\"1\" number=\"1\" content=\"a\"/>")));
-  handler.HandleAdmin(member, Admin(25, Doc("<SignMessage signTime=\"2\" number=\"1\" content=\"b\"/>")));
-  AdminCaller elsewhere = member;
+  // Sign-ins: stored by the room's chairman, listed newest first for any
+  // member of the session's room only; the chairman deletes.
+  const AdminCaller member = kNobody, chairman = kRoomChairman;
+  handler.HandleAdmin(chairman, Admin(25, Doc("<SignMessage signTime=\"1\" number=\"1\" content=\"a\"/>")));
+  handler.HandleAdmin(chairman, Admin(25, Doc("<SignMessage signTime=\"2\" number=\"1\" content=\"b\"/>")));
+  AdminCaller elsewhere = chairman;
   elsewhere.roomId = 7;
   handler.HandleAdmin(elsewhere, Admin(25, Doc("<SignMessage signTime=\"3\" content=\"c\"/>")));
   std::string doc = DocOf(handler.HandleAdmin(member, Admin(26)).record, 72, 26);
@@ -622,8 +636,6 @@ TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
       Doc("<SignMessage signID=\"2\" roomID=\"2\" signTime=\"2\" number=\"1\" content=\"b\" userNames=\"\"/>"
           "<SignMessage signID=\"1\" roomID=\"2\" signTime=\"1\" number=\"1\" content=\"a\" "
           "userNames=\"\"/>"));
-  AdminCaller chairman = member;
-  chairman.roomChairman = true;
   handler.HandleAdmin(chairman, Admin(27));
   EXPECT_EQ(env.Rows("SELECT roomID FROM t_signmanager"), std::vector<std::string>{"7"});
 }
