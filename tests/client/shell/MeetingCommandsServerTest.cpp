@@ -40,6 +40,7 @@
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
+#include "support/QtPump.h"
 #include "support/ProtocolClient.h"
 #include "ui/QtLoopBinding.h"
 #include "ui/ScriptedPrompter.h"
@@ -56,14 +57,7 @@ void Grab(QWidget& w, const std::string& file) {
   EXPECT_TRUE(w.grab().save(QString::fromStdString((std::filesystem::path(ARTIFACT_DIR) / file).string())));
 }
 
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using testsupport::Pump;
 
 // A member's devices: fixed names, restarts counted.
 struct FakeDevices : LocalDevices {

@@ -29,20 +29,14 @@
 #include "common/records/ProtocolRecords.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
+#include "support/QtPump.h"
 #include "ui/ScriptedPrompter.h"
 
 using namespace coretest;
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using testsupport::Pump;
 
 void Grab(QWidget& w, const std::string& file) {
   std::filesystem::create_directories(ARTIFACT_DIR);
