@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/files/FileLink.h"
+#include "client/files/FileReads.h"
 #include "common/records/ProtocolRecords.h"
 
 namespace {
@@ -20,18 +21,6 @@ FilePacket uploadRecord(FileOp op, const FileUpload::Job& job) {
   SetName(p.fileName, job.wireName);
   SetName(p.roomName, job.roomName);
   return p;
-}
-
-// Reads exactly `size` bytes at `offset`; false on an error or a short file.
-bool readAt(int fd, uint8_t* into, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t r = ::pread(fd, into, size, static_cast<off_t>(offset));
-    if (r <= 0) return false;
-    into += r;
-    size -= static_cast<size_t>(r);
-    offset += static_cast<uint64_t>(r);
-  }
-  return true;
 }
 
 struct Fd {
@@ -85,7 +74,7 @@ FileUpload::Result FileUpload::run(const sys::WorkerThread& self, const Job& job
     }
     if (self.StopRequested()) return Result::Stopped;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, total - offset));
-    if (!readAt(file.fd, record.data() + kHead, n, offset)) {
+    if (!files::ReadAt(file.fd, record.data() + kHead, n, offset)) {
       sendDelete(job);
       return Result::ReadFailed;
     }

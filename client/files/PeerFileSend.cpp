@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "client/files/FileLink.h"
+#include "client/files/FileReads.h"
 #include "common/records/ProtocolRecords.h"
 
 namespace {
 
 constexpr size_t kHead = sizeof(FilePacket);
-
-bool readAt(int fd, uint8_t* into, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t r = ::pread(fd, into, size, static_cast<off_t>(offset));
-    if (r <= 0) return false;
-    into += r;
-    size -= static_cast<size_t>(r);
-    offset += static_cast<uint64_t>(r);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -73,7 +63,7 @@ PeerFileSend::Result PeerFileSend::run(sys::WorkerThread& self, const Job& job) 
       return end(Result::Cancelled);
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, total - offset));
-    if (!readAt(fd, record.data() + kHead, n, offset) ||
+    if (!files::ReadAt(fd, record.data() + kHead, n, offset) ||
         !m_peer.Send({record.data(), kHead + n}, self.Token())) {
       m_peer.Close();
       return end(self.StopRequested() ? Result::Stopped : Result::SendFailed);

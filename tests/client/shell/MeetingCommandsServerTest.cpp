@@ -40,8 +40,8 @@
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
-#include "support/QtPump.h"
 #include "support/ProtocolClient.h"
+#include "support/QtPump.h"
 #include "ui/QtLoopBinding.h"
 #include "ui/ScriptedPrompter.h"
 
