@@ -105,11 +105,17 @@ class Recorder : public CIpCamera::Sink {
   }
 };
 
-// The centre pixel (Y, U, V) of the first picture the packets decode to.
-std::optional<std::array<int, 3>> CentrePixel(AVCodecID id,
-                                              const std::vector<std::vector<uint8_t>>& packets) {
+// The centre pixel (Y, U, V) of the first picture the packets decode to,
+// with the stream's configuration (`extra`) given first when it has one.
+std::optional<std::array<int, 3>> CentrePixel(AVCodecID id, const std::vector<std::vector<uint8_t>>& packets,
+                                              const std::vector<uint8_t>& extra = {}) {
   const AVCodec* codec = avcodec_find_decoder(id);
   AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!extra.empty()) {
+    c->extradata = static_cast<uint8_t*>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::memcpy(c->extradata, extra.data(), extra.size());
+    c->extradata_size = static_cast<int>(extra.size());
+  }
   std::optional<std::array<int, 3>> out;
   if (avcodec_open2(c, codec, nullptr) == 0) {
     AVPacket* p = av_packet_alloc();
@@ -149,32 +155,7 @@ std::optional<std::array<int, 3>> FileCentrePixel(const std::string& file) {
   av_packet_free(&p);
   avformat_close_input(&in);
   // The file's configuration travels beside its packets: give it first.
-  const AVCodec* codec = avcodec_find_decoder(id);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->extradata = static_cast<uint8_t*>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-  std::memcpy(c->extradata, extra.data(), extra.size());
-  c->extradata_size = static_cast<int>(extra.size());
-  std::optional<std::array<int, 3>> out;
-  if (avcodec_open2(c, codec, nullptr) == 0) {
-    AVPacket* q = av_packet_alloc();
-    AVFrame* f = av_frame_alloc();
-    for (size_t i = 0; i < packets.size() && !out; ++i) {
-      av_new_packet(q, static_cast<int>(packets[i].size()));
-      std::memcpy(q->data, packets[i].data(), packets[i].size());
-      avcodec_send_packet(c, q);
-      av_packet_unref(q);
-      if (avcodec_receive_frame(c, f) == 0) {
-        const int x = f->width / 2, y = f->height / 2;
-        out =
-            std::array<int, 3>{f->data[0][y * f->linesize[0] + x], f->data[1][y / 2 * f->linesize[1] + x / 2],
-                               f->data[2][y / 2 * f->linesize[2] + x / 2]};
-      }
-    }
-    av_frame_free(&f);
-    av_packet_free(&q);
-  }
-  avcodec_free_context(&c);
-  return out;
+  return CentrePixel(id, packets, extra);
 }
 
 class IpCamera : public testing::Test {
