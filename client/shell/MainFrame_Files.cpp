@@ -189,7 +189,7 @@ class CVideoConferenceMainFrame::FilesPart : public FilesFrame, public LinkReque
     if (state.ConferenceMode() == 1 && !state.IsChairman())
       return Prompter().Inform("提示", "主席控制模式下观众不能发送文件");
     QPointer<CVideoConferenceMainFrame> frame(&m_frame);
-    Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", ""},
+    Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", "", ""},
                           [this, frame](std::string path) {
                             if (!frame || path.empty()) return;
                             auto* upload = new CFileTransferDlg(*this, &m_frame);

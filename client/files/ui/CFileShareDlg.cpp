@@ -181,7 +181,7 @@ void CFileShareDlg::OnRefresh() { m_frame.RequestSharedFileList(); }
 void CFileShareDlg::OnUpload() {
   if (m_busy || m_upload.Running()) return inform("正在操作共享文件，请稍候!");
   QPointer<CFileShareDlg> self(this);
-  m_frame.Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", ""},
+  m_frame.Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", "", ""},
                                 [self](std::string path) {
                                   if (self && !path.empty()) self->startUpload(path);
                                 });

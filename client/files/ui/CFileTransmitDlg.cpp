@@ -74,7 +74,7 @@ void CFileTransmitDlg::SetReceiver(const std::string& name) {
 
 void CFileTransmitDlg::OnBrowse() {
   QPointer<CFileTransmitDlg> self(this);
-  m_frame.Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", ""},
+  m_frame.Prompter().ChooseFile({ui::Prompter::FileChoice::Open, "打开", "所有文件 (*)", "", ""},
                                 [self](std::string path) {
                                   if (self && !path.empty()) self->SetPath(path);
                                 });
