@@ -30,6 +30,9 @@ const std::vector<std::string> kOptions = {"rice", "noodles", "bread"};
 // Dark text on the dialogs' light ground.
 const Match kInk = [](int r, int g, int b) { return r < 90 && g < 90 && b < 90; };
 
+// The ground of a chosen row.
+const Match kChosen = [](int r, int g, int b) { return b > 150 && r < 110 && g > 80 && g < 180; };
+
 // A window's place on its screen.
 struct Place {
   int x = 0, y = 0, width = 0, height = 0;
@@ -68,14 +71,18 @@ class VotesSignInEndToEnd : public TwoHostTest {
         10s, 100ms);
   }
   // The entry of "数据功能" that opens `title` in `client`'s window: the
-  // entries are tried from the first on, a wrong window closed with ESC.
+  // enabled entries are tried from `from` Down keys on (another part may
+  // enable an entry before it), a wrong window closed with ESC.
   std::optional<testx11::Window> Open(const Child& client, const Host& host, const testx11::Window& main,
-                                      const std::string& title) {
-    for (int downs = 1; downs < 12; ++downs) {
+                                      const std::string& title, int from) {
+    for (int downs = from; downs < from + 4; ++downs) {
       std::string keys = "alt+f";
       for (int i = 0; i < downs; ++i) keys += " Down";
       host.X("xdotool windowactivate --sync " + main.id + " key --delay 250 " + keys + " Return");
-      if (auto w = WaitForOwn(client, host, title, 4s)) return w;
+      if (auto w = WaitForOwn(client, host, title, 4s)) {
+        std::printf("%s at %d\n", title.c_str(), downs);
+        return w;
+      }
       host.X("xdotool key --delay 250 Escape Escape");
     }
     return std::nullopt;
@@ -97,6 +104,38 @@ class VotesSignInEndToEnd : public TwoHostTest {
   }
   void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
   void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
+  // Clicks the row of a list at (x, y) once it is drawn, until it shows
+  // chosen (a list redrawn by its timer chooses nothing).
+  bool SelectRow(const Host& host, int x, int y, const std::string& file) {
+    const Region row{x - 60, y - 8, x + 60, y + 8};
+    if (WaitForBox(host, file, kInk, [](const Box& b) { return b.pixels > 20; }, 20s, row).pixels <= 20)
+      return false;
+    return waitUntil(
+        [&] {
+          Click(host, x, y);
+          return BoxOf(Grab(host, file), kChosen, row).pixels > 500;
+        },
+        20s, 300ms);
+  }
+  // In the voting dialog `w` of `client`: the vote chosen, option `option`
+  // ticked, the ballot cast and its answer closed.
+  void Cast(const Child& client, const Host& host, const testx11::Window& w, int option, const std::string& who) {
+    host.X("xdotool windowactivate --sync " + w.id);
+    const Place p = PlaceOf(host, w);
+    ASSERT_TRUE(SelectRow(host, p.x + 100, p.y + 24, who + "-voting.png")) << "the vote is not listed at " << who;
+    const int y = p.y + 215 + 30 * option;
+    ASSERT_GT(WaitForBox(host, who + "-voting.png", kInk, [](const Box& b) { return b.pixels > 10; }, 10s,
+                         Region{p.x + 5, y - 8, p.x + 80, y + 8})
+                  .pixels,
+              10)
+        << "no options at " << who;
+    Click(host, p.x + 20, y);
+    Grab(host, who + "-ticked.png");
+    Click(host, p.x + 300, p.y + 377);
+    ASSERT_TRUE(WaitForOwn(client, host, "提示")) << who << "'s ballot got no answer";
+    Grab(host, who + "-ballot.png");
+    ASSERT_TRUE(Acknowledge(client, host));
+  }
   // The answer of the server's database to `query`.
   std::string Sql(const std::string& query) {
     for (const auto& entry : fs::recursive_directory_iterator(hosts.server)) {
@@ -108,6 +147,9 @@ class VotesSignInEndToEnd : public TwoHostTest {
     return {};
   }
 
+  // "投票管理", "在线投票" and "会议签到" in "数据功能": the Down keys from
+  // the first enabled entry as the menus stand today.
+  static constexpr int kVoteListDowns = 5, kVotingDowns = 6, kSignInDowns = 7;
   std::optional<testx11::Window> aliceWindow, bobWindow, carolWindow;
 };
 
@@ -125,7 +167,7 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
       << "not all three in the room";
 
   // alice's new vote: named, single choice, three options.
-  const auto list = Open(hosts.alice, a, *aliceWindow, "投票管理");
+  const auto list = Open(hosts.alice, a, *aliceWindow, "投票管理", kVoteListDowns);
   ASSERT_TRUE(list) << "no vote list";
   Grab(a, "alice-vote-list.png");
   Keys(a, "Tab space");
@@ -134,9 +176,72 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   Keys(a, "Tab space Tab");
   Type(a, kQuestion);
   Keys(a, "Tab space space space");
-  std::printf("edit at %d,%d %dx%d\n", PlaceOf(a, *edit).x, PlaceOf(a, *edit).y, PlaceOf(a, *edit).width,
-              PlaceOf(a, *edit).height);
+  const Place e = PlaceOf(a, *edit);
+  std::printf("edit at %d,%d\n", e.x, e.y);
+  for (size_t k = 0; k < kOptions.size(); ++k) {
+    const int y = e.y + 81 + 30 * static_cast<int>(k);
+    // The first click chooses the cell, a second (not a double click) edits it.
+    a.X("xdotool mousemove " + std::to_string(e.x + 210) + " " + std::to_string(y) +
+        " click --repeat 2 --delay 700 1");
+    Type(a, kOptions[k]);
+    Keys(a, "Return");
+  }
   Grab(a, "alice-vote-edit.png");
+  Click(a, e.x + 221, e.y + 277);
+  ASSERT_TRUE(Acknowledge(hosts.alice, a)) << "no question before saving";
+  ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.alice, a, "投票").empty(); }, 10s, 100ms));
+  ASSERT_TRUE(waitUntil([&] { return !Sql("SELECT msg FROM t_vote_main").empty(); }, 10s, 200ms));
+  std::printf("votes: %s\n", Sql("SELECT * FROM t_vote_main").c_str());
+  std::printf("options: %s\n", Sql("SELECT * FROM t_vote_slave").c_str());
+  const Place l = PlaceOf(a, *list);
+  std::printf("list at %d,%d\n", l.x, l.y);
+  ASSERT_TRUE(SelectRow(a, l.x + 102, l.y + 23, "alice-vote-saved.png")) << "the vote is not listed";
+  Click(a, l.x + 307, l.y + 297);
+  ASSERT_TRUE(Acknowledge(hosts.alice, a)) << "no question before publishing";
+  ASSERT_TRUE(waitUntil([&] { return Sql("SELECT status FROM t_vote_main") == "1\n"; }, 10s, 200ms))
+      << Sql("SELECT * FROM t_vote_main");
+  Grab(a, "alice-vote-published.png");
+
+  // bob ticks A and carol B, each casts once; bob's second ballot is
+  // refused.
+  const auto bobVoting = Open(hosts.bob, bob, *bobWindow, "正在投票列表", kVotingDowns);
+  ASSERT_TRUE(bobVoting) << "no voting at bob";
+  const auto carolVoting = Open(hosts.carolClient, a, *carolWindow, "正在投票列表", kVotingDowns);
+  ASSERT_TRUE(carolVoting) << "no voting at carol";
+  Cast(hosts.bob, bob, *bobVoting, 0, "bob");
+  Cast(hosts.carolClient, a, *carolVoting, 1, "carol");
+  if (HasFailure()) return;
+  ASSERT_TRUE(waitUntil([&] { return Sql("SELECT COUNT(*) FROM t_vote_slave_user") == "2\n"; }, 10s, 200ms));
+  const Place bv = PlaceOf(bob, *bobVoting);
+  bob.X("xdotool windowactivate --sync " + bobVoting->id);
+  Click(bob, bv.x + 300, bv.y + 377);
+  ASSERT_TRUE(WaitForOwn(hosts.bob, bob, "提示")) << "bob's second ballot got no answer";
+  Grab(bob, "bob-second-ballot.png");
+  ASSERT_TRUE(Acknowledge(hosts.bob, bob));
+  EXPECT_EQ(Sql("SELECT v.votename, u.username FROM t_vote_slave_user u JOIN t_vote_slave v ON v.ID = u.checkID "
+                "ORDER BY v.votename"),
+            "A|bob\nB|carol\n");
+  EXPECT_EQ(Sql("SELECT username FROM t_vote_main_user ORDER BY username"), "bob\ncarol\n");
+
+  // alice ends the vote and opens its result.
+  a.X("xdotool windowactivate --sync " + list->id);
+  ASSERT_TRUE(SelectRow(a, l.x + 102, l.y + 23, "alice-vote-end.png"));
+  Click(a, l.x + 307, l.y + 297);
+  ASSERT_TRUE(Acknowledge(hosts.alice, a)) << "no question before ending";
+  ASSERT_TRUE(waitUntil([&] { return Sql("SELECT status FROM t_vote_main") == "2\n"; }, 10s, 200ms))
+      << Sql("SELECT * FROM t_vote_main");
+  a.X("xdotool windowactivate --sync " + list->id + " key Escape");
+  ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.alice, a, "投票管理").empty(); }, 10s, 100ms));
+  const auto aliceVoting = Open(hosts.alice, a, *aliceWindow, "正在投票列表", kVotingDowns);
+  ASSERT_TRUE(aliceVoting) << "no voting at alice";
+  const Place av = PlaceOf(a, *aliceVoting);
+  ASSERT_TRUE(SelectRow(a, av.x + 100, av.y + 24, "alice-voting.png")) << "the vote is not listed at alice";
+  Click(a, av.x + 387, av.y + 377);
+  const auto result = WaitForOwn(hosts.alice, a, "查看投票");
+  ASSERT_TRUE(result) << "no result";
+  const Place r = PlaceOf(a, *result);
+  std::printf("result at %d,%d\n", r.x, r.y);
+  Grab(a, "alice-vote-result.png");
 }
 
 }  // namespace
