@@ -241,7 +241,36 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   ASSERT_TRUE(result) << "no result";
   const Place r = PlaceOf(a, *result);
   std::printf("result at %d,%d\n", r.x, r.y);
-  Grab(a, "alice-vote-result.png");
+  // Its rows A, B, C: a count and a share in each, the voter's name in A's
+  // and B's only.
+  // A cell's text, from the column's left edge.
+  auto cell = [&](int column, int row) {
+    const int x = r.x + column, y = r.y + 52 + 30 * row;
+    return Region{x + 2, y - 8, x + 70, y + 8};
+  };
+  ASSERT_GT(WaitForBox(a, "alice-vote-result.png", kInk, [](const Box& b) { return b.pixels > 10; }, 20s, cell(11, 2)).pixels, 10)
+      << "the result shows no rows";
+  const std::string shown = Grab(a, "alice-vote-result.png");
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_GT(BoxOf(shown, kInk, cell(261, row)).pixels, 5) << "no count in row " << row;
+    EXPECT_GT(BoxOf(shown, kInk, cell(361, row)).pixels, 5) << "no share in row " << row;
+    const int voters = BoxOf(shown, kInk, cell(462, row)).pixels;
+    if (row < 2)
+      EXPECT_GT(voters, 10) << "no voter in row " << row;
+    else
+      EXPECT_EQ(voters, 0) << "a voter in row " << row;
+  }
+  a.X("xdotool windowactivate --sync " + result->id + " key Escape");
+  ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.alice, a, "查看投票").empty(); }, 10s, 100ms));
+  a.X("xdotool windowactivate --sync " + aliceVoting->id + " key Escape");
+  ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.alice, a, "正在投票列表").empty(); }, 10s, 100ms));
+
+  // alice's asked sign-in of one minute.
+  const auto signIn = Open(hosts.alice, a, *aliceWindow, "会议签到", kSignInDowns);
+  ASSERT_TRUE(signIn) << "no sign-in dialog";
+  const Place s = PlaceOf(a, *signIn);
+  std::printf("sign-in at %d,%d\n", s.x, s.y);
+  Grab(a, "alice-sign-in.png");
 }
 
 }  // namespace
