@@ -106,10 +106,9 @@ std::optional<VoteInfo> CServerVoteStore::SaveVote(const VoteInfo& vote) {
     if (!stored) return std::nullopt;
     if (!stored->empty()) {
       const std::vector<VoteOption>& kept = stored->front().options;
-      const bool same = std::equal(kept.begin(), kept.end(), vote.options.begin(), vote.options.end(),
-                                   [](const VoteOption& a, const VoteOption& b) {
-                                     return a.name == b.name && a.value == b.value;
-                                   });
+      const bool same = std::equal(
+          kept.begin(), kept.end(), vote.options.begin(), vote.options.end(),
+          [](const VoteOption& a, const VoteOption& b) { return a.name == b.name && a.value == b.value; });
       if (same) {
         saved.options = kept;
         return saved;

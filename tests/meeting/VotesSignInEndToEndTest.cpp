@@ -1,17 +1,21 @@
 // Votes and the sign-in through the real programs: alice (chairman) and
-// carol on host A, bob on host B (MeetingHosts.h), driven with xdotool
-// through the menus and the dialogs. alice makes a named single-choice vote
-// of three options and publishes it; bob and carol each tick another
-// option and cast, bob's second ballot is refused; alice ends the vote and
-// its result shows one, one and none, with the shares and the voters, as
-// the server's database holds the ballots. The screens go to
-// build/artifacts/votes.
+// carol, each with a Tandora of her own, on host A, bob on host B
+// (MeetingHosts.h), driven with xdotool through the menus and the dialogs.
+// alice makes a named single-choice vote of three options and publishes
+// it; bob and carol each tick another option and cast, bob's second ballot
+// is refused; alice ends the vote and its result shows one, one and none,
+// with the shares and the voters, as the server's database holds the
+// ballots. alice runs an asked sign-in of one minute: bob agrees through the
+// link in his chat, carol does not answer; the count-down ends it, the
+// history holds it, and its export names alice as the chairman and bob. The
+// screens go to build/artifacts/votes.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MeetingScreens.h"
@@ -32,6 +36,10 @@ const Match kInk = [](int r, int g, int b) { return r < 90 && g < 90 && b < 90; 
 
 // The ground of a chosen row.
 const Match kChosen = [](int r, int g, int b) { return b > 150 && r < 110 && g > 80 && g < 180; };
+
+// The links of a chat question.
+const Match kLink = [](int r, int g, int b) { return r > 200 && g < 70 && b < 70; };
+const std::string kSignInText = "morning";
 
 // A window's place on its screen.
 struct Place {
@@ -79,10 +87,7 @@ class VotesSignInEndToEnd : public TwoHostTest {
       std::string keys = "alt+f";
       for (int i = 0; i < downs; ++i) keys += " Down";
       host.X("xdotool windowactivate --sync " + main.id + " key --delay 250 " + keys + " Return");
-      if (auto w = WaitForOwn(client, host, title, 4s)) {
-        std::printf("%s at %d\n", title.c_str(), downs);
-        return w;
-      }
+      if (auto w = WaitForOwn(client, host, title, 4s)) return w;
       host.X("xdotool key --delay 250 Escape Escape");
     }
     return std::nullopt;
@@ -91,8 +96,8 @@ class VotesSignInEndToEnd : public TwoHostTest {
     Place p;
     const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
     std::smatch m;
-    for (const auto& [key, field] : {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width},
-                                     {"HEIGHT", &p.height}})
+    for (const auto& [key, field] :
+         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
       if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
         *field = std::stoi(m[2].str());
     return p;
@@ -108,7 +113,9 @@ class VotesSignInEndToEnd : public TwoHostTest {
   // chosen (a list redrawn by its timer chooses nothing).
   bool SelectRow(const Host& host, int x, int y, const std::string& file) {
     const Region row{x - 60, y - 8, x + 60, y + 8};
-    if (WaitForBox(host, file, kInk, [](const Box& b) { return b.pixels > 20; }, 20s, row).pixels <= 20)
+    if (WaitForBox(
+            host, file, kInk, [](const Box& b) { return b.pixels > 20; }, 20s, row)
+            .pixels <= 20)
       return false;
     return waitUntil(
         [&] {
@@ -119,13 +126,16 @@ class VotesSignInEndToEnd : public TwoHostTest {
   }
   // In the voting dialog `w` of `client`: the vote chosen, option `option`
   // ticked, the ballot cast and its answer closed.
-  void Cast(const Child& client, const Host& host, const testx11::Window& w, int option, const std::string& who) {
+  void Cast(const Child& client, const Host& host, const testx11::Window& w, int option,
+            const std::string& who) {
     host.X("xdotool windowactivate --sync " + w.id);
     const Place p = PlaceOf(host, w);
-    ASSERT_TRUE(SelectRow(host, p.x + 100, p.y + 24, who + "-voting.png")) << "the vote is not listed at " << who;
+    ASSERT_TRUE(SelectRow(host, p.x + 100, p.y + 24, who + "-voting.png"))
+        << "the vote is not listed at " << who;
     const int y = p.y + 215 + 30 * option;
-    ASSERT_GT(WaitForBox(host, who + "-voting.png", kInk, [](const Box& b) { return b.pixels > 10; }, 10s,
-                         Region{p.x + 5, y - 8, p.x + 80, y + 8})
+    ASSERT_GT(WaitForBox(
+                  host, who + "-voting.png", kInk, [](const Box& b) { return b.pixels > 10; }, 10s,
+                  Region{p.x + 5, y - 8, p.x + 80, y + 8})
                   .pixels,
               10)
         << "no options at " << who;
@@ -141,7 +151,8 @@ class VotesSignInEndToEnd : public TwoHostTest {
     for (const auto& entry : fs::recursive_directory_iterator(hosts.server)) {
       const std::string ext = entry.path().extension().string();
       if (ext != ".db" && ext != ".mdb" && ext != ".sqlite") continue;
-      const std::string out = testx11::Shell("sqlite3 '" + entry.path().string() + "' \"" + query + "\" 2>/dev/null");
+      const std::string out =
+          testx11::Shell("sqlite3 '" + entry.path().string() + "' \"" + query + "\" 2>/dev/null");
       if (!out.empty()) return out;
     }
     return {};
@@ -177,7 +188,6 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   Type(a, kQuestion);
   Keys(a, "Tab space space space");
   const Place e = PlaceOf(a, *edit);
-  std::printf("edit at %d,%d\n", e.x, e.y);
   for (size_t k = 0; k < kOptions.size(); ++k) {
     const int y = e.y + 81 + 30 * static_cast<int>(k);
     // The first click chooses the cell, a second (not a double click) edits it.
@@ -191,10 +201,7 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   ASSERT_TRUE(Acknowledge(hosts.alice, a)) << "no question before saving";
   ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.alice, a, "投票").empty(); }, 10s, 100ms));
   ASSERT_TRUE(waitUntil([&] { return !Sql("SELECT msg FROM t_vote_main").empty(); }, 10s, 200ms));
-  std::printf("votes: %s\n", Sql("SELECT * FROM t_vote_main").c_str());
-  std::printf("options: %s\n", Sql("SELECT * FROM t_vote_slave").c_str());
   const Place l = PlaceOf(a, *list);
-  std::printf("list at %d,%d\n", l.x, l.y);
   ASSERT_TRUE(SelectRow(a, l.x + 102, l.y + 23, "alice-vote-saved.png")) << "the vote is not listed";
   Click(a, l.x + 307, l.y + 297);
   ASSERT_TRUE(Acknowledge(hosts.alice, a)) << "no question before publishing";
@@ -218,10 +225,20 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   ASSERT_TRUE(WaitForOwn(hosts.bob, bob, "提示")) << "bob's second ballot got no answer";
   Grab(bob, "bob-second-ballot.png");
   ASSERT_TRUE(Acknowledge(hosts.bob, bob));
-  EXPECT_EQ(Sql("SELECT v.votename, u.username FROM t_vote_slave_user u JOIN t_vote_slave v ON v.ID = u.checkID "
-                "ORDER BY v.votename"),
-            "A|bob\nB|carol\n");
+  EXPECT_EQ(
+      Sql("SELECT v.votename, u.username FROM t_vote_slave_user u JOIN t_vote_slave v ON v.ID = u.checkID "
+          "ORDER BY v.votename"),
+      "A|bob\nB|carol\n");
   EXPECT_EQ(Sql("SELECT username FROM t_vote_main_user ORDER BY username"), "bob\ncarol\n");
+
+  // The voting dialogs close (each holds its main window meanwhile).
+  for (const auto& [client, host, w] :
+       {std::tuple<const Child*, const Host*, const testx11::Window*>{&hosts.bob, &bob, &*bobVoting},
+        {&hosts.carolClient, &a, &*carolVoting}}) {
+    host->X("xdotool windowactivate --sync " + w->id + " key Escape");
+    ASSERT_TRUE(
+        waitUntil([&] { return hosts.WindowsOf(*client, *host, "正在投票列表").empty(); }, 10s, 100ms));
+  }
 
   // alice ends the vote and opens its result.
   a.X("xdotool windowactivate --sync " + list->id);
@@ -240,7 +257,6 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   const auto result = WaitForOwn(hosts.alice, a, "查看投票");
   ASSERT_TRUE(result) << "no result";
   const Place r = PlaceOf(a, *result);
-  std::printf("result at %d,%d\n", r.x, r.y);
   // Its rows A, B, C: a count and a share in each, the voter's name in A's
   // and B's only.
   // A cell's text, from the column's left edge.
@@ -248,7 +264,11 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
     const int x = r.x + column, y = r.y + 52 + 30 * row;
     return Region{x + 2, y - 8, x + 70, y + 8};
   };
-  ASSERT_GT(WaitForBox(a, "alice-vote-result.png", kInk, [](const Box& b) { return b.pixels > 10; }, 20s, cell(11, 2)).pixels, 10)
+  ASSERT_GT(
+      WaitForBox(
+          a, "alice-vote-result.png", kInk, [](const Box& b) { return b.pixels > 10; }, 20s, cell(11, 2))
+          .pixels,
+      10)
       << "the result shows no rows";
   const std::string shown = Grab(a, "alice-vote-result.png");
   for (int row = 0; row < 3; ++row) {
@@ -269,8 +289,52 @@ TEST_F(VotesSignInEndToEnd, VoteAndSignIn) {
   const auto signIn = Open(hosts.alice, a, *aliceWindow, "会议签到", kSignInDowns);
   ASSERT_TRUE(signIn) << "no sign-in dialog";
   const Place s = PlaceOf(a, *signIn);
-  std::printf("sign-in at %d,%d\n", s.x, s.y);
+  Click(a, s.x + 308, s.y + 52);
+  Type(a, kSignInText);
+  // The manner's list, closed, takes Down to its next entry: asked.
+  Keys(a, "Tab Down");
   Grab(a, "alice-sign-in.png");
+  Click(a, s.x + 421, s.y + 339);
+  const auto startedAt = std::chrono::steady_clock::now();
+
+  // bob agrees through the link in his chat pane ("同意", left of
+  // "不同意"); carol does not answer.
+  const Region chatPane{0, 860, 1919, 1030};
+  const Box links = WaitForBox(
+      bob, "bob-sign-in-asked.png", kLink, [](const Box& b) { return b.pixels > 40; }, 30s, chatPane);
+  ASSERT_GT(links.pixels, 40) << "no sign-in question in bob's chat";
+  Click(bob, links.left + 10, static_cast<int>(links.CentreY()));
+  Grab(bob, "bob-sign-in-agreed.png");
+
+  // The count-down ends it after its minute.
+  ASSERT_TRUE(WaitForOwn(hosts.alice, a, "提示", 100s)) << "the sign-in did not end";
+  EXPECT_GT(std::chrono::steady_clock::now() - startedAt, 55s) << "ended before its minute";
+  Grab(a, "alice-sign-in-ended.png");
+  ASSERT_TRUE(Acknowledge(hosts.alice, a));
+  EXPECT_NE(Sql("SELECT userNames FROM t_signmanager").find("alice(主席),bob"), std::string::npos)
+      << Sql("SELECT * FROM t_signmanager");
+
+  // The history shows it, and its export holds alice as the chairman and bob.
+  a.X("xdotool windowactivate --sync " + signIn->id);
+  Click(a, s.x + 206, s.y - 7);
+  Grab(a, "alice-sign-in-history.png");
+  Click(a, s.x + 500, s.y + 339);
+  const auto chooser = WaitForOwn(hosts.alice, a, "导出数据");
+  ASSERT_TRUE(chooser) << "no file chooser";
+  const fs::path file = a.dir / "SignInfo.xlsx";
+  Keys(a, "ctrl+a");
+  Type(a, file.string());
+  Keys(a, "Return");
+  ASSERT_TRUE(WaitForOwn(hosts.alice, a, "提示")) << "the export gave no answer";
+  Grab(a, "alice-sign-in-exported.png");
+  ASSERT_TRUE(Acknowledge(hosts.alice, a));
+  const std::string strings = testx11::Shell(
+      "python3 -c \"import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml')"
+      ".decode())\" '" +
+      file.string() + "'");
+  EXPECT_NE(strings.find("alice(主席)"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("bob"), std::string::npos) << strings;
+  EXPECT_EQ(strings.find("carol"), std::string::npos) << strings;
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ class TwoHosts {
   std::string CarolOutput() const { return testsupport::readFile(CarolHome() / "stdout.txt"); }
   // The viewable windows of `title` on `host` that `client`'s program shows
   // (by the process that owns each): alice's and carol's share host A.
-  std::vector<testx11::Window> WindowsOf(const Child& client, const Host& host, const std::string& title) const;
+  std::vector<testx11::Window> WindowsOf(const Child& client, const Host& host,
+                                         const std::string& title) const;
   // `client`'s main window on `host`, once it is up.
   std::optional<testx11::Window> MainWindowOf(const Child& client, const Host& host,
                                               std::chrono::milliseconds timeout = 60s) const;
