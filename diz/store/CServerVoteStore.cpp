@@ -1,5 +1,7 @@
 #include "diz/store/CServerVoteStore.h"
 
+#include <algorithm>
+
 #include "diz/database/RowReaders.h"
 #include "diz/database/StoreTransaction.h"
 
@@ -95,6 +97,23 @@ std::optional<VoteInfo> CServerVoteStore::SaveVote(const VoteInfo& vote) {
             "WHERE voteID = ?",
             update))
       return std::nullopt;
+  }
+  // Publishing and ending send the vote back whole, its options without
+  // their keys: the same options in the same order keep their rows, and
+  // with them the ballots cast for them.
+  if (vote.id != "-1") {
+    auto stored = readVotes(db, "voteID = ?", {AdoValue::I4(leadingNumber(vote.id))});
+    if (!stored) return std::nullopt;
+    if (!stored->empty()) {
+      const std::vector<VoteOption>& kept = stored->front().options;
+      const bool same = std::equal(
+          kept.begin(), kept.end(), vote.options.begin(), vote.options.end(),
+          [](const VoteOption& a, const VoteOption& b) { return a.name == b.name && a.value == b.value; });
+      if (same) {
+        saved.options = kept;
+        return saved;
+      }
+    }
   }
   if (!db.Execute("DELETE FROM t_vote_slave WHERE voteID = ?", {utf8Value(saved.id)})) return std::nullopt;
   for (const VoteOption& option : vote.options) {

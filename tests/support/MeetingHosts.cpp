@@ -212,7 +212,77 @@ bool TwoHosts::StartClient(Child& client, const Host& host, const std::string& p
                            const std::string& address, const std::string& user, const std::string& password,
                            const std::string& role, const std::string& camera,
                            const std::map<std::string, std::string>& extraEnv) {
-  const fs::path home = host.ClientHome();
+  return startIn(client, host, host.ClientHome(), program, address, user, password, role, camera, extraEnv);
+}
+
+bool TwoHosts::StartCarolClient(const std::string& program, const std::string& camera,
+                                const std::map<std::string, std::string>& extraEnv) {
+  if (!fs::exists(CarolHome() / "Client.ini")) WriteCarolSettings({});
+  return startIn(carolClient, a, CarolHome(), program, "127.0.0.1", "carol", "carol-pw", "0", camera,
+                 extraEnv);
+}
+
+void TwoHosts::WriteCarolSettings(std::map<std::string, std::string> keys) const {
+  keys["isMultiExe"] = "1";
+  fs::create_directories(CarolHome());
+  std::string text = "[Client]\r\n";
+  for (const auto& [k, v] : keys) text += k + "=" + v + "\r\n";
+  testsupport::writeFile(CarolHome() / "Client.ini", text);
+}
+
+namespace {
+
+// Whether `pid` is `ancestor` or runs under it (the programs run under
+// their launcher).
+bool DescendsFrom(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; pid > 1 && depth < 16; ++depth) {
+    if (pid == ancestor) return true;
+    // The parent is the field after the command's closing parenthesis.
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent)) return false;
+    pid = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<testx11::Window> TwoHosts::WindowsOf(const Child& client, const Host& host,
+                                                 const std::string& title) const {
+  std::vector<testx11::Window> out;
+  if (client.Pid() <= 0) return out;
+  for (const testx11::Window& w : host.Windows(title)) {
+    static const std::regex pidLine(R"(_NET_WM_PID\(CARDINAL\) = (\d+))");
+    std::smatch m;
+    const std::string prop = host.X("xprop -id " + w.id + " _NET_WM_PID");
+    if (std::regex_search(prop, m, pidLine) && DescendsFrom(std::stoi(m[1].str()), client.Pid()))
+      out.push_back(w);
+  }
+  return out;
+}
+
+std::optional<testx11::Window> TwoHosts::MainWindowOf(const Child& client, const Host& host,
+                                                      std::chrono::milliseconds timeout) const {
+  std::optional<testx11::Window> found;
+  testsupport::waitUntil(
+      [&] {
+        for (const testx11::Window& w : WindowsOf(client, host, kTitle))
+          if (w.width >= 1900 && w.height >= 1000) found = w;
+        return found.has_value();
+      },
+      timeout, 100ms);
+  return found;
+}
+
+bool TwoHosts::startIn(Child& client, const Host& host, const fs::path& home, const std::string& program,
+                       const std::string& address, const std::string& user, const std::string& password,
+                       const std::string& role, const std::string& camera,
+                       const std::map<std::string, std::string>& extraEnv) {
   fs::create_directories(home);
   auto env = host.Env();
   env["TANDORA_TEST_CAMERA"] = camera;
@@ -257,7 +327,8 @@ std::vector<std::string> TwoHosts::Stop() {
   carolShares.reset();
   if (carol.control) carol.control->Close();
   carol.control.reset();
-  for (const auto& [c, who] : {std::pair<Child*, std::string>{&alice, "alice"}, {&bob, "bob"}}) {
+  for (const auto& [c, who] :
+       {std::pair<Child*, std::string>{&alice, "alice"}, {&bob, "bob"}, {&carolClient, "carol"}}) {
     if (!c->Running()) continue;
     const std::optional<int> code = c->Stop(SIGTERM, 20s);
     if (code != 0)

@@ -143,7 +143,8 @@ constexpr int kShareBarSettingsX = 973, kShareBarAnnotationX = 1051, kShareBarSt
 
 // The two hosts, the server on A with room 1 and the users alice
 // (chairman), bob and carol, a client on each host for alice and bob, and
-// for carol a protocol client on A that speaks the records itself.
+// for carol either a protocol client on A that speaks the records itself
+// or a Tandora of her own on A beside alice's.
 class TwoHosts {
  public:
   TwoHosts() : clientLauncher{testsupport::BuildPath("bin/with-session-bus")} {
@@ -176,6 +177,23 @@ class TwoHosts {
     return StartClient(bob, b, program, kServerAddress, "bob", "bob-pw", "0", camera, extraEnv);
   }
 
+  // carol's own Tandora on A (over loopback), beside alice's on the same
+  // display and sound server: a program folder of her own whose settings
+  // allow a second program on the host ("isMultiExe" 1, with `keys` more
+  // of them). Use it or StartCarol, not both.
+  bool StartCarolClient(const std::string& program, const std::string& camera,
+                        const std::map<std::string, std::string>& extraEnv = {});
+  fs::path CarolHome() const { return a.dir / "TandoraCarol"; }
+  void WriteCarolSettings(std::map<std::string, std::string> keys) const;
+  std::string CarolOutput() const { return testsupport::readFile(CarolHome() / "stdout.txt"); }
+  // The viewable windows of `title` on `host` that `client`'s program shows
+  // (by the process that owns each): alice's and carol's share host A.
+  std::vector<testx11::Window> WindowsOf(const Child& client, const Host& host,
+                                         const std::string& title) const;
+  // `client`'s main window on `host`, once it is up.
+  std::optional<testx11::Window> MainWindowOf(const Child& client, const Host& host,
+                                              std::chrono::milliseconds timeout = 60s) const;
+
   // carol logs in on A (over loopback) and enters room 1: `carol.control`
   // is her registered control connection and `carol.login.token` her
   // session token, for media hellos. Empty when she is in, else what failed.
@@ -201,11 +219,15 @@ class TwoHosts {
   Host a, b;
   fs::path server;
   testclient::ServerProcess diz;
-  Child alice, bob;
+  Child alice, bob, carolClient;
   testclient::Member carol;
   std::unique_ptr<testclient::ProtocolClient> carolShares;
 
  private:
+  bool startIn(Child& client, const Host& host, const fs::path& home, const std::string& program,
+               const std::string& address, const std::string& user, const std::string& password,
+               const std::string& role, const std::string& camera,
+               const std::map<std::string, std::string>& extraEnv);
   bool m_started = false, m_stopped = false;
 };
 

@@ -367,7 +367,8 @@ TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
   EXPECT_EQ(results[0].options[0].usernames, std::vector<std::string>{"alice"});
   EXPECT_TRUE(results[0].options[1].usernames.empty());
 
-  // An update (ended) gives the options new keys; the old ballots no longer count.
+  // Ending sends the vote back whole: its options keep their keys, and the
+  // ballots still count.
   saved[0].status = "2";
   ASSERT_TRUE(sendVote(*boss, 2, saveText(saved[0])));
   auto updated = voteAnswer(*boss);
@@ -375,8 +376,16 @@ TEST_F(DispatchTest, VoteLifeCycleInTheSendersRoom) {
   EXPECT_EQ(As<ControlPacket>(*updated).p43, 2);
   ASSERT_EQ(votesOf(*updated).size(), 1u);
   EXPECT_EQ(votesOf(*updated)[0].status, "2");
-  EXPECT_NE(votesOf(*updated)[0].options[0].id, noodles);
+  EXPECT_EQ(votesOf(*updated)[0].options[0].id, noodles);
   EXPECT_EQ(ballot(*carol, {noodles}), 7);
+  ASSERT_TRUE(sendVote(*boss, 8, id));
+  result = voteAnswer(*boss);
+  ASSERT_TRUE(result);
+  results.clear();
+  CVoteDoc::ParseVoteResults(payload(*result), results);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].options.size(), 2u);
+  EXPECT_EQ(results[0].options[0].usernames, std::vector<std::string>{"alice"});
 
   // A member cannot delete; the chairman can, and the vote is gone.
   ASSERT_TRUE(sendVote(*alice, 1, id));
