@@ -255,7 +255,8 @@ TEST_F(EngineTest, SixDecodeFailuresInARowWithHardwareActiveFallBackAndAGoodPict
   junkTimes(5);
   EXPECT_TRUE(e.IsHardwareActive());  // the good picture reset the count
   junkTimes(1);
-  EXPECT_FALSE(e.IsHardwareActive());
+  // The decode thread counts the error before it falls back.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !e.IsHardwareActive(); }, 5000ms));
   EXPECT_EQ(host.DecodeMode(), 0);
   ASSERT_EQ(host.Messages().size(), 1u);
   EXPECT_EQ(host.Messages()[0], "当前环境硬件解码失败，已自动切换回软件解码");
