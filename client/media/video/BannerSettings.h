@@ -23,7 +23,10 @@ struct BannerSettings {
   int alignment = 0;  // 0 centred, 1 left, 2 right
   bool scrolling = false;
   int speed = 1;  // 1 to 3
+  // The virtual background: on, and the picture chosen last (UTF-8; empty:
+  // none to load).
   bool backgroundReplacement = false;
+  std::string backgroundPath;
   bool localRecognizer = false;
 };
 

@@ -191,9 +191,9 @@ int CFrameGrabber::PaintOverlay(uint8_t* picture) {
 
 int CFrameGrabber::paintOverlay(uint8_t* picture, int w, int h) {
   if (!m_host) return -1;
-  // Background replacement is not built yet: with replacement on, the
-  // picture passes unchanged.
   const auto settings = m_banner ? m_banner->Current() : nullptr;
+  if (settings && settings->backgroundReplacement)
+    replaceBackgroundStep(settings->backgroundPath, picture, w, h);
   if (!settings || !settings->shown) return 0;
   render::TextPainter* painter = m_host->GetTextPainter();
   render::TextStyle style;

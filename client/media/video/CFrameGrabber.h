@@ -2,17 +2,24 @@
 // becomes a top-down 24-bit BGR picture (MJPEG decoded, mirrored when asked,
 // rows turned only for a bottom-up source) kept under the frame lock; the
 // video send thread takes copies. On its own copy the send thread lets the
-// grabber paint the banner and the speech subtitle (DrawOverlay).
+// grabber paint the banner and the speech subtitle (DrawOverlay), after it
+// replaced the background behind the person when that is on: a recurrent
+// matting network (an ONNX model over OpenCV's dnn, CFrameGrabber_Background.cpp)
+// makes the matte, and a chosen picture is blended in behind.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "capture/CaptureSource.h"
 #include "capture/FfmpegHandles.h"
+#include "client/media/video/BackgroundReplacement.h"
 #include "sys/Mutex.h"
 
 class MediaHost;
@@ -57,6 +64,38 @@ class CFrameGrabber {
   // Painted after the banner, while it is shown (null: none); any thread.
   void SetSubtitlePainter(SubtitlePainter* painter) { m_subtitle = painter; }
 
+  // --- Background replacement. The segmentation lock guards the network,
+  // its recurrent state and both background pictures.
+  // Makes the network and loads the model (the send thread, once): false
+  // when it is missing or unfit, and replacement stays off for this
+  // grabber's life.
+  bool InitHumanSegModel();
+  // Blends the background behind the person in the caller's picture
+  // (BGR24, width x height); nothing without a loaded model or a background.
+  void ReplaceBackground(uint8_t* picture, int width, int height, int targetSize);
+  // Installs the background (window thread); an empty picture clears it.
+  void SetBackgroundImage(background::BgrPicture picture);
+  // Loads the background from a file through the picture loader (the
+  // send thread); false when it does not load.
+  bool LoadBackgroundImage(const std::string& path);
+  void FreeBackground();
+  void ReleaseModel();
+  bool HasBackground();
+  // Set once before the send thread starts.
+  void SetPictureLoader(background::PictureLoader loader) { m_loader = std::move(loader); }
+  // The model file (tests): by default bg.onnx in the background folder.
+  void SetModelPath(std::string path) { m_modelPath = std::move(path); }
+  // Whether a model was tried, and whether it loaded.
+  bool ModelTried() const { return m_modelTried; }
+  bool ModelLoaded();
+  // The recurrent states as the last picture left them: shape and first
+  // value of each (tests).
+  struct StateProbe {
+    std::array<int, 4> shape{};
+    float first = 0;
+  };
+  std::vector<StateProbe> RecurrentStates();
+
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   int BytesPerPixel() const { return m_bytesPerPixel; }
@@ -69,6 +108,7 @@ class CFrameGrabber {
   void onFrame(const uint8_t* data, size_t length, bool bottomUp, int64_t captureUs) REQUIRES(m_frameLock);
   bool openMjpegDecoder();
   int paintOverlay(uint8_t* picture, int width, int height);
+  void replaceBackgroundStep(const std::string& path, uint8_t* picture, int width, int height);
 
   sys::Mutex m_frameLock;  // the frame buffer, its capacity, the latest size
   std::vector<uint8_t> m_frame GUARDED_BY(m_frameLock);
@@ -92,4 +132,22 @@ class CFrameGrabber {
   const BannerSnapshot* m_banner = nullptr;
   std::atomic<SubtitlePainter*> m_subtitle{nullptr};
   int m_scrollPosition = 0;
+
+  // Background replacement. The tried flag, the loader and the model path
+  // belong to the send thread (the model is made there); the rest is under
+  // the segmentation lock.
+  struct Segmentation;
+  struct SegmentationDeleter {
+    void operator()(Segmentation* s) const;
+  };
+  sys::Mutex m_segLock;
+  std::unique_ptr<Segmentation, SegmentationDeleter> m_seg GUARDED_BY(m_segLock);
+  background::BgrPicture m_background GUARDED_BY(m_segLock);
+  std::vector<uint8_t> m_resized GUARDED_BY(m_segLock);  // the background at the picture's size
+  int m_resizedWidth GUARDED_BY(m_segLock) = 0;
+  int m_resizedHeight GUARDED_BY(m_segLock) = 0;
+  bool m_modelTried = false;
+  std::string m_modelPath;
+  background::PictureLoader m_loader;
+  std::string m_failedBackground;  // a path that did not load, not read again
 };
