@@ -234,6 +234,10 @@ std::string CClientSettings::ReadText(std::string_view key) const {
 
 void CClientSettings::WriteNum(std::string_view key, int v) const { m_ini.WriteInt(kSection, key, v); }
 
+void CClientSettings::SetCustomBgPath(std::string_view path) const {
+  m_ini.WriteString("BgSettings", "CustomBgPath", ToFile(path), true);
+}
+
 void CClientSettings::WriteText(std::string_view key, std::string_view v) const {
   m_ini.WriteString(kSection, key, ToFile(v), true);
 }

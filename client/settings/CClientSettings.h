@@ -213,6 +213,9 @@ class CClientSettings {
   std::string GetRecordLocalVideoPath() { return ReadAndKeep("recordLocalVideoPath"); }
   void SetRecordLocalVideoPath(std::string_view v) { SetText("recordLocalVideoPath", v); }
   void SetRoomName(std::string_view v) { WriteText("roomName", v); }
+  // Section "BgSettings", key "CustomBgPath": the last custom background
+  // picture. Written for the record; nothing reads it back.
+  void SetCustomBgPath(std::string_view path) const;
 
   // --- No key.
   std::string GetConnectAddress() const;

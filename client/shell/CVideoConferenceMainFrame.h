@@ -209,6 +209,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   const PaneSizes& Sizes() const { return m_sizes; }
   QString StatusText(int paneId) const;
   QDockWidget* Pane(int paneId) const;
+  // Puts the own video on screen (the local pane shown), before a
+  // background picture is applied.
+  void ShowOwnVideo();
   CPaneView* PaneView(int paneId) const;
   QTabWidget* Tabs() const { return m_tabs; }
   CTrayIcon& Tray() { return m_trayIcon; }
@@ -764,6 +767,12 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void storeRunningSignIn();
   // The camera head's settings and control dialogs (MainFrame_Cameras.cpp).
   void registerCameras();
+  // The virtual background (MainFrame_Background.cpp): "虚拟背景" (33144)
+  // runs the picker over the own camera's grabber; the frame keeps the
+  // chosen index, and publishes the path and the on flag with the banner.
+  void registerBackground();
+  void setBackgroundOn(bool on);
+  int m_backgroundIndex = 0;
   // At device start: the saved network camera, when it opens at start-up.
   void connectSavedNetworkCamera();
   // At audio start: the own sharer starts, sending while it is watched.

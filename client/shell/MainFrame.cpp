@@ -110,6 +110,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   registerNotices();
   registerVotes();
   registerCameras();
+  registerBackground();
   RefreshCommandStates();
 }
 

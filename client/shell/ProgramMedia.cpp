@@ -2,6 +2,7 @@
 
 #include "client/core/ConferenceCore.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/media/ui/BackgroundPicture.h"
 #include "client/protocol/RemoteInputEvent.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/settings/CClientSettings.h"
@@ -80,6 +81,8 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
       m_screen(&m_host, "software") {
   m_host.SetDecodeMode(media.hardwareAcceleration);
   m_camera.Renderer().SetWindow(m_localSurface.get());
+  // The remembered background is read again by a grabber without one.
+  m_camera.Grabber().SetPictureLoader(background::LoadBgrPicture);
   m_ipPreview.Renderer().SetWindow(m_localSurface.get());
   // Before any thread of the core starts: it takes frames, audio and video
   // from here.

@@ -109,11 +109,13 @@ TEST_F(MeetingCommandsFrameTest, FactoryKeepsOrMakesAnew) {
   EXPECT_EQ(made[FrameDialog::PeerToPeer], 2);
   // A command whose dialog is not built is disabled: it opens nothing and
   // breaks nothing.
-  // (Background replacement's dialog, not built yet.)
-  EXPECT_FALSE(frame->RunCommand(33144));
-  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::VirtualBackground), nullptr);
+  // (The hot keys' dialog, not built yet.)
+  EXPECT_FALSE(frame->RunCommand(33142));
+  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::HotKeySettings), nullptr);
   frame->RefreshCommandStates();
-  EXPECT_FALSE(frame->CommandAction(33144)->isEnabled());
+  EXPECT_FALSE(frame->CommandAction(33142)->isEnabled());
+  // The virtual background's picker is built.
+  EXPECT_TRUE(frame->CommandAction(33144)->isEnabled());
   // The votes are built: "在线投票" opens for every member.
   EXPECT_TRUE(frame->CommandAction(32980)->isEnabled());
   EXPECT_TRUE(frame->CommandAction(33124)->isEnabled());
