@@ -29,10 +29,33 @@ std::array<StateShape, 4> StateShapes(int paddedWidth, int paddedHeight) {
   return shapes;
 }
 
-uint8_t Blend(uint8_t backgroundByte, uint8_t pictureByte, float matte) {
-  const float u = std::clamp((matte - 0.3f) * 2.0f, 0.0f, 1.0f);
+namespace {
+inline float weightOf(float matte) { return std::clamp((matte - 0.3f) * 2.0f, 0.0f, 1.0f); }
+inline uint8_t mix(uint8_t backgroundByte, uint8_t pictureByte, float u) {
   const float v = backgroundByte * (1.0f - u) + pictureByte * u;
   return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+}  // namespace
+
+uint8_t Blend(uint8_t backgroundByte, uint8_t pictureByte, float matte) {
+  return mix(backgroundByte, pictureByte, weightOf(matte));
+}
+
+void Composite(uint8_t* picture, const uint8_t* background, const float* matte, size_t matteStride, int width,
+               int height) {
+  for (int y = 0; y < height; ++y) {
+    const float* m = matte + size_t(y) * matteStride;
+    uint8_t* p = picture + size_t(y) * width * 3;
+    const uint8_t* b = background + size_t(y) * width * 3;
+    for (int x = 0; x < width; ++x, p += 3, b += 3) {
+      const float u = weightOf(m[x]);
+      if (u <= 0.0f) {
+        p[0] = b[0], p[1] = b[1], p[2] = b[2];
+      } else if (u < 1.0f) {
+        p[0] = mix(b[0], p[0], u), p[1] = mix(b[1], p[1], u), p[2] = mix(b[2], p[2], u);
+      }  // u = 1 keeps the picture's bytes
+    }
+  }
 }
 
 void ResizeBackground(const BgrPicture& source, int width, int height, std::vector<uint8_t>& out) {

@@ -59,6 +59,10 @@ std::array<StateShape, 4> StateShapes(int paddedWidth, int paddedHeight);
 // The blend of one byte: u = (matte - 0.3) x 2 within 0..1, the integer
 // part of background x (1 - u) + picture x u.
 uint8_t Blend(uint8_t backgroundByte, uint8_t pictureByte, float matte);
+// Blend over a whole picture: `picture` and `background` BGR24 of width x
+// height, `matte` one float per pixel, rows of `matteStride` floats.
+void Composite(uint8_t* picture, const uint8_t* background, const float* matte, size_t matteStride, int width,
+               int height);
 
 // `source` resized to width x height: destination (x, y) samples the source
 // at (x * source width / width, y * source height / height), each byte the

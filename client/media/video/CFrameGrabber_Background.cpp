@@ -167,14 +167,7 @@ void CFrameGrabber::ReplaceBackground(uint8_t* picture, int w, int h, int target
     m_seg->loaded = false;
     return;
   }
-  const uint8_t* bg = m_resized.data();
-  for (int y = 0; y < h; ++y) {
-    const float* m = matte.ptr<float>(y);
-    uint8_t* p = picture + size_t(y) * w * 3;
-    const uint8_t* b = bg + size_t(y) * w * 3;
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) p[x * 3 + c] = background::Blend(b[x * 3 + c], p[x * 3 + c], m[x]);
-  }
+  background::Composite(picture, m_resized.data(), matte.ptr<float>(), matte.step1(), w, h);
 }
 
 void CFrameGrabber::SetBackgroundImage(background::BgrPicture picture) {

@@ -91,6 +91,12 @@ TEST(VirtualBackgroundMath, MatteGivesBackgroundHalfMixOrPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.matte);
     EXPECT_EQ(background::Blend(c.background, c.picture, c.matte), c.expected);
+    // The whole-picture blend gives the same bytes, in all three channels.
+    uint8_t picture[3] = {c.picture, c.picture, c.picture};
+    const uint8_t bg[3] = {c.background, c.background, c.background};
+    background::Composite(picture, bg, &c.matte, 1, 1, 1);
+    EXPECT_EQ(picture[0], c.expected);
+    EXPECT_EQ(picture[2], c.expected);
   }
 }
 
