@@ -227,4 +227,8 @@ TEST(VirtualBackgroundPictureFile, ReadAsBgrOrRefused) {
   write(folder / "bad.png", "\x89PNG not really");
   EXPECT_FALSE(background::LoadBgrPicture((folder / "bad.png").string(), p));
   EXPECT_FALSE(background::LoadBgrPicture((folder / "none.png").string(), p));
+  // Wider than 8192 pixels: refused before it is decoded.
+  savePicture(folder / "wide.png", 8193, 2, Qt::red);
+  EXPECT_FALSE(background::LoadBgrPicture((folder / "wide.png").string(), p));
+  EXPECT_EQ(p.width, 3);  // the earlier picture is left as it was
 }
