@@ -80,7 +80,10 @@ class CVideoConferenceMainFrame::LocalSettingsPart final : public LocalSettingsF
     return {!frame.m_microphoneAllowed, !frame.m_cameraAllowed, !frame.m_screenShareAllowed,
             !frame.m_documentsAllowed};
   }
-  void SetMicrophoneForbidden(bool forbidden) override { frame.m_microphoneAllowed = !forbidden; }
+  void SetMicrophoneForbidden(bool forbidden) override {
+    frame.m_microphoneAllowed = !forbidden;
+    showPermissions();
+  }
   void RestartAudioDevices() override { frame.RestartAudioDevices(); }
   void OpenMixerControls() override {
     if (frame.m_userControlView && frame.m_userControlView->Dialog())
@@ -97,6 +100,7 @@ class CVideoConferenceMainFrame::LocalSettingsPart final : public LocalSettingsF
   }
   void SetCameraForbidden(bool forbidden) override {
     frame.m_cameraAllowed = !forbidden;
+    showPermissions();
     if (forbidden || !videoStopped) return;
     // The right back: the device counts as it did before, and a camera the
     // user had on opens again.
@@ -180,6 +184,12 @@ class CVideoConferenceMainFrame::LocalSettingsPart final : public LocalSettingsF
   bool videoStopped = false, videoOkBefore = true, cameraWasOpen = false;
 
  private:
+  // The kept permissions dialog follows a right given back elsewhere (the
+  // audio and video settings' questions).
+  void showPermissions() {
+    if (auto* dialog = dynamic_cast<CSystemSettingDlg*>(frame.m_dialogs->Find(FrameDialog::LocalPermissions)))
+      dialog->ShowPermissions();
+  }
   // The own devices as the room sees them: the state, the member list and
   // the record to the room.
   void announceDevices() {

@@ -198,7 +198,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     if (m_microphoneAllowed) return open();
     Ask("麦克风已经被禁止，是否需要打开？", [this, open, guard = QPointer<QObject>(this)](bool yes) {
       if (!guard || !yes) return;
-      m_microphoneAllowed = true;
+      LocalSettings().SetMicrophoneForbidden(false);
       RestartAudioDevices();
       open();
     });

@@ -6,7 +6,8 @@
 // camera on and sees his picture, bob forbids his camera in "本地权限设置"
 // and alice's video window and member list show it off; bob opens
 // "视频设置" (allowing the camera again) and picks 352*288: his Client.ini
-// holds it and his pictures reach alice again. The screens go to
+// holds it, his pictures reach alice again, and a third member (carol, a
+// protocol client on A) decodes them as 352 x 288. The screens go to
 // build/artifacts/admin.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,11 @@
 
 #include "MeetingScreens.h"
 #include "common/util/CIniFile.h"
+#include "support/RelayClients.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
@@ -36,6 +42,33 @@ const Region kVideoArea{.left = 210};
 const Region kModePane{.left = 140, .top = 1058, .right = 200, .bottom = 1080};
 // The member list's rows (20 pixels each from y 391) and columns.
 const Region kMemberList{.left = 0, .top = 381, .right = 209, .bottom = 440};
+
+// The size of the first picture an H.264 decoder makes of `records`'
+// payloads (video data records, in order); 0 x 0 when none decodes.
+std::pair<int, int> PictureSize(const std::vector<testclient::Record>& records) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+  std::pair<int, int> size{0, 0};
+  if (!ctx || avcodec_open2(ctx, codec, nullptr) < 0) {
+    avcodec_free_context(&ctx);
+    return size;
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  for (const testclient::Record& r : records) {
+    if (r.size() <= sizeof(MediaHeader) || size.first != 0) continue;
+    std::vector<uint8_t> data(r.begin() + sizeof(MediaHeader), r.end());
+    data.resize(data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet->data = data.data();
+    packet->size = static_cast<int>(r.size() - sizeof(MediaHeader));
+    if (avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, frame) == 0)
+      size = {frame->width, frame->height};
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&ctx);
+  return size;
+}
 
 // How many pixels of `region` differ between two screenshots.
 int Differing(const std::string& first, const std::string& second, const Region& region) {
@@ -184,6 +217,26 @@ TEST_F(AccountsSettingsEndToEnd, LocalAndVideoSettings) {
                                                          << a.ClientOutput() << "\n----\n"
                                                          << bob.ClientOutput();
   Grab(bob, "bob-end.png");
+
+  // What bob sends the room, and alice's window shows, seen by a third
+  // member on A: pictures of 352 x 288.
+  ASSERT_EQ(hosts.StartCarol(), "");
+  auto viewer =
+      relaytest::MediaConnection("carol", hosts.carol.login.token, relaytest::kVideoPort, MediaKind::Video);
+  ASSERT_TRUE(viewer);
+  std::vector<testclient::Record> records;
+  std::pair<int, int> size{0, 0};
+  waitUntil(
+      [&] {
+        const auto subscribe = relaytest::MediaRecord(MediaOp::Subscribe, MediaKind::Video, "bob");
+        if (records.empty()) viewer->Send(subscribe.data(), subscribe.size());
+        for (testclient::Record& r : viewer->Drain())
+          if (relaytest::IsData(r, MediaKind::Video)) records.push_back(std::move(r));
+        size = PictureSize(records);
+        return size.first != 0;
+      },
+      30s, 300ms);
+  EXPECT_EQ(size, (std::pair<int, int>{352, 288})) << records.size() << " video records of bob";
 }
 
 }  // namespace

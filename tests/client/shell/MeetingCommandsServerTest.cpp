@@ -671,9 +671,24 @@ TEST_F(LocalSettings, ForbiddenCameraShowsOffInTheRoom) {
   EXPECT_FALSE(frame->CameraForbidden());
   EXPECT_TRUE(Pump([&] { return cameraOk() == 1; }));
   // The video settings' question is not asked while the camera is allowed.
+  const size_t boxes = prompter.ShownBoxes().size();
   auto* video = Open<CVideoSettingDlg>(32911, FrameDialog::VideoSettings);
   ASSERT_TRUE(video && video->isVisible());
   EXPECT_EQ(video->windowModality(), Qt::NonModal);
+  EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+  video->close();
+  // Forbidden again, then allowed by the video settings' question: the
+  // kept dialog shows it, and the room sees the camera again.
+  prompter.QueueAnswer(true);
+  d->Combo(1265)->setCurrentIndex(1);
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 0; }));
+  prompter.QueueAnswer(true);
+  video = Open<CVideoSettingDlg>(32911, FrameDialog::VideoSettings);
+  EXPECT_EQ(prompter.LastText(), "摄像头已经被禁止，是否需要打开？");
+  ASSERT_TRUE(video && video->isVisible());
+  EXPECT_FALSE(frame->CameraForbidden());
+  EXPECT_EQ(d->Combo(1265)->currentIndex(), 0);
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 1; }));
 }
 
 TEST_F(LocalSettings, DocumentsForbiddenStopsTheOwnSharedContent) {
