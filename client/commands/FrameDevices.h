@@ -20,6 +20,9 @@ class FrameDevices {
   // the stored settings; true when both directions opened. Failures are
   // posted as system messages by the devices.
   virtual bool RestartAudio() = 0;
+  // The microphone stopped (the playback goes on) while its right is
+  // withdrawn.
+  virtual void StopMicrophone() {}
   // A network camera replaces the local one.
   virtual bool HasNetworkCamera() const { return false; }
   virtual void StopNetworkCameraCapture() {}

@@ -21,7 +21,9 @@
 // The region capture tool: MainFrame_RegionCapture.cpp. Document sharing:
 // MainFrame_Documents.cpp. The co-browsing tab: MainFrame_Cobro.cpp. Votes and
 // sign-ins: MainFrame_Votes.cpp. Files (the shared files, sending files, the
-// peer-to-peer file and the point-to-point link): MainFrame_Files.cpp.
+// peer-to-peer file and the point-to-point link): MainFrame_Files.cpp. The
+// local settings (hot keys, meeting parameters, local permissions, video
+// settings): MainFrame_LocalSettings.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -104,6 +106,7 @@ class Prompter;
 }  // namespace ui
 
 class CVideoConferenceOfficeView;
+class LocalSettingsFrame;
 
 class CVideoConferenceMainFrame : public QMainWindow,
                                   public WindowEffects,
@@ -567,6 +570,21 @@ class CVideoConferenceMainFrame : public QMainWindow,
     m_microphoneRestart = std::move(restart);
   }
 
+  // --- Local settings (MainFrame_LocalSettings.cpp). The two hot keys on
+  // or off: ESC (8888, inside the program) and CTRL+ALT+W (9999, for the
+  // whole desktop); at start-up as IsDelHotKey1/IsDelHotKey2 say.
+  void SetEscHotKey(bool on);
+  void SetCaptureHotKey(bool on);
+  bool EscHotKeyOn() const;
+  bool CaptureHotKeyOn() const;
+  // The window's side of the local settings dialogs.
+  LocalSettingsFrame& LocalSettings();
+  // The local permissions.
+  bool CameraForbidden() const { return !m_cameraAllowed; }
+  bool ScreenSharingForbidden() const { return !m_screenShareAllowed; }
+  bool DocumentsForbidden() const { return !m_documentsAllowed; }
+  bool MicrophoneRightWithdrawn() const { return !m_microphoneAllowed; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -905,4 +923,11 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<NoticesPart, NoticesPartDeleter> m_notices;
   void registerNotices();
   void loadBanner();
+  // The local settings' side of the window (MainFrame_LocalSettings.cpp).
+  class LocalSettingsPart;
+  struct LocalSettingsPartDeleter {
+    void operator()(LocalSettingsPart* part) const;
+  };
+  std::unique_ptr<LocalSettingsPart, LocalSettingsPartDeleter> m_localSettings;
+  void registerLocalSettings();
 };

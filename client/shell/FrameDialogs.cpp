@@ -18,13 +18,13 @@ QWidget* FrameDialogs::Show(FrameDialog id, QWidget* owner) {
   return w;
 }
 
-QWidget* FrameDialogs::Run(FrameDialog id, QWidget* owner) {
+QWidget* FrameDialogs::Run(FrameDialog id, QWidget* owner, bool modal) {
   auto it = m_makers.find(id);
   if (it == m_makers.end()) return nullptr;
   QWidget* w = it->second(owner);
   if (!w) return nullptr;
   w->setAttribute(Qt::WA_DeleteOnClose);
-  if (w->isWindow()) w->setWindowModality(Qt::WindowModal);
+  if (w->isWindow() && modal) w->setWindowModality(Qt::WindowModal);
   m_open[id] = w;
   w->show();
   return w;

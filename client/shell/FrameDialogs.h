@@ -60,9 +60,9 @@ class FrameDialogs {
   // The kept dialog (made on first use), shown and raised; null without a
   // maker.
   QWidget* Show(FrameDialog id, QWidget* owner);
-  // A new dialog, deleted when it closes, shown window-modal; null without
-  // a maker.
-  QWidget* Run(FrameDialog id, QWidget* owner);
+  // A new dialog, deleted when it closes, shown window-modal (or modeless);
+  // null without a maker.
+  QWidget* Run(FrameDialog id, QWidget* owner, bool modal = true);
   // The kept dialog while it exists (made and not deleted), or the last run
   // one while it is open.
   QWidget* Find(FrameDialog id) const;

@@ -63,6 +63,7 @@ void CVideoConferenceMainFrame::createWindow() {
   registerMessages();
   registerRequestMessages();
   registerMeetingCommands();
+  registerLocalSettings();
 }
 
 void CVideoConferenceMainFrame::loadSkin(int type) {
@@ -204,16 +205,16 @@ void CVideoConferenceMainFrame::saveWindowState() {
 
 void CVideoConferenceMainFrame::registerHotKeys() {
   // CTRL+ALT+W for every program of the desktop; ESC only inside this one,
-  // since a grab would take ESC from all others.
+  // since a grab would take ESC from all others. A key the hot key
+  // settings switched off stays off from the start.
   m_screenCaptureKey = std::make_unique<ui::GlobalHotKey>();
-  if (!m_screenCaptureKey->Register(0x77 /* w */, ui::GlobalHotKey::kControl | ui::GlobalHotKey::kAlt,
-                                    [this] { RunCommand(kHotKeyScreenCapture); }))
-    m_log.Write("热键 CTRL+ALT+W 未能注册");
   m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   m_escape->setContext(Qt::ApplicationShortcut);
   connect(m_escape, &QShortcut::activated, this, [this] {
     if (auto it = m_commandHandlers.find(8888); it != m_commandHandlers.end() && it->second) it->second();
   });
+  SetEscHotKey(m_media.isDelHotKey1 == 0);
+  SetCaptureHotKey(m_media.isDelHotKey2 == 0);
 }
 
 void CVideoConferenceMainFrame::unregisterHotKeys() {

@@ -14,6 +14,7 @@
 #include "client/commands/FrameDevices.h"
 #include "client/commands/RemoteSettingsService.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/localsettings/LocalSettingsFrame.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/CRemoteSettingDlg.h"
@@ -197,7 +198,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     if (m_microphoneAllowed) return open();
     Ask("麦克风已经被禁止，是否需要打开？", [this, open, guard = QPointer<QObject>(this)](bool yes) {
       if (!guard || !yes) return;
-      m_microphoneAllowed = true;
+      LocalSettings().SetMicrophoneForbidden(false);
       RestartAudioDevices();
       open();
     });
@@ -304,11 +305,12 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
 
   // --- Devices.
   SetCommandHandler(Command::VideoSettings, [this] {
-    auto open = [this] { m_dialogs->Run(FrameDialog::VideoSettings, this); };
+    auto open = [this] { m_dialogs->Run(FrameDialog::VideoSettings, this, false); };
     if (m_cameraAllowed) return open();
     Ask("摄像头已经被禁止，是否需要打开？", [this, open, guard = QPointer<QObject>(this)](bool yes) {
       if (!guard || !yes) return;
-      m_cameraAllowed = true;
+      // The camera's right back as the local permissions give it.
+      LocalSettings().SetCameraForbidden(false);
       StopNetworkCamera();
       open();
     });

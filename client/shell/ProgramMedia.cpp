@@ -243,6 +243,9 @@ void ProgramMedia::closeCamera() {
   sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return;
   m_camera.CaptureGraph().Close();
+  // Its next open makes a new encoder for the settings of then; the send
+  // thread encodes only under this lock.
+  m_camera.CloseEncoder();
   m_cameraOpen = false;
 }
 

@@ -51,7 +51,8 @@ class MessageWindow;
 
 class ProgramMedia : public MeetingMedia, private CameraSource {
  public:
-  // `localSurface` is the local pane's (may be null: the camera is not shown).
+  // `localSurface` is the local pane's (may be null: the camera is not shown);
+  // `media` is the window's, which outlives it.
   ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CClientSettings& settings,
                const FrameMediaSettings& media, std::shared_ptr<render::VideoSurface> localSurface);
   ~ProgramMedia() override;
@@ -162,7 +163,9 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
 
   ConferenceCore& m_core;
   CClientSettings& m_settings;
-  FrameMediaSettings m_media;
+  // The window's settings, read whenever the camera opens, so that it opens
+  // with those of then (the video settings change them); window thread.
+  const FrameMediaSettings& m_media;
   render::QtTextPainter m_textPainter;  // the banner's and the captions' text
   WindowMediaHost m_host;
 

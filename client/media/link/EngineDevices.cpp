@@ -38,6 +38,13 @@ bool EngineDevices::RestartAudio() {
          m_engine.WaveOut()->IsOpen();
 }
 
+void EngineDevices::StopMicrophone() {
+  if (CMyWaveIn* in = m_engine.WaveIn()) {
+    in->SetSending(false);
+    in->Stop();
+  }
+}
+
 void EngineDevices::SetSpeakerTracking(bool on) { m_engine.SetVoiceActivation(on ? 1 : 0); }
 
 std::vector<std::string> EngineDevices::SteadySpeakers() { return m_engine.Speakers(); }

@@ -23,6 +23,7 @@ class EngineDevices : public FrameDevices {
   // The stored devices, buffer, noise suppression, codec and quality given
   // to the engine, which stops (joining its playback) and starts again.
   bool RestartAudio() override;
+  void StopMicrophone() override;
   void SetSpeakerTracking(bool on) override;
   std::vector<std::string> SteadySpeakers() override;
   bool ReopenLocalCamera() override { return m_reopenCamera ? m_reopenCamera() : m_cameraOk; }

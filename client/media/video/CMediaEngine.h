@@ -61,6 +61,10 @@ class CMediaEngine {
                          int quantiserOffset, bool vbr);
   bool OpenScreenEncoder(int width, int height, const std::string& codecName, int bitRate, int frameRate,
                          int quantiserMode);
+  // The encoder closed, so that the next open makes a new one at the size
+  // and rate given then (the camera made again with new settings). Not
+  // while another thread encodes.
+  void CloseEncoder();
   // Encodes one BGR24 picture of the encoder's size into `out`: the packet's
   // size, 0 when nothing came out or the packet did not fit `capacity`
   // (then it is dropped and counted).

@@ -74,6 +74,13 @@ bool CMediaEngine::OpenScreenEncoder(int width, int height, const std::string& c
   return openEncoder(codec, width, height, bitRate, frameRate, 4 * frameRate);
 }
 
+void CMediaEngine::CloseEncoder() {
+  m_encoder.reset();
+  m_encoderFrame.reset();
+  m_encoderPacket.reset();
+  m_encoderWidth = m_encoderHeight = 0;
+}
+
 bool CMediaEngine::openEncoder(const AVCodec* codec, int width, int height, int bitRate, int frameRate,
                                int gop) {
   if (m_encoder) {

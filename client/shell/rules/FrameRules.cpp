@@ -24,6 +24,7 @@ FrameMediaSettings ReadFrameMediaSettings(CClientSettings& s) {
   m.limitVideoBandwidth = s.GetIsLimitVideoBandwidth();
   m.fileBandwidth = s.GetFileBandwidth();
   m.minQuality = s.GetMinQuality();
+  m.maxQuality = s.GetMaxQuality();
   m.isVbr = s.GetIsVBR();
   m.deinterlace = s.GetIsDeinterlace();
   m.isTestVideo = s.GetIsTestVideo();

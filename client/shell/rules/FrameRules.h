@@ -28,7 +28,9 @@ struct FrameMediaSettings {
   int audioBufferSize = 0;
   int limitVideoBandwidth = 0;
   int fileBandwidth = 0;
-  int minQuality = 0, isVbr = 0, deinterlace = 0;
+  int minQuality = 0, maxQuality = 0, isVbr = 0, deinterlace = 0;
+  std::string videoDeviceName;  // the camera's name as the video settings last chose it
+  int videoReliability = 0;     // the video transport: 0, 4 or 3 (videoReliability)
   int isTestVideo = 0, isTestAudio = 0;
   int isNs = 0, isAgc = 0, isAec = 0, aecMode = 0;
   int mjpegEncode = 0, mirrorVideo = 0, is4K = 0, hardwareAcceleration = 0;

@@ -109,13 +109,14 @@ TEST_F(MeetingCommandsFrameTest, FactoryKeepsOrMakesAnew) {
   EXPECT_EQ(made[FrameDialog::PeerToPeer], 2);
   // A command whose dialog is not built is disabled: it opens nothing and
   // breaks nothing.
-  // (The hot keys' dialog, not built yet.)
-  EXPECT_FALSE(frame->RunCommand(33142));
-  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::HotKeySettings), nullptr);
+  // (The automatic recording's dialog, not built yet.)
+  EXPECT_FALSE(frame->RunCommand(33116));
+  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::AutoRecord), nullptr);
   frame->RefreshCommandStates();
-  EXPECT_FALSE(frame->CommandAction(33142)->isEnabled());
-  // The virtual background's picker is built.
+  EXPECT_FALSE(frame->CommandAction(33116)->isEnabled());
+  // The virtual background's picker and the hot keys' dialog are built.
   EXPECT_TRUE(frame->CommandAction(33144)->isEnabled());
+  EXPECT_TRUE(frame->CommandAction(33142)->isEnabled());
   // The votes are built: "在线投票" opens for every member.
   EXPECT_TRUE(frame->CommandAction(32980)->isEnabled());
   EXPECT_TRUE(frame->CommandAction(33124)->isEnabled());

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstring>
 
 #include "client/commands/FrameDevices.h"
 #include "client/commands/RemoteSettingsService.h"
@@ -24,6 +25,11 @@
 #include "client/controls/CRichEditCtrlEx.h"
 #include "client/core/DizFixture.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/localsettings/LocalSettingsFrame.h"
+#include "client/localsettings/ui/CHotKeySettingDialog.h"
+#include "client/localsettings/ui/CRoomValidSetting.h"
+#include "client/localsettings/ui/CSystemSettingDlg.h"
+#include "client/localsettings/ui/CVideoSettingDlg.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CRemoteSettingDlg.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
@@ -595,6 +601,132 @@ TEST_F(FirstTrialRemoteSettings, TheDialogTakesOnlyTheAskedMembersReply) {
   EXPECT_EQ(inputs->findText("carol-mic"), -1);
   std::filesystem::create_directories(std::filesystem::path(ARTIFACT_DIR) / ".." / "first-trial");
   Grab(*dlg, "../first-trial/remote-audio-settings-bob.png");
+}
+
+// The local settings as the window runs them against the real DIZ: the
+// meeting parameters reach the room, the local permissions reach the
+// member list of the others, the dialogs open from their commands.
+class LocalSettings : public MeetingCommandsServerTest {
+ protected:
+  template <class T>
+  T* Open(int command, FrameDialog id) {
+    EXPECT_TRUE(frame->RunCommand(command)) << command;
+    return dynamic_cast<T*>(frame->Dialogs().Find(id));
+  }
+};
+
+int32_t IntAt(const Blob& record, size_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, record.data() + offset, 4);
+  return v;
+}
+
+TEST_F(LocalSettings, MeetingParametersReachTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  auto bob = Member("bob");
+  auto* d = Open<CRoomValidSetting>(33063, FrameDialog::MeetingParameters);
+  ASSERT_TRUE(d && d->isVisible());
+  for (int id : {1185, 1188, 1190, 1192, 1193, 1196}) d->Button(id)->setChecked(true);
+  prompter.QueueAnswer(true);
+  d->OnOK();
+  auto record = Next(*bob, ControlType::MeetingParametersMessage);
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->size(), 96u);
+  EXPECT_EQ(IntAt(*record, 80), 0);
+  EXPECT_EQ(IntAt(*record, 84), 1);
+  EXPECT_EQ(IntAt(*record, 88), 1);
+  EXPECT_EQ(IntAt(*record, 92), 101);
+  EXPECT_TRUE(Pump([&] { return bob->core().State().Flags().recordingAllowed; }));
+  EXPECT_TRUE(frame->Core().State().Flags().recordingAllowed);
+
+  // Chairman control: the room follows, and both status texts say so.
+  d = Open<CRoomValidSetting>(33063, FrameDialog::MeetingParameters);
+  ASSERT_TRUE(d);
+  d->Button(1186)->setChecked(true);
+  prompter.QueueAnswer(true);
+  d->OnOK();
+  EXPECT_EQ(frame->ConferenceMode(), 1);
+  EXPECT_EQ(frame->StatusText(161).toStdString(), "主席模式");  // the dispatcher's mode text
+  EXPECT_TRUE(Pump([&] { return bob->core().State().ConferenceMode() == 1; }));
+  EXPECT_TRUE(Pump([&] { return !frame->Dialogs().Find(FrameDialog::MeetingParameters); }));
+}
+
+TEST_F(LocalSettings, ForbiddenCameraShowsOffInTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  auto bob = Member("bob");
+  auto cameraOk = [&] { return bob->core().State().MemberByte("alice", MemberByte::CameraOk); };
+  ASSERT_TRUE(Pump([&] { return cameraOk() == 1; }));
+  auto* d = Open<CSystemSettingDlg>(33139, FrameDialog::LocalPermissions);
+  ASSERT_TRUE(d && d->isVisible());
+  prompter.QueueAnswer(true);
+  d->Combo(1265)->setCurrentIndex(1);
+  EXPECT_TRUE(frame->CameraForbidden());
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 0; }));
+  // Closed and opened again: the kept dialog with the flag's position.
+  d->close();
+  EXPECT_EQ(Open<CSystemSettingDlg>(33139, FrameDialog::LocalPermissions), d);
+  EXPECT_EQ(d->Combo(1265)->currentIndex(), 1);
+  // Allowed again: the device counts as before.
+  d->Combo(1265)->setCurrentIndex(0);
+  EXPECT_FALSE(frame->CameraForbidden());
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 1; }));
+  // The video settings' question is not asked while the camera is allowed.
+  const size_t boxes = prompter.ShownBoxes().size();
+  auto* video = Open<CVideoSettingDlg>(32911, FrameDialog::VideoSettings);
+  ASSERT_TRUE(video && video->isVisible());
+  EXPECT_EQ(video->windowModality(), Qt::NonModal);
+  EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+  video->close();
+  // Forbidden again, then allowed by the video settings' question: the
+  // kept dialog shows it, and the room sees the camera again.
+  prompter.QueueAnswer(true);
+  d->Combo(1265)->setCurrentIndex(1);
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 0; }));
+  prompter.QueueAnswer(true);
+  video = Open<CVideoSettingDlg>(32911, FrameDialog::VideoSettings);
+  EXPECT_EQ(prompter.LastText(), "摄像头已经被禁止，是否需要打开？");
+  ASSERT_TRUE(video && video->isVisible());
+  EXPECT_FALSE(frame->CameraForbidden());
+  EXPECT_EQ(d->Combo(1265)->currentIndex(), 0);
+  EXPECT_TRUE(Pump([&] { return cameraOk() == 1; }));
+}
+
+TEST_F(LocalSettings, DocumentsForbiddenStopsTheOwnSharedContent) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  auto bob = Member("bob");
+  ASSERT_TRUE(frame->Core().State().DocumentSharingAllowed());
+  auto* d = Open<CSystemSettingDlg>(33139, FrameDialog::LocalPermissions);
+  ASSERT_TRUE(d);
+  prompter.QueueAnswer(true);
+  d->Combo(1267)->setCurrentIndex(1);
+  EXPECT_TRUE(frame->DocumentsForbidden());
+  EXPECT_FALSE(frame->Core().State().DocumentSharingAllowed());
+  // The room hears that the own documents are off (6, kind 3, value 0).
+  auto sync = Next(*bob, ControlType::ChairmanVideoSync);
+  ASSERT_TRUE(sync);
+  EXPECT_EQ((*sync)[40], 3);
+  EXPECT_EQ((*sync)[41], 0);
+  // Screen sharing forbidden while not sharing: only the flag.
+  prompter.QueueAnswer(true);
+  d->Combo(1266)->setCurrentIndex(1);
+  EXPECT_TRUE(frame->ScreenSharingForbidden());
+  for (const Blob& b : UpToMarker(*bob)) EXPECT_FALSE(IsControl(b, ControlType::ChairmanVideoSync));
+}
+
+TEST_F(LocalSettings, HotKeysFollowTheSettingsFromTheStart) {
+  CIniFile((dir / "Client.ini").string()).WriteString("Client", "IsDelHotKey1", "1", true);
+  ASSERT_NO_FATAL_FAILURE(OpenFrame("alice", "a1", 1));
+  EXPECT_FALSE(frame->EscHotKeyOn());
+  EXPECT_TRUE(frame->CaptureHotKeyOn());
+  auto* d = Open<CHotKeySettingDialog>(33142, FrameDialog::HotKeySettings);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Combo(1249)->currentIndex(), 1);
+  d->Combo(1249)->setCurrentIndex(0);
+  EXPECT_TRUE(frame->EscHotKeyOn());
+  EXPECT_EQ(settings->GetIsDelHotKey1(), 0);
+  d->Combo(1036)->setCurrentIndex(1);
+  EXPECT_FALSE(frame->CaptureHotKeyOn());
+  EXPECT_EQ(settings->GetIsDelHotKey2(), 1);
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ TEST_F(EngineTest, UnopenableCodecFailsTheCallAndAnOversizePacketIsDroppedAndCou
   EXPECT_EQ(out[8], 0xEE);  // nothing written past the capacity
 }
 
+TEST_F(EngineTest, TheCameraEncoderOpensAgainAtANewSizeAfterItsClose) {
+  CMediaEngine e(&host, "no hardware");
+  ASSERT_TRUE(e.OpenCameraEncoder(640, 480, "H264", 300000, 10, 0, false));
+  EXPECT_FALSE(e.OpenCameraEncoder(352, 288, "H264", 300000, 10, 0, false));  // still open
+  e.CloseEncoder();
+  std::vector<uint8_t> out(200000);
+  int key = 0;
+  EXPECT_EQ(
+      e.EncodeCameraFrame(out.data(), int(out.size()), videotest::Pattern(352, 288, 0).data(), &key, false),
+      0);  // nothing to encode with
+  ASSERT_TRUE(e.OpenCameraEncoder(352, 288, "H264", 300000, 10, 0, false));
+  EXPECT_EQ(e.EncoderWidth(), 352);
+  EXPECT_EQ(e.EncoderHeight(), 288);
+  int size = 0;
+  for (int i = 0; i < 10 && size <= 0; ++i)
+    size =
+        e.EncodeCameraFrame(out.data(), int(out.size()), videotest::Pattern(352, 288, i).data(), &key, false);
+  EXPECT_GT(size, 0);
+}
+
 TEST_F(EngineTest, BrighteningLightensThePicture) {
   auto mean = [&](bool brighten) {
     CMediaEngine tx(&host, "no hardware");
