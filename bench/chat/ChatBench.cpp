@@ -88,21 +88,24 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("chat_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   Host host;
-  std::printf("%-8s %14s %14s %14s %10s %10s\n", "stored", "shown+stored", "stored only", "plain append",
-              "ratio", "ratio");
-  std::printf("%-8s %14s %14s %14s %10s %10s\n", "lines", "(us)", "(us)", "(us)", "both/plain",
-              "store/plain");
+  std::printf("%-8s %14s %14s %14s %10s %10s %10s %10s\n", "stored", "shown+stored", "stored only",
+              "plain append", "ratio", "ratio", "store p99", "last write");
+  std::printf("%-8s %14s %14s %14s %10s %10s %10s %10s\n", "lines", "(us)", "(us)", "(us)", "both/plain",
+              "store/plain", "(us)", "(us)");
   for (int n : stored) {
     const std::string xml = (dir / ("chatMessage" + std::to_string(n) + ".xml")).string();
     const std::string plain = (dir / ("chat" + std::to_string(n) + ".txt")).string();
     std::filesystem::remove(xml);
     std::filesystem::remove(plain);
-    CChatHistory history(xml);
-    history.CreateFile();
-    history.SetUser("alice");
     // Fill the file in one go, as many sessions would have: one MESSAGE
-    // stored through the history, its element repeated.
-    history.AddMessage(Line(0));
+    // stored through the history, its element repeated; then the history
+    // of the measured session starts on that file.
+    {
+      CChatHistory first(xml);
+      first.CreateFile();
+      first.SetUser("alice");
+      first.AddMessage(Line(0));
+    }
     {
       std::string body = Read(xml);
       const size_t open = body.find("<MESSAGE"), close = body.find("/>", open);
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
       Write(xml, body);
       Write(plain, body);
     }
+    CChatHistory history(xml);
+    history.SetUser("alice");
     if (history.Messages().size() != size_t(n)) {
       std::fprintf(stderr, "the filled history holds %zu lines, not %d\n", history.Messages().size(), n);
       return 1;
@@ -143,7 +148,14 @@ int main(int argc, char** argv) {
       appends.push_back(micros(start));
     }
     const double b = median(both), s = median(stores), a = median(appends);
-    std::printf("%-8d %14.0f %14.0f %14.1f %9.0fx %10.0fx\n", n, b, s, a, b / a, s / a);
+    std::sort(stores.begin(), stores.end());
+    const double p99 = stores[stores.size() * 99 / 100];
+    // The writer's last write, timed from here: what the user may lose.
+    auto start = Clock::now();
+    history.Flush();
+    const double flush = micros(start);
+    std::printf("%-8d %14.0f %14.1f %14.1f %9.1fx %10.1fx %10.0f %10.0f\n", n, b, s, a, b / a, s / a, p99,
+                flush);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -131,8 +131,10 @@ bool XmlDocument::loadFile(const std::string& path) {
   return setWireText(bytes);
 }
 
+std::string XmlDocument::fileText() const { return toWire(toString(m_doc, "\t", pugi::format_indent)); }
+
 bool XmlDocument::saveFile(const std::string& path) const {
-  std::string gbk = toWire(toString(m_doc, "\t", pugi::format_indent));
+  std::string gbk = fileText();
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -35,6 +35,9 @@ class XmlDocument {
   // the target and renames it into place.
   bool loadFile(const std::string& path);
   bool saveFile(const std::string& path) const;
+  // The bytes saveFile writes (indented, code page 936), for a caller that
+  // writes them elsewhere or later.
+  std::string fileText() const;
 
   bool empty() const;
   void clear();

@@ -4,6 +4,11 @@
 // members' order and the popup notices' stacking.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 
 #include "client/content/rules/CChatHistory.h"
@@ -224,13 +229,19 @@ TEST_F(HistoryFixture, UsersKeepTheirOwnMessagesInCodePage936) {
   EXPECT_EQ(history.Messages(), std::vector<std::string>{date + "bob  10:00:01\r\nhi\r\n"});
   history.SetUser("alice");
   EXPECT_EQ(history.Messages(), std::vector<std::string>{date + "alice  10:00:00\r\n你好\r\n"});
+  ASSERT_TRUE(history.Flush());
   const std::string file = testsupport::readFile(path);
   EXPECT_NE(file.find(Gbk("你好")), std::string::npos) << "stored in code page 936";
   EXPECT_EQ(file.find("你好"), std::string::npos);
   EXPECT_LT(file.find("NAME=\"alice\""), file.find("NAME=\"bob\"")) << "new users after the others";
   // A user logging in again changes nothing.
   history.SetUser("bob");
+  ASSERT_TRUE(history.Flush());
   EXPECT_EQ(testsupport::readFile(path), file);
+  // A later start reads what this one kept.
+  CChatHistory again{path, [this] { return now; }};
+  again.SetUser("alice");
+  EXPECT_EQ(again.Messages(), std::vector<std::string>{date + "alice  10:00:00\r\n你好\r\n"});
 }
 
 TEST_F(HistoryFixture, DeletesTheOlderOfTwoEqualTextsThenAll) {
@@ -260,11 +271,14 @@ TEST_F(HistoryFixture, ADamagedFileIsLeftAlone) {
   history.DeleteMessage("x");
   history.DeleteAllMessages();
   EXPECT_TRUE(history.Messages().empty());
+  EXPECT_TRUE(history.Flush());
   EXPECT_EQ(testsupport::readFile(path), damaged);
   // A missing TXT reads as empty; nothing else is stored.
   testsupport::writeFile(path,
                          "<chatMessage><ITEM><USER NAME=\"alice\"><MESSAGE/></USER></ITEM></chatMessage>");
-  EXPECT_EQ(history.Messages(), std::vector<std::string>{""});
+  CChatHistory later{path, [this] { return now; }};
+  later.SetUser("alice");
+  EXPECT_EQ(later.Messages(), std::vector<std::string>{""});
 }
 
 TEST_F(HistoryFixture, WithoutTheUsersElementNothingIsStored) {
@@ -274,9 +288,73 @@ TEST_F(HistoryFixture, WithoutTheUsersElementNothingIsStored) {
   EXPECT_TRUE(history.Messages().empty());
   std::filesystem::remove(path);
   history.AddMessage("no file\r\n");
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(history.Flush());
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a file removed while the program runs stays removed";
   history.CreateFile();
   EXPECT_TRUE(history.Messages().empty()) << "a new file has no users";
+}
+
+// The program killed while it chats: every line added a second before the
+// kill is in the file, and the file is whole (the lines after the last
+// write may be missing, never a part of one).
+TEST_F(HistoryFixture, AProgramKilledWhileItChatsLeavesEveryLineOfASecondAgo) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const testsupport::ParentTie tie;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tie.InChild();
+    ::close(report[0]);
+    CChatHistory own{path};
+    own.CreateFile();
+    own.SetUser("alice");
+    for (uint32_t n = 0;; ++n) {
+      own.AddMessage("line " + std::to_string(n) + "\r\n");
+      if (::write(report[1], &n, sizeof n) != sizeof n) ::_exit(1);
+      ::usleep(2000);
+    }
+  }
+  ::close(report[1]);
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> added;  // when each line was reported
+  const auto start = Clock::now();
+  uint32_t n = 0;
+  while (Clock::now() - start < std::chrono::milliseconds(1500) &&
+         ::read(report[0], &n, sizeof n) == sizeof n)
+    added.push_back(Clock::now());
+  ::kill(child, SIGKILL);
+  const auto killed = Clock::now();
+  ::waitpid(child, nullptr, 0);
+  ::close(report[0]);
+  ASSERT_GT(added.size(), 100u);
+
+  CChatHistory after{path};
+  after.SetUser("alice");
+  const std::vector<std::string> kept = after.Messages();
+  size_t due = 0;  // the lines reported more than a second before the kill
+  while (due < added.size() && killed - added[due] > std::chrono::seconds(1)) ++due;
+  EXPECT_GE(kept.size(), due) << "lines of a second ago are on disk";
+  for (size_t i = 0; i < kept.size(); ++i)
+    ASSERT_TRUE(kept[i].ends_with("line " + std::to_string(i) + "\r\n")) << "line " << i << ": " << kept[i];
+}
+
+// Lines reach the file by themselves, a burst of them in few writes, and a
+// store that goes away writes what it held.
+TEST_F(HistoryFixture, LinesReachTheFileWithoutAFlush) {
+  history.CreateFile();
+  history.SetUser("alice");
+  for (int i = 0; i < 200; ++i) history.AddMessage("burst " + std::to_string(i) + "\r\n");
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] { return testsupport::readFile(path).find("burst 199") != std::string::npos; },
+      std::chrono::seconds(2)));
+  {
+    CChatHistory store{(dir / "other.xml").string()};
+    store.CreateFile();
+    store.SetUser("bob");
+    store.AddMessage("last words\r\n");
+  }
+  EXPECT_NE(testsupport::readFile((dir / "other.xml").string()).find("last words"), std::string::npos);
 }
 
 TEST(MemberList, NumberPrefixOrderWithNewcomersBeforeTheirEquals) {
