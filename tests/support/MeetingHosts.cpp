@@ -91,7 +91,8 @@ std::string Host::Start() {
             return testx11::Shell("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK")
                        .find("window id") != std::string::npos;
           },
-          10s, 20ms))
+          // A loaded machine has taken more than ten seconds to start it.
+          30s, 20ms))
     return "openbox on " + display + " did not start";
   if (compositor) {
     compositing.Start({"xcompmgr"}, -1, {{"DISPLAY", display}});
