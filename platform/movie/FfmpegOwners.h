@@ -48,8 +48,9 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFreer>;
 
-// A decoder opened on `par` (single-threaded when `threads` is 1); null
-// when FFmpeg has none for it or it does not open.
-CodecPtr OpenDecoder(const AVCodecParameters& par, int threads = 0);
+// A decoder opened on `par` (single-threaded when `threads` is 1; with
+// `lowDelay`, threads share a picture's slices rather than hold pictures
+// back); null when FFmpeg has none for it or it does not open.
+CodecPtr OpenDecoder(const AVCodecParameters& par, int threads = 0, bool lowDelay = false);
 
 }  // namespace movie

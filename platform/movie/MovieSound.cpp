@@ -8,12 +8,16 @@ extern "C" {
 
 namespace movie {
 
-CodecPtr OpenDecoder(const AVCodecParameters& par, int threads) {
+CodecPtr OpenDecoder(const AVCodecParameters& par, int threads, bool lowDelay) {
   const AVCodec* codec = avcodec_find_decoder(par.codec_id);
   if (!codec) return nullptr;
   CodecPtr c(avcodec_alloc_context3(codec));
   if (!c || avcodec_parameters_to_context(c.get(), &par) < 0) return nullptr;
   c->thread_count = threads;
+  if (lowDelay) {
+    c->thread_type = FF_THREAD_SLICE;
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  }
   if (avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
   return c;
 }

@@ -45,12 +45,13 @@ CodecPtr MakeDecoder(AVMediaType type, int codec, const uint8_t* data, int lengt
     std::memcpy(par->extradata, data, n);
     par->extradata_size = n;
   }
-  return OpenDecoder(*par, type == AVMEDIA_TYPE_AUDIO ? 1 : 0);
+  // The viewer shows each picture as it comes: no pictures held back.
+  return OpenDecoder(*par, type == AVMEDIA_TYPE_AUDIO ? 1 : 0, type == AVMEDIA_TYPE_VIDEO);
 }
 
 }  // namespace
 
-MovieViewer::MovieViewer() = default;
+MovieViewer::MovieViewer(bool withSound) : m_withSound(withSound) {}
 
 MovieViewer::~MovieViewer() { Close(); }
 
@@ -74,7 +75,7 @@ void MovieViewer::InitAudio(int codec, int rate, int channels, int sampleFormat,
     if (!m_decoders) m_decoders = std::make_unique<ViewerDecoders>();
     m_decoders->audio = std::move(decoder);
     m_decoders->sound.Close();
-    if (m_decoders->audio) m_decoders->sound.Open(sink);
+    if (m_decoders->audio && m_withSound) m_decoders->sound.Open(sink);
   }
   {
     sys::MutexLock guard(m_lock);
@@ -191,20 +192,40 @@ void MovieViewer::run(sys::WorkerThread& worker) {
       if (m_queue.empty()) continue;
       p = std::move(m_queue.front());
       m_queue.pop_front();
+      m_busy = true;
     }
+    decode(p);
+    sys::MutexLock guard(m_lock);
+    m_busy = false;
+    m_wake.NotifyAll();
+  }
+}
+
+bool MovieViewer::WaitDrained(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  sys::MutexLock guard(m_lock);
+  while (!m_queue.empty() || m_busy) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    m_wake.WaitFor(m_lock, std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void MovieViewer::decode(const Packet& p) {
+  {
     sys::MutexLock guard(m_decodeLock);
-    if (!m_decoders || !m_decoders->packet || !m_decoders->frame) continue;
+    if (!m_decoders || !m_decoders->packet || !m_decoders->frame) return;
     ViewerDecoders& d = *m_decoders;
     AVCodecContext* decoder = p.video ? d.video.get() : d.audio.get();
-    if (!decoder) continue;
-    if (!p.video && d.sound.Queued() > kMaxQueuedSoundSeconds) continue;
+    if (!decoder) return;
+    if (!p.video && d.sound.Queued() > kMaxQueuedSoundSeconds) return;
     // The packet's own padded copy: decoders read a little past the end.
-    if (av_new_packet(d.packet.get(), static_cast<int>(p.bytes.size())) < 0) continue;
+    if (av_new_packet(d.packet.get(), static_cast<int>(p.bytes.size())) < 0) return;
     std::memcpy(d.packet->data, p.bytes.data(), p.bytes.size());
     if (p.key) d.packet->flags |= AV_PKT_FLAG_KEY;
     const int sent = avcodec_send_packet(decoder, d.packet.get());
     av_packet_unref(d.packet.get());
-    if (sent < 0) continue;
+    if (sent < 0) return;
     while (avcodec_receive_frame(decoder, d.frame.get()) >= 0) {
       if (p.video) {
         if (d.frame->width <= kMaxPictureSide && d.frame->height <= kMaxPictureSide && m_surface &&

@@ -6,6 +6,7 @@
 // bounded, and what does not decode is dropped.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -32,7 +33,8 @@ class MovieViewer {
   static constexpr size_t kMaxQueued = 128;
   static constexpr int kMaxPictureSide = 4096;
 
-  MovieViewer();
+  // `withSound`: false plays no sound at all (the fuzz target's).
+  explicit MovieViewer(bool withSound = true);
   ~MovieViewer();
   MovieViewer(const MovieViewer&) = delete;
   MovieViewer& operator=(const MovieViewer&) = delete;
@@ -46,9 +48,11 @@ class MovieViewer {
   void SetSurface(render::VideoSurface* surface);
   void Close();
 
-  // For tests: packets decoded into pictures and sound frames so far.
+  // For tests: packets decoded into pictures and sound frames so far, and
+  // a wait until every queued packet was decoded.
   int Pictures();
   int SoundFrames();
+  bool WaitDrained(std::chrono::milliseconds timeout);
 
  private:
   struct Packet {
@@ -57,6 +61,7 @@ class MovieViewer {
     std::vector<uint8_t> bytes;
   };
   void run(sys::WorkerThread& worker);
+  void decode(const Packet& p);
   void push(Packet packet);
 
   sys::Mutex m_lock;
@@ -65,6 +70,8 @@ class MovieViewer {
   bool m_videoWaitsForKey GUARDED_BY(m_lock) = true;
   bool m_hasAudio GUARDED_BY(m_lock) = false;
   bool m_hasVideo GUARDED_BY(m_lock) = false;
+  bool m_busy GUARDED_BY(m_lock) = false;  // a packet is being decoded
+  const bool m_withSound;
 
   // The decoders and the surface: held by the decode thread for one
   // packet, and by the calls that replace them.
