@@ -6,7 +6,10 @@
 // tone; closing that window asks first: no keeps it playing, yes closes
 // it. carol, entering while the movie plays, is invited and asked, and
 // sees it. Then alice plays background music ("会议室背景立体声"): bob hears its
-// 440 Hz with no picture. The screens go to build/artifacts/movies.
+// 440 Hz with no picture. Across both kinds of users: a client of the
+// server's second channel announces a movie that the project's sending
+// library feeds; bob, entering afterwards, is asked, joins, and sees it.
+// The screens go to build/artifacts/movies.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,11 +18,15 @@
 #include <string>
 
 #include "MeetingScreens.h"
+#include "movie/Reelpush.h"
 #include "support/BuildPath.h"
+#include "support/TcpChannelClient.h"
+#include "sys/PluginLibrary.h"
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using tcpchannel::TcpType;
 
 namespace {
 
@@ -228,6 +235,145 @@ TEST_F(MoviePlayEndToEnd, AliceStreamsAMovieAndMusicToBob) {
   music440.Take();
   EXPECT_TRUE(bob.Windows(kViewerTitle).empty()) << "music has no picture";
   Grab(bob, "bob-music.png");
+}
+
+constexpr uint16_t kChannelPort = 7300;
+
+// A second-channel client's movie, fed by the sending library in this
+// process: its stream parameters kept, and once a viewer watches, its
+// packets sent as the channel's movie records (66 video, 67 audio).
+class ChannelMovie {
+ public:
+  explicit ChannelMovie(testclient::TcpChannelClient& client) : m_client(client) {}
+  ~ChannelMovie() { Stop(); }
+  bool Start(const std::string& file) {
+    if (!m_lib.Load(testsupport::BuildPath("bin/libReelpush.so"),
+                    {"Dll_play", "Dll_Close", "Dll_SetIsClose", "Dll_set_SendData"}, {},
+                    sys::PluginLibrary::Unload::Never))
+      return false;
+    m_lib.Get<Reelpush_SetFlag_fn>("Dll_SetIsClose")(0);
+    m_lib.Get<Reelpush_SetFlag_fn>("Dll_set_SendData")(1);
+    m_lib.Get<Reelpush_play_fn>("Dll_play")(file.c_str(), 0, &m_sink);
+    return waitUntil([&] { return Started(); }, 10s, 20ms);
+  }
+  void Stop() {
+    if (!m_lib.Loaded()) return;
+    m_lib.Get<Reelpush_SetFlag_fn>("Dll_SetIsClose")(1);
+    m_lib.Get<Reelpush_Close_fn>("Dll_Close")();
+  }
+  bool Started() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_started;
+  }
+  // Record 65 to `viewer` with the parameters, then the packets go out.
+  void Answer(const std::string& viewer) {
+    std::vector<uint8_t> body(40 + sizeof(MovieStreamParams), 0);
+    body[0] = 1;
+    tcpchannel::PutName(body.data() + 8, viewer);
+    std::lock_guard<std::mutex> g(m_lock);
+    std::memcpy(body.data() + 40, &m_params, sizeof m_params);
+    m_client.Send(TcpType::MovieControl, body);
+    m_watched = true;
+  }
+  void Send(TcpType type, const std::vector<uint8_t>& body = {}) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_client.Send(type, body);
+  }
+
+ private:
+  static void send(void* self, unsigned message, intptr_t value, const void* data) {
+    auto* m = static_cast<ChannelMovie*>(self);
+    std::lock_guard<std::mutex> g(m->m_lock);
+    if (message == REELPUSH_STREAMINFO) {
+      const auto* info = static_cast<const MovieStreamInfo*>(data);
+      const MovieStreamParams& in = info->params;
+      MovieStreamParams& p = m->m_params;
+      if (info->isVideo) {
+        p.videoA = in.videoA;
+        p.videoB = in.videoB;
+        p.videoC = in.videoC;
+        p.videoDataLength = in.videoDataLength;
+        std::memcpy(p.videoData, in.videoData, sizeof p.videoData);
+      } else {
+        p.audioA = in.audioA;
+        p.audioB = in.audioB;
+        p.audioC = in.audioC;
+        p.audioD = in.audioD;
+        p.audioE = in.audioE;
+        p.audioDataLength = in.videoDataLength;
+        std::memcpy(p.audioData, in.videoData, sizeof p.audioData);
+      }
+    } else if (message == REELPUSH_STARTED) {
+      m->m_started = value == 0;
+    } else if (message == REELPUSH_VIDEOPACKET && m->m_watched) {
+      const auto* v = static_cast<const MovieVideoPacket*>(data);
+      std::vector<uint8_t> body(40 + v->length, 0);
+      body[0] = 1;
+      body[3] = v->keyFrame ? 1 : 0;
+      tcpchannel::PutI32(body.data() + 4, ++m->m_sequence);
+      std::memcpy(body.data() + 40, v->data, v->length);
+      m->m_client.Send(TcpType::MovieVideo, body);
+    } else if (message == REELPUSH_AUDIOPACKET && m->m_watched) {
+      const auto* a = static_cast<const MovieAudioPacket*>(data);
+      std::vector<uint8_t> body(40 + a->length, 0);
+      body[0] = 1;
+      body[2] = a->streamByte;
+      tcpchannel::PutI32(body.data() + 4, a->streamValue);
+      std::memcpy(body.data() + 40, a->data, a->length);
+      m->m_client.Send(TcpType::MovieAudio, body);
+    }
+  }
+
+  testclient::TcpChannelClient& m_client;
+  sys::PluginLibrary m_lib;
+  ReelpushSink m_sink{this, &ChannelMovie::send, nullptr};
+  std::mutex m_lock;
+  MovieStreamParams m_params{};
+  bool m_started = false, m_watched = false;
+  int32_t m_sequence = 0;
+};
+
+class MoviePlayEndToEndChannel : public MoviePlayEndToEnd {
+ protected:
+  void Configure() override {
+    hosts.serverSettings = {{"isOpenTCP", "1"}, {"TCPPort", std::to_string(kChannelPort)}};
+  }
+};
+
+TEST_F(MoviePlayEndToEndChannel, AChannelClientsMovieReachesATandoraEnteringLater) {
+  testclient::TcpChannelClient carol;
+  ASSERT_TRUE(carol.Connect(kChannelPort));
+  ASSERT_TRUE(carol.Login("carol", "carol-pw"));
+  ASSERT_TRUE(carol.EnterRoom(1));
+  ChannelMovie movie(carol);
+  ASSERT_TRUE(movie.Start(std::string(MOVIE_MEDIA_DIR) + "/movie12.mp4"))
+      << "the sending library did not start";
+  std::vector<uint8_t> announce(40, 0);
+  announce[0] = 1;
+  tcpchannel::PutName(announce.data() + 8, "carol");
+  movie.Send(TcpType::MovieAnnounce, announce);
+
+  // bob enters afterwards: he is asked, agrees, and carol hears he watches.
+  bob.WriteClientSettings({{"askMovieMode", "1"}});
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kCamera)) << bob.ClientOutput();
+  ASSERT_TRUE(bob.MainWindow()) << bob.ClientOutput();
+  ASSERT_TRUE(AnswerYes(bob, 40s)) << "bob was not asked\n" << ClientLog(bob);
+  const auto watch = carol.WaitFor(
+      [](const testclient::TcpRecord& r) { return r.Type() == TcpType::MovieWatch && r.NameAt(8) == "bob"; },
+      20s);
+  ASSERT_TRUE(watch) << "carol did not hear that bob watches";
+  movie.Answer("bob");
+
+  const auto viewer = WaitForWindow(bob, kViewerTitle, 20s);
+  ASSERT_TRUE(viewer) << "no viewer window at bob\n" << ClientLog(bob);
+  const Place place = PlaceOf(bob, *viewer);
+  const std::vector<int> colours = WatchColours(place, 2, 20s);
+  ASSERT_GT(colours.size(), 2u) << "the channel client's movie does not play at bob";
+  for (size_t i = 1; i < colours.size(); ++i)
+    EXPECT_EQ(colours[i], (colours[i - 1] + 1) % 6) << "colour " << i;
+  Grab(bob, "bob-channel-movie.png");
+  movie.Send(TcpType::MovieStop);
+  movie.Stop();
 }
 
 }  // namespace
