@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -226,6 +228,39 @@ TEST_F(MoviePlayDialogs, TimersStartTheFileAgain) {
   EXPECT_EQ(TakeCalls(REELPUSH_STAND_IN), (std::vector<std::string>{"isclose 1", "close"}));
   delete movie;
   delete music;
+}
+
+// Full screen by the button and the picture's double click, back by a
+// second one; ESC leaves it and shows the movie dialog again (33010);
+// minimised, the dialog hides instead.
+TEST_F(MoviePlayDialogs, FullScreenEscapeAndMinimise) {
+  auto* movie = new movies::CMovieDlg(session, frame);
+  movie->show();
+  movie->m_fullScreen->click();
+  EXPECT_EQ(frame.entered, 1);
+  movie->m_fullScreen->click();
+  EXPECT_EQ(frame.restored, 1);
+  QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(movie->m_picture, &doubleClick);
+  EXPECT_EQ(frame.entered, 2);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(movie->m_picture, &escape);
+  EXPECT_EQ(frame.exited, 1);
+  EXPECT_EQ(frame.restored, 2);
+  EXPECT_EQ(frame.shown, 1) << "33010 posted";
+  EXPECT_TRUE(movie->isVisible()) << "ESC does not close it";
+  movie->setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(Pump([&] { return !movie->isVisible(); }, 2s));
+  EXPECT_FALSE(movie->windowState() & Qt::WindowMinimized);
+  delete movie;
+  movies::CMovieDisaplayDlg display(session, frame);
+  display.show();
+  QApplication::sendEvent(display.m_picture, &doubleClick);
+  EXPECT_EQ(frame.entered, 3);
+  QApplication::sendEvent(display.m_picture, &escape);
+  EXPECT_EQ(frame.exited, 2);
+  EXPECT_EQ(frame.shown, 1) << "the viewer's ESC shows no dialog";
 }
 
 // A viewer in the same process: the start asks it, it joins, the answer
