@@ -24,9 +24,9 @@ CodecPtr OpenDecoder(const AVCodecParameters& par, int threads, bool lowDelay) {
 
 MovieSound::~MovieSound() { Close(); }
 
-bool MovieSound::Open(const std::string& sink) {
+bool MovieSound::Open(const std::string& sink, audio::AudioOutput::Buffering buffering) {
   Close();
-  return m_output.Start(sink);
+  return m_output.Start(sink, {}, buffering);
 }
 
 void MovieSound::Close() {

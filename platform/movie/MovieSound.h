@@ -19,8 +19,13 @@ class MovieSound {
   MovieSound(const MovieSound&) = delete;
   MovieSound& operator=(const MovieSound&) = delete;
 
+  // Sound that comes over a network in bursts: a third of a second held by
+  // the server and a quarter of a second of silence before the first
+  // block (and after running dry), so that a late packet is no gap.
+  static constexpr audio::AudioOutput::Buffering kNetwork{6 * audio::kBlockBytes, 4 * audio::kBlockBytes,
+                                                          audio::kBlockBytes, 0, 0};
   // On `sink` ("" the default). False when no sound server plays it.
-  bool Open(const std::string& sink);
+  bool Open(const std::string& sink, audio::AudioOutput::Buffering buffering = audio::AudioOutput::kDeep);
   void Close();
   bool Playing() const { return m_output.Running(); }
   // A decoded frame; whole blocks go out, the rest waits for the next.

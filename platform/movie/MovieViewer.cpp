@@ -75,7 +75,7 @@ void MovieViewer::InitAudio(int codec, int rate, int channels, int sampleFormat,
     if (!m_decoders) m_decoders = std::make_unique<ViewerDecoders>();
     m_decoders->audio = std::move(decoder);
     m_decoders->sound.Close();
-    if (m_decoders->audio && m_withSound) m_decoders->sound.Open(sink);
+    if (m_decoders->audio && m_withSound) m_decoders->sound.Open(sink, MovieSound::kNetwork);
   }
   {
     sys::MutexLock guard(m_lock);

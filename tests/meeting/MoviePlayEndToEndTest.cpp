@@ -129,10 +129,21 @@ class MoviePlayEndToEnd : public TwoHostTest {
           echotest::Samples last(16000);
           std::memcpy(last.data(), bytes.data() + (samples - 16000) * 2, 16000 * 2);
           best = std::max(best, ToneShare(last, hz));
-          return best > 0.5;
+          return best > 0.8;
         },
         timeout, 250ms);
-    std::printf("%.0f Hz: at best %.2f of a second's sound\n", hz, best);
+    // How steady the sound was: the tenths of a second of the last five
+    // seconds whose own share of `hz` falls below 0.9 (a gap or a jump).
+    const std::string bytes = testsupport::readFile(r.file);
+    const size_t samples = bytes.size() / 2;
+    int rough = 0, tenths = 0;
+    for (size_t at = samples > 80000 ? samples - 80000 : 0; at + 1600 <= samples; at += 1600, ++tenths) {
+      echotest::Samples tenth(1600);
+      std::memcpy(tenth.data(), bytes.data() + at * 2, 1600 * 2);
+      rough += ToneShare(tenth, hz) < 0.9;
+    }
+    std::printf("%.0f Hz: at best %.2f of a second's sound; %d of %d tenths rough\n", hz, best, rough,
+                tenths);
     return heard;
   }
   std::string ClientLog(const Host& host) {
