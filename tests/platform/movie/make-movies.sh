@@ -21,10 +21,15 @@ for i in $(seq 0 11); do
   inputs+="color=c=${c}:s=640x360:r=25:d=1[c$i];"
   chain+="[c$i]"
 done
-graph="${inputs}${chain}concat=n=12:v=1:a=0,drawtext=text='%{frame_num}':x=24:y=24:fontsize=40:fontcolor=white:box=1:boxcolor=black[v]"
-"${ff[@]}" -filter_complex "$graph" -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=12" \
-  -map "[v]" -map 0:a -c:v libx264 -preset veryfast -bf 0 -g 25 -pix_fmt yuv420p \
-  -c:a aac -b:a 64k -ac 1 -t 12 "$out/movie12.mp4.tmp.mp4"
+counter="drawtext=text='%{frame_num}':x=24:y=24:fontsize=40:fontcolor=white:box=1:boxcolor=black"
+movie() {
+  "${ff[@]}" -filter_complex "${inputs}${chain}concat=n=12:v=1:a=0$1[v]" \
+    -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=12" \
+    -map "[v]" -map 0:a -c:v libx264 -preset veryfast -bf 0 -g 25 -pix_fmt yuv420p \
+    -c:a aac -b:a 64k -ac 1 -t 12 "$out/movie12.mp4.tmp.mp4"
+}
+# The frame counter needs a font; without one the colours alone are enough.
+movie ",$counter" || movie ""
 mv "$out/movie12.mp4.tmp.mp4" "$out/movie12.mp4"
 "${ff[@]}" -i "$out/movie12.mp4" -t 3 -c copy "$out/movie3.tmp.mp4"
 mv "$out/movie3.tmp.mp4" "$out/movie3.mp4"
