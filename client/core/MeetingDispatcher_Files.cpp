@@ -220,7 +220,7 @@ void MeetingDispatcher::handleMovie(const uint8_t* message, size_t size) {
       media().MovieAudio(GetNameUtf8(h.nameA), After(message, size, kMediaHead), h.value, h.flagA);
       return;
     case MediaOp::MovieVideoData:
-      media().MovieVideo(After(message, size, kMediaHead), h.value, h.flagB);
+      media().MovieVideo(GetNameUtf8(h.nameA), After(message, size, kMediaHead), h.value, h.flagB);
       return;
     case MediaOp::MovieInfo: {
       MovieStreamRecord r;

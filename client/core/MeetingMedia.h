@@ -38,7 +38,8 @@ class MeetingMedia {
   // the window's movie notice (the movie window shown or hidden).
   virtual void MovieAudio(const std::string& /*sender*/, std::span<const uint8_t> /*payload*/,
                           int32_t /*sequence*/, uint8_t /*flag*/) {}
-  virtual void MovieVideo(std::span<const uint8_t> /*payload*/, int32_t /*sequence*/, uint8_t /*keyFrame*/) {}
+  virtual void MovieVideo(const std::string& /*sender*/, std::span<const uint8_t> /*payload*/,
+                          int32_t /*sequence*/, uint8_t /*keyFrame*/) {}
   virtual void MovieStreamInfo(const std::string& /*sender*/, const MovieStreamRecord& /*record*/,
                                bool /*audioOnly*/) {}
   virtual void MovieNotice(const std::string& /*movie*/, bool /*show*/) {}

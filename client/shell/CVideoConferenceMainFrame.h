@@ -767,6 +767,18 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void queueOfferedFile(const std::string& name);
   void filesListChanged();
   // Real-time speech to text and text to speech (MainFrame_Speech.cpp).
+  // Movies and background music (MainFrame_Movies.cpp).
+  class MoviesPart;
+  struct MoviesPartDeleter {
+    void operator()(MoviesPart* part) const;
+  };
+  std::unique_ptr<MoviesPart, MoviesPartDeleter> m_movies;
+  void registerMovies();
+  // 1260: the viewer stops what it shows before the question.
+  void closeMovieViewer();
+  // 1259: the viewer's window shown with the viewer's picture in it.
+  void showMovieDisplay(int width, int height);
+
   class SpeechPart;
   struct SpeechPartDeleter {
     void operator()(SpeechPart* part) const;

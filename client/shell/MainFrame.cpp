@@ -107,6 +107,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
     return dialog;
   });
   registerSpeech();
+  registerMovies();
   registerNotices();
   registerVotes();
   registerCameras();

@@ -349,7 +349,7 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
   m_window.On(wm::kShowMovieWindow, [this](ui::Message& m) {
     if (m.wParam > 0 && m.lParam > 0 && m.wParam <= 16384 && m.lParam <= 16384)
       m_moviePictureSize = ScreenSize{static_cast<int>(m.wParam), static_cast<int>(m.lParam)};
-    m_dialogs->Show(FrameDialog::MovieDisplay, this);
+    showMovieDisplay(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
     return intptr_t{1};
   });
   m_window.On(wm::kScreenShareStopped, [this](ui::Message&) {

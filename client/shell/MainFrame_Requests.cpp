@@ -213,6 +213,7 @@ void CVideoConferenceMainFrame::OnGrantChairman(const std::string& requester) {
 }
 
 void CVideoConferenceMainFrame::OnRequestStreamFrom(const std::string& name, bool music) {
+  RestoreFullScreenVideo();
   ControlPacket p;
   p.operation = 6;
   p.type = 75;
@@ -230,6 +231,7 @@ void CVideoConferenceMainFrame::StreamingOffer(const std::string& offerer, bool 
 
 void CVideoConferenceMainFrame::OnStreamingOffer(bool music) {
   const std::string offerer = m_streamOfferUser;
+  closeMovieViewer();
   if (!m_streamConfirm) {
     OnRequestStreamFrom(offerer, music);
     return;

@@ -3,6 +3,7 @@
 #include "client/core/ConferenceCore.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/media/ui/BackgroundPicture.h"
+#include "client/movies/MovieSession.h"
 #include "client/protocol/RemoteInputEvent.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/settings/CClientSettings.h"
@@ -319,4 +320,33 @@ int ProgramMedia::Encode(const CameraFrame& frame, uint8_t* out, size_t capacity
   const EncodedFrame f = m_step.Encode(frame.data, out, room, false);
   keyFrame = f.keyFrame;
   return f.size;
+}
+
+// --- Movies ------------------------------------------------------------------
+
+void ProgramMedia::MovieAudio(const std::string& sender, std::span<const uint8_t> payload, int32_t sequence,
+                              uint8_t flag) {
+  if (m_movies) m_movies->Audio(sender, payload, sequence, flag);
+}
+
+void ProgramMedia::MovieVideo(const std::string& sender, std::span<const uint8_t> payload, int32_t sequence,
+                              uint8_t keyFrame) {
+  if (m_movies) m_movies->Video(sender, payload, sequence, keyFrame);
+}
+
+void ProgramMedia::MovieStreamInfo(const std::string& sender, const MovieStreamRecord& record,
+                                   bool audioOnly) {
+  if (m_movies) m_movies->StreamInfo(sender, record, audioOnly, m_settings.GetAudioOutputDeviceId());
+}
+
+void ProgramMedia::MovieNotice(const std::string& movie, bool show) {
+  if (m_movies) m_movies->Notice(movie, show);
+}
+
+std::optional<std::array<uint8_t, 240>> ProgramMedia::OwnMovieDescription() {
+  return m_movies ? m_movies->OwnDescription() : std::nullopt;
+}
+
+void ProgramMedia::AnnounceMovie(const std::string& newcomer) {
+  if (m_movies) m_movies->AnnounceMovie(newcomer);
 }

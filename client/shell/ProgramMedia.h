@@ -42,6 +42,9 @@ class SubtitlePainter;
 namespace desktop {
 class InputInjector;
 }
+namespace movies {
+class MovieSession;
+}
 namespace render {
 class VideoSurface;
 }
@@ -106,6 +109,18 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   int PtzPort() const { return m_ptzPort; }
   // The local pane's camera bar drives the head directly.
   CLocalVideoView::Ptz* PtzBar() { return &m_ptzBar; }
+
+  // --- Movies: the main window's movie session takes the movie records
+  // (set on the window thread before the core's threads start).
+  void SetMovies(movies::MovieSession* movies) { m_movies = movies; }
+  void MovieAudio(const std::string& sender, std::span<const uint8_t> payload, int32_t sequence,
+                  uint8_t flag) override;
+  void MovieVideo(const std::string& sender, std::span<const uint8_t> payload, int32_t sequence,
+                  uint8_t keyFrame) override;
+  void MovieStreamInfo(const std::string& sender, const MovieStreamRecord& record, bool audioOnly) override;
+  void MovieNotice(const std::string& movie, bool show) override;
+  std::optional<std::array<uint8_t, 240>> OwnMovieDescription() override;
+  void AnnounceMovie(const std::string& newcomer) override;
 
   // --- The network camera in place of the own camera (window thread).
   // Made and started on `address` (a running one stopped first): the
@@ -207,4 +222,5 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CMediaEngine m_screen;
   CScreenCapture* m_sharer = nullptr;
   std::unique_ptr<desktop::InputInjector> m_injector;
+  movies::MovieSession* m_movies = nullptr;
 };

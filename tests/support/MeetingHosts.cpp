@@ -194,7 +194,9 @@ std::string TwoHosts::Start(const fs::path& root) {
   // The server's folder, its room and users made by its own commands.
   server = root / "DIZ";
   fs::create_directories(server);
-  testclient::WriteSettings(server, {{"PassWordValidate", "1"}, {"WebLogin", "3"}});
+  std::map<std::string, std::string> settings = {{"PassWordValidate", "1"}, {"WebLogin", "3"}};
+  for (const auto& [key, value] : serverSettings) settings[key] = value;
+  testclient::WriteSettings(server, settings);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--add-room", kRoom},
         {"--add-user", "alice", "alice-pw", "--room", "1", "--chairman"},

@@ -210,6 +210,10 @@ class TwoHosts {
   // either namespace. Idempotent.
   std::vector<std::string> Stop();
 
+  // More keys of the server's DIZ.ini (set before Start): the second
+  // channel, for one ("isOpenTCP" 1 and its "TCPPort").
+  std::map<std::string, std::string> serverSettings;
+
   // What each client runs under: a session bus and a runtime folder of its
   // own, the browser engine without its sandbox and GPU (bin/with-session-bus);
   // empty: the program alone.

@@ -19,6 +19,8 @@
 #include "client/commands/FrameDevices.h"
 #include "client/content/CTextDlg.h"
 #include "client/controls/CRichEditCtrlEx.h"
+#include "client/movies/ui/CMP3PlayDlg.h"
+#include "client/movies/ui/CMovieDlg.h"
 #include "client/screen/ui/CScreenLittleDlg.h"
 #include "client/settings/WindowMessages.h"
 #include "client/shell/CLostPacketDlg.h"
@@ -391,6 +393,37 @@ TEST_F(MeetingCommandsFrameTest, ReceiveStatisticsShowWholePercentages) {
   fs::create_directories(ARTIFACT_DIR);
   EXPECT_TRUE(
       dlg->grab().save(QString::fromStdString((fs::path(ARTIFACT_DIR) / "receive-statistics.png").string())));
+}
+
+// The movie part's own dialogs: 33010 and 33008 open them (kept while
+// open), and the shut-down closes the movie dialog, its send thread
+// stopped first.
+struct MoviePlayFrame : FrameFixture {};
+
+TEST_F(MoviePlayFrame, TheShutDownClosesTheMovieDialogWithItsSendThread) {
+  {
+    auto frame = Frame();
+    ASSERT_TRUE(frame->RunCommand(33008));
+    QPointer<movies::CMP3PlayDlg> music =
+        qobject_cast<movies::CMP3PlayDlg*>(frame->Dialogs().Find(FrameDialog::Music));
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->windowTitle().toStdString(), "会议背景音乐");
+    music->close();
+    ASSERT_TRUE(Pump([&] { return music.isNull(); }));
+    ASSERT_TRUE(frame->RunCommand(33010));
+    QPointer<movies::CMovieDlg> movie =
+        qobject_cast<movies::CMovieDlg*>(frame->Dialogs().Find(FrameDialog::Movie));
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->isVisible());
+    EXPECT_TRUE(movie->SendThreadRunning());
+    // Hidden (minimised), the command shows the same one again.
+    movie->hide();
+    ASSERT_TRUE(frame->RunCommand(33010));
+    EXPECT_EQ(frame->Dialogs().Find(FrameDialog::Movie), movie.data());
+    EXPECT_TRUE(movie->isVisible());
+    frame->StopAllThreads();
+    EXPECT_TRUE(Pump([&] { return movie.isNull(); })) << "the movie dialog goes at the shut-down";
+  }
 }
 
 }  // namespace

@@ -364,6 +364,51 @@ TEST_F(TcpChannelMediaTest, MoviesAcrossBothKindsOfUsers) {
 
 // The control sessions' requests to speak, modes, own-media requests, view
 // syncs and resets reach the room's channel client as its records.
+// Two channel clients announced their movies before a media-port user's
+// screen connection registered: the registration keeps one announcement
+// for the screen connection, that of the name last in byte order, which
+// arrives once the screen connection registers.
+TEST_F(TcpChannelMediaTest, AScreenConnectionRegisteredLateHearsOfTheLastMovieByName) {
+  auto carol = inRoom("carol", "c1", 1);
+  auto bob = inRoom("bob", "b1", 1);
+  auto announcedTo = [](TcpChannelClient& to, const std::string& name) {
+    return to
+        .WaitFor([&](const TcpRecord& r) { return isType(r, TcpType::MovieAnnounce) && r.NameAt(8) == name; })
+        .has_value();
+  };
+  carol->Send(TcpType::MovieAnnounce, movieBody("carol"));
+  ASSERT_TRUE(announcedTo(*bob, "carol"));
+  bob->Send(TcpType::MovieAnnounce, movieBody("bob"));
+  ASSERT_TRUE(announcedTo(*carol, "bob"));
+
+  // Erin registers on the control port only; a text of hers that reaches
+  // bob was handled after her registration, so the announcements are kept.
+  Member erin = JoinAsMember("erin", "e1", "1");
+  ASSERT_TRUE(erin.control);
+  ChatPacket chat;
+  SetName(chat.control.nameA, "erin");
+  SetName(chat.control.nameB, "bob");
+  std::vector<uint8_t> out(reinterpret_cast<uint8_t*>(&chat),
+                           reinterpret_cast<uint8_t*>(&chat) + sizeof chat);
+  const std::string words = "after my registration";
+  out.insert(out.end(), words.begin(), words.end());
+  out.push_back(0);
+  erin.control->Send(out.data(), out.size());
+  ASSERT_TRUE(
+      bob->WaitFor([&](const TcpRecord& r) { return isType(r, TcpType::Text) && r.NameAt(30) == "erin"; }));
+
+  auto screen = MediaConnection("erin", erin.login.token, kFilePort, MediaKind::Screen);
+  auto isAnnouncement = [](const Record& r) {
+    return r.size() >= 76 && r[0] == MediaOp::MovieAnnounce && r[1] == uint8_t(MediaKind::Movie);
+  };
+  auto first = screen->WaitFor(isAnnouncement);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(GetName(As<ControlPacket>(*first).nameA), "carol") << "\"carol\" comes after \"bob\"";
+  EXPECT_EQ((*first)[42], 1);
+  EXPECT_EQ((*first)[41], 0);
+  EXPECT_FALSE(screen->WaitFor(isAnnouncement, 500ms)) << "only the last name is kept";
+}
+
 TEST_F(TcpChannelMediaTest, ControlEventsReachTheRoomsClients) {
   Member dave = JoinAsMember("dave", "d1", "1", 1);  // the room's chairman
   ASSERT_TRUE(dave.control && dave.control->WaitType(ControlType::AssignUserId));
