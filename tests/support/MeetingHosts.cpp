@@ -85,15 +85,22 @@ std::string Host::Start() {
       xvfb.Kill();
   }
   if (display.empty()) return "no display of its own: " + testsupport::readFile(dir / "xvfb.txt");
-  windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}});
+  // The window manager has now and then not come up on a loaded machine:
+  // one that ended is started again, and its output goes with the error.
+  const fs::path openboxLog = dir / "openbox.txt";
+  int openboxStarts = 0;
   if (!testsupport::waitUntil(
           [&] {
+            if (!windowManager.Running() && openboxStarts < 3) {
+              ++openboxStarts;
+              windowManager.Start({"openbox", "--sm-disable"}, -1, {{"DISPLAY", display}}, openboxLog);
+            }
             return testx11::Shell("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK")
                        .find("window id") != std::string::npos;
           },
-          // A loaded machine has taken more than ten seconds to start it.
           30s, 20ms))
-    return "openbox on " + display + " did not start";
+    return "openbox on " + display + " did not start (" + std::to_string(openboxStarts) +
+           " starts): " + testsupport::readFile(openboxLog);
   if (compositor) {
     compositing.Start({"xcompmgr"}, -1, {{"DISPLAY", display}});
     if (!testsupport::waitUntil(
