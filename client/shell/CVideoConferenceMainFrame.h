@@ -762,6 +762,14 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void registerVotes();
   // At a confirmed close: a running sign-in is stored first.
   void storeRunningSignIn();
+  // Administration: the log-in, the own password and the consoles with
+  // their pages (MainFrame_Admin.cpp).
+  class AdminPart;
+  struct AdminPartDeleter {
+    void operator()(AdminPart* part) const;
+  };
+  std::unique_ptr<AdminPart, AdminPartDeleter> m_admin;
+  void registerAdmin();
   // The camera head's settings and control dialogs (MainFrame_Cameras.cpp).
   void registerCameras();
   // At device start: the saved network camera, when it opens at start-up.

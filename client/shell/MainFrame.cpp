@@ -109,6 +109,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   registerSpeech();
   registerNotices();
   registerVotes();
+  registerAdmin();
   registerCameras();
   RefreshCommandStates();
 }

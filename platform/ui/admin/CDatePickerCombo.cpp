@@ -32,7 +32,7 @@ void CDatePickerCombo::setFieldText(const QString& text) {
 }
 
 void CDatePickerCombo::showPopup() {
-  if (m_popup) return;
+  if (m_popup && m_popup->isVisible()) return;
   // Only the calendar drops down, never the combo box's own list.
   m_popup = new QFrame(this, Qt::Popup);
   m_popup->setAttribute(Qt::WA_DeleteOnClose);
@@ -65,7 +65,7 @@ void CDatePickerCombo::showPopup() {
 }
 
 void CDatePickerCombo::hidePopup() {
-  if (m_popup) m_popup->close();
+  if (m_popup && m_popup->isVisible()) m_popup->close();
   QComboBox::hidePopup();
 }
 
@@ -83,7 +83,7 @@ void CDatePickerCombo::PickNoDate() {
 
 bool CDatePickerCombo::eventFilter(QObject* watched, QEvent* event) {
   // Hidden at once when closed: the field is set before the next event.
-  if (watched == m_popup && event->type() == QEvent::Hide && !m_picked && m_noDateOnDismiss) {
+  if (watched == m_popup.data() && event->type() == QEvent::Hide && !m_picked && m_noDateOnDismiss) {
     m_picked = true;
     setFieldText(kNoDate);
   }
@@ -91,5 +91,5 @@ bool CDatePickerCombo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDatePickerCombo::Dismiss() {
-  if (m_popup) m_popup->close();
+  if (m_popup && m_popup->isVisible()) m_popup->close();
 }
