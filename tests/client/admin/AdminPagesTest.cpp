@@ -362,6 +362,36 @@ TEST_F(AdminConsole, ThePasswordCheckComboFollowsTheServer) {
   EXPECT_TRUE(Pump([&] { return r.link.Lists().passwordValidation; }));
 }
 
+TEST_F(AdminConsole, WithoutAConnectionNothingIsSaidToHaveGone) {
+  CoreHarness offline(true);
+  Recorded r(offline);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CSupperManagerSetting page(c);
+  page.m_timer->stop();
+  page.m_check->setCurrentIndex(1);
+  page.OnApplyPasswordCheck();
+  EXPECT_EQ(prompter.LastText(), "未连接服务器，修改没有发送");
+  EXPECT_TRUE(r.records.empty());
+  page.OnTimer();  // back to the switch as last known
+  EXPECT_EQ(page.m_check->currentIndex(), 0);
+
+  // A delete that did not go leaves the room listed.
+  r.link.UpdateLists([](AdminLists& l) {
+    RoomRecord room;
+    room.roomID = "7";
+    room.roomName = "R7";
+    l.rooms = {room};
+  });
+  CConfManager rooms(c);
+  rooms.m_timer->stop();
+  rooms.OnTimer();
+  rooms.m_list->selectRow(0);
+  rooms.OnListClick();
+  rooms.OnDelete();
+  EXPECT_EQ(r.link.Lists().rooms.size(), 1u);
+  EXPECT_TRUE(r.records.empty());
+}
+
 TEST_F(AdminConsole, TheKickNeedsANameAndAYesAndTheGrant) {
   Recorded r(*bob);
   adminpages::PageContext c{r.link, prompter, {}};
