@@ -423,6 +423,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void AppendSystemMessage(const std::string& text) override;
   // 1231: the popup notice with its sound, as the room allows.
   void ShowNotice(const std::string& text) override;
+  // The chairman's or the administrator's kick: the program ends without
+  // asking (OnForcedClose).
+  void ForcedClose() override { OnForcedClose(); }
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void StartupStepDone(int step) override;
   void Ask(const std::string& question, std::function<void(bool yes)> answer) override;

@@ -36,8 +36,22 @@ CAdminConsole::CAdminConsole(const AdminPageList& pages, AdminConsoleKind kind,
   outer->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_navigator, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  // A page's default button was made before the page joined the dialog:
+  // made the dialog's default again when its page shows, so that Return
+  // presses it.
+  connect(m_pages, &QStackedWidget::currentChanged, this, [this](int index) { defaultOf(index); });
   ShowPage(0);
+  defaultOf(0);
   resize(m_context.dpi.Scaled(1100), m_context.dpi.Scaled(560));
+}
+
+void CAdminConsole::defaultOf(int index) {
+  if (QWidget* page = m_pages->widget(index))
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+      if (button->isDefault()) {
+        button->setDefault(false);
+        button->setDefault(true);
+      }
 }
 
 QWidget* CAdminConsole::Page(AdminPage page) const {

@@ -28,6 +28,8 @@ class CAdminConsole : public QDialog {
   }
 
  private:
+  void defaultOf(int index);
+
   adminpages::PageContext m_context;
   QListWidget* m_navigator;
   QStackedWidget* m_pages;
