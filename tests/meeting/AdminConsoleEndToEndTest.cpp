@@ -3,11 +3,12 @@
 // member) on host B (MeetingHosts.h), driven with xdotool through the
 // menus and the dialogs. bob opens "会议管理（超级管理员）", gives a wrong
 // password first ("超级管理员密码不正确"), then the administrator's; his
-// console adds the department "研发部" with carol as its manager; carol's
+// console adds the department "研发部" with carol as its manager, switches
+// the password check off and on (the server's DIZ.ini follows), lists the
+// three logins and exports them to LoginInfo.xlsx; carol's
 // "会议管理（部门管理员）" opens her console of one page (the rooms of her
-// department, the department fixed); bob kicks carol from the settings
-// page and her Tandora leaves the meeting and ends. The screens go to
-// build/artifacts/admin.
+// department); bob kicks carol from the settings page and her Tandora
+// leaves the meeting and ends. The screens go to build/artifacts/admin.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,17 +48,22 @@ class AdminConsoleEndToEnd : public TwoHostTest {
     if (found) host.X("xdotool windowactivate --sync " + found->id);
     return found;
   }
+  // Closes `client`'s message box ("提示") with Return once it shows and
+  // waits until it has gone; a key that a window closing meanwhile took is
+  // pressed again.
   bool Acknowledge(const Child& client, const Host& host, std::chrono::milliseconds timeout = 20s) {
     const auto box = WaitForOwn(client, host, "提示", timeout);
     if (!box) return false;
-    host.X("xdotool windowactivate --sync " + box->id + " key Return");
-    return waitUntil(
-        [&] {
-          for (const testx11::Window& w : hosts.WindowsOf(client, host, "提示"))
-            if (w.id == box->id) return false;
-          return true;
-        },
-        10s, 100ms);
+    auto gone = [&] {
+      for (const testx11::Window& w : hosts.WindowsOf(client, host, "提示"))
+        if (w.id == box->id) return false;
+      return true;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      host.X("xdotool windowactivate --sync " + box->id + " key Return");
+      if (waitUntil(gone, 3s, 100ms)) return true;
+    }
+    return false;
   }
   // The entry of "主席控制" that opens `title`: the enabled entries tried
   // from the first on (which are enabled depends on the role), a wrong
@@ -150,6 +156,50 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
   click(bob, c, 54, 27);
   Grab(bob, "bob-settings.png");
 
+  // The password check switched off and on: the server's settings follow,
+  // and so does the combo box, read back from the server.
+  const fs::path ini = hosts.server / "DIZ.ini";
+  for (const auto& [keys, value] :
+       {std::pair<std::string, std::string>{"Up Return", "0"}, {"Down Return", "1"}}) {
+    click(bob, c, 629, 166);
+    Keys(bob, keys);
+    click(bob, c, 1027, 166);
+    ASSERT_TRUE(WaitForOwn(hosts.bob, bob, "提示")) << "no answer to the switch " << value;
+    Grab(bob, "bob-switch-" + value + ".png");
+    ASSERT_TRUE(Acknowledge(hosts.bob, bob));
+    EXPECT_TRUE(waitUntil(
+        [&] { return testsupport::readFile(ini).find("PassWordValidate=" + value) != std::string::npos; },
+        10s, 100ms))
+        << testsupport::readFile(ini);
+  }
+
+  // The login records: the three logins, listed.
+  click(bob, c, 44, 42);
+  Grab(bob, "bob-login-records.png");
+  // Exported: the sheet holds them.
+  click(bob, c, 1038, 11);
+  ASSERT_TRUE(WaitForOwn(hosts.bob, bob, "导出到excel")) << "no file chooser";
+  const fs::path file = bob.dir / "LoginInfo.xlsx";
+  Keys(bob, "ctrl+a");
+  Type(bob, file.string());
+  Keys(bob, "Return");
+  ASSERT_TRUE(WaitForOwn(hosts.bob, bob, "提示")) << "the export gave no answer";
+  Grab(bob, "bob-login-records-exported.png");
+  // After the file chooser, Return does not reach this box (the keyboard
+  // stays with the console that holds the page): its OK is clicked.
+  const auto done = WaitForOwn(hosts.bob, bob, "提示");
+  ASSERT_TRUE(done);
+  const Place box = PlaceOf(bob, *done);
+  bob.X("xdotool mousemove " + std::to_string(box.x + box.width / 2 + 25) + " " +
+        std::to_string(box.y + box.height - 40) + " click 1");
+  ASSERT_TRUE(waitUntil([&] { return hosts.WindowsOf(hosts.bob, bob, "提示").empty(); }, 10s, 100ms));
+  const std::string strings = testx11::Shell(
+      "python3 -c \"import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml')"
+      ".decode())\" '" +
+      file.string() + "'");
+  for (const char* text : {"登录ID", "会议名称", "alice", "bob", "carol", "上线"})
+    EXPECT_NE(strings.find(text), std::string::npos) << text << " in " << strings;
+
   // carol manages it: her console holds the rooms page alone.
   const auto carols = Open(hosts.carolClient, a, *carolWindow, "远程会议管理(部门管理员)");
   ASSERT_TRUE(carols) << "no console at carol";
@@ -160,6 +210,7 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
 
   // bob kicks carol from the settings page: her program leaves and ends.
   bob.X("xdotool windowactivate --sync " + console->id);
+  click(bob, c, 54, 27);
   click(bob, c, 619, 236);
   Type(bob, "carol");
   click(bob, c, 1027, 236);
