@@ -605,6 +605,15 @@ TEST_F(AdminRoomPage, AnUntouchedModifySendsTheRoomsValuesAndDeletesNeedAClick) 
   EXPECT_EQ(sent.postUserName, "carol");
   EXPECT_EQ(sent.roomID, listed.roomID);
   EXPECT_EQ(sent.roomName, listed.roomName);
+  // A renamed room is replaced in place, by its id.
+  page.m_name->setText("研发周会");
+  page.OnModify();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, 1, 1) == "研发周会";
+  }));
+  EXPECT_EQ(page.m_list->rowCount(), 2);
+  EXPECT_EQ(r.link.Lists().rooms[1].roomID, listed.roomID);
   // The same name through modify is not checked here.
   page.m_name->setText("Room1");
   page.OnModify();
