@@ -113,8 +113,16 @@ CConfManager::CConfManager(PageContext& context, QWidget* parent) : QWidget(pare
 }
 
 void CConfManager::OnTimer() {
-  const AdminLists lists = m_context.link.Lists();
-  if (static_cast<int>(lists.rooms.size()) != m_rowsShown || lists.roomsChanged) {
+  // The copy and the clearing of the mark are one step: a reply that comes
+  // meanwhile keeps its mark for the next tick.
+  AdminLists lists;
+  bool redraw = false;
+  m_context.link.UpdateLists([&](AdminLists& l) {
+    lists = l;
+    redraw = static_cast<int>(l.rooms.size()) != m_rowsShown || l.roomsChanged;
+    if (redraw) l.roomsChanged = false;
+  });
+  if (redraw) {
     m_list->setRowCount(0);
     for (const RoomRecord& r : lists.rooms) {
       QStringList texts;
@@ -122,7 +130,6 @@ void CConfManager::OnTimer() {
       m_list->AppendRow(texts);
     }
     m_rowsShown = static_cast<int>(lists.rooms.size());
-    m_context.link.UpdateLists([](AdminLists& l) { l.roomsChanged = false; });
   }
   // The departments' changed mark is the department page's to clear.
   if (m_dept->count() != static_cast<int>(lists.departments.size()) + 1 || lists.departmentsChanged) {

@@ -53,13 +53,20 @@ CDeptPropertyPage::CDeptPropertyPage(PageContext& context, QWidget* parent)
 }
 
 void CDeptPropertyPage::OnTimer() {
-  const AdminLists lists = m_context.link.Lists();
-  if (static_cast<int>(lists.departments.size()) == m_rowsDrawn && !lists.departmentsChanged) return;
+  // The copy and the clearing of the mark are one step: a reply that comes
+  // meanwhile keeps its mark for the next tick.
+  AdminLists lists;
+  bool redraw = false;
+  m_context.link.UpdateLists([&](AdminLists& l) {
+    lists = l;
+    redraw = static_cast<int>(l.departments.size()) != m_rowsDrawn || l.departmentsChanged;
+    if (redraw) l.departmentsChanged = false;
+  });
+  if (!redraw) return;
   m_list->setRowCount(0);
   for (const DeptRecord& d : lists.departments)
     m_list->AppendRow({Q(d.deptID), Q(d.deptName), Q(d.deptManager), Q(d.deptPhone)});
   m_rowsDrawn = static_cast<int>(lists.departments.size());
-  m_context.link.UpdateLists([](AdminLists& l) { l.departmentsChanged = false; });
 }
 
 void CDeptPropertyPage::OnDeptListClick() {

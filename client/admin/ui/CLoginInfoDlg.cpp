@@ -66,14 +66,21 @@ void CLoginInfoDlg::list() {
 }
 
 void CLoginInfoDlg::OnTimer() {
-  const AdminLists lists = m_context.link.Lists();
-  if (static_cast<int>(lists.loginInfos.size()) == m_rowsDrawn && !lists.loginInfosChanged) return;
+  // The copy and the clearing of the mark are one step: a reply that comes
+  // meanwhile keeps its mark for the next tick.
+  AdminLists lists;
+  bool redraw = false;
+  m_context.link.UpdateLists([&](AdminLists& l) {
+    lists = l;
+    redraw = static_cast<int>(l.loginInfos.size()) != m_rowsDrawn || l.loginInfosChanged;
+    if (redraw) l.loginInfosChanged = false;
+  });
+  if (!redraw) return;
   m_list->setRowCount(0);
   for (const LoginInfoRecord& r : lists.loginInfos)
     m_list->AppendRow(
         {Q(r.loginInfoID), Q(r.userName), Q(r.roomName), Q(admin::LoginTypeWord(r.type)), Q(r.loginTime)});
   m_rowsDrawn = static_cast<int>(lists.loginInfos.size());
-  m_context.link.UpdateLists([](AdminLists& l) { l.loginInfosChanged = false; });
 }
 
 void CLoginInfoDlg::OnRecordListClick() {
