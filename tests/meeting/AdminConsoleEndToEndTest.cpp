@@ -8,7 +8,9 @@
 // three logins and exports them to LoginInfo.xlsx; carol's
 // "会议管理（部门管理员）" opens her console of one page (the rooms of her
 // department); bob kicks carol from the settings page and her Tandora
-// leaves the meeting and ends. The screens go to build/artifacts/admin.
+// leaves the meeting and ends; carol, started again, changes her own
+// password in "修改登录密码" and the server stores the new one. The screens
+// go to build/artifacts/admin.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -223,6 +225,38 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
                      << CZqKernel_String::Ansi2UTF8Lossy(testsupport::readFile(hosts.server / "DIZ_log.txt"));
   EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 30s, 100ms));
   Grab(bob, "bob-after-kick.png");
+
+  // carol, back, changes her own password in "修改登录密码", the last entry
+  // but one of "系统设置".
+  ASSERT_TRUE(hosts.StartCarolClient(TANDORA_PATH, kCamera)) << hosts.CarolOutput();
+  carolWindow = hosts.MainWindowOf(hosts.carolClient, a);
+  ASSERT_TRUE(carolWindow) << hosts.CarolOutput();
+  const std::string before = Sql("SELECT userpw FROM t_usermanager WHERE username = 'carol'");
+  std::optional<testx11::Window> change;
+  for (int ups = 1; ups <= 3 && !change; ++ups) {
+    std::string keys = "alt+e";
+    for (int i = 0; i < ups; ++i) keys += " Up";
+    a.X("xdotool windowactivate --sync " + carolWindow->id + " key --delay 200 " + keys + " Return");
+    change = WaitForOwn(hosts.carolClient, a, "修改用户登录密码", 4s);
+    if (!change) a.X("xdotool key --delay 200 Escape Escape");
+  }
+  ASSERT_TRUE(change) << "no password dialog at carol";
+  Type(a, "carol-pw");
+  Keys(a, "Tab");
+  Type(a, "carol-new");
+  Keys(a, "Tab");
+  Type(a, "carol-new");
+  Grab(a, "carol-own-password.png");
+  Keys(a, "Tab space");
+  ASSERT_TRUE(WaitForOwn(hosts.carolClient, a, "提示")) << "no question at carol";
+  Grab(a, "carol-own-password-question.png");
+  ASSERT_TRUE(Acknowledge(hosts.carolClient, a));  // Return: yes
+  ASSERT_TRUE(WaitForOwn(hosts.carolClient, a, "提示")) << "no answer at carol";
+  Grab(a, "carol-own-password-changed.png");
+  ASSERT_TRUE(Acknowledge(hosts.carolClient, a));
+  EXPECT_TRUE(
+      waitUntil([&] { return Sql("SELECT userpw FROM t_usermanager WHERE username = 'carol'") != before; },
+                10s, 200ms));
 }
 
 }  // namespace
