@@ -119,10 +119,11 @@ void MeetingDispatcher::onAdminMessage(const uint8_t* record, size_t size) {
     case 6:
     case 7: {
       std::vector<RoomRecord> reply;
-      Doc::ParseConfManagerMessages(xml, reply);
+      Doc::ParseConfManagerMessages(xml, reply, filter);
       m_state.UpdateLists([&](AdminLists& l) {
         if (head.p43 == 4 && !reply.empty()) l.rooms.push_back(reply.front());
-        if (head.p43 == 6 && ReplaceFirst(l.rooms, reply, [](const RoomRecord& r) { return r.roomName; }))
+        // A renamed room is still the room of its id.
+        if (head.p43 == 6 && ReplaceFirst(l.rooms, reply, [](const RoomRecord& r) { return r.roomID; }))
           l.roomsChanged = true;
         if (head.p43 == 7) l.rooms = reply;
       });
@@ -132,13 +133,28 @@ void MeetingDispatcher::onAdminMessage(const uint8_t* record, size_t size) {
     case 14:
     case 15: {
       std::vector<DeptRecord> reply;
-      Doc::ParseDeptManagerMessages(xml, reply);
+      Doc::ParseDeptManagerMessages(xml, reply, filter);
       m_state.UpdateLists([&](AdminLists& l) {
         if (head.p43 == 12 && !reply.empty()) l.departments.push_back(reply.front());
         if (head.p43 == 14 &&
             ReplaceFirst(l.departments, reply, [](const DeptRecord& d) { return d.deptID; }))
           l.departmentsChanged = true;
         if (head.p43 == 15) l.departments = reply;
+      });
+      break;
+    }
+    case 21:
+    case 23:
+    case 24: {
+      // The login records: appended, replaced by their id, or listed.
+      std::vector<LoginInfoRecord> reply;
+      Doc::ParseLoginInfos(xml, reply);
+      m_state.UpdateLists([&](AdminLists& l) {
+        if (head.p43 == 21 && !reply.empty()) l.loginInfos.push_back(reply.front());
+        if (head.p43 == 23 &&
+            ReplaceFirst(l.loginInfos, reply, [](const LoginInfoRecord& r) { return r.loginInfoID; }))
+          l.loginInfosChanged = true;
+        if (head.p43 == 24) l.loginInfos = reply;
       });
       break;
     }

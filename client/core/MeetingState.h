@@ -93,10 +93,11 @@ struct AdminLists {
   std::vector<RoomRecord> rooms;
   std::vector<DeptRecord> departments;
   std::vector<CSignRecord> signRecords;
+  std::vector<LoginInfoRecord> loginInfos;
   std::vector<VoteInfo> votes;
   std::vector<VoteResult> voteResults;
   bool usersChanged = false, roomsChanged = false, departmentsChanged = false, roomUsersChanged = false,
-       votesChanged = false;
+       votesChanged = false, loginInfosChanged = false;
   bool passwordValidation = false;
   int32_t departmentFilter = -1;  // -1: every department
 };

@@ -429,6 +429,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void AppendSystemMessage(const std::string& text) override;
   // 1231: the popup notice with its sound, as the room allows.
   void ShowNotice(const std::string& text) override;
+  // The chairman's or the administrator's kick: the program ends without
+  // asking (OnForcedClose).
+  void ForcedClose() override { OnForcedClose(); }
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void StartupStepDone(int step) override;
   void Ask(const std::string& question, std::function<void(bool yes)> answer) override;
@@ -795,6 +798,14 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void registerVotes();
   // At a confirmed close: a running sign-in is stored first.
   void storeRunningSignIn();
+  // Administration: the log-in, the own password and the consoles with
+  // their pages (MainFrame_Admin.cpp).
+  class AdminPart;
+  struct AdminPartDeleter {
+    void operator()(AdminPart* part) const;
+  };
+  std::unique_ptr<AdminPart, AdminPartDeleter> m_admin;
+  void registerAdmin();
   // The camera head's settings and control dialogs (MainFrame_Cameras.cpp).
   void registerCameras();
   // The virtual background (MainFrame_Background.cpp): "虚拟背景" (33144)

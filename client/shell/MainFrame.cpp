@@ -110,6 +110,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   registerMovies();
   registerNotices();
   registerVotes();
+  registerAdmin();
   registerCameras();
   registerBackground();
   RefreshCommandStates();

@@ -516,13 +516,19 @@ void CVideoConferenceMainFrame::OnVoiceActivationTick() {
 }
 
 void CVideoConferenceMainFrame::AdminAnswer(int subOperation, int32_t value) {
+  // The department filter is set before the console's pages ask for their
+  // lists, and kept after it closes.
+  const auto filterBy = [this](int32_t filter) {
+    m_managerDeptId = filter;
+    m_core->State().UpdateLists([filter](AdminLists& l) { l.departmentFilter = filter; });
+  };
   if (subOperation == 20) {
     if (value == 0) return ShowMessage("本用户不具有部门管理员权限", "提示");
-    m_managerDeptId = value;
+    filterBy(value);
     m_dialogs->Run(FrameDialog::DeptAdminSheet, this);
   } else if (subOperation == 8) {
     if (value == 0) return ShowMessage("超级管理员密码不正确", "提示");
-    m_managerDeptId = -1;
+    filterBy(-1);
     m_dialogs->Run(FrameDialog::SuperAdminSheet, this);
   }
 }

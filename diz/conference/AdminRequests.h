@@ -31,5 +31,7 @@ class AdminRequests {
   virtual std::string Handle(ControlType type, const AdminSession& session, std::string_view record) = 0;
   // An administrator right was granted on this connection.
   virtual bool IsAdministrator(const void* connection) = 0;
+  // The super administrator's right (72/8 accepted) was granted on it.
+  virtual bool IsSuperAdministrator(const void* connection) = 0;
   virtual void ConnectionEnded(const void* connection) = 0;
 };

@@ -219,6 +219,8 @@ const ControlEntry CMainFrame::kControlTable[] = {
      &CMainFrame::onAdministration},
     {T::NoteSave, Member, None, None, Handler, Refusal::Delegated, nullptr, Never,
      &CMainFrame::onAdministration},
+    // From the room's chairman, or a session holding the super
+    // administrator's grant (the dispatcher checks it).
     {T::RemoveUser, Chairman, None, NameB, ToTarget, {}, "用户:%s被主席删除", Forwarded},
     {T::SignInNotice, Chairman, NameA, NameB, ToTargetOrRoomButNameA},
     // The answer goes to the chairman named at 8 and names its sender at 44:
@@ -273,8 +275,12 @@ void CMainFrame::OnControlPacket(const PeerPtr& connection, const uint8_t* messa
   ControlPacket& head = record.head();
   const Form form = formOf(*entry, head, record.name);
   if (form.drop) return;
-  // Administrator sessions hold the administration's grant.
-  const bool allowed = form.need == Member || (form.need == Chairman && record.chairman) ||
+  // Administrator sessions hold the administration's grant; the kick also
+  // comes from the super administrator's console (still only within the
+  // sender's room).
+  const bool superKick =
+      entry->type == T::RemoveUser && m_admin && m_admin->IsSuperAdministrator(connection.get());
+  const bool allowed = form.need == Member || (form.need == Chairman && (record.chairman || superKick)) ||
                        (form.need == Administrator && m_admin && m_admin->IsAdministrator(connection.get()));
   if (!allowed) {
     m_log.Write("拒绝控制记录%d: 用户%s 在会议室%s 不是%s", static_cast<int>(entry->type), utf8(record.name),

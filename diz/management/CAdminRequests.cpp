@@ -57,6 +57,12 @@ bool CAdminRequests::IsAdministrator(const void* connection) {
   return it != m_grants.end() && it->second.right != AdminRight::None;
 }
 
+bool CAdminRequests::IsSuperAdministrator(const void* connection) {
+  sys::MutexLock lock(m_lock);
+  auto it = m_grants.find(connection);
+  return it != m_grants.end() && it->second.right == AdminRight::SuperManager;
+}
+
 void CAdminRequests::ConnectionEnded(const void* connection) {
   sys::MutexLock lock(m_lock);
   m_grants.erase(connection);

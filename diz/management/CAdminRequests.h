@@ -19,6 +19,7 @@ class CAdminRequests : public AdminRequests {
 
   std::string Handle(ControlType type, const AdminSession& session, std::string_view record) override;
   bool IsAdministrator(const void* connection) override;
+  bool IsSuperAdministrator(const void* connection) override;
   void ConnectionEnded(const void* connection) override;
 
  private:

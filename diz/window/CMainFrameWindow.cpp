@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
@@ -14,6 +13,7 @@
 #include "common/util/TextBytes.h"
 #include "diz/rooms/RoomDates.h"
 #include "diz/window/WindowMessages.h"
+#include "ui/admin/ScreenDpi.h"
 
 using namespace dizwindow;
 
@@ -27,11 +27,7 @@ std::string titleVersion(const std::string& folder) {
   return version.substr(0, textbytes::CutLength(version, 127));
 }
 
-int screenDpi() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
-  return dpi < 96 ? 96 : dpi;
-}
+int screenDpi() { return adminui::ScreenDpi::Read().dpi; }
 
 }  // namespace
 

@@ -213,6 +213,13 @@ std::string TwoHosts::Start(const fs::path& root) {
     all.insert(all.end(), args.begin(), args.end());
     std::string out;
     if (testclient::RunProgram(all, 30s, &out) != 0) return "DIZ " + args[0] + ": " + out;
+    // The first command makes the database and prints the administrator's
+    // initial password.
+    const std::string said = "initial password: ";
+    if (const size_t at = out.find(said); at != std::string::npos) {
+      const size_t from = at + said.size();
+      adminPassword = out.substr(from, out.find_first_of("\r\n", from) - from);
+    }
   }
   if (!diz.Start(server) || !diz.WaitListening()) return "DIZ: " + diz.Output();
   return {};

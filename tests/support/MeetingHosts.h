@@ -222,6 +222,8 @@ class TwoHosts {
   Child holder;
   Host a, b;
   fs::path server;
+  // The password of the administrator "adm", as the DIZ made it.
+  std::string adminPassword;
   testclient::ServerProcess diz;
   Child alice, bob, carolClient;
   testclient::Member carol;

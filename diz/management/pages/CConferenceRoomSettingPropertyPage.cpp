@@ -59,7 +59,7 @@ CConferenceRoomSettingPropertyPage::CConferenceRoomSettingPropertyPage(pages::Pa
                                   {"可见性", 100},
                                   {"所属部门", 100},
                                   {"管理者", 100}},
-                                 context);
+                                 context.Dpi());
   m_list->setObjectName("1102");
   m_name = pages::Edit("1001");
   m_needPassword = editableCombo("1021");

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <mutex>
 
-#include "diz/management/pages/CDatePickerCombo.h"
 #include "diz/management/pages/PageKit.h"
+#include "ui/admin/CDatePickerCombo.h"
 
 class CConferenceRoomSettingPropertyPage : public QWidget {
  public:

@@ -15,7 +15,7 @@ CDeptPropertyPage::CDeptPropertyPage(pages::PageContext& context, QWidget* paren
   setObjectName("137");
   setWindowTitle("部门管理");
   m_list = new pages::ReportList({{"部门ID", 0}, {"部门名称", 120}, {"管理员姓名", 120}, {"联系电话", 120}},
-                                 context);
+                                 context.Dpi());
   m_list->setObjectName("1000");
   m_name = pages::Edit("1010");
   m_manager = pages::Edit("1011");

@@ -32,7 +32,7 @@ CUserPerMissionPropertyPage::CUserPerMissionPropertyPage(pages::PageContext& con
   setWindowTitle("用户管理");
   m_list = new pages::ReportList(
       {{"用户ID", 0}, {"用户名称", 80}, {"密码", 80}, {"是否主席", 80}, {"部门名称", 80}, {"电话", 130}},
-      context);
+      context.Dpi());
   m_list->setObjectName("1102");
   m_name = pages::Edit("1001");
   m_password = pages::Edit("1108", true);

@@ -19,9 +19,9 @@ CUserRoomPropertyPage::CUserRoomPropertyPage(pages::PageContext& context, QWidge
   m_dept->setObjectName("1012");
   m_room = new QComboBox;
   m_room->setObjectName("1013");
-  m_users = new pages::ReportList({{"用户名称", 170}}, context, true, true, false);
+  m_users = new pages::ReportList({{"用户名称", 170}}, context.Dpi(), true, true, false);
   m_users->setObjectName("1102");
-  m_roomUsers = new pages::ReportList({{"用户名称", 170}}, context, true, true, false);
+  m_roomUsers = new pages::ReportList({{"用户名称", 170}}, context.Dpi(), true, true, false);
   m_roomUsers->setObjectName("1000");
   m_allUsers = new QCheckBox("全选");
   m_allUsers->setObjectName("1014");

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QTableWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +18,8 @@
 #include "diz/management/AdminCommands.h"
 #include "diz/management/CAdminDatabase.h"
 #include "ui/Prompter.h"
+#include "ui/admin/ReportList.h"
+#include "ui/admin/ScreenDpi.h"
 
 namespace pages {
 
@@ -28,7 +29,8 @@ struct PageContext {
   int dpi = 96;                    // the screen's vertical DPI, at least 96
   std::function<int64_t()> today;  // local day number of the room dates
   // Widths and font heights at 96 DPI scaled to the screen.
-  int Scaled(int pixels) const { return pixels * dpi / 96; }
+  adminui::ScreenDpi Dpi() const { return {dpi}; }
+  int Scaled(int pixels) const { return Dpi().Scaled(pixels); }
 };
 
 // The longest password the pages take, in code page 936 bytes, and a
@@ -54,32 +56,9 @@ QLineEdit* Edit(const char* id, bool password = false);
 // The program icon of the server's window and dialogs.
 QIcon ProgramIcon();
 
-// A report list: centred columns of the given widths (0 hides one), full
-// rows selected, grid lines, the pages' "Arial" font; optionally a check
-// box in the first column of each row.
-struct Column {
-  const char* heading;
-  int width;
-};
-class ReportList : public QTableWidget {
- public:
-  ReportList(const std::vector<Column>& columns, const PageContext& context, bool checkBoxes = false,
-             bool severalRows = false, bool scaleWidths = true);
-  void SetRow(int row, const QStringList& texts);
-  void AppendRow(const QStringList& texts) { InsertRow(rowCount(), texts); }
-  void InsertRow(int row, const QStringList& texts);
-  // Removes the row and selects (and focuses) the one above it, if any.
-  void RemoveRowSelectingAbove(int row);
-  // The first selected row, -1 when none.
-  int FirstSelectedRow() const;
-  bool IsChecked(int row) const;
-  void SetChecked(int row, bool on);
-  void SetAllChecked(bool on);
-  QString Text(int row, int column) const;
-
- private:
-  bool m_checkBoxes;
-};
+// The report list the pages share with the client's administration.
+using adminui::Column;
+using adminui::ReportList;
 
 // A combo box that runs `beforePopup` each time its list drops down.
 class ReloadingCombo : public QComboBox {

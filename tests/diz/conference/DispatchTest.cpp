@@ -644,3 +644,27 @@ TEST_F(DispatchTest, WaitingRoomApprovalByTheRoomsChairman) {
   ASSERT_TRUE(control.Register("dave", dave.token));
   EXPECT_TRUE(control.WaitType(T::AssignUserId));
 }
+
+// The kick also comes from a session that holds the super administrator's
+// grant (72/8 accepted on its connection), and still reaches only a member
+// of the sender's room.
+TEST_F(DispatchTest, TheSuperAdministratorsSessionKicksWithinItsRoom) {
+  Row byAlice{T::RemoveUser, Alice, "", "boss", 0, 0, true, false, true};
+  expectRow(byAlice, send(byAlice), false);  // no grant yet
+
+  ControlPacket login(T::AdminMessage);
+  login.p43 = 8;
+  const std::string password = "adminpw";
+  std::vector<uint8_t> record(sizeof login + password.size() + 1, 0);
+  std::memcpy(record.data(), &login, sizeof login);
+  std::memcpy(record.data() + sizeof login, password.data(), password.size());
+  ASSERT_TRUE(alice->Send(record.data(), record.size()));
+  auto granted = alice->WaitType(T::AdminMessage);
+  ASSERT_TRUE(granted);
+  ASSERT_EQ(As<ControlPacket>(*granted).p41, 1);
+
+  expectRow(byAlice, send(byAlice), true);
+  Row toCarol{T::RemoveUser, Alice, "", "carol", 0, 0, false, false, true};  // another room
+  expectRow(toCarol, send(toCarol), false);
+  EXPECT_TRUE(carol->NothingWithin(300ms));
+}

@@ -1,5 +1,6 @@
-#include "diz/management/pages/CDatePickerCombo.h"
+#include "ui/admin/CDatePickerCombo.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,10 +32,12 @@ void CDatePickerCombo::setFieldText(const QString& text) {
 }
 
 void CDatePickerCombo::showPopup() {
-  if (m_popup) return;
+  if (m_popup && m_popup->isVisible()) return;
   // Only the calendar drops down, never the combo box's own list.
   m_popup = new QFrame(this, Qt::Popup);
   m_popup->setAttribute(Qt::WA_DeleteOnClose);
+  m_picked = false;
+  m_popup->installEventFilter(this);
   m_popup->setFrameShape(QFrame::StyledPanel);
   auto* layout = new QVBoxLayout(m_popup);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -62,16 +65,31 @@ void CDatePickerCombo::showPopup() {
 }
 
 void CDatePickerCombo::hidePopup() {
-  if (m_popup) m_popup->close();
+  if (m_popup && m_popup->isVisible()) m_popup->close();
   QComboBox::hidePopup();
 }
 
 void CDatePickerCombo::Pick(const QDate& day) {
+  m_picked = true;
   setFieldText(DayText(day));
   hidePopup();
 }
 
 void CDatePickerCombo::PickNoDate() {
+  m_picked = true;
   setFieldText(kNoDate);
   hidePopup();
+}
+
+bool CDatePickerCombo::eventFilter(QObject* watched, QEvent* event) {
+  // Hidden at once when closed: the field is set before the next event.
+  if (watched == m_popup.data() && event->type() == QEvent::Hide && !m_picked && m_noDateOnDismiss) {
+    m_picked = true;
+    setFieldText(kNoDate);
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+void CDatePickerCombo::Dismiss() {
+  if (m_popup && m_popup->isVisible()) m_popup->close();
 }

@@ -1,7 +1,8 @@
-// The date field of the room page: an editable combo box whose drop-down
+// The date field of the room pages: an editable combo box whose drop-down
 // is a calendar. A picked day gives "%d-%d-%d" (no leading zeros); the
-// pop-up's "无限制" button gives "无限制", which stands for no date;
-// closing the pop-up without a pick keeps the field as it was.
+// pop-up's "无限制" button gives "无限制", which stands for no date.
+// Closing the pop-up without a pick keeps the field as it was, or, when
+// the field is set so (the client's room page), gives "无限制" too.
 #pragma once
 
 #include <QCalendarWidget>
@@ -16,7 +17,11 @@ class CDatePickerCombo : public QComboBox {
 
   explicit CDatePickerCombo(QWidget* parent = nullptr);
 
+  // Whether a pop-up closed without a pick leaves "无限制".
+  void SetNoDateOnDismiss(bool on) { m_noDateOnDismiss = on; }
+
   void showPopup() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void hidePopup() override;
 
   // The text of one day.
@@ -30,10 +35,14 @@ class CDatePickerCombo : public QComboBox {
   QCalendarWidget* Calendar() const { return m_calendar; }
   void Pick(const QDate& day);
   void PickNoDate();
+  // Closes the pop-up without a pick, as a click outside it does.
+  void Dismiss();
 
  private:
   void setFieldText(const QString& text);
 
   QPointer<QFrame> m_popup;
   QPointer<QCalendarWidget> m_calendar;
+  bool m_noDateOnDismiss = false;
+  bool m_picked = false;
 };

@@ -1,0 +1,44 @@
+// Administration in the main window: the makers of the super
+// administrator's log-in (33004), the change of the own password (33094)
+// and the two consoles, opened by the answers to 72/8 and 72/20 (1257,
+// 1271) with the department filter set; the consoles take their pages
+// from one page list, to which other parts add theirs.
+#include "client/admin/AdminLink.h"
+#include "client/admin/ui/AdminPageList.h"
+#include "client/admin/ui/CAdminConsole.h"
+#include "client/admin/ui/CLoginPWSetting.h"
+#include "client/admin/ui/CSUPERMANAGERDLG.h"
+#include "client/shell/CVideoConferenceMainFrame.h"
+#include "client/shell/FrameDialogs.h"
+#include "ui/admin/ScreenDpi.h"
+
+class CVideoConferenceMainFrame::AdminPart {
+ public:
+  explicit AdminPart(CVideoConferenceMainFrame& owner)
+      : link(*owner.m_core), pages(AdminPageList::Standard()), dpi(adminui::ScreenDpi::Read()) {}
+
+  adminpages::PageContext Context(ui::Prompter& prompter) { return {link, prompter, dpi}; }
+
+  AdminLink link;
+  AdminPageList pages;
+  adminui::ScreenDpi dpi;
+};
+
+void CVideoConferenceMainFrame::AdminPartDeleter::operator()(AdminPart* part) const { delete part; }
+
+void CVideoConferenceMainFrame::registerAdmin() {
+  m_admin.reset(new AdminPart(*this));
+  AdminPart& part = *m_admin;
+  m_dialogs->SetMaker(FrameDialog::SuperAdminLogin, [this, &part](QWidget* owner) -> QWidget* {
+    return new CSUPERMANAGERDLG(part.link, m_prompter, owner);
+  });
+  m_dialogs->SetMaker(FrameDialog::ChangePassword, [this, &part](QWidget* owner) -> QWidget* {
+    return new CLoginPWSetting(part.link, m_prompter, owner);
+  });
+  m_dialogs->SetMaker(FrameDialog::SuperAdminSheet, [this, &part](QWidget* owner) -> QWidget* {
+    return new CAdminConsole(part.pages, AdminConsoleKind::SuperManager, part.Context(m_prompter), owner);
+  });
+  m_dialogs->SetMaker(FrameDialog::DeptAdminSheet, [this, &part](QWidget* owner) -> QWidget* {
+    return new CAdminConsole(part.pages, AdminConsoleKind::DeptManager, part.Context(m_prompter), owner);
+  });
+}

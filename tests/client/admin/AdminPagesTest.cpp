@@ -1,0 +1,989 @@
+// The administration dialogs and pages on Qt's offscreen platform against a
+// real DIZ in the test's network namespace: bob (a plain member) takes the
+// super administrator's grant with 72/8, carol manages a department, and
+// the prompter is scripted. Every record a page hands to the connection is
+// kept, so a test sees what went and what did not.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "client/admin/AdminLink.h"
+#include "client/admin/AdminRules.h"
+#include "client/admin/LoginInfoExport.h"
+#include "client/admin/ui/AdminPageList.h"
+#include "client/admin/ui/CAdminConsole.h"
+#include "client/admin/ui/CConfManager.h"
+#include "client/admin/ui/CDelUserDlg.h"
+#include "client/admin/ui/CDeptPropertyPage.h"
+#include "client/admin/ui/CLoginInfoDlg.h"
+#include "client/admin/ui/CLoginPWSetting.h"
+#include "client/admin/ui/CSUPERMANAGERDLG.h"
+#include "client/admin/ui/CSupperManagerSetting.h"
+#include "client/admin/ui/CUserAndConfManager.h"
+#include "client/core/DizFixture.h"
+#include "common/records/ProtocolRecords.h"
+#include "kernel/CZqKernel_String.h"
+#include "support/BuildPath.h"
+#include "support/OffscreenApp.h"
+#include "support/QtPump.h"
+#include "ui/ScriptedPrompter.h"
+
+using namespace coretest;
+using testsupport::Pump;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Grab(QWidget& w, const std::string& file) {
+  fs::create_directories(ARTIFACT_DIR);
+  w.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(QString::fromStdString((fs::path(ARTIFACT_DIR) / file).string())));
+}
+
+std::string Chinese(size_t characters) {
+  std::string s;
+  for (size_t i = 0; i < characters; ++i) s += "会";  // two bytes of code page 936
+  return s;
+}
+
+QString Cell(QTableWidget* list, int row, int column) {
+  auto* item = list->item(row, column);
+  return item ? item->text() : QString("<none>");
+}
+
+// One record a page sent: its size, sub-operation and text (UTF-8).
+struct Sent {
+  size_t size = 0;
+  uint8_t type = 0, sub = 0, flag = 0;
+  std::string nameA, nameB, text;
+};
+
+// A page's link with every record it sends kept.
+class Recorded {
+ public:
+  explicit Recorded(CoreHarness& h) : link(h.core()) {
+    link.sent = [this](std::span<const uint8_t> r) {
+      Sent s;
+      s.size = r.size();
+      ControlPacket head;
+      std::memcpy(static_cast<void*>(&head), r.data(), sizeof head);
+      s.type = head.type;
+      s.sub = head.p43;
+      s.flag = head.p41;
+      s.nameA = GetNameUtf8(head.nameA);
+      s.nameB = GetNameUtf8(head.nameB);
+      if (r.size() > sizeof head) {
+        std::string wire(reinterpret_cast<const char*>(r.data()) + sizeof head, r.size() - sizeof head);
+        s.text = CZqKernel_String::Ansi2UTF8(wire.substr(0, wire.find('\0')));
+      }
+      records.push_back(s);
+    };
+  }
+  size_t Count(uint8_t sub) const {
+    size_t n = 0;
+    for (const Sent& s : records)
+      if (s.type == 72 && s.sub == sub) ++n;
+    return n;
+  }
+  const Sent& Last() const { return records.back(); }
+
+  AdminLink link;
+  std::vector<Sent> records;
+};
+
+RoomRecord SentRoom(const Sent& s) {
+  std::vector<RoomRecord> rooms;
+  CConferenceManagerDoc::ParseConfManagerMessages(CZqKernel_String::UTF82Ansi(s.text), rooms);
+  return rooms.empty() ? RoomRecord{} : rooms.front();
+}
+
+LoginInfoRecord SentLogin(const Sent& s) {
+  std::vector<LoginInfoRecord> out;
+  CConferenceManagerDoc::ParseLoginInfos(CZqKernel_String::UTF82Ansi(s.text), out);
+  return out.empty() ? LoginInfoRecord{} : out.front();
+}
+
+class AdminFixture : public DizFixture {
+ protected:
+  void SetUp() override {
+    testsupport::App();
+    StartDiz({{"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}}, {testclient::Room(1, "Room1")});
+    if (IsSkipped()) return;
+    bob = Join("bob", "b1", nullptr, 0, true);
+    carol = Join("carol", "c1", nullptr, 0, true);
+    ASSERT_TRUE(bob && carol);
+    prompter.SetDefaultAnswer(true);
+  }
+  void TearDown() override {
+    bob.reset();
+    carol.reset();
+    dave.reset();
+    DizFixture::TearDown();
+  }
+
+  // The super administrator's grant on h's connection.
+  void Grant(CoreHarness& h) {
+    AdminLink link(h.core());
+    ASSERT_TRUE(link.SendText(admin::kCheckAdminPassword, "adminpw"));
+    ASSERT_TRUE(h.effects.lines.Wait("admin 8 1", 20s));
+  }
+
+  // A department added by bob's console; its id.
+  int AddDept(Recorded& r, const std::string& name, const std::string& manager) {
+    adminpages::PageContext c{r.link, prompter, {}};
+    CDeptPropertyPage page(c);
+    page.m_name->setText(QString::fromStdString(name));
+    page.m_manager->setText(QString::fromStdString(manager));
+    page.OnAddDept();
+    int id = 0;
+    EXPECT_TRUE(Pump([&] {
+      for (const DeptRecord& d : r.link.Lists().departments)
+        if (d.deptName == name) id = LeadingInteger(d.deptID);
+      return id != 0;
+    }));
+    return id;
+  }
+
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<CoreHarness> bob, carol, dave;
+};
+
+// --- The log-in, the consoles and the settings page ---------------------------
+
+class AdminConsole : public AdminFixture {};
+
+TEST_F(AdminConsole, TheLogInsCancelSendsNothingAndItsPasswordsFitTheRecord) {
+  Recorded r(*bob);
+  {
+    CSUPERMANAGERDLG dialog(r.link, prompter);
+    dialog.m_password->setText("adminpw");
+    dialog.OnCancelButton();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  }
+  EXPECT_TRUE(r.records.empty());
+
+  struct Case {
+    std::string password;
+    size_t size;         // 0: refused, nothing sent
+    const char* answer;  // the dispatcher's effect
+  };
+  const std::vector<Case> cases = {
+      {"", 77, "admin 8 0"},                  // the empty password: just its NUL
+      {Chinese(11) + "xy", 0, nullptr},       // 24 bytes: too long for the record
+      {Chinese(11) + "x", 100, "admin 8 0"},  // 23 bytes fit
+      {"adminpw", 84, "admin 8 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    const size_t before = r.records.size();
+    CSUPERMANAGERDLG dialog(r.link, prompter);
+    Grab(dialog, "admin-login.png");
+    dialog.m_password->setText(QString::fromStdString(c.password));
+    dialog.OnConfirm();
+    if (c.size == 0) {
+      EXPECT_EQ(r.records.size(), before);
+      EXPECT_EQ(prompter.LastText(), "超级管理密码不能超过23个字符");
+      EXPECT_TRUE(dialog.isVisible());
+      continue;
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(r.records.size(), before + 1);
+    EXPECT_EQ(r.Last().size, c.size);
+    EXPECT_EQ(r.Last().sub, 8);
+    EXPECT_TRUE(bob->effects.lines.Wait(c.answer, 20s));
+    bob->effects.lines.Add("-");  // the next answer is a new line
+  }
+}
+
+TEST_F(AdminConsole, TheConsolesHoldTheirPagesInOrder) {
+  Grant(*bob);
+  Recorded r(*bob);
+  AdminPageList pages = AdminPageList::Standard();
+  // The user and membership pages come from another part: stand-ins here.
+  auto standIn = [](const char* caption) {
+    return [caption](adminpages::PageContext&) {
+      auto* w = new QWidget;
+      w->setWindowTitle(caption);
+      return w;
+    };
+  };
+  {
+    // Without them the consoles show what they have, in order.
+    CAdminConsole super(pages, AdminConsoleKind::SuperManager, {r.link, prompter, {}});
+    EXPECT_EQ(super.Navigator()->count(), 4);
+    CAdminConsole manager(pages, AdminConsoleKind::DeptManager, {r.link, prompter, {}});
+    ASSERT_EQ(manager.Navigator()->count(), 1);
+    EXPECT_EQ(manager.Navigator()->item(0)->text(), "会议室管理");
+  }
+  pages.SetMaker(AdminPage::UserAccounts, standIn("用户管理"));
+  pages.SetMaker(AdminPage::RoomMembership, standIn("会议室用户管理"));
+  struct Case {
+    AdminConsoleKind kind;
+    const char* title;
+    std::vector<QString> captions;
+  };
+  const std::vector<Case> cases = {
+      {AdminConsoleKind::SuperManager,
+       "远程会议管理(超级管理员)",
+       {"用户管理", "部门管理", "会议室管理", "会议室用户管理", "超级管理员设置", "登录信息"}},
+      {AdminConsoleKind::DeptManager,
+       "远程会议管理(部门管理员)",
+       {"用户管理", "会议室管理", "会议室用户管理"}},
+  };
+  for (const Case& c : cases) {
+    CAdminConsole console(pages, c.kind, {r.link, prompter, {}});
+    EXPECT_EQ(console.windowTitle(), c.title);
+    ASSERT_EQ(console.Navigator()->count(), static_cast<int>(c.captions.size()));
+    for (int i = 0; i < console.Navigator()->count(); ++i) {
+      EXPECT_EQ(console.Navigator()->item(i)->text(), c.captions[static_cast<size_t>(i)]);
+      EXPECT_EQ(console.Pages()->widget(i)->windowTitle(), c.captions[static_cast<size_t>(i)]);
+    }
+    EXPECT_TRUE(console.isSizeGripEnabled());
+    console.ShowPage(2);
+    EXPECT_EQ(console.Pages()->currentIndex(), 2);
+    if (c.kind == AdminConsoleKind::SuperManager) {
+      console.ShowPage(1);
+      Grab(console, "admin-console-super.png");
+    }
+  }
+  // The plain dialog: user accounts, departments, rooms, settings.
+  CUserAndConfManager plain(pages, {r.link, prompter, {}});
+  ASSERT_EQ(plain.Sheet()->count(), 4);
+  EXPECT_EQ(plain.Sheet()->tabText(3), "超级管理员设置");
+  EXPECT_EQ(plain.Sheet()->pos(), QPoint(0, 0));
+}
+
+TEST_F(AdminConsole, TheOwnPasswordIsChangedAfterTheQuestion) {
+  Recorded r(*carol);
+  CLoginPWSetting dialog(r.link, prompter);
+  Grab(dialog, "admin-own-password.png");
+  dialog.m_old->setText("c1");
+  dialog.m_new->setText("c2");
+  dialog.m_repeated->setText("c3");
+  dialog.OnChange();
+  EXPECT_EQ(prompter.LastText(), "确认密码错误");
+  EXPECT_TRUE(r.records.empty());
+
+  dialog.m_repeated->setText("c2");
+  prompter.QueueAnswer(false);
+  dialog.OnChange();
+  EXPECT_EQ(prompter.LastText(), "是否修改本用户的密码");
+  EXPECT_TRUE(r.records.empty());
+
+  dialog.OnChange();
+  ASSERT_EQ(r.Count(admin::kChangePassword), 1u);
+  EXPECT_EQ(r.Last().nameA, "carol");
+  std::vector<PasswordChangeRecord> sent;
+  CConferenceManagerDoc::ParseSupperManagerPasswordMessages(CZqKernel_String::UTF82Ansi(r.Last().text), sent);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].oldPassword, "c1");
+  EXPECT_EQ(sent[0].newPassword, "c2");
+  EXPECT_TRUE(carol->effects.lines.Wait("message 提示 登录密码修改成功，请注意保存本用户的登陆密码", 20s));
+  EXPECT_EQ(dialog.result(), 0);  // it stays open
+  // The old password no longer matches, the new one does.
+  for (const auto& [old, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"c1", "message 提示 登录密码修改失败"},
+           {"c2", "message 提示 登录密码修改成功，请注意保存本用户的登陆密码"}}) {
+    const size_t before = carol->effects.lines.CountPrefix(answer);
+    ASSERT_TRUE(r.link.SendText(admin::kChangePassword, admin::PasswordDocument(old, "c2"), "carol"));
+    EXPECT_TRUE(Pump([&] { return carol->effects.lines.CountPrefix(answer) > before; }, 20s)) << old;
+  }
+}
+
+TEST_F(AdminConsole, TheAdministratorIsAskedAboutTheAdministratorsPassword) {
+  // The own name as the administrator's account logged in would have it.
+  carol->core().State().SetUserName("adm");
+  Recorded r(*carol);
+  CLoginPWSetting dialog(r.link, prompter);
+  dialog.m_old->setText("adminpw");
+  dialog.m_new->setText("adminpw");
+  dialog.m_repeated->setText("adminpw");
+  prompter.QueueAnswer(false);
+  dialog.OnChange();
+  EXPECT_EQ(prompter.LastText(), "是否修改超级管理员（adm）的密码");
+  EXPECT_TRUE(r.records.empty());
+}
+
+TEST_F(AdminConsole, ThePasswordCheckComboFollowsTheServer) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CSupperManagerSetting page(c);
+  page.m_timer->stop();  // the test ticks
+  EXPECT_EQ(page.m_check->currentText(), "否");
+  EXPECT_EQ(page.ShownValue(), -1);
+  ASSERT_EQ(r.Count(admin::kReadPasswordSwitch), 1u);
+  EXPECT_EQ(r.Last().size, 76u);
+  // The server checks passwords: its answer to 10 is 1, shown at one tick.
+  ASSERT_TRUE(Pump([&] { return r.link.Lists().passwordValidation; }));
+  page.OnTimer();
+  EXPECT_EQ(page.m_check->currentText(), "是");
+  Grab(page, "admin-settings.png");
+
+  // Switched off and on: 11 then 10, and the combo shows the answer.
+  for (int value : {0, 1}) {
+    page.m_check->setCurrentIndex(value);
+    const size_t reads = r.Count(admin::kReadPasswordSwitch);
+    const size_t answers = bob->effects.lines.CountPrefix("changed 6");
+    page.OnApplyPasswordCheck();
+    EXPECT_EQ(prompter.LastText(), "修改成功");
+    EXPECT_EQ(r.records[r.records.size() - 2].sub, admin::kSetPasswordSwitch);
+    EXPECT_EQ(r.records[r.records.size() - 2].flag, value);
+    EXPECT_EQ(r.Count(admin::kReadPasswordSwitch), reads + 1);
+    // The switch read back after the change.
+    ASSERT_TRUE(Pump([&] { return bob->effects.lines.CountPrefix("changed 6") > answers; }));
+    EXPECT_EQ(r.link.Lists().passwordValidation, value == 1);
+    page.OnTimer();
+    EXPECT_EQ(page.m_check->currentIndex(), value);
+  }
+
+  // Without the grant the server keeps its switch, and the combo goes back.
+  Recorded other(*carol);
+  adminpages::PageContext oc{other.link, prompter, {}};
+  CSupperManagerSetting carolsPage(oc);
+  carolsPage.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    carolsPage.OnTimer();
+    return carolsPage.m_check->currentIndex() == 1;
+  }));
+  carolsPage.m_check->setCurrentIndex(0);
+  carolsPage.OnApplyPasswordCheck();
+  EXPECT_EQ(carolsPage.m_check->currentIndex(), 0);
+  ASSERT_TRUE(Pump([&] {
+    carolsPage.OnTimer();
+    return carolsPage.m_check->currentIndex() == 1;
+  }));
+  EXPECT_TRUE(Pump([&] { return r.link.Lists().passwordValidation; }));
+}
+
+TEST_F(AdminConsole, WithoutAConnectionNothingIsSaidToHaveGone) {
+  CoreHarness offline(true);
+  Recorded r(offline);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CSupperManagerSetting page(c);
+  page.m_timer->stop();
+  page.m_check->setCurrentIndex(1);
+  page.OnApplyPasswordCheck();
+  EXPECT_EQ(prompter.LastText(), "未连接服务器，修改没有发送");
+  EXPECT_TRUE(r.records.empty());
+  page.OnTimer();  // back to the switch as last known
+  EXPECT_EQ(page.m_check->currentIndex(), 0);
+
+  // A delete that did not go leaves the room listed.
+  r.link.UpdateLists([](AdminLists& l) {
+    RoomRecord room;
+    room.roomID = "7";
+    room.roomName = "R7";
+    l.rooms = {room};
+  });
+  CConfManager rooms(c);
+  rooms.m_timer->stop();
+  rooms.OnTimer();
+  rooms.m_list->selectRow(0);
+  rooms.OnListClick();
+  rooms.OnDelete();
+  EXPECT_EQ(r.link.Lists().rooms.size(), 1u);
+  EXPECT_TRUE(r.records.empty());
+}
+
+TEST_F(AdminConsole, TheKickNeedsANameAndAYesAndTheGrant) {
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CSupperManagerSetting page(c);
+  const size_t before = r.records.size();
+  page.OnKickUser();
+  EXPECT_EQ(prompter.LastText(), "请填入用户名");
+  page.m_kickName->setText("carol");
+  prompter.QueueAnswer(false);
+  page.OnKickUser();
+  EXPECT_EQ(prompter.LastText(), "是否真的要踢走用户:carol?");
+  EXPECT_EQ(r.records.size(), before);
+
+  // Without the grant the server drops the kick.
+  page.OnKickUser();
+  ASSERT_EQ(r.records.size(), before + 1);
+  EXPECT_EQ(r.Last().type, 22);
+  EXPECT_EQ(r.Last().nameB, "carol");
+  EXPECT_TRUE(WaitLogged("拒绝控制记录22: 用户bob"));
+  EXPECT_FALSE(carol->effects.lines.Has("notice 您已经被主席请出了会议室"));
+
+  Grant(*bob);
+  page.OnKickUser();
+  EXPECT_TRUE(carol->effects.lines.Wait("notice 您已经被主席请出了会议室", 20s));
+}
+
+// --- Rooms ---------------------------------------------------------------------
+
+class AdminRoomPage : public AdminFixture {};
+
+struct RoomInput {
+  std::string name = "R", need = "否", password, type = "局域网", video = "100", file = "100";
+  std::string begin = "无限制", end = "无限制";
+};
+
+void Fill(CConfManager& page, const RoomInput& in) {
+  page.m_name->setText(QString::fromStdString(in.name));
+  page.m_needPassword->setEditText(QString::fromStdString(in.need));
+  page.m_password->setText(QString::fromStdString(in.password));
+  page.m_type->setEditText(QString::fromStdString(in.type));
+  page.m_videoLimit->setEditText(QString::fromStdString(in.video));
+  page.m_fileLimit->setEditText(QString::fromStdString(in.file));
+  page.m_begin->setEditText(QString::fromStdString(in.begin));
+  page.m_end->setEditText(QString::fromStdString(in.end));
+}
+
+TEST_F(AdminRoomPage, AddsAreCheckedInOrderAndSentWithTheirValues) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CConfManager page(c);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1;
+  }));
+  EXPECT_EQ(Cell(page.m_list, 0, 1), "Room1");
+  EXPECT_EQ(Cell(page.m_list, 0, 3), "*");
+  EXPECT_EQ(Cell(page.m_list, 0, 7), "无限制");
+  EXPECT_EQ(page.m_dept->count(), 1);  // "无"
+  EXPECT_TRUE(page.m_dept->isEnabled());
+
+  struct Case {
+    const char* what;
+    RoomInput in;
+    const char* message;  // nullptr: sent
+  };
+  auto with = [](auto change) {
+    RoomInput in;
+    change(in);
+    return in;
+  };
+  const std::vector<Case> cases = {
+      {"a listed name", with([](RoomInput& i) { i.name = "Room1"; }), "会议名重复"},
+      {"no need", with([](RoomInput& i) { i.need = ""; }), "请填写是否需要密码"},
+      {"23 bytes", with([](RoomInput& i) { i.password = Chinese(11) + "x"; }), "密码不能超过22个字符"},
+      {"no type", with([](RoomInput& i) { i.type = ""; }), "请填写会议类型"},
+      {"no video", with([](RoomInput& i) { i.video = ""; }), "请填写视频限制大小"},
+      {"no file", with([](RoomInput& i) { i.file = ""; }), "请填写文件限制大小"},
+      {"same day", with([](RoomInput& i) {
+         i.begin = "2027-3-1";
+         i.end = "2027-3-1";
+       }),
+       "会议室开始时间应该少于结束时间"},
+      {"end first", with([](RoomInput& i) {
+         i.begin = "2027-3-2";
+         i.end = "2027-3-1";
+       }),
+       "会议室开始时间应该少于结束时间"},
+      {"unreadable", with([](RoomInput& i) {
+         i.begin = "2027.3.1 - 2027.3.5";
+         i.end = "2027-3-9";
+       }),
+       "会议室开始时间应该少于结束时间"},
+      {"22 bytes, next day", with([](RoomInput& i) {
+         i.name = "甲";
+         i.password = Chinese(11);
+         i.begin = "2027-3-1";
+         i.end = "2027-3-2";
+       }),
+       nullptr},
+      {"empty begin", with([](RoomInput& i) {
+         i.name = "乙";
+         i.begin = "";
+         i.end = "2027-3-2";
+       }),
+       nullptr},
+      {"typed texts", with([](RoomInput& i) {
+         i.name = "丙";
+         i.need = "看情况";
+         i.type = "卫星";
+       }),
+       nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const size_t before = r.Count(admin::kAddRoom);
+    const size_t boxes = prompter.ShownBoxes().size();
+    Fill(page, k.in);
+    page.OnAdd();
+    if (k.message) {
+      EXPECT_EQ(prompter.LastText(), k.message);
+      EXPECT_EQ(r.Count(admin::kAddRoom), before);
+      continue;
+    }
+    EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+    ASSERT_EQ(r.Count(admin::kAddRoom), before + 1);
+    EXPECT_EQ(r.Last().size, 76 + CZqKernel_String::UTF82Ansi(r.Last().text).size() + 1);
+    const RoomRecord sent = SentRoom(r.Last());
+    EXPECT_EQ(sent.roomID, "-1");
+    EXPECT_EQ(sent.count, "100");
+    EXPECT_EQ(sent.roomName, k.in.name);
+    EXPECT_EQ(sent.roomPW, k.in.password);
+    EXPECT_EQ(sent.beginTime, admin::DateValue(k.in.begin));
+    EXPECT_EQ(sent.roomDeptID, "0");
+    EXPECT_EQ(sent.roomDeptShow, "0");
+    if (k.in.need == "看情况") {
+      EXPECT_EQ(sent.isPW, "看情况");  // a typed need goes as typed
+      EXPECT_EQ(sent.type, "0");       // a typed type as the first
+    }
+  }
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 4;
+  }));
+  EXPECT_EQ(Cell(page.m_list, 1, 3), "*");  // a password set: still "*"
+  Grab(page, "admin-rooms.png");
+}
+
+TEST_F(AdminRoomPage, AnUntouchedModifySendsTheRoomsValuesAndDeletesNeedAClick) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  const int dept = AddDept(r, "研发部", "carol");
+  ASSERT_GT(dept, 0);
+  CConfManager page(c);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1 && page.m_dept->count() == 2;
+  }));
+  page.OnDelete();
+  EXPECT_EQ(prompter.LastText(), "请选择会议室");
+  EXPECT_EQ(r.Count(admin::kDeleteRoom), 0u);
+  page.OnModify();  // before a click: the id -1
+  EXPECT_EQ(SentRoom(r.Last()).roomID, "-1");
+
+  RoomInput in;
+  in.name = "研发例会";
+  in.need = "是";
+  in.password = "pw";
+  in.type = "2M以下光纤";
+  in.begin = "2027-3-1";
+  in.end = "2027-3-8";
+  Fill(page, in);
+  page.m_attendance->setText("12");
+  page.m_dept->setCurrentIndex(1);
+  page.m_visibility->setCurrentIndex(1);
+  page.m_manager->setText("carol");
+  page.OnAdd();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 2;
+  }));
+  EXPECT_EQ(Cell(page.m_list, 1, 2), "是");
+  EXPECT_EQ(Cell(page.m_list, 1, 4), "2M以下光纤");
+  EXPECT_EQ(Cell(page.m_list, 1, 10), "只有本部门可见");
+  EXPECT_EQ(Cell(page.m_list, 1, 11), "研发部");
+  const RoomRecord listed = r.link.Lists().rooms[1];
+
+  // A click fills the fields; an untouched modify sends the same room.
+  page.m_list->selectRow(1);
+  page.OnListClick();
+  EXPECT_EQ(page.SelectedRoomId(), LeadingInteger(listed.roomID));
+  EXPECT_TRUE(page.m_password->text().isEmpty());  // lists carry no password
+  page.OnModify();
+  RoomRecord sent = SentRoom(r.Last());
+  EXPECT_EQ(r.Last().sub, admin::kUpdateRoom);
+  RoomRecord expected = listed;
+  expected.count = "100";
+  expected.roomPW = "";
+  expected.beginTime = listed.beginTime.substr(0, listed.beginTime.find(' '));
+  expected.endTime = listed.endTime.substr(0, listed.endTime.find(' '));
+  sent.beginTime = sent.beginTime.substr(0, sent.beginTime.find(' '));
+  sent.endTime = sent.endTime.substr(0, sent.endTime.find(' '));
+  EXPECT_EQ(sent.roomDeptID, std::to_string(dept));
+  EXPECT_EQ(sent.roomDeptShow, "1");
+  EXPECT_EQ(sent.isPW, "1");
+  EXPECT_EQ(sent.type, "3");
+  EXPECT_EQ(sent.attendNum, "12");
+  EXPECT_EQ(sent.postUserName, "carol");
+  EXPECT_EQ(sent.roomID, listed.roomID);
+  EXPECT_EQ(sent.roomName, listed.roomName);
+  // A renamed room is replaced in place, by its id.
+  page.m_name->setText("研发周会");
+  page.OnModify();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, 1, 1) == "研发周会";
+  }));
+  EXPECT_EQ(page.m_list->rowCount(), 2);
+  EXPECT_EQ(r.link.Lists().rooms[1].roomID, listed.roomID);
+  // The same name through modify is not checked here.
+  page.m_name->setText("Room1");
+  page.OnModify();
+  EXPECT_EQ(SentRoom(r.Last()).roomName, "Room1");
+
+  // A delete: gone at once, and the list asked for again.
+  const size_t lists = r.Count(admin::kListRooms);
+  page.OnDelete();
+  ASSERT_EQ(r.Count(admin::kDeleteRoom), 1u);
+  EXPECT_EQ(r.Count(admin::kListRooms), lists + 1);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1;
+  }));
+  EXPECT_EQ(Cell(page.m_list, 0, 1), "Room1");
+}
+
+TEST_F(AdminRoomPage, ADepartmentManagersRoomsAreHisDepartments) {
+  Grant(*bob);
+  Recorded r(*bob);
+  const int dept = AddDept(r, "研发部", "carol");
+  ASSERT_GT(dept, 0);
+  AdminLink carols(carol->core());
+  ASSERT_TRUE(carols.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  Recorded c(*carol);
+  c.link.SetDepartmentFilter(dept);
+  adminpages::PageContext context{c.link, prompter, {}};
+  CConfManager page(context);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_dept->count() == 2;
+  }));
+  EXPECT_EQ(page.m_list->rowCount(), 0);  // Room1 is no department's
+  EXPECT_EQ(page.m_dept->currentIndex(), 1);
+  EXPECT_EQ(page.m_dept->currentText(), "研发部");
+  EXPECT_FALSE(page.m_dept->isEnabled());
+  RoomInput in;
+  in.name = "carol的会议室";
+  Fill(page, in);
+  page.OnAdd();
+  EXPECT_EQ(SentRoom(c.Last()).roomDeptID, std::to_string(dept));
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1;
+  }));
+  EXPECT_EQ(Cell(page.m_list, 0, 11), "研发部");
+  Grab(page, "admin-rooms-manager.png");
+}
+
+TEST_F(AdminRoomPage, TheDateFieldsCalendarGivesADayOrNoDate) {
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CConfManager page(c);
+  page.show();
+  page.m_begin->showPopup();
+  ASSERT_TRUE(page.m_begin->Calendar());
+  page.m_begin->Pick(QDate(2027, 3, 4));
+  EXPECT_EQ(page.m_begin->currentText(), "2027-3-4");
+  page.m_begin->showPopup();
+  page.m_begin->Dismiss();  // closed without a choice
+  EXPECT_EQ(page.m_begin->currentText(), "无限制");
+  EXPECT_TRUE(CConfManager::CheckRoomDates("", "2027-1-1"));
+  EXPECT_TRUE(CConfManager::CheckRoomDates("2027-1-1 23:00:00", "2027-1-2 01:00:00"));
+  EXPECT_FALSE(CConfManager::CheckRoomDates("2027-1-1", "2027-1-1 23:59:59"));
+  EXPECT_FALSE(CConfManager::CheckRoomDates("tomorrow", "2027-1-2"));
+}
+
+// --- Departments -----------------------------------------------------------------
+
+class AdminDeptPage : public AdminFixture {};
+
+TEST_F(AdminDeptPage, AddsChangesAndDeletesGoThroughTheServer) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CDeptPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_EQ(r.Count(admin::kListDepts), 1u);
+  EXPECT_TRUE(page.m_list->isColumnHidden(0));
+
+  page.OnAddDept();
+  EXPECT_EQ(prompter.LastText(), "部门名称不能为空");
+  EXPECT_EQ(prompter.ShownBoxes().back().kind, ui::ScriptedPrompter::Shown::Warning);
+  EXPECT_EQ(r.Count(admin::kAddDept), 0u);
+
+  // Two of one name: both go, the server decides.
+  page.m_name->setText("研发部");
+  page.m_manager->setText("carol");
+  page.m_phone->setText("010-1234");
+  page.OnAddDept();
+  page.OnAddDept();
+  EXPECT_EQ(r.Count(admin::kAddDept), 2u);
+  // A long name: the request is sized to its text.
+  page.m_name->setText(QString::fromStdString(Chinese(600)));
+  page.OnAddDept();
+  EXPECT_GT(r.Last().size, 1200u);
+  EXPECT_EQ(r.Last().size, 76 + CZqKernel_String::UTF82Ansi(r.Last().text).size() + 1);
+  // The long one is answered last.
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    const int n = page.m_list->rowCount();
+    return n >= 2 && Cell(page.m_list, n - 1, 1).toStdString() == Chinese(600);
+  }));
+  const int rows = page.m_list->rowCount();
+  EXPECT_EQ(Cell(page.m_list, 0, 1), "研发部");
+  EXPECT_EQ(Cell(page.m_list, 0, 2), "carol");
+  EXPECT_EQ(Cell(page.m_list, rows - 1, 1).toStdString(), Chinese(600));
+
+  // Delete with no row selected, modify before a click.
+  page.OnDeleteDept();
+  EXPECT_EQ(prompter.LastText(), "请选择一项在删除!");
+  page.OnModifyDept();
+  EXPECT_EQ(r.Count(admin::kUpdateDept), 0u);
+
+  // A click, then a click on empty space keeps the id and the edits.
+  page.show();
+  page.m_list->selectRow(0);
+  page.OnDeptListClick();
+  const int id = page.SelectedDeptId();
+  EXPECT_EQ(page.m_phone->text(), "010-1234");
+  QTest::mouseClick(page.m_list->viewport(), Qt::LeftButton, {},
+                    QPoint(5, page.m_list->viewport()->height() - 3));
+  page.OnDeptListClick();
+  EXPECT_EQ(page.SelectedDeptId(), id);
+  EXPECT_EQ(page.m_name->text(), "研发部");
+
+  // A record replaced in place: drawn because of the changed mark.
+  page.m_list->selectRow(0);
+  page.OnDeptListClick();
+  page.m_name->setText("研发中心");
+  page.OnModifyDept();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, 0, 1) == "研发中心";
+  }));
+  EXPECT_EQ(page.m_list->rowCount(), rows);
+  EXPECT_FALSE(r.link.Lists().departmentsChanged);
+
+  // A delete: gone at once and listed again (the redraw lost the selection).
+  page.m_list->selectRow(0);
+  const size_t lists = r.Count(admin::kListDepts);
+  page.OnDeleteDept();
+  EXPECT_EQ(r.Count(admin::kDeleteDept), 1u);
+  EXPECT_EQ(r.Last().sub, admin::kListDepts);
+  EXPECT_EQ(r.Count(admin::kListDepts), lists + 1);
+  page.OnTimer();
+  EXPECT_EQ(page.m_list->rowCount(), rows - 1);
+  Grab(page, "admin-departments.png");
+}
+
+TEST_F(AdminDeptPage, ARefusedDeleteComesBack) {
+  Grant(*bob);
+  Recorded r(*bob);
+  const int dept = AddDept(r, "财务部", "carol");
+  ASSERT_GT(dept, 0);
+  // carol manages it: she may list it, but deleting is the super
+  // administrator's.
+  Recorded c(*carol);
+  ASSERT_TRUE(c.link.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  c.link.SetDepartmentFilter(dept);
+  adminpages::PageContext context{c.link, prompter, {}};
+  CDeptPropertyPage page(context);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1;
+  }));
+  page.m_list->selectRow(0);
+  page.OnDeptListClick();
+  const size_t answers = carol->effects.lines.CountPrefix("changed 6");
+  page.OnDeleteDept();
+  ASSERT_EQ(c.Count(admin::kDeleteDept), 1u);
+  page.OnTimer();
+  EXPECT_EQ(page.m_list->rowCount(), 0);
+  // The list asked for again is the server's: the department is still there.
+  ASSERT_TRUE(Pump([&] { return carol->effects.lines.CountPrefix("changed 6") > answers; }));
+  page.OnTimer();
+  EXPECT_EQ(page.m_list->rowCount(), 1);
+  EXPECT_TRUE(WaitLogged("拒绝管理请求 13: 用户carol"));
+}
+
+// --- Login records -----------------------------------------------------------
+
+class AdminLoginInfoPage : public AdminFixture {};
+
+std::string ReadBack(const fs::path& file) {
+  const fs::path out = file.string() + ".txt";
+  const fs::path py = file.string() + ".py";
+  std::ofstream(py) << "import sys, openpyxl\n"
+                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                       "o = open(sys.argv[2], 'w', encoding='utf-8')\n"
+                       "o.write('SHEET ' + ws.title + '\\n')\n"
+                       "for row in ws.iter_rows(values_only=True):\n"
+                       "    o.write('|'.join('' if v is None else str(v) for v in row) + '\\n')\n";
+  // Debian's own interpreter, which has python3-openpyxl.
+  const std::string command =
+      "/usr/bin/python3 '" + py.string() + "' '" + file.string() + "' '" + out.string() + "'";
+  if (std::system(command.c_str()) != 0) return "unreadable";
+  return testsupport::readFile(out);
+}
+
+TEST_F(AdminLoginInfoPage, FieldsAreCheckedAndTheTypeIsSentAsOneOrZero) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CLoginInfoDlg page(c);
+  page.m_timer->stop();
+  ASSERT_EQ(r.Count(admin::kListLoginInfos), 1u);
+  EXPECT_EQ(r.Last().size, 76u);
+
+  struct Case {
+    const char *user, *room, *type, *time, *message;
+  };
+  const std::vector<Case> cases = {
+      {"", "Room1", "上线", "2027-1-1 8:00:00", "请填写用户名"},
+      {"carol", "", "上线", "2027-1-1 8:00:00", "请填写会议室名称"},
+      {"carol", "Room1", "", "2027-1-1 8:00:00", "请填写登录类型"},
+      {"carol", "Room1", "上线", "", "请填写登录时间"},
+  };
+  for (const Case& k : cases) {
+    page.m_user->setText(k.user);
+    page.m_room->setText(k.room);
+    page.m_type->setEditText(k.type);
+    page.m_time->setText(k.time);
+    page.OnAddRecord();
+    EXPECT_EQ(prompter.LastText(), k.message);
+    page.OnModifyRecord();
+    EXPECT_EQ(prompter.LastText(), k.message);
+  }
+  EXPECT_EQ(r.Count(admin::kAddLoginInfo) + r.Count(admin::kUpdateLoginInfo), 0u);
+  page.OnDeleteRecord();
+  EXPECT_EQ(prompter.LastText(), "请选择登录信息");
+  EXPECT_EQ(r.Count(admin::kDeleteLoginInfo), 0u);
+
+  // A typed type goes as "0"; a modify before a click names -1.
+  page.m_user->setText("carol");
+  page.m_room->setText("Room1");
+  page.m_type->setEditText("在线");
+  page.m_time->setText("2027-01-01 08:00:00");
+  page.OnModifyRecord();
+  EXPECT_EQ(SentLogin(r.Last()).loginInfoID, "-1");
+  EXPECT_EQ(SentLogin(r.Last()).type, "0");
+  page.m_user->setText("eve");
+  page.m_type->setEditText("上线");
+  page.OnAddRecord();
+  EXPECT_EQ(SentLogin(r.Last()).loginInfoID, "-1");
+  EXPECT_EQ(SentLogin(r.Last()).type, "1");
+  // The answer to 21 appends the record.
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    for (int i = 0; i < page.m_list->rowCount(); ++i)
+      if (Cell(page.m_list, i, 1) == "eve") return true;
+    return false;
+  }));
+  const int eve = page.m_list->rowCount() - 1;
+  EXPECT_EQ(Cell(page.m_list, eve, 3), "上线");
+
+  // A click and a modify: replaced in place by the answer to 23.
+  page.m_list->selectRow(eve);
+  page.OnRecordListClick();
+  EXPECT_EQ(page.m_user->text(), "eve");
+  page.m_type->setEditText("离线");
+  page.OnModifyRecord();
+  EXPECT_EQ(SentLogin(r.Last()).loginInfoID, std::to_string(page.SelectedLoginId()));
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, eve, 3) == "离线";
+  }));
+  Grab(page, "admin-login-records.png");
+
+  // The query, empty too: 77 bytes.
+  page.OnQuery();
+  EXPECT_EQ(r.Last().sub, admin::kListLoginInfos);
+  EXPECT_EQ(r.Last().size, 77u);
+  page.m_search->setText("eve");
+  page.OnQuery();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 1;
+  }));
+  // A delete: gone, and the same query asked again.
+  page.m_list->selectRow(0);
+  page.OnRecordListClick();
+  page.OnDeleteRecord();
+  EXPECT_EQ(r.Count(admin::kDeleteLoginInfo), 1u);
+  EXPECT_EQ(r.Last().text, "eve");
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_list->rowCount() == 0;
+  }));
+}
+
+TEST_F(AdminLoginInfoPage, TheExportHoldsTheHeaderAndEveryShownRecord) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CLoginInfoDlg page(c);
+  page.m_timer->stop();
+  // None shown: the header alone.
+  page.m_search->setText("nobody");
+  page.OnQuery();
+  ASSERT_TRUE(Pump(
+      [&] { return r.link.Lists().loginInfos.empty() && bob->effects.lines.CountPrefix("changed") > 0; }));
+  page.OnTimer();
+  const fs::path none = dir.path() / "none.xlsx";
+  prompter.QueueFile(none.string());
+  page.OnExportExcel();
+  EXPECT_EQ(prompter.LastText(), "生成excel成功");
+  EXPECT_EQ(ReadBack(none), "SHEET 登录信息\n登录ID|用户名|会议名称|登录类型|时间\n");
+
+  // The logins of bob and carol: every row, the last included.
+  page.m_search->setText("");
+  page.OnQuery();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.RowsDrawn() >= 2;
+  }));
+  const auto records = r.link.Lists().loginInfos;
+  const fs::path all = dir.path() / "all.xlsx";
+  prompter.QueueFile(all.string());
+  page.OnExportExcel();
+  std::string expected = "SHEET 登录信息\n登录ID|用户名|会议名称|登录类型|时间\n";
+  for (const LoginInfoRecord& l : records)
+    expected += l.loginInfoID + "|" + l.userName + "|" + l.roomName + "|" + admin::LoginTypeWord(l.type) +
+                "|" + l.loginTime + "\n";
+  EXPECT_EQ(ReadBack(all), expected);
+  EXPECT_NE(expected.find("|carol|"), std::string::npos);
+  // A folder that cannot be written: the failure is said.
+  prompter.QueueFile((dir.path() / "no" / "such" / "x.xlsx").string());
+  page.OnExportExcel();
+  EXPECT_EQ(prompter.LastText().rfind(admin::kExportFailed, 0), 0u);
+}
+
+// --- The kick-user dialog ------------------------------------------------------
+
+class AdminDelUserDlg : public AdminFixture {};
+
+TEST_F(AdminDelUserDlg, TheQuestionComesAfterTheDialogClosed) {
+  Recorded r(*bob);
+  struct Case {
+    std::string name;
+    bool yes;
+  };
+  for (const Case& k : std::vector<Case>{{"", false}, {"", true}, {"carol", false}}) {
+    const size_t before = r.records.size();
+    CDelUserDlg dialog(r.link, prompter);
+    dialog.show();
+    Grab(dialog, "admin-kick.png");
+    dialog.m_users->setEditText(QString::fromStdString(k.name));
+    prompter.QueueAnswer(k.yes);
+    dialog.OnKickUser();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(prompter.LastText(), "是否真的要踢走用户:" + k.name + "?");
+    ASSERT_EQ(r.records.size(), before + (k.yes ? 1 : 0));
+    if (k.yes) {
+      EXPECT_EQ(r.Last().type, 22);
+      EXPECT_EQ(r.Last().size, 76u);
+      EXPECT_EQ(r.Last().nameB, k.name);
+    }
+  }
+  // With the grant, a yes removes carol from the meeting.
+  Grant(*bob);
+  CDelUserDlg dialog(r.link, prompter);
+  dialog.m_users->setEditText("carol");
+  dialog.OnKickUser();
+  EXPECT_TRUE(carol->effects.lines.Wait("notice 您已经被主席请出了会议室", 20s));
+}
+
+}  // namespace
