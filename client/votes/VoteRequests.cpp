@@ -9,13 +9,14 @@
 std::vector<VoteInfo> VoteRequests::Votes() const { return m_core.State().Lists().votes; }
 std::vector<VoteResult> VoteRequests::Results() const { return m_core.State().Lists().voteResults; }
 
-bool VoteRequests::TakeVotesChanged() {
-  bool was = false;
+std::vector<VoteInfo> VoteRequests::TakeVotes(bool& changed) {
+  std::vector<VoteInfo> list;
   m_core.State().UpdateLists([&](AdminLists& l) {
-    was = l.votesChanged;
+    list = l.votes;
+    changed = l.votesChanged;
     l.votesChanged = false;
   });
-  return was;
+  return list;
 }
 
 void VoteRequests::ClearResults() {

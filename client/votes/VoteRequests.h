@@ -17,8 +17,9 @@ class VoteRequests {
 
   std::vector<VoteInfo> Votes() const;
   std::vector<VoteResult> Results() const;
-  // The list's changed mark, cleared by the read.
-  bool TakeVotesChanged();
+  // The list and its changed mark, cleared by the same read, so that a reply
+  // that comes meanwhile is never lost between the two.
+  std::vector<VoteInfo> TakeVotes(bool& changed);
   // The results list emptied (before a result is asked for).
   void ClearResults();
   // The first vote of that id leaves the list at once.

@@ -43,8 +43,8 @@ CVoteListDlg::CVoteListDlg(VoteRequests& requests, ui::Prompter& prompter, QWidg
 }
 
 void CVoteListDlg::OnTimer() {
-  const std::vector<VoteInfo> list = m_requests.Votes();
-  const bool changed = m_requests.TakeVotesChanged();
+  bool changed = false;
+  const std::vector<VoteInfo> list = m_requests.TakeVotes(changed);
   if (static_cast<int>(list.size()) == m_shown && !changed) return;
   const QSignalBlocker quiet(m_list);
   m_list->clearContents();

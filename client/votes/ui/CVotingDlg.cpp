@@ -42,8 +42,8 @@ CVotingDlg::CVotingDlg(VoteRequests& requests, ui::Prompter& prompter, QWidget* 
 }
 
 void CVotingDlg::OnTimer() {
-  const std::vector<VoteInfo> list = m_requests.Votes();
-  const bool changed = m_requests.TakeVotesChanged();
+  bool changed = false;
+  const std::vector<VoteInfo> list = m_requests.TakeVotes(changed);
   if (static_cast<int>(list.size()) == m_shown && !changed) return;
   const QSignalBlocker quiet(m_list);
   m_list->clearContents();
