@@ -83,20 +83,6 @@ int Differing(const std::string& first, const std::string& second, const Region&
 
 class AccountsSettingsEndToEnd : public TwoHostTest {
  protected:
-  // The window of `title` that `client` shows on `host`, activated.
-  std::optional<testx11::Window> WaitForOwn(const Child& client, const Host& host, const std::string& title,
-                                            std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = hosts.WindowsOf(client, host, title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
-  }
   // The entry of the menu `menuKey` opens that opens `title`: the enabled
   // entries tried from `from` Down keys on, a wrong window closed with ESC.
   std::optional<testx11::Window> Open(const Child& client, const Host& host, const testx11::Window& main,

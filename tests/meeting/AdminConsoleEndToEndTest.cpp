@@ -37,36 +37,6 @@ class AdminConsoleEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"sqlite3"}; }
 
-  std::optional<testx11::Window> WaitForOwn(const Child& client, const Host& host, const std::string& title,
-                                            std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = hosts.WindowsOf(client, host, title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
-  }
-  // Closes `client`'s message box ("提示") with Return once it shows and
-  // waits until it has gone; a key that a window closing meanwhile took is
-  // pressed again.
-  bool Acknowledge(const Child& client, const Host& host, std::chrono::milliseconds timeout = 20s) {
-    const auto box = WaitForOwn(client, host, "提示", timeout);
-    if (!box) return false;
-    auto gone = [&] {
-      for (const testx11::Window& w : hosts.WindowsOf(client, host, "提示"))
-        if (w.id == box->id) return false;
-      return true;
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      host.X("xdotool windowactivate --sync " + box->id + " key Return");
-      if (waitUntil(gone, 3s, 100ms)) return true;
-    }
-    return false;
-  }
   // The entry of "主席控制" that opens `title`: the enabled entries tried
   // from the first on (which are enabled depends on the role), a wrong
   // window closed with ESC.

@@ -187,6 +187,41 @@ class TwoHostTest : public ::testing::Test {
         10s, 100ms);
   }
 
+  // The window of `title` that `client` shows on `host`, activated.
+  std::optional<testx11::Window> WaitForOwn(const meetinghosts::Child& client, const Host& host,
+                                            const std::string& title,
+                                            std::chrono::milliseconds timeout = 20s) {
+    std::optional<testx11::Window> found;
+    waitUntil(
+        [&] {
+          const auto windows = hosts.WindowsOf(client, host, title);
+          if (!windows.empty()) found = windows.front();
+          return found.has_value();
+        },
+        timeout, 100ms);
+    if (found) host.X("xdotool windowactivate --sync " + found->id);
+    return found;
+  }
+
+  // Closes `client`'s message box ("提示") with Return once it shows and
+  // waits until it has gone; a key that a window closing meanwhile took is
+  // pressed again.
+  bool Acknowledge(const meetinghosts::Child& client, const Host& host,
+                   std::chrono::milliseconds timeout = 20s) {
+    const auto box = WaitForOwn(client, host, "提示", timeout);
+    if (!box) return false;
+    auto gone = [&] {
+      for (const testx11::Window& w : hosts.WindowsOf(client, host, "提示"))
+        if (w.id == box->id) return false;
+      return true;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      host.X("xdotool windowactivate --sync " + box->id + " key Return");
+      if (waitUntil(gone, 3s, 100ms)) return true;
+    }
+    return false;
+  }
+
   // Types `text` into the window's chat line and sends it with Return.
   // xdotool types a character the key map lacks by mapping a spare key to
   // it for the moment, and a key event that meets the program while it

@@ -50,34 +50,6 @@ class VotesSignInEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"sqlite3", "xprop"}; }
 
-  // The window of `title` that `client` shows on `host`, activated.
-  std::optional<testx11::Window> WaitForOwn(const Child& client, const Host& host, const std::string& title,
-                                            std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = hosts.WindowsOf(client, host, title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
-  }
-  // Closes `client`'s message box ("提示") with Return once it shows and
-  // waits until it has gone.
-  bool Acknowledge(const Child& client, const Host& host, std::chrono::milliseconds timeout = 20s) {
-    const auto box = WaitForOwn(client, host, "提示", timeout);
-    if (!box) return false;
-    host.X("xdotool windowactivate --sync " + box->id + " key Return");
-    return waitUntil(
-        [&] {
-          for (const testx11::Window& w : hosts.WindowsOf(client, host, "提示"))
-            if (w.id == box->id) return false;
-          return true;
-        },
-        10s, 100ms);
-  }
   // The entry of "数据功能" that opens `title` in `client`'s window: the
   // enabled entries are tried from `from` Down keys on (another part may
   // enable an entry before it), a wrong window closed with ESC.

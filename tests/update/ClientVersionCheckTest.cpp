@@ -148,9 +148,12 @@ TEST_F(ClientVersionCheck, YesStartsTheUpdaterBesideTheProgramByItsAbsolutePath)
   pthread_sigmask(SIG_BLOCK, &term, &old);
   const auto oldPipe = signal(SIGPIPE, SIG_IGN);
   const std::string record = (m_dir / "updater-started.txt").string();
+  // The stand-in reads its own masks with the shell's built-ins only: while
+  // the shell waits for a child of its own it blocks every signal.
   WriteFile(m_dir / "bin" / "Update",
-            "#!/bin/sh\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status > " + record + ".tmp\necho \"$0 $*\" >> " +
-                record + ".tmp\nmv " + record + ".tmp " + record + "\n",
+            "#!/bin/sh\nwhile IFS= read -r line; do case \"$line\" in Sig[BI][lg][kn]:*) printf '%s\\n' "
+            "\"$line\";; esac; done < /proc/$$/status > " +
+                record + ".tmp\necho \"$0 $*\" >> " + record + ".tmp\nmv " + record + ".tmp " + record + "\n",
             fs::perms(0755));
   std::string error;
   const bool started = update::StartUpdater((m_dir / "home").string(), &error, (m_dir / "bin").string());
