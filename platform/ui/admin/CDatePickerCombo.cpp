@@ -34,12 +34,13 @@ void CDatePickerCombo::setFieldText(const QString& text) {
 void CDatePickerCombo::showPopup() {
   if (m_popup && m_popup->isVisible()) return;
   // Only the calendar drops down, never the combo box's own list.
-  m_popup = new QFrame(this, Qt::Popup);
-  m_popup->setAttribute(Qt::WA_DeleteOnClose);
+  auto* popup = new QFrame(this, Qt::Popup);
+  m_popup = popup;
+  popup->setAttribute(Qt::WA_DeleteOnClose);
   m_picked = false;
-  m_popup->installEventFilter(this);
-  m_popup->setFrameShape(QFrame::StyledPanel);
-  auto* layout = new QVBoxLayout(m_popup);
+  popup->installEventFilter(this);
+  popup->setFrameShape(QFrame::StyledPanel);
+  auto* layout = new QVBoxLayout(popup);
   layout->setContentsMargins(2, 2, 2, 2);
   m_calendar = new QCalendarWidget;
   m_calendar->setGridVisible(true);
@@ -82,12 +83,15 @@ void CDatePickerCombo::PickNoDate() {
 }
 
 bool CDatePickerCombo::eventFilter(QObject* watched, QEvent* event) {
+  // The pop-up's own events are only looked at: the combo box's filter is
+  // for its line edit and list, not for a window of ours.
+  if (watched != m_popup.data()) return QComboBox::eventFilter(watched, event);
   // Hidden at once when closed: the field is set before the next event.
-  if (watched == m_popup.data() && event->type() == QEvent::Hide && !m_picked && m_noDateOnDismiss) {
+  if (event->type() == QEvent::Hide && !m_picked && m_noDateOnDismiss) {
     m_picked = true;
     setFieldText(kNoDate);
   }
-  return QComboBox::eventFilter(watched, event);
+  return false;
 }
 
 void CDatePickerCombo::Dismiss() {

@@ -41,7 +41,9 @@ class CDatePickerCombo : public QComboBox {
  private:
   void setFieldText(const QString& text);
 
-  QPointer<QFrame> m_popup;
+  // A widget's pointer, not the frame's: the filter sees the pop-up's last
+  // events while it is destroyed, when it is no longer a frame.
+  QPointer<QWidget> m_popup;
   QPointer<QCalendarWidget> m_calendar;
   bool m_noDateOnDismiss = false;
   bool m_picked = false;
