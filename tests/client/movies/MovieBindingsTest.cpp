@@ -145,7 +145,8 @@ TEST(MoviePlayRecords, StreamParametersStoredByHalves) {
   MovieStreamInfo full = video;
   full.params.videoDataLength = 100;
   binding.StoreVideoParams(full);
-  EXPECT_EQ(IntAt(std::vector<uint8_t>(binding.Params().begin(), binding.Params().end()), 128), 100);
+  p = binding.Params();
+  EXPECT_EQ(at(128), 100);
 }
 
 // Twenty-one packets wait; the 22nd is dropped with the debugger line;
