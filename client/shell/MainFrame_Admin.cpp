@@ -8,6 +8,7 @@
 #include "client/admin/ui/CAdminConsole.h"
 #include "client/admin/ui/CLoginPWSetting.h"
 #include "client/admin/ui/CSUPERMANAGERDLG.h"
+#include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "ui/admin/ScreenDpi.h"
@@ -29,6 +30,8 @@ void CVideoConferenceMainFrame::AdminPartDeleter::operator()(AdminPart* part) co
 void CVideoConferenceMainFrame::registerAdmin() {
   m_admin.reset(new AdminPart(*this));
   AdminPart& part = *m_admin;
+  part.pages.SetMaker(AdminPage::UserAccounts,
+                      [](adminpages::PageContext& c) { return new CUserPerMissionPropertyPage(c); });
   m_dialogs->SetMaker(FrameDialog::SuperAdminLogin, [this, &part](QWidget* owner) -> QWidget* {
     return new CSUPERMANAGERDLG(part.link, m_prompter, owner);
   });

@@ -24,6 +24,7 @@
 #include "client/admin/ui/CSUPERMANAGERDLG.h"
 #include "client/admin/ui/CSupperManagerSetting.h"
 #include "client/admin/ui/CUserAndConfManager.h"
+#include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/core/DizFixture.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
@@ -984,6 +985,302 @@ TEST_F(AdminDelUserDlg, TheQuestionComesAfterTheDialogClosed) {
   dialog.m_users->setEditText("carol");
   dialog.OnKickUser();
   EXPECT_TRUE(carol->effects.lines.Wait("notice 您已经被主席请出了会议室", 20s));
+}
+
+// --- The user accounts page ----------------------------------------------------
+
+class AdminUserPage : public AdminFixture {
+ protected:
+  UserRecord SentUser(const Sent& s) {
+    std::vector<UserRecord> users;
+    CConferenceManagerDoc::ParseUserManagerMessages(CZqKernel_String::UTF82Ansi(s.text), users);
+    return users.empty() ? UserRecord{} : users.front();
+  }
+  // Pumps the page's redraw until the listed user has a row; its row.
+  int RowOf(CUserPerMissionPropertyPage& page, const std::string& name) {
+    int row = -1;
+    EXPECT_TRUE(Pump([&] {
+      page.OnTimer();
+      for (int i = 0; i < page.m_list->rowCount(); ++i)
+        if (Cell(page.m_list, i, 1).toStdString() == name) row = i;
+      return row >= 0;
+    })) << name;
+    return row;
+  }
+};
+
+TEST_F(AdminUserPage, AddsAreCheckedInOrderAndSentSizedToTheirDocument) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  EXPECT_EQ(r.Count(admin::kListUsers), 1u);
+  EXPECT_EQ(r.Count(admin::kListDepts), 1u);
+  EXPECT_TRUE(page.m_list->isColumnHidden(0));
+  ASSERT_GE(RowOf(page, "dave"), 0);
+  EXPECT_EQ(Cell(page.m_list, RowOf(page, "bob"), 2), "*");
+  EXPECT_EQ(page.m_password->text(), "");
+  Grab(page, "user-page.png");
+
+  struct Case {
+    std::string name, password, rights;
+    const char* refusal;  // nullptr: sent
+  };
+  const std::vector<Case> cases = {
+      {"", "p", "否", "请填写用户名"},
+      {"bob", "p", "否", "用户名重复"},
+      {"张三", "", "否", "请填写密码"},
+      {"张三", Chinese(11) + "x", "否", "密码不能超过22个字符"},  // 23 bytes
+      {"张三", "p", "", "请选择权限"},
+      {"张三", Chinese(11), "是", nullptr},  // 22 bytes fit
+      {"Bob", "p", "否", nullptr},           // another letter case is another name
+      {"9457+3352", "p", "否", nullptr},     // an ordinary name
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name + "/" + k.password + "/" + k.rights);
+    const size_t before = r.Count(admin::kAddUser);
+    const size_t boxes = prompter.ShownBoxes().size();
+    page.m_name->setText(QString::fromStdString(k.name));
+    page.m_password->setText(QString::fromStdString(k.password));
+    page.m_rights->setCurrentText(QString::fromStdString(k.rights));
+    page.OnAddUser();
+    if (k.refusal) {
+      EXPECT_EQ(r.Count(admin::kAddUser), before);
+      EXPECT_EQ(prompter.LastText(), k.refusal);
+      continue;
+    }
+    EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+    ASSERT_EQ(r.Count(admin::kAddUser), before + 1);
+    EXPECT_EQ(r.Last().size, 76 + CZqKernel_String::UTF82Ansi(r.Last().text).size() + 1);
+    const UserRecord u = SentUser(r.Last());
+    EXPECT_EQ(u.userID, "-1");
+    EXPECT_EQ(u.userName, k.name);
+    EXPECT_EQ(u.password, k.password);
+    EXPECT_EQ(u.isChairMan, k.rights == "是" ? "1" : "0");
+    EXPECT_EQ(u.deptID, "");  // "无"
+  }
+  const int row = RowOf(page, "张三");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cell(page.m_list, row, 3), "是");
+  EXPECT_EQ(Cell(page.m_list, row, 4), "无");
+  EXPECT_EQ(Cell(page.m_list, row, 2), "*");
+  EXPECT_GE(RowOf(page, "9457+3352"), 0);
+
+  // A phone far beyond the old record's room goes whole.
+  page.m_name->setText("李四");
+  page.m_password->setText("p");
+  page.m_phone->setText(QString::fromStdString(std::string(1500, '7')));
+  page.OnAddUser();
+  EXPECT_GT(r.Last().size, 1500u);
+  EXPECT_GE(RowOf(page, "李四"), 0);
+}
+
+TEST_F(AdminUserPage, ModifyAndDeleteNeedAChoiceAndAnEmptyPasswordKeepsTheStoredOne) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(RowOf(page, "dave"), 0);
+
+  // Before a choice: delete asks for one, modify sends "-1".
+  page.OnDeleteUser();
+  EXPECT_EQ(prompter.LastText(), "请选择用户名");
+  EXPECT_EQ(r.Count(admin::kDeleteUser), 0u);
+  page.m_name->setText("nobody");
+  page.m_rights->setCurrentText("");
+  page.OnModifyUser();
+  ASSERT_EQ(r.Count(admin::kUpdateUser), 1u);
+  EXPECT_EQ(SentUser(r.Last()).userID, "-1");
+  EXPECT_EQ(SentUser(r.Last()).isChairMan, "0");
+  page.m_password->setText(QString::fromStdString(Chinese(11) + "x"));
+  page.OnModifyUser();
+  EXPECT_EQ(prompter.LastText(), "密码不能超过22个字符");
+  EXPECT_EQ(r.Count(admin::kUpdateUser), 1u);
+
+  // dave's phone changes; his password, left empty, stays.
+  page.show();
+  const int row = RowOf(page, "dave");
+  page.m_list->selectRow(row);
+  page.OnUserListClick();
+  EXPECT_EQ(page.m_name->text(), "dave");
+  EXPECT_EQ(page.m_password->text(), "");
+  const int id = page.SelectedUserId();
+  EXPECT_GT(id, 1);
+  page.m_phone->setText("555");
+  page.OnModifyUser();
+  EXPECT_EQ(SentUser(r.Last()).password, "");
+  EXPECT_EQ(SentUser(r.Last()).userID, std::to_string(id));
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, row, 5) == "555";
+  }));
+  EXPECT_EQ(page.SelectedUserId(), id);
+  dave = Join("dave", "d1", nullptr, 0, true);
+  EXPECT_TRUE(dave) << "the stored password was kept";
+
+  // The built-in administrator is never deleted.
+  r.link.UpdateLists([](AdminLists& l) {
+    UserRecord admin;
+    admin.userID = "1";
+    admin.userName = "admin";
+    l.users.insert(l.users.begin(), admin);
+  });
+  page.OnTimer();
+  page.m_list->clearSelection();
+  page.m_list->selectRow(0);
+  page.OnUserListClick();
+  ASSERT_EQ(page.SelectedUserId(), 1);
+  const size_t boxes = prompter.ShownBoxes().size();
+  page.OnDeleteUser();
+  EXPECT_EQ(r.Count(admin::kDeleteUser), 0u);
+  EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+
+  // dave is deleted: the row goes, and the list asked for again has him no more.
+  const int daveRow = RowOf(page, "dave");
+  page.m_list->clearSelection();
+  page.m_list->selectRow(daveRow);
+  page.OnUserListClick();
+  const size_t lists = r.Count(admin::kListUsers);
+  page.OnDeleteUser();
+  ASSERT_EQ(r.Count(admin::kDeleteUser), 1u);
+  EXPECT_EQ(r.Last().sub, admin::kListUsers);
+  EXPECT_EQ(r.Count(admin::kListUsers), lists + 1);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    for (int i = 0; i < page.m_list->rowCount(); ++i)
+      if (Cell(page.m_list, i, 1) == "dave") return false;
+    return page.m_list->rowCount() > 0 && Cell(page.m_list, 0, 1) != "admin";
+  }));
+}
+
+TEST_F(AdminUserPage, FindHighlightsOneRowAlsoAcrossOpenings) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  {
+    CUserPerMissionPropertyPage page(c);
+    page.m_timer->stop();
+    ASSERT_GE(RowOf(page, "dave"), 0);
+    page.OnFindUser();
+    EXPECT_EQ(prompter.LastText(), "请填入用户名");
+    page.m_name->setText("Dave");  // the case counts
+    page.OnFindUser();
+    EXPECT_EQ(prompter.LastText(), "用户名查询不到");
+    page.m_name->setText("carol");
+    page.OnFindUser();
+    const int carolRow = RowOf(page, "carol");
+    EXPECT_EQ(CUserPerMissionPropertyPage::LastHighlightedRow(), carolRow);
+    EXPECT_EQ(page.m_list->FirstSelectedRow(), carolRow);
+    EXPECT_EQ(page.SelectedRow(), carolRow);
+    EXPECT_EQ(page.m_name->text(), "carol");
+  }
+  // A second opening: the find clears the row the first one highlighted.
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  const int carolRow = RowOf(page, "carol");
+  const int daveRow = RowOf(page, "dave");
+  page.m_list->selectionModel()->select(page.m_list->model()->index(carolRow, 1),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  page.m_name->setText("dave");
+  page.OnFindUser();
+  EXPECT_EQ(CUserPerMissionPropertyPage::LastHighlightedRow(), daveRow);
+  EXPECT_FALSE(page.m_list->selectionModel()->isRowSelected(carolRow, {}));
+  EXPECT_TRUE(page.m_list->selectionModel()->isRowSelected(daveRow, {}));
+  EXPECT_EQ(page.m_name->text(), "dave");
+}
+
+TEST_F(AdminUserPage, AManagersDepartmentIsFixedAndHisUsersAreHis) {
+  Grant(*bob);
+  Recorded admin(*bob);
+  const int dept = AddDept(admin, "销售部", "carol");
+  ASSERT_GT(dept, 0);
+  Recorded r(*carol);
+  ASSERT_TRUE(r.link.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  r.link.SetDepartmentFilter(dept);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_dept->count() == 2;
+  }));
+  EXPECT_EQ(page.m_dept->currentText(), "销售部");
+  EXPECT_FALSE(page.m_dept->isEnabled());
+  page.m_name->setText("王五");
+  page.m_password->setText("w1");
+  page.OnAddUser();
+  EXPECT_EQ(SentUser(r.Last()).deptID, std::to_string(dept));
+  const int row = RowOf(page, "王五");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cell(page.m_list, row, 4), "销售部");
+  // Only his department's users are listed.
+  for (int i = 0; i < page.m_list->rowCount(); ++i) EXPECT_NE(Cell(page.m_list, i, 1), "dave");
+  // His import goes into his department too.
+  const fs::path file = fs::path(testing::TempDir()) / "manager-users.csv";
+  std::ofstream(file) << "赵六,z1\n";
+  ASSERT_TRUE(page.ImportFile(file.string()));
+  EXPECT_EQ(SentUser(r.Last()).deptID, std::to_string(dept));
+  EXPECT_GE(RowOf(page, "赵六"), 0);
+}
+
+TEST_F(AdminUserPage, TheCsvImportSendsEveryNamedLineOfAGbkOrAUtf8File) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(RowOf(page, "dave"), 0);
+  const fs::path dir = fs::path(testing::TempDir()) / "user-import";
+  fs::create_directories(dir);
+  const fs::path gbk = dir / "gbk.csv", utf8 = dir / "utf8.csv";
+  std::ofstream(gbk, std::ios::binary) << CZqKernel_String::UTF82Ansi(
+      "用户名,密码\r\n  孙七 , s1 \r\n,nobody\r\n\r\n周八\r\n吴九,w9,extra\r\nbob,again\r\n9457+3352,x");
+  std::ofstream(utf8, std::ios::binary) << "\xEF\xBB\xBF郑十,z10\n钱一,q1";
+
+  // No: nothing; Yes and a cancelled file choice: nothing.
+  prompter.QueueAnswer(false);
+  page.OnBatchAddUsers();
+  prompter.QueueAnswer(true);
+  prompter.QueueFile("");
+  page.OnBatchAddUsers();
+  EXPECT_EQ(r.Count(admin::kAddUser), 0u);
+  // A file that cannot be opened.
+  prompter.QueueAnswer(true);
+  prompter.QueueFile((dir / "missing.csv").string());
+  page.OnBatchAddUsers();
+  EXPECT_EQ(prompter.LastText(), "无法打开选择的批量用户文件！");
+
+  prompter.QueueAnswer(true);
+  prompter.QueueFile(gbk.string());
+  page.OnBatchAddUsers();
+  struct Want {
+    std::string name, password;
+  };
+  const std::vector<Want> wanted = {{"用户名", "密码"}, {"孙七", "s1"},   {"周八", ""},
+                                    {"吴九", "w9"},     {"bob", "again"}, {"9457+3352", "x"}};
+  ASSERT_EQ(r.Count(admin::kAddUser), wanted.size());
+  std::vector<UserRecord> sent;
+  for (const Sent& s : r.records)
+    if (s.sub == admin::kAddUser) sent.push_back(SentUser(s));
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    SCOPED_TRACE(wanted[i].name);
+    EXPECT_EQ(sent[i].userName, wanted[i].name);
+    EXPECT_EQ(sent[i].password, wanted[i].password);
+    EXPECT_EQ(sent[i].userID, "-1");
+    EXPECT_EQ(sent[i].isChairMan, "");
+    EXPECT_EQ(sent[i].deptID, "");
+  }
+  prompter.QueueAnswer(true);
+  prompter.QueueFile(utf8.string());
+  page.OnBatchAddUsers();
+  EXPECT_EQ(SentUser(r.Last()).userName, "钱一");
+  // The server takes the new names (a taken one, bob, it does not answer).
+  for (const char* name : {"孙七", "周八", "吴九", "9457+3352", "郑十", "钱一"})
+    EXPECT_GE(RowOf(page, name), 0);
+  Grab(page, "user-page-imported.png");
 }
 
 }  // namespace
