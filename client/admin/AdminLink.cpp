@@ -32,6 +32,14 @@ bool AdminLink::SendBare(uint8_t sub, uint8_t flag, const std::string& name) {
   return send(Bytes(head));
 }
 
+bool AdminLink::SendNames(uint8_t sub, const std::string& nameA, const std::string& nameB) {
+  ControlPacket head(ControlType::AdminMessage);
+  head.p43 = sub;
+  SetNameUtf8(head.nameA, nameA);
+  SetNameUtf8(head.nameB, nameB);
+  return send(Bytes(head));
+}
+
 bool AdminLink::SendText(uint8_t sub, const std::string& text, const std::string& name) {
   std::string wire;
   if (!CZqKernel_String::UTF82Ansi(text.c_str(), &wire)) return false;

@@ -30,6 +30,9 @@ class AdminLink {
   // A bare 76-byte request with the flag at byte 41 and, for 19 and 20,
   // the own name at byte 8. False when there is no control connection.
   bool SendBare(uint8_t sub, uint8_t flag = 0, const std::string& name = {});
+  // A bare request with texts in both name fields (bytes 8 and 44): the
+  // user's room (18) names the room at 8 and the user at 44.
+  bool SendNames(uint8_t sub, const std::string& nameA, const std::string& nameB);
   // A request with a text (UTF-8, sent in code page 936) and its NUL,
   // sized to the text. False when nothing went: no control connection, or
   // a text with a character that code page 936 lacks.

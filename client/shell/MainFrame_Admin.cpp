@@ -9,6 +9,8 @@
 #include "client/admin/ui/CLoginPWSetting.h"
 #include "client/admin/ui/CSUPERMANAGERDLG.h"
 #include "client/admin/ui/CUserPerMissionPropertyPage.h"
+#include "client/admin/ui/CUserRoomPropertyPage.h"
+#include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "ui/admin/ScreenDpi.h"
@@ -30,6 +32,10 @@ void CVideoConferenceMainFrame::AdminPartDeleter::operator()(AdminPart* part) co
 void CVideoConferenceMainFrame::registerAdmin() {
   m_admin.reset(new AdminPart(*this));
   AdminPart& part = *m_admin;
+  part.pages.SetMaker(AdminPage::UserAccounts,
+                      [](adminpages::PageContext& c) { return new CUserPerMissionPropertyPage(c); });
+  part.pages.SetMaker(AdminPage::RoomMembership,
+                      [](adminpages::PageContext& c) { return new CUserRoomPropertyPage(c); });
   part.pages.SetMaker(AdminPage::UserAccounts,
                       [](adminpages::PageContext& c) { return new CUserPerMissionPropertyPage(c); });
   m_dialogs->SetMaker(FrameDialog::SuperAdminLogin, [this, &part](QWidget* owner) -> QWidget* {

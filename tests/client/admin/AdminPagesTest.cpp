@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "client/admin/AdminLink.h"
 #include "client/admin/AdminRules.h"
@@ -25,6 +26,7 @@
 #include "client/admin/ui/CSupperManagerSetting.h"
 #include "client/admin/ui/CUserAndConfManager.h"
 #include "client/admin/ui/CUserPerMissionPropertyPage.h"
+#include "client/admin/ui/CUserRoomPropertyPage.h"
 #include "client/core/DizFixture.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
@@ -1281,6 +1283,193 @@ TEST_F(AdminUserPage, TheCsvImportSendsEveryNamedLineOfAGbkOrAUtf8File) {
   for (const char* name : {"孙七", "周八", "吴九", "9457+3352", "郑十", "钱一"})
     EXPECT_GE(RowOf(page, name), 0);
   Grab(page, "user-page-imported.png");
+}
+
+// --- The room membership page ----------------------------------------------------
+
+class AdminMembershipPage : public AdminFixture {
+ protected:
+  // A room added through bob's room page; true when the server listed it.
+  bool AddRoom(Recorded& r, const std::string& name, const std::string& begin, const std::string& end) {
+    adminpages::PageContext c{r.link, prompter, {}};
+    CConfManager page(c);
+    page.m_timer->stop();
+    RoomInput in;
+    in.name = name;
+    in.begin = begin;
+    in.end = end;
+    Fill(page, in);
+    page.OnAdd();
+    return Pump([&] {
+      for (const RoomRecord& room : r.link.Lists().rooms)
+        if (room.roomName == name) return true;
+      return false;
+    });
+  }
+  static QStringList Rows(adminui::ReportList* list) {
+    QStringList out;
+    for (int i = 0; i < list->rowCount(); ++i) out << list->Text(i, 0);
+    return out;
+  }
+  static int RowNamed(adminui::ReportList* list, const QString& name) {
+    for (int i = 0; i < list->rowCount(); ++i)
+      if (list->Text(i, 0) == name) return i;
+    return -1;
+  }
+  // The users the server assigns to the room (72/17), by name.
+  std::set<std::string> ServerRoomUsers(CUserRoomPropertyPage& page, Recorded& r, size_t expected) {
+    std::set<std::string> names;
+    // Emptied first, so only the answer fills it.
+    r.link.UpdateLists([](AdminLists& l) { l.roomUsers.clear(); });
+    page.OnRoomSelChange();
+    EXPECT_TRUE(Pump([&] {
+      page.OnTimer();
+      names.clear();
+      for (const UserRecord& u : r.link.Lists().roomUsers) names.insert(u.userName);
+      return names.size() == expected && page.m_roomUsers->rowCount() == static_cast<int>(expected);
+    })) << names.size();
+    return names;
+  }
+};
+
+TEST_F(AdminMembershipPage, SelectedAndTickedUsersJoinTickedOnesLeave) {
+  Grant(*bob);
+  Recorded r(*bob);
+  ASSERT_TRUE(AddRoom(r, "过期会议室", "2000-1-1", "2000-1-2"));
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserRoomPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(r.records.size(), 3u);
+  EXPECT_EQ(r.records[r.records.size() - 3].sub, admin::kListDepts);
+  EXPECT_EQ(r.records[r.records.size() - 2].sub, admin::kListRooms);
+  EXPECT_EQ(r.records[r.records.size() - 2].flag, 1);
+  EXPECT_EQ(r.Last().sub, admin::kListDeptUsers);
+  EXPECT_EQ(r.Last().nameA, "0");
+  EXPECT_EQ(r.Last().size, 76u);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_room->count() == 1 && RowNamed(page.m_users, "dave") >= 0;
+  }));
+  const int everyone = page.m_users->rowCount();  // the administrator's row too
+  // Only the room valid today is offered; the room page's list keeps both.
+  EXPECT_EQ(page.m_room->itemText(0), "Room1");
+  EXPECT_EQ(page.ChosenRoomId(), 1);
+  EXPECT_EQ(r.Last().sub, admin::kListRoomUsers);
+  EXPECT_EQ(r.Last().nameA, "1");
+  EXPECT_EQ(page.m_dept->itemText(0), "全部");
+  {
+    CConfManager rooms(c);
+    rooms.m_timer->stop();
+    ASSERT_TRUE(Pump([&] {
+      rooms.OnTimer();
+      return rooms.m_list->rowCount() == 2;
+    }));
+    page.OnTimer();
+    EXPECT_EQ(page.m_room->count(), 1);
+    EXPECT_EQ(r.link.Lists().rooms.size(), 2u);
+  }
+
+  // carol selected, dave ticked: both join; bob neither.
+  page.show();
+  const int carolRow = RowNamed(page.m_users, "carol"), daveRow = RowNamed(page.m_users, "dave");
+  ASSERT_GE(carolRow, 0);
+  ASSERT_GE(daveRow, 0);
+  page.m_users->selectRow(carolRow);
+  page.m_users->SetChecked(daveRow, true);
+  const size_t before = r.Count(admin::kSetUserRoom);
+  page.OnAddRoomUsers();
+  ASSERT_EQ(r.Count(admin::kSetUserRoom), before + 2);
+  EXPECT_EQ(r.Last().nameA, "1");
+  EXPECT_EQ(r.Last().size, 76u);
+  EXPECT_EQ(Rows(page.m_roomUsers).size(), 2);
+  EXPECT_TRUE(Rows(page.m_roomUsers).contains("carol"));
+  EXPECT_TRUE(Rows(page.m_roomUsers).contains("dave"));
+  // Added twice: nothing goes again.
+  page.OnAddRoomUsers();
+  EXPECT_EQ(r.Count(admin::kSetUserRoom), before + 2);
+  EXPECT_EQ(ServerRoomUsers(page, r, 2), (std::set<std::string>{"carol", "dave"}));
+  Grab(page, "membership-page.png");
+
+  // Only a ticked row leaves: carol selected stays, dave ticked leaves.
+  page.m_roomUsers->clearSelection();
+  page.m_roomUsers->selectRow(RowNamed(page.m_roomUsers, "carol"));
+  page.m_roomUsers->SetChecked(RowNamed(page.m_roomUsers, "dave"), true);
+  page.OnRemoveRoomUsers();
+  ASSERT_EQ(r.Count(admin::kSetUserRoom), before + 3);
+  EXPECT_EQ(r.Last().nameA, "0");
+  EXPECT_EQ(page.m_roomUsers->rowCount(), 0);
+  page.OnTimer();
+  EXPECT_EQ(Rows(page.m_roomUsers), QStringList{"carol"});
+  EXPECT_EQ(ServerRoomUsers(page, r, 1), (std::set<std::string>{"carol"}));
+
+  // "全选" ticks every row; unticked again, none.
+  page.m_allUsers->setChecked(true);
+  page.OnSelectAllUsers();
+  for (int i = 0; i < page.m_users->rowCount(); ++i) EXPECT_TRUE(page.m_users->IsChecked(i));
+  page.m_allUsers->setChecked(false);
+  page.OnSelectAllUsers();
+  for (int i = 0; i < page.m_users->rowCount(); ++i) EXPECT_FALSE(page.m_users->IsChecked(i));
+
+  // A department chosen: the right list is empty until a room is chosen.
+  page.m_dept->setCurrentIndex(0);
+  page.OnDeptSelChange();
+  EXPECT_EQ(r.Last().sub, admin::kListDeptUsers);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_users->rowCount() == everyone;
+  }));
+  EXPECT_EQ(page.m_roomUsers->rowCount(), 0);
+  EXPECT_EQ(ServerRoomUsers(page, r, 1), (std::set<std::string>{"carol"}));
+}
+
+TEST_F(AdminMembershipPage, AManagerWithoutAValidRoomIsToldToChooseOne) {
+  Grant(*bob);
+  Recorded r(*bob);
+  const int dept = AddDept(r, "市场部", "carol");
+  ASSERT_GT(dept, 0);
+  Recorded c(*carol);
+  ASSERT_TRUE(c.link.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  c.link.SetDepartmentFilter(dept);
+  adminpages::PageContext context{c.link, prompter, {}};
+  {
+    // An expired room of her department, and a user of it.
+    CConfManager rooms(context);
+    rooms.m_timer->stop();
+    RoomInput in;
+    in.name = "旧会议室";
+    in.begin = "2000-1-1";
+    in.end = "2000-1-2";
+    Fill(rooms, in);
+    rooms.OnAdd();
+    CUserPerMissionPropertyPage users(context);
+    users.m_timer->stop();
+    users.m_name->setText("孙七");
+    users.m_password->setText("s1");
+    users.OnAddUser();
+    ASSERT_TRUE(Pump([&] {
+      rooms.OnTimer();
+      return rooms.m_list->rowCount() == 1;
+    }));
+  }
+  CUserRoomPropertyPage page(context);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_dept->count() == 2 && page.m_users->rowCount() == 1;
+  }));
+  EXPECT_FALSE(page.m_dept->isEnabled());
+  EXPECT_EQ(page.m_dept->currentText(), "市场部");
+  EXPECT_EQ(page.m_users->Text(0, 0), "孙七");
+  // The expired room stays in the room page's list, and is not offered here.
+  EXPECT_EQ(c.link.Lists().rooms.size(), 1u);
+  EXPECT_EQ(page.m_room->count(), 0);
+  EXPECT_EQ(page.ChosenRoomId(), 0);
+  page.m_users->SetChecked(0, true);
+  page.OnAddRoomUsers();
+  EXPECT_EQ(prompter.LastText(), "请先选择需要进入的会议室，才能使用户进入相应的会议室");
+  EXPECT_EQ(c.Count(admin::kSetUserRoom), 0u);
+  EXPECT_EQ(c.Count(admin::kListRoomUsers), 0u);
 }
 
 }  // namespace
