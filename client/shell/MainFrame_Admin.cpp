@@ -10,7 +10,6 @@
 #include "client/admin/ui/CSUPERMANAGERDLG.h"
 #include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/admin/ui/CUserRoomPropertyPage.h"
-#include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "ui/admin/ScreenDpi.h"
