@@ -27,8 +27,12 @@
 #include "client/admin/ui/CUserAndConfManager.h"
 #include "client/admin/ui/CUserPerMissionPropertyPage.h"
 #include "client/admin/ui/CUserRoomPropertyPage.h"
+#include "client/admin/ui/ConfContentDlg.h"
+#include "client/content/ProgramContent.h"
 #include "client/core/DizFixture.h"
+#include "client/core/MeetingDispatcher.h"
 #include "common/records/ProtocolRecords.h"
+#include "common/xmldocs/CConfContentDoc.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
@@ -1470,6 +1474,274 @@ TEST_F(AdminMembershipPage, AManagerWithoutAValidRoomIsToldToChooseOne) {
   EXPECT_EQ(prompter.LastText(), "请先选择需要进入的会议室，才能使用户进入相应的会议室");
   EXPECT_EQ(c.Count(admin::kSetUserRoom), 0u);
   EXPECT_EQ(c.Count(admin::kListRoomUsers), 0u);
+}
+
+// --- The room settings dialog ----------------------------------------------------
+
+// alice is the room's chairman, bob a member; each dialog is shown the
+// server's answers through the program's content, as in the window.
+class RoomContentDlg : public DizFixture {
+ protected:
+  struct Shown final : RoomSettingsPart {
+    void ShowRoomSettings(const ConfContentFields& f) override {
+      ++answers;
+      if (dialog) dialog->ShowRoomSettings(f);
+    }
+    ConfContentDlg* dialog = nullptr;
+    int answers = 0;
+  };
+  struct Member {
+    Member(CoreHarness& h, ui::Prompter& prompter)
+        : harness(h), r(h), content(nullptr), dialog(r.link, prompter) {
+      h.core().State().SetRoomName("Room1");  // as the window does at its start
+      shown.dialog = &dialog;
+      content.SetRoomSettings(&shown);
+      h.OnWindow([&] { h.core().Dispatcher().SetContent(&content); });
+    }
+    ~Member() {
+      harness.OnWindow([&] { harness.core().Dispatcher().SetContent(nullptr); });
+    }
+    // Opens the dialog as the window does and waits for the answer.
+    bool Open() {
+      const int before = shown.answers;
+      if (!dialog.RequestRoomContent()) return false;
+      return Pump([&] { return shown.answers > before; });
+    }
+    ConfContentFields LastChange() const {
+      ConfContentFields f;
+      for (const Sent& s : r.records)
+        if (s.type == 84) {
+          f = {};
+          CConfContentDoc::ParseRoomNode(CZqKernel_String::UTF82Ansi(s.text), f);
+        }
+      return f;
+    }
+    size_t Changes() const {
+      size_t n = 0;
+      for (const Sent& s : r.records) n += s.type == 84;
+      return n;
+    }
+    CoreHarness& harness;
+    Recorded r;
+    ProgramContent content;
+    Shown shown;
+    ConfContentDlg dialog;
+  };
+
+  void SetUp() override {
+    testsupport::App();
+    StartDiz({{"alice", "a1", 1}, {"bob", "b1"}}, {testclient::Room(1, "Room1")});
+    if (IsSkipped()) return;
+    alice = Join("alice", "a1", nullptr, 1, true);
+    bob = Join("bob", "b1", nullptr, 0, true);
+    ASSERT_TRUE(alice && bob);
+    prompter.SetDefaultAnswer(true);
+  }
+  void TearDown() override {
+    alice.reset();
+    bob.reset();
+    DizFixture::TearDown();
+  }
+
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<CoreHarness> alice, bob;
+};
+
+TEST_F(RoomContentDlg, OpensOnTheRoomsSettingsAndTheChairmanChangesThem) {
+  Member a(*alice, prompter);
+  ASSERT_TRUE(a.Open());
+  // The departments first, then the room's request with the own name.
+  ASSERT_GE(a.r.records.size(), 2u);
+  EXPECT_EQ(a.r.records[a.r.records.size() - 2].sub, admin::kListDepts);
+  const Sent& request = a.r.Last();
+  EXPECT_EQ(request.type, 83);
+  EXPECT_EQ(request.nameA, "alice");
+  EXPECT_EQ(request.size, 76 + CZqKernel_String::UTF82Ansi(request.text).size() + 1);
+  ConfContentDlg& d = a.dialog;
+  EXPECT_EQ(d.m_name->text(), "Room1");
+  EXPECT_FALSE(d.m_name->isEnabled());
+  EXPECT_EQ(d.m_begin->currentText(), "无限制");
+  EXPECT_EQ(d.m_end->currentText(), "无限制");
+  EXPECT_EQ(d.m_password->text(), "");
+  EXPECT_EQ(d.m_dept->currentText(), "无");
+  EXPECT_EQ(d.m_videoLimit->count(), 14);
+  EXPECT_EQ(d.m_fileLimit->count(), 16);
+  Grab(d, "room-settings.png");
+
+  // Both dates empty go empty; the text, the maximum and the type change.
+  d.m_content->setPlainText("议程：第一项\n第二项");
+  d.m_attendNum->setText("12");
+  d.m_type->setEditText("10M以上光纤");
+  prompter.QueueAnswer(false);
+  d.OnModify();
+  EXPECT_EQ(a.Changes(), 0u);
+  d.OnModify();
+  ASSERT_EQ(a.Changes(), 1u);
+  EXPECT_EQ(prompter.LastText(), "修改会议室设置成功");
+  ConfContentFields f = a.LastChange();
+  EXPECT_EQ(f.roomName, "Room1");
+  EXPECT_EQ(f.beginTime, "");
+  EXPECT_EQ(f.endTime, "");
+  EXPECT_EQ(f.type, "2");
+  EXPECT_EQ(f.attendNum, "12");
+  EXPECT_EQ(f.roomPW, "");
+  EXPECT_EQ(f.roomDeptID, "0");
+  EXPECT_EQ(f.roomDeptShow, "0");
+  EXPECT_EQ(a.r.records.back().nameA, "alice");
+
+  // bob reads them, and cannot change them.
+  Member b(*bob, prompter);
+  ASSERT_TRUE(Pump([&] {
+    if (!b.Open()) return false;
+    return b.dialog.m_content->toPlainText() == "议程：第一项\n第二项";
+  }));
+  EXPECT_EQ(b.dialog.m_attendNum->text(), "12");
+  EXPECT_EQ(b.dialog.m_type->currentText(), "10M以上光纤");
+  b.dialog.OnModify();
+  EXPECT_EQ(prompter.LastText(), "只有主席才有权限修改会议室设置");
+  EXPECT_EQ(b.Changes(), 0u);
+  // Even sent by hand, the server keeps the room as alice left it.
+  ConfContentFields forged = f;
+  forged.content = "bob was here";
+  CConfContentDoc doc;
+  doc.AddRoomNode(forged);
+  doc.LeaveElement();
+  ASSERT_TRUE(b.r.link.SendContentText(ControlType::RoomContentUpdate, doc.text()));
+  ASSERT_TRUE(WaitLogged("room content changed by a non-chairman"));
+  ASSERT_TRUE(b.Open());
+  EXPECT_EQ(b.dialog.m_content->toPlainText(), "议程：第一项\n第二项");
+}
+
+TEST_F(RoomContentDlg, TheChecksOfAChangeComeInOrder) {
+  Member a(*alice, prompter);
+  ASSERT_TRUE(a.Open());
+  ConfContentDlg& d = a.dialog;
+  struct Case {
+    std::string password, begin, end;
+    const char* refusal;  // nullptr: sent
+  };
+  const std::vector<Case> cases = {
+      {Chinese(11), "无限制", "无限制", nullptr},  // 22 bytes
+      {Chinese(11) + "x", "无限制", "无限制", "密码不能超过22个字符"},
+      {"", "2027-1-1", "2027-1-1", "会议室开始时间应该少于结束时间"},
+      {"", "2027-1-1 08:00:00", "2027-1-1 23:00:00", "会议室开始时间应该少于结束时间"},
+      {"", "2027-1-1", "2027-1-2", nullptr},
+      {"", "无限制", "2027-1-2", nullptr},
+      {"", "2027-1-1", "无限制", nullptr},
+      {"", "2027.1.1 - 2027.1.3", "2027-1-9", "会议室开始时间应该少于结束时间"},  // not a date
+      {"", "明天", "2027-1-9", "会议室开始时间应该少于结束时间"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password + "|" + c.begin + "|" + c.end);
+    const size_t before = a.Changes();
+    d.m_password->setText(QString::fromStdString(c.password));
+    d.m_begin->setEditText(QString::fromStdString(c.begin));
+    d.m_end->setEditText(QString::fromStdString(c.end));
+    d.OnModify();
+    if (c.refusal) {
+      EXPECT_EQ(a.Changes(), before);
+      EXPECT_EQ(prompter.LastText(), c.refusal);
+      EXPECT_EQ(d.m_begin->currentText().toStdString(), c.begin);  // the input stays
+      continue;
+    }
+    ASSERT_EQ(a.Changes(), before + 1);
+    const ConfContentFields f = a.LastChange();
+    EXPECT_EQ(f.roomPW, c.password);
+    EXPECT_EQ(f.beginTime, admin::DateValue(c.begin));
+    EXPECT_EQ(f.endTime, admin::DateValue(c.end));
+    EXPECT_EQ(a.r.Last().size, 76 + CZqKernel_String::UTF82Ansi(a.r.Last().text).size() + 1);
+  }
+  // A long text goes whole, sized to its document.
+  std::string agenda;
+  for (int i = 0; i < 200; ++i) agenda += "第" + std::to_string(i) + "项议程\n";
+  d.m_content->setPlainText(QString::fromStdString(agenda));
+  d.m_begin->setEditText("无限制");
+  d.m_end->setEditText("无限制");
+  d.m_password->clear();
+  d.OnModify();
+  EXPECT_GT(a.r.Last().size, 1000u);
+  EXPECT_EQ(a.LastChange().content, agenda);
+  // The calendar's pick of the end leaves the begin as it was.
+  d.m_begin->setEditText("2027-1-1");
+  d.show();
+  d.m_end->showPopup();
+  ASSERT_TRUE(d.m_end->Calendar());
+  d.m_end->Pick(QDate(2027, 3, 4));
+  EXPECT_EQ(d.m_end->currentText(), "2027-3-4");
+  EXPECT_EQ(d.m_begin->currentText(), "2027-1-1");
+  EXPECT_TRUE(ConfContentDlg::IsDateWindowValid("", "anything"));
+}
+
+TEST_F(RoomContentDlg, TheDepartmentBoxAndTheCodesFollowTheAnswer) {
+  Member a(*alice, prompter);
+  a.r.link.UpdateLists([](AdminLists& l) {
+    DeptRecord three, five;
+    three.deptID = "3";
+    three.deptName = "三部";
+    five.deptID = "5";
+    five.deptName = "五部";
+    l.departments = {three, five};
+  });
+  ConfContentDlg& d = a.dialog;
+  ConfContentFields f;
+  f.roomName = "Room1";
+  f.isPW = "3";
+  f.type = "4";
+  f.limitVideo = "123";
+  f.roomDeptShow = "1";
+  f.roomDeptID = "5";
+  f.beginTime = "2027-01-01 00:00:00";
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_dept->count(), 3);
+  EXPECT_EQ(d.m_dept->currentIndex(), 2);
+  EXPECT_EQ(d.m_needPassword->currentText(), "是且需审批");
+  EXPECT_EQ(d.m_type->currentText(), "512K以下ADSL");
+  EXPECT_EQ(d.m_videoLimit->currentText(), "123");  // not in the list, shown as it is
+  EXPECT_EQ(d.m_show->currentIndex(), 1);
+  EXPECT_EQ(d.m_begin->currentText(), "2027-01-01 00:00:00");
+  EXPECT_EQ(d.m_end->currentText(), "无限制");
+  // A code with no entry leaves the combo's text as it was.
+  f.isPW = "9";
+  f.type = "7";
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_needPassword->currentText(), "是且需审批");
+  EXPECT_EQ(d.m_type->currentText(), "512K以下ADSL");
+  d.m_begin->setEditText("无限制");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().roomDeptID, "5");
+  EXPECT_EQ(a.LastChange().roomDeptShow, "1");
+  EXPECT_EQ(a.LastChange().isPW, "3");
+  EXPECT_EQ(a.LastChange().type, "4");
+  // Typed texts: a need goes as typed, a type as "0".
+  d.m_needPassword->setEditText("9");
+  d.m_type->setEditText("卫星");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().isPW, "9");
+  EXPECT_EQ(a.LastChange().type, "0");
+  // No department 5: "无", and "0" is sent.
+  a.r.link.UpdateLists([](AdminLists& l) { l.departments.resize(1); });
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_dept->currentText(), "无");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().roomDeptID, "0");
+  // The agenda template, reached by no control.
+  d.OnFillTemplate();
+  EXPECT_TRUE(d.m_content->toPlainText().contains("会议议程"));
+  EXPECT_TRUE(d.m_content->toPlainText().contains("今天我们会议的议程是"));
+}
+
+TEST_F(RoomContentDlg, WithoutAConnectionNothingIsSaidToHaveGone) {
+  CoreHarness offline(true);
+  offline.core().State().SetChairmanFlag(true);
+  offline.core().State().SetRoomName("Room1");
+  AdminLink link(offline.core());
+  ConfContentDlg d(link, prompter);
+  EXPECT_FALSE(d.RequestRoomContent());
+  d.m_begin->setEditText("无限制");
+  d.m_end->setEditText("无限制");
+  d.OnModify();
+  EXPECT_EQ(prompter.LastText(), "未连接服务器，修改没有发送");
+  EXPECT_TRUE(d.m_name->text().isEmpty());
 }
 
 }  // namespace
