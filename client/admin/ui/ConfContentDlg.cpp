@@ -60,6 +60,8 @@ ConfContentDlg::ConfContentDlg(AdminLink& link, ui::Prompter& prompter, QWidget*
   m_dept->setObjectName("1023");
   m_content = new QPlainTextEdit;
   m_content->setObjectName("1211");
+  // Tab leaves the text for the next control, as in the other dialogs.
+  m_content->setTabChangesFocus(true);
   auto* modify = new QPushButton("修改");
   modify->setObjectName("1");
   modify->setDefault(true);
