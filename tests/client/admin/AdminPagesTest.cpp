@@ -993,6 +993,25 @@ TEST_F(AdminDelUserDlg, TheQuestionComesAfterTheDialogClosed) {
   EXPECT_TRUE(carol->effects.lines.Wait("notice 您已经被主席请出了会议室", 20s));
 }
 
+TEST_F(AdminConsole, EveryPagesDefaultButtonIsTheConsolesWhenItsPageShows) {
+  Recorded r(*bob);
+  AdminPageList pages = AdminPageList::Standard();
+  pages.SetMaker(AdminPage::UserAccounts,
+                 [](adminpages::PageContext& c) { return new CUserPerMissionPropertyPage(c); });
+  pages.SetMaker(AdminPage::RoomMembership,
+                 [](adminpages::PageContext& c) { return new CUserRoomPropertyPage(c); });
+  CAdminConsole console(pages, AdminConsoleKind::SuperManager, {r.link, prompter, {}});
+  const std::vector<std::pair<AdminPage, int>> shown = {
+      {AdminPage::UserAccounts, 0}, {AdminPage::Departments, 1}, {AdminPage::UserAccounts, 0}};
+  for (const auto& [page, index] : shown) {
+    SCOPED_TRACE(index);
+    console.ShowPage(index);
+    auto* add = console.Page(page)->findChild<QPushButton*>("1");
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isDefault());
+  }
+}
+
 // --- The user accounts page ----------------------------------------------------
 
 class AdminUserPage : public AdminFixture {
