@@ -17,6 +17,16 @@ void AdminLink::SetDepartmentFilter(int32_t filter) {
 }
 
 std::string AdminLink::OwnName() const { return m_core.State().UserName(); }
+std::string AdminLink::RoomName() const { return m_core.State().RoomName(); }
+bool AdminLink::IsChairman() const { return m_core.State().IsChairman(); }
+
+bool AdminLink::SendContentText(ControlType type, const std::string& text) {
+  std::string wire;
+  if (!CZqKernel_String::UTF82Ansi(text.c_str(), &wire)) return false;
+  ControlPacket head(type);
+  SetNameUtf8(head.nameA, OwnName());
+  return send(WithText(head, wire));
+}
 
 bool AdminLink::send(std::span<const uint8_t> record) {
   if (!m_core.HasLink(ConferenceCore::Link::Control)) return false;
@@ -29,6 +39,14 @@ bool AdminLink::SendBare(uint8_t sub, uint8_t flag, const std::string& name) {
   head.p41 = flag;
   head.p43 = sub;
   SetNameUtf8(head.nameA, name);
+  return send(Bytes(head));
+}
+
+bool AdminLink::SendNames(uint8_t sub, const std::string& nameA, const std::string& nameB) {
+  ControlPacket head(ControlType::AdminMessage);
+  head.p43 = sub;
+  SetNameUtf8(head.nameA, nameA);
+  SetNameUtf8(head.nameB, nameB);
   return send(Bytes(head));
 }
 

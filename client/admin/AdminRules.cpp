@@ -120,6 +120,18 @@ std::string DeptDocument(const DeptRecord& d) {
   return doc.text();
 }
 
+std::string UserDocument(const UserRecord& u) {
+  CConferenceManagerDoc doc;
+  doc.CreateRoot();
+  doc.AddUserManagerMessage(u);
+  doc.LeaveElement();
+  return doc.text();
+}
+
+std::vector<std::string> UserRow(const UserRecord& u, const std::vector<DeptRecord>& depts) {
+  return {u.userID, u.userName, "*", u.isChairMan == "1" ? "是" : "否", DeptNameOf(depts, u.deptID), u.phone};
+}
+
 std::string LoginInfoDocument(const LoginInfoRecord& l) {
   CConferenceManagerDoc doc;
   doc.CreateRoot();

@@ -15,6 +15,10 @@ namespace admin {
 
 // The administration sub-operations the pages send (byte 43 of a 72).
 enum Sub : uint8_t {
+  kAddUser = 0,
+  kDeleteUser = 1,
+  kUpdateUser = 2,
+  kListUsers = 3,
   kAddRoom = 4,
   kDeleteRoom = 5,
   kUpdateRoom = 6,
@@ -27,6 +31,9 @@ enum Sub : uint8_t {
   kDeleteDept = 13,
   kUpdateDept = 14,
   kListDepts = 15,
+  kListDeptUsers = 16,
+  kListRoomUsers = 17,
+  kSetUserRoom = 18,
   kChangePassword = 19,
   kAddLoginInfo = 21,
   kDeleteLoginInfo = 22,
@@ -73,6 +80,8 @@ bool CheckRoomDates(const std::string& begin, const std::string& end);
 
 // The name of the first department of that id ("无" when none).
 std::string DeptNameOf(const std::vector<DeptRecord>& depts, const std::string& deptID);
+// The 6 texts of a user's row: the password is always "*".
+std::vector<std::string> UserRow(const UserRecord& user, const std::vector<DeptRecord>& depts);
 // The 13 texts of a room's row.
 std::vector<std::string> RoomRow(const RoomRecord& room, const std::vector<DeptRecord>& depts);
 
@@ -83,6 +92,7 @@ std::string LoginTypeCode(const std::string& word);
 // The documents of the requests (UTF-8).
 std::string RoomDocument(const RoomRecord& room);
 std::string DeptDocument(const DeptRecord& dept);
+std::string UserDocument(const UserRecord& user);
 std::string LoginInfoDocument(const LoginInfoRecord& record);
 std::string PasswordDocument(const std::string& oldPassword, const std::string& newPassword);
 

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "client/commands/RemoteSettingsService.h"
+#include "common/xmldocs/CConfContentDoc.h"
 
 ProgramContent::ProgramContent(RemoteSettingsService* service)
     : m_service(service), m_window(std::make_unique<QObject>()) {}
@@ -55,6 +56,13 @@ void ProgramContent::ClearPage() {
 
 void ProgramContent::ShowNote(const std::string& content) {
   if (NotePart* notes = m_notes.load()) notes->SetNoteText(content);
+}
+
+void ProgramContent::ShowRoomSettings(const ConfContentFields& fields) {
+  if (!m_roomSettings.load()) return;
+  onWindowThread([this, fields] {
+    if (RoomSettingsPart* part = m_roomSettings.load()) part->ShowRoomSettings(fields);
+  });
 }
 
 void ProgramContent::CoBrowsingMessage(std::span<const uint8_t> record) {

@@ -77,6 +77,14 @@ class PeerFilesPart {
   virtual void PeerOfferAnswered(bool accepted) = 0;
 };
 
+// The room settings dialog: the server's answer to a room content request.
+class RoomSettingsPart {
+ public:
+  virtual ~RoomSettingsPart() = default;
+  // Window thread.
+  virtual void ShowRoomSettings(const ConfContentFields& fields) = 0;
+};
+
 class ProgramContent : public MeetingContent {
  public:
   // Built on the window thread; `service` may be null (no remote settings).
@@ -93,6 +101,8 @@ class ProgramContent : public MeetingContent {
   void SetCoBrowsing(CoBrowsingPart* coBrowsing) { m_coBrowsing.store(coBrowsing); }
   void SetSignIn(SignInPart* signIn) { m_signIn = signIn; }
   void SetPeerFiles(PeerFilesPart* files) { m_peerFiles.store(files); }
+  // An answer while none is attached is dropped.
+  void SetRoomSettings(RoomSettingsPart* roomSettings) { m_roomSettings.store(roomSettings); }
 
   void WhiteboardMessage(std::span<const uint8_t> record) override;
   std::vector<uint8_t> WhiteboardContent() override;
@@ -102,6 +112,7 @@ class ProgramContent : public MeetingContent {
   void ShowPageImage(std::span<const uint8_t> image, bool picture) override;
   void ClearPage() override;
   void ShowNote(const std::string& content) override;
+  void ShowRoomSettings(const ConfContentFields& fields) override;
   void CoBrowsingMessage(std::span<const uint8_t> record) override;
 
   void RemoteSettingsRequested(bool video, const std::string& chairman) override;
@@ -122,6 +133,7 @@ class ProgramContent : public MeetingContent {
   std::atomic<CoBrowsingPart*> m_coBrowsing{nullptr};
   SignInPart* m_signIn = nullptr;  // window thread
   std::atomic<PeerFilesPart*> m_peerFiles{nullptr};
+  std::atomic<RoomSettingsPart*> m_roomSettings{nullptr};
   // Lives on the window thread; calls posted to it die with it.
   std::unique_ptr<QObject> m_window;
 };

@@ -125,7 +125,15 @@ void MeetingDispatcher::onAdminMessage(const uint8_t* record, size_t size) {
         // A renamed room is still the room of its id.
         if (head.p43 == 6 && ReplaceFirst(l.rooms, reply, [](const RoomRecord& r) { return r.roomID; }))
           l.roomsChanged = true;
-        if (head.p43 == 7) l.rooms = reply;
+        if (head.p43 == 7 && head.p41 == 1) {
+          // The membership page's valid rooms, apart from the room page's.
+          if (l.validRooms != reply) {
+            l.validRooms = reply;
+            l.validRoomsChanged = true;
+          }
+        } else if (head.p43 == 7) {
+          l.rooms = reply;
+        }
       });
       break;
     }

@@ -91,13 +91,16 @@ struct SharedFileEntry {
 struct AdminLists {
   std::vector<UserRecord> users, allUsers, roomUsers;
   std::vector<RoomRecord> rooms;
+  // The rooms valid today (the answer to 72/7 with byte 41 = 1): the
+  // membership page's own list, so the room page keeps every room.
+  std::vector<RoomRecord> validRooms;
   std::vector<DeptRecord> departments;
   std::vector<CSignRecord> signRecords;
   std::vector<LoginInfoRecord> loginInfos;
   std::vector<VoteInfo> votes;
   std::vector<VoteResult> voteResults;
   bool usersChanged = false, roomsChanged = false, departmentsChanged = false, roomUsersChanged = false,
-       votesChanged = false, loginInfosChanged = false;
+       votesChanged = false, loginInfosChanged = false, validRoomsChanged = false;
   bool passwordValidation = false;
   int32_t departmentFilter = -1;  // -1: every department
 };

@@ -234,6 +234,10 @@ AdminReply CAdminHandler::HandleAdmin(const AdminCaller& caller, std::string_vie
       break;
     case Answer::Document:
       if (!r.document.empty()) reply.record = documentAnswer(72, sub, r.document, caller);
+      // The room list says which list it is (byte 41: the rooms valid today),
+      // so the room page and the membership page each keep their own.
+      if (op->op == AdminOp::ListRooms && !reply.record.empty())
+        reply.record[41] = static_cast<char>(head.p41);
       break;
     case Answer::DocumentAlways:
       reply.record = documentAnswer(72, sub, r.document, caller);

@@ -8,7 +8,8 @@
 // "视频设置" (allowing the camera again) and picks 352*288: his Client.ini
 // holds it, his pictures reach alice again, and a third member (carol, a
 // protocol client on A) decodes them as 352 x 288. The screens go to
-// build/artifacts/admin.
+// build/artifacts/admin. A second case: alice changes the room's text and maximum
+// in "会议室设置", bob's dialog shows them and his own "修改" is refused.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -83,6 +84,17 @@ int Differing(const std::string& first, const std::string& second, const Region&
 
 class AccountsSettingsEndToEnd : public TwoHostTest {
  protected:
+  std::vector<std::string> Tools() const override { return {"sqlite3"}; }
+  std::string Sql(const std::string& query) {
+    for (const auto& entry : fs::recursive_directory_iterator(hosts.server)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".db" && ext != ".mdb" && ext != ".sqlite") continue;
+      const std::string out =
+          testx11::Shell("sqlite3 '" + entry.path().string() + "' \"" + query + "\" 2>/dev/null");
+      if (!out.empty()) return out;
+    }
+    return {};
+  }
   // The entry of the menu `menuKey` opens that opens `title`: the enabled
   // entries tried from `from` Down keys on, a wrong window closed with ESC.
   std::optional<testx11::Window> Open(const Child& client, const Host& host, const testx11::Window& main,
@@ -223,6 +235,48 @@ TEST_F(AccountsSettingsEndToEnd, LocalAndVideoSettings) {
       },
       30s, 300ms);
   EXPECT_EQ(size, (std::pair<int, int>{352, 288})) << records.size() << " video records of bob";
+}
+
+// alice (chairman) changes the room's text and maximum in "会议室设置"; the
+// room's row holds them, bob's dialog shows them, and bob's own "修改" is
+// refused without a question (the row stays as alice left it).
+TEST_F(AccountsSettingsEndToEnd, RoomSettings) {
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, kAliceCamera));
+  const auto aliceWindow = a.MainWindow();
+  ASSERT_TRUE(aliceWindow) << a.ClientOutput();
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera));
+  const auto bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
+  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+
+  const auto dialog = Open(hosts.alice, a, *aliceWindow, "alt+f", "会议室设置", 1);
+  ASSERT_TRUE(dialog) << "no room settings dialog";
+  Grab(a, "alice-room-settings.png");
+  // The focus starts on "需要密码": seven Tabs to the maximum, three more
+  // to the room text, one more to "修改".
+  Keys(a, "Tab Tab Tab Tab Tab Tab Tab ctrl+a");
+  a.X("xdotool type --delay 60 '7'");
+  Keys(a, "Tab Tab Tab");
+  a.X("xdotool type --delay 60 'Agenda 42'");
+  Grab(a, "alice-room-settings-typed.png");
+  Keys(a, "Tab space");
+  ASSERT_TRUE(AnswerYes(a)) << "no question";
+  ASSERT_TRUE(AnswerYes(a)) << "no success box";
+  EXPECT_TRUE(
+      waitUntil([&] { return Sql("SELECT content FROM t_userroom").find("Agenda 42") != std::string::npos; },
+                20s, 200ms))
+      << Sql("SELECT content, attendNum FROM t_userroom");
+  const std::string stored = Sql("SELECT content, attendNum FROM t_userroom");
+  EXPECT_NE(stored.find("Agenda 42|7"), std::string::npos) << stored;
+
+  const auto bobs = Open(hosts.bob, bob, *bobWindow, "alt+f", "会议室设置", 1);
+  ASSERT_TRUE(bobs) << "no room settings dialog at bob";
+  Grab(bob, "bob-room-settings.png");
+  Keys(bob, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space");
+  // The refusal, and no question after it.
+  ASSERT_TRUE(AnswerYes(bob)) << "no refusal box";
+  EXPECT_FALSE(WaitForWindow(bob, "提示", 2s));
+  EXPECT_EQ(Sql("SELECT content, attendNum FROM t_userroom"), stored);
 }
 
 }  // namespace

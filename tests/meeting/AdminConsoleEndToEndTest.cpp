@@ -110,22 +110,26 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
     host.X("xdotool mousemove " + std::to_string(p.x + dx) + " " + std::to_string(p.y + dy) + " click 1");
   };
 
+  // The navigator's rows, 15 pixels apart: user accounts, departments,
+  // rooms, room membership, settings, login records.
   // The department "研发部" with carol as its manager.
   // The plain letters first; the Chinese name after them, then Return on
   // the page's default button "添加", in the order the keys are typed.
+  click(bob, c, 44, 12);
   click(bob, c, 606, 467);
   Type(bob, "carol");
   click(bob, c, 324, 467);
   Type(bob, "研发部");
+  Grab(bob, "bob-department-typed.png");
   Keys(bob, "Return");
   ASSERT_TRUE(
       waitUntil([&] { return !Sql("SELECT dept_name FROM t_departmentmanager").empty(); }, 15s, 200ms))
       << "no department stored";
   EXPECT_EQ(Sql("SELECT dept_name, dept_manager FROM t_departmentmanager"), "研发部|carol\n");
   Grab(bob, "bob-department.png");
-  click(bob, c, 44, 12);
+  click(bob, c, 44, 27);
   Grab(bob, "bob-rooms.png");
-  click(bob, c, 54, 27);
+  click(bob, c, 54, 57);
   Grab(bob, "bob-settings.png");
 
   // The password check switched off and on: the server's settings follow,
@@ -146,7 +150,7 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
   }
 
   // The login records: the three logins, listed.
-  click(bob, c, 44, 42);
+  click(bob, c, 44, 72);
   Grab(bob, "bob-login-records.png");
   // Exported: the sheet holds them.
   click(bob, c, 1038, 11);
@@ -172,7 +176,8 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
   for (const char* text : {"登录ID", "会议名称", "alice", "bob", "carol", "上线"})
     EXPECT_NE(strings.find(text), std::string::npos) << text << " in " << strings;
 
-  // carol manages it: her console holds the rooms page alone.
+  // carol manages it: her console holds the user accounts, rooms and
+  // room membership pages.
   const auto carols = Open(hosts.carolClient, a, *carolWindow, "远程会议管理(部门管理员)");
   ASSERT_TRUE(carols) << "no console at carol";
   Grab(a, "carol-console.png");
@@ -182,7 +187,7 @@ TEST_F(AdminConsoleEndToEnd, ConsolesOfTheAdministratorAndADepartmentManager) {
 
   // bob kicks carol from the settings page: her program leaves and ends.
   bob.X("xdotool windowactivate --sync " + console->id);
-  click(bob, c, 54, 27);
+  click(bob, c, 54, 57);
   click(bob, c, 619, 236);
   Type(bob, "carol");
   click(bob, c, 1027, 236);

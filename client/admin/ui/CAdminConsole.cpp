@@ -22,6 +22,10 @@ CAdminConsole::CAdminConsole(const AdminPageList& pages, AdminConsoleKind kind,
     QWidget* made = pages.Make(page, m_context);
     if (!made) continue;
     m_made.emplace_back(page, made);
+    QPushButton* byDefault = nullptr;
+    for (QPushButton* button : made->findChildren<QPushButton*>())
+      if (!byDefault && button->isDefault()) byDefault = button;
+    m_defaults.emplace_back(byDefault);
     m_navigator->addItem(made->windowTitle());
     m_pages->addWidget(made);
   }
@@ -46,12 +50,11 @@ CAdminConsole::CAdminConsole(const AdminPageList& pages, AdminConsoleKind kind,
 }
 
 void CAdminConsole::defaultOf(int index) {
-  if (QWidget* page = m_pages->widget(index))
-    for (QPushButton* button : page->findChildren<QPushButton*>())
-      if (button->isDefault()) {
-        button->setDefault(false);
-        button->setDefault(true);
-      }
+  if (index < 0 || index >= static_cast<int>(m_defaults.size())) return;
+  if (QPushButton* button = m_defaults[static_cast<size_t>(index)]) {
+    button->setDefault(false);
+    button->setDefault(true);
+  }
 }
 
 QWidget* CAdminConsole::Page(AdminPage page) const {

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <vector>
 
@@ -34,4 +36,7 @@ class CAdminConsole : public QDialog {
   QListWidget* m_navigator;
   QStackedWidget* m_pages;
   std::vector<std::pair<AdminPage, QWidget*>> m_made;
+  // Each page's default button as the page made it (null when none): the
+  // dialog keeps one default, so the others lose their mark in it.
+  std::vector<QPointer<QPushButton>> m_defaults;
 };

@@ -3,11 +3,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <fstream>
 
-#include "common/util/TextBytes.h"
 #include "common/xmldocs/CXmlMessageDoc.h"
-#include "kernel/CZqKernel_String.h"
+#include "common/xmldocs/UserImportFile.h"
 
 using pages::Q;
 using pages::S;
@@ -16,13 +14,6 @@ namespace {
 
 const char* const kWarning = "警告";
 const char* const kNotice = "提示";
-
-std::string trimmed(std::string s) {
-  const char* ws = " \t\r\n";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 }  // namespace
 
@@ -219,21 +210,12 @@ void CUserPerMissionPropertyPage::OnBatchAddUsers() {
 }
 
 void CUserPerMissionPropertyPage::importFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return m_context.prompter.Warn(kNotice, "无法打开选择的批量用户文件！");
-  for (std::string line; std::getline(file, line);) {
-    // Lines are code page 936 as the older files have them, or UTF-8.
-    if (!textbytes::IsUtf8(line)) line = CZqKernel_String::Ansi2UTF8(line);
-    line = trimmed(line);
-    if (line.empty()) continue;
-    const size_t comma = line.find(',');
+  const auto entries = userimport::ReadFile(path);
+  if (!entries) return m_context.prompter.Warn(kNotice, "无法打开选择的批量用户文件！");
+  for (const userimport::Entry& e : *entries) {
     UserRecord u;
-    u.userName = trimmed(line.substr(0, comma));
-    if (comma != std::string::npos) {
-      const std::string rest = line.substr(comma + 1);
-      u.password = trimmed(rest.substr(0, rest.find(',')));
-    }
-    if (u.userName.empty()) continue;
+    u.userName = e.name;
+    u.password = e.password;
     // The same add as the button's: a taken name is skipped.
     const auto taken = m_context.admin.UserNameTaken(u.userName);
     if (!taken || *taken) continue;

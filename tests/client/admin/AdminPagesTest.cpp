@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "client/admin/AdminLink.h"
 #include "client/admin/AdminRules.h"
@@ -24,8 +25,14 @@
 #include "client/admin/ui/CSUPERMANAGERDLG.h"
 #include "client/admin/ui/CSupperManagerSetting.h"
 #include "client/admin/ui/CUserAndConfManager.h"
+#include "client/admin/ui/CUserPerMissionPropertyPage.h"
+#include "client/admin/ui/CUserRoomPropertyPage.h"
+#include "client/admin/ui/ConfContentDlg.h"
+#include "client/content/ProgramContent.h"
 #include "client/core/DizFixture.h"
+#include "client/core/MeetingDispatcher.h"
 #include "common/records/ProtocolRecords.h"
+#include "common/xmldocs/CConfContentDoc.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
 #include "support/OffscreenApp.h"
@@ -984,6 +991,776 @@ TEST_F(AdminDelUserDlg, TheQuestionComesAfterTheDialogClosed) {
   dialog.m_users->setEditText("carol");
   dialog.OnKickUser();
   EXPECT_TRUE(carol->effects.lines.Wait("notice 您已经被主席请出了会议室", 20s));
+}
+
+TEST_F(AdminConsole, EveryPagesDefaultButtonIsTheConsolesWhenItsPageShows) {
+  Recorded r(*bob);
+  AdminPageList pages = AdminPageList::Standard();
+  pages.SetMaker(AdminPage::UserAccounts,
+                 [](adminpages::PageContext& c) { return new CUserPerMissionPropertyPage(c); });
+  pages.SetMaker(AdminPage::RoomMembership,
+                 [](adminpages::PageContext& c) { return new CUserRoomPropertyPage(c); });
+  CAdminConsole console(pages, AdminConsoleKind::SuperManager, {r.link, prompter, {}});
+  const std::vector<std::pair<AdminPage, int>> shown = {
+      {AdminPage::UserAccounts, 0}, {AdminPage::Departments, 1}, {AdminPage::UserAccounts, 0}};
+  for (const auto& [page, index] : shown) {
+    SCOPED_TRACE(index);
+    console.ShowPage(index);
+    auto* add = console.Page(page)->findChild<QPushButton*>("1");
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isDefault());
+  }
+}
+
+// --- The user accounts page ----------------------------------------------------
+
+class AdminUserPage : public AdminFixture {
+ protected:
+  UserRecord SentUser(const Sent& s) {
+    std::vector<UserRecord> users;
+    CConferenceManagerDoc::ParseUserManagerMessages(CZqKernel_String::UTF82Ansi(s.text), users);
+    return users.empty() ? UserRecord{} : users.front();
+  }
+  // Pumps the page's redraw until the listed user has a row; its row.
+  int RowOf(CUserPerMissionPropertyPage& page, const std::string& name) {
+    int row = -1;
+    EXPECT_TRUE(Pump([&] {
+      page.OnTimer();
+      for (int i = 0; i < page.m_list->rowCount(); ++i)
+        if (Cell(page.m_list, i, 1).toStdString() == name) row = i;
+      return row >= 0;
+    })) << name;
+    return row;
+  }
+};
+
+TEST_F(AdminUserPage, AddsAreCheckedInOrderAndSentSizedToTheirDocument) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  EXPECT_EQ(r.Count(admin::kListUsers), 1u);
+  EXPECT_EQ(r.Count(admin::kListDepts), 1u);
+  EXPECT_TRUE(page.m_list->isColumnHidden(0));
+  ASSERT_GE(RowOf(page, "dave"), 0);
+  EXPECT_EQ(Cell(page.m_list, RowOf(page, "bob"), 2), "*");
+  EXPECT_EQ(page.m_password->text(), "");
+  Grab(page, "user-page.png");
+
+  struct Case {
+    std::string name, password, rights;
+    const char* refusal;  // nullptr: sent
+  };
+  const std::vector<Case> cases = {
+      {"", "p", "否", "请填写用户名"},
+      {"bob", "p", "否", "用户名重复"},
+      {"张三", "", "否", "请填写密码"},
+      {"张三", Chinese(11) + "x", "否", "密码不能超过22个字符"},  // 23 bytes
+      {"张三", "p", "", "请选择权限"},
+      {"张三", Chinese(11), "是", nullptr},  // 22 bytes fit
+      {"Bob", "p", "否", nullptr},           // another letter case is another name
+      {"9457+3352", "p", "否", nullptr},     // an ordinary name
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name + "/" + k.password + "/" + k.rights);
+    const size_t before = r.Count(admin::kAddUser);
+    const size_t boxes = prompter.ShownBoxes().size();
+    page.m_name->setText(QString::fromStdString(k.name));
+    page.m_password->setText(QString::fromStdString(k.password));
+    page.m_rights->setCurrentText(QString::fromStdString(k.rights));
+    page.OnAddUser();
+    if (k.refusal) {
+      EXPECT_EQ(r.Count(admin::kAddUser), before);
+      EXPECT_EQ(prompter.LastText(), k.refusal);
+      continue;
+    }
+    EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+    ASSERT_EQ(r.Count(admin::kAddUser), before + 1);
+    EXPECT_EQ(r.Last().size, 76 + CZqKernel_String::UTF82Ansi(r.Last().text).size() + 1);
+    const UserRecord u = SentUser(r.Last());
+    EXPECT_EQ(u.userID, "-1");
+    EXPECT_EQ(u.userName, k.name);
+    EXPECT_EQ(u.password, k.password);
+    EXPECT_EQ(u.isChairMan, k.rights == "是" ? "1" : "0");
+    EXPECT_EQ(u.deptID, "");  // "无"
+  }
+  const int row = RowOf(page, "张三");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cell(page.m_list, row, 3), "是");
+  EXPECT_EQ(Cell(page.m_list, row, 4), "无");
+  EXPECT_EQ(Cell(page.m_list, row, 2), "*");
+  EXPECT_GE(RowOf(page, "9457+3352"), 0);
+
+  // A phone far beyond the old record's room goes whole.
+  page.m_name->setText("李四");
+  page.m_password->setText("p");
+  page.m_phone->setText(QString::fromStdString(std::string(1500, '7')));
+  page.OnAddUser();
+  EXPECT_GT(r.Last().size, 1500u);
+  EXPECT_GE(RowOf(page, "李四"), 0);
+}
+
+TEST_F(AdminUserPage, ModifyAndDeleteNeedAChoiceAndAnEmptyPasswordKeepsTheStoredOne) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(RowOf(page, "dave"), 0);
+
+  // Before a choice: delete asks for one, modify sends "-1".
+  page.OnDeleteUser();
+  EXPECT_EQ(prompter.LastText(), "请选择用户名");
+  EXPECT_EQ(r.Count(admin::kDeleteUser), 0u);
+  page.m_name->setText("nobody");
+  page.m_rights->setCurrentText("");
+  page.OnModifyUser();
+  ASSERT_EQ(r.Count(admin::kUpdateUser), 1u);
+  EXPECT_EQ(SentUser(r.Last()).userID, "-1");
+  EXPECT_EQ(SentUser(r.Last()).isChairMan, "0");
+  page.m_password->setText(QString::fromStdString(Chinese(11) + "x"));
+  page.OnModifyUser();
+  EXPECT_EQ(prompter.LastText(), "密码不能超过22个字符");
+  EXPECT_EQ(r.Count(admin::kUpdateUser), 1u);
+
+  // dave's phone changes; his password, left empty, stays.
+  page.show();
+  const int row = RowOf(page, "dave");
+  page.m_list->selectRow(row);
+  page.OnUserListClick();
+  EXPECT_EQ(page.m_name->text(), "dave");
+  EXPECT_EQ(page.m_password->text(), "");
+  const int id = page.SelectedUserId();
+  EXPECT_GT(id, 1);
+  page.m_phone->setText("555");
+  page.OnModifyUser();
+  EXPECT_EQ(SentUser(r.Last()).password, "");
+  EXPECT_EQ(SentUser(r.Last()).userID, std::to_string(id));
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return Cell(page.m_list, row, 5) == "555";
+  }));
+  EXPECT_EQ(page.SelectedUserId(), id);
+  dave = Join("dave", "d1", nullptr, 0, true);
+  EXPECT_TRUE(dave) << "the stored password was kept";
+
+  // The built-in administrator is never deleted.
+  r.link.UpdateLists([](AdminLists& l) {
+    UserRecord admin;
+    admin.userID = "1";
+    admin.userName = "admin";
+    l.users.insert(l.users.begin(), admin);
+  });
+  page.OnTimer();
+  page.m_list->clearSelection();
+  page.m_list->selectRow(0);
+  page.OnUserListClick();
+  ASSERT_EQ(page.SelectedUserId(), 1);
+  const size_t boxes = prompter.ShownBoxes().size();
+  page.OnDeleteUser();
+  EXPECT_EQ(r.Count(admin::kDeleteUser), 0u);
+  EXPECT_EQ(prompter.ShownBoxes().size(), boxes);
+
+  // dave is deleted: the row goes, and the list asked for again has him no more.
+  const int daveRow = RowOf(page, "dave");
+  page.m_list->clearSelection();
+  page.m_list->selectRow(daveRow);
+  page.OnUserListClick();
+  const size_t lists = r.Count(admin::kListUsers);
+  page.OnDeleteUser();
+  ASSERT_EQ(r.Count(admin::kDeleteUser), 1u);
+  EXPECT_EQ(r.Last().sub, admin::kListUsers);
+  EXPECT_EQ(r.Count(admin::kListUsers), lists + 1);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    for (int i = 0; i < page.m_list->rowCount(); ++i)
+      if (Cell(page.m_list, i, 1) == "dave") return false;
+    return page.m_list->rowCount() > 0 && Cell(page.m_list, 0, 1) != "admin";
+  }));
+}
+
+TEST_F(AdminUserPage, FindHighlightsOneRowAlsoAcrossOpenings) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  {
+    CUserPerMissionPropertyPage page(c);
+    page.m_timer->stop();
+    ASSERT_GE(RowOf(page, "dave"), 0);
+    page.OnFindUser();
+    EXPECT_EQ(prompter.LastText(), "请填入用户名");
+    page.m_name->setText("Dave");  // the case counts
+    page.OnFindUser();
+    EXPECT_EQ(prompter.LastText(), "用户名查询不到");
+    page.m_name->setText("carol");
+    page.OnFindUser();
+    const int carolRow = RowOf(page, "carol");
+    EXPECT_EQ(CUserPerMissionPropertyPage::LastHighlightedRow(), carolRow);
+    EXPECT_EQ(page.m_list->FirstSelectedRow(), carolRow);
+    EXPECT_EQ(page.SelectedRow(), carolRow);
+    EXPECT_EQ(page.m_name->text(), "carol");
+  }
+  // A second opening: the find clears the row the first one highlighted.
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  const int carolRow = RowOf(page, "carol");
+  const int daveRow = RowOf(page, "dave");
+  page.m_list->selectionModel()->select(page.m_list->model()->index(carolRow, 1),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  page.m_name->setText("dave");
+  page.OnFindUser();
+  EXPECT_EQ(CUserPerMissionPropertyPage::LastHighlightedRow(), daveRow);
+  EXPECT_FALSE(page.m_list->selectionModel()->isRowSelected(carolRow, {}));
+  EXPECT_TRUE(page.m_list->selectionModel()->isRowSelected(daveRow, {}));
+  EXPECT_EQ(page.m_name->text(), "dave");
+}
+
+TEST_F(AdminUserPage, AManagersDepartmentIsFixedAndHisUsersAreHis) {
+  Grant(*bob);
+  Recorded admin(*bob);
+  const int dept = AddDept(admin, "销售部", "carol");
+  ASSERT_GT(dept, 0);
+  Recorded r(*carol);
+  ASSERT_TRUE(r.link.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  r.link.SetDepartmentFilter(dept);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_dept->count() == 2;
+  }));
+  EXPECT_EQ(page.m_dept->currentText(), "销售部");
+  EXPECT_FALSE(page.m_dept->isEnabled());
+  page.m_name->setText("王五");
+  page.m_password->setText("w1");
+  page.OnAddUser();
+  EXPECT_EQ(SentUser(r.Last()).deptID, std::to_string(dept));
+  const int row = RowOf(page, "王五");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cell(page.m_list, row, 4), "销售部");
+  // Only his department's users are listed.
+  for (int i = 0; i < page.m_list->rowCount(); ++i) EXPECT_NE(Cell(page.m_list, i, 1), "dave");
+  // His import goes into his department too.
+  const fs::path file = fs::path(testing::TempDir()) / "manager-users.csv";
+  std::ofstream(file) << "赵六,z1\n";
+  ASSERT_TRUE(page.ImportFile(file.string()));
+  EXPECT_EQ(SentUser(r.Last()).deptID, std::to_string(dept));
+  EXPECT_GE(RowOf(page, "赵六"), 0);
+}
+
+TEST_F(AdminUserPage, TheCsvImportSendsEveryNamedLineOfAGbkOrAUtf8File) {
+  Grant(*bob);
+  Recorded r(*bob);
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserPerMissionPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(RowOf(page, "dave"), 0);
+  const fs::path dir = fs::path(testing::TempDir()) / "user-import";
+  fs::create_directories(dir);
+  const fs::path gbk = dir / "gbk.csv", utf8 = dir / "utf8.csv";
+  std::ofstream(gbk, std::ios::binary) << CZqKernel_String::UTF82Ansi(
+      "用户名,密码\r\n  孙七 , s1 \r\n,nobody\r\n\r\n周八\r\n吴九,w9,extra\r\nbob,again\r\n9457+3352,x");
+  std::ofstream(utf8, std::ios::binary) << "\xEF\xBB\xBF郑十,z10\n钱一,q1";
+
+  // No: nothing; Yes and a cancelled file choice: nothing.
+  prompter.QueueAnswer(false);
+  page.OnBatchAddUsers();
+  prompter.QueueAnswer(true);
+  prompter.QueueFile("");
+  page.OnBatchAddUsers();
+  EXPECT_EQ(r.Count(admin::kAddUser), 0u);
+  // A file that cannot be opened.
+  prompter.QueueAnswer(true);
+  prompter.QueueFile((dir / "missing.csv").string());
+  page.OnBatchAddUsers();
+  EXPECT_EQ(prompter.LastText(), "无法打开选择的批量用户文件！");
+
+  prompter.QueueAnswer(true);
+  prompter.QueueFile(gbk.string());
+  page.OnBatchAddUsers();
+  struct Want {
+    std::string name, password;
+  };
+  const std::vector<Want> wanted = {{"用户名", "密码"}, {"孙七", "s1"},   {"周八", ""},
+                                    {"吴九", "w9"},     {"bob", "again"}, {"9457+3352", "x"}};
+  ASSERT_EQ(r.Count(admin::kAddUser), wanted.size());
+  std::vector<UserRecord> sent;
+  for (const Sent& s : r.records)
+    if (s.sub == admin::kAddUser) sent.push_back(SentUser(s));
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    SCOPED_TRACE(wanted[i].name);
+    EXPECT_EQ(sent[i].userName, wanted[i].name);
+    EXPECT_EQ(sent[i].password, wanted[i].password);
+    EXPECT_EQ(sent[i].userID, "-1");
+    EXPECT_EQ(sent[i].isChairMan, "");
+    EXPECT_EQ(sent[i].deptID, "");
+  }
+  prompter.QueueAnswer(true);
+  prompter.QueueFile(utf8.string());
+  page.OnBatchAddUsers();
+  EXPECT_EQ(SentUser(r.Last()).userName, "钱一");
+  // The server takes the new names (a taken one, bob, it does not answer).
+  for (const char* name : {"孙七", "周八", "吴九", "9457+3352", "郑十", "钱一"})
+    EXPECT_GE(RowOf(page, name), 0);
+  Grab(page, "user-page-imported.png");
+}
+
+// --- The room membership page ----------------------------------------------------
+
+class AdminMembershipPage : public AdminFixture {
+ protected:
+  // A room added through bob's room page; true when the server listed it.
+  bool AddRoom(Recorded& r, const std::string& name, const std::string& begin, const std::string& end) {
+    adminpages::PageContext c{r.link, prompter, {}};
+    CConfManager page(c);
+    page.m_timer->stop();
+    RoomInput in;
+    in.name = name;
+    in.begin = begin;
+    in.end = end;
+    Fill(page, in);
+    page.OnAdd();
+    return Pump([&] {
+      for (const RoomRecord& room : r.link.Lists().rooms)
+        if (room.roomName == name) return true;
+      return false;
+    });
+  }
+  static QStringList Rows(adminui::ReportList* list) {
+    QStringList out;
+    for (int i = 0; i < list->rowCount(); ++i) out << list->Text(i, 0);
+    return out;
+  }
+  static int RowNamed(adminui::ReportList* list, const QString& name) {
+    for (int i = 0; i < list->rowCount(); ++i)
+      if (list->Text(i, 0) == name) return i;
+    return -1;
+  }
+  // The users the server assigns to the room (72/17), by name.
+  std::set<std::string> ServerRoomUsers(CUserRoomPropertyPage& page, Recorded& r, size_t expected) {
+    std::set<std::string> names;
+    // Emptied first, so only the answer fills it.
+    r.link.UpdateLists([](AdminLists& l) { l.roomUsers.clear(); });
+    page.OnRoomSelChange();
+    EXPECT_TRUE(Pump([&] {
+      page.OnTimer();
+      names.clear();
+      for (const UserRecord& u : r.link.Lists().roomUsers) names.insert(u.userName);
+      return names.size() == expected && page.m_roomUsers->rowCount() == static_cast<int>(expected);
+    })) << names.size();
+    return names;
+  }
+};
+
+TEST_F(AdminMembershipPage, SelectedAndTickedUsersJoinTickedOnesLeave) {
+  Grant(*bob);
+  Recorded r(*bob);
+  ASSERT_TRUE(AddRoom(r, "过期会议室", "2000-1-1", "2000-1-2"));
+  adminpages::PageContext c{r.link, prompter, {}};
+  CUserRoomPropertyPage page(c);
+  page.m_timer->stop();
+  ASSERT_GE(r.records.size(), 3u);
+  EXPECT_EQ(r.records[r.records.size() - 3].sub, admin::kListDepts);
+  EXPECT_EQ(r.records[r.records.size() - 2].sub, admin::kListRooms);
+  EXPECT_EQ(r.records[r.records.size() - 2].flag, 1);
+  EXPECT_EQ(r.Last().sub, admin::kListDeptUsers);
+  EXPECT_EQ(r.Last().nameA, "0");
+  EXPECT_EQ(r.Last().size, 76u);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_room->count() == 1 && RowNamed(page.m_users, "dave") >= 0;
+  }));
+  const int everyone = page.m_users->rowCount();  // the administrator's row too
+  // Only the room valid today is offered; the room page's list keeps both.
+  EXPECT_EQ(page.m_room->itemText(0), "Room1");
+  EXPECT_EQ(page.ChosenRoomId(), 1);
+  EXPECT_EQ(r.Last().sub, admin::kListRoomUsers);
+  EXPECT_EQ(r.Last().nameA, "1");
+  EXPECT_EQ(page.m_dept->itemText(0), "全部");
+  {
+    CConfManager rooms(c);
+    rooms.m_timer->stop();
+    ASSERT_TRUE(Pump([&] {
+      rooms.OnTimer();
+      return rooms.m_list->rowCount() == 2;
+    }));
+    page.OnTimer();
+    EXPECT_EQ(page.m_room->count(), 1);
+    EXPECT_EQ(r.link.Lists().rooms.size(), 2u);
+  }
+
+  // carol selected, dave ticked: both join; bob neither.
+  page.show();
+  const int carolRow = RowNamed(page.m_users, "carol"), daveRow = RowNamed(page.m_users, "dave");
+  ASSERT_GE(carolRow, 0);
+  ASSERT_GE(daveRow, 0);
+  page.m_users->selectRow(carolRow);
+  page.m_users->SetChecked(daveRow, true);
+  const size_t before = r.Count(admin::kSetUserRoom);
+  page.OnAddRoomUsers();
+  ASSERT_EQ(r.Count(admin::kSetUserRoom), before + 2);
+  EXPECT_EQ(r.Last().nameA, "1");
+  EXPECT_EQ(r.Last().size, 76u);
+  EXPECT_EQ(Rows(page.m_roomUsers).size(), 2);
+  EXPECT_TRUE(Rows(page.m_roomUsers).contains("carol"));
+  EXPECT_TRUE(Rows(page.m_roomUsers).contains("dave"));
+  // Added twice: nothing goes again.
+  page.OnAddRoomUsers();
+  EXPECT_EQ(r.Count(admin::kSetUserRoom), before + 2);
+  EXPECT_EQ(ServerRoomUsers(page, r, 2), (std::set<std::string>{"carol", "dave"}));
+  Grab(page, "membership-page.png");
+
+  // Only a ticked row leaves: carol selected stays, dave ticked leaves.
+  page.m_roomUsers->clearSelection();
+  page.m_roomUsers->selectRow(RowNamed(page.m_roomUsers, "carol"));
+  page.m_roomUsers->SetChecked(RowNamed(page.m_roomUsers, "dave"), true);
+  page.OnRemoveRoomUsers();
+  ASSERT_EQ(r.Count(admin::kSetUserRoom), before + 3);
+  EXPECT_EQ(r.Last().nameA, "0");
+  EXPECT_EQ(page.m_roomUsers->rowCount(), 0);
+  page.OnTimer();
+  EXPECT_EQ(Rows(page.m_roomUsers), QStringList{"carol"});
+  EXPECT_EQ(ServerRoomUsers(page, r, 1), (std::set<std::string>{"carol"}));
+
+  // "全选" ticks every row; unticked again, none.
+  page.m_allUsers->setChecked(true);
+  page.OnSelectAllUsers();
+  for (int i = 0; i < page.m_users->rowCount(); ++i) EXPECT_TRUE(page.m_users->IsChecked(i));
+  page.m_allUsers->setChecked(false);
+  page.OnSelectAllUsers();
+  for (int i = 0; i < page.m_users->rowCount(); ++i) EXPECT_FALSE(page.m_users->IsChecked(i));
+
+  // A department chosen: the right list is empty until a room is chosen.
+  page.m_dept->setCurrentIndex(0);
+  page.OnDeptSelChange();
+  EXPECT_EQ(r.Last().sub, admin::kListDeptUsers);
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_users->rowCount() == everyone;
+  }));
+  EXPECT_EQ(page.m_roomUsers->rowCount(), 0);
+  EXPECT_EQ(ServerRoomUsers(page, r, 1), (std::set<std::string>{"carol"}));
+}
+
+TEST_F(AdminMembershipPage, AManagerWithoutAValidRoomIsToldToChooseOne) {
+  Grant(*bob);
+  Recorded r(*bob);
+  const int dept = AddDept(r, "市场部", "carol");
+  ASSERT_GT(dept, 0);
+  Recorded c(*carol);
+  ASSERT_TRUE(c.link.SendBare(20, 0, "carol"));
+  ASSERT_TRUE(carol->effects.lines.Wait("admin 20 " + std::to_string(dept), 20s));
+  c.link.SetDepartmentFilter(dept);
+  adminpages::PageContext context{c.link, prompter, {}};
+  {
+    // An expired room of her department, and a user of it.
+    CConfManager rooms(context);
+    rooms.m_timer->stop();
+    RoomInput in;
+    in.name = "旧会议室";
+    in.begin = "2000-1-1";
+    in.end = "2000-1-2";
+    Fill(rooms, in);
+    rooms.OnAdd();
+    CUserPerMissionPropertyPage users(context);
+    users.m_timer->stop();
+    users.m_name->setText("孙七");
+    users.m_password->setText("s1");
+    users.OnAddUser();
+    ASSERT_TRUE(Pump([&] {
+      rooms.OnTimer();
+      return rooms.m_list->rowCount() == 1;
+    }));
+  }
+  CUserRoomPropertyPage page(context);
+  page.m_timer->stop();
+  ASSERT_TRUE(Pump([&] {
+    page.OnTimer();
+    return page.m_dept->count() == 2 && page.m_users->rowCount() == 1;
+  }));
+  EXPECT_FALSE(page.m_dept->isEnabled());
+  EXPECT_EQ(page.m_dept->currentText(), "市场部");
+  EXPECT_EQ(page.m_users->Text(0, 0), "孙七");
+  // The expired room stays in the room page's list, and is not offered here.
+  EXPECT_EQ(c.link.Lists().rooms.size(), 1u);
+  EXPECT_EQ(page.m_room->count(), 0);
+  EXPECT_EQ(page.ChosenRoomId(), 0);
+  page.m_users->SetChecked(0, true);
+  page.OnAddRoomUsers();
+  EXPECT_EQ(prompter.LastText(), "请先选择需要进入的会议室，才能使用户进入相应的会议室");
+  EXPECT_EQ(c.Count(admin::kSetUserRoom), 0u);
+  EXPECT_EQ(c.Count(admin::kListRoomUsers), 0u);
+}
+
+// --- The room settings dialog ----------------------------------------------------
+
+// alice is the room's chairman, bob a member; each dialog is shown the
+// server's answers through the program's content, as in the window.
+class RoomContentDlg : public DizFixture {
+ protected:
+  struct Shown final : RoomSettingsPart {
+    void ShowRoomSettings(const ConfContentFields& f) override {
+      ++answers;
+      if (dialog) dialog->ShowRoomSettings(f);
+    }
+    ConfContentDlg* dialog = nullptr;
+    int answers = 0;
+  };
+  struct Member {
+    Member(CoreHarness& h, ui::Prompter& prompter)
+        : harness(h), r(h), content(nullptr), dialog(r.link, prompter) {
+      h.core().State().SetRoomName("Room1");  // as the window does at its start
+      shown.dialog = &dialog;
+      content.SetRoomSettings(&shown);
+      h.OnWindow([&] { h.core().Dispatcher().SetContent(&content); });
+    }
+    ~Member() {
+      harness.OnWindow([&] { harness.core().Dispatcher().SetContent(nullptr); });
+    }
+    // Opens the dialog as the window does and waits for the answer.
+    bool Open() {
+      const int before = shown.answers;
+      if (!dialog.RequestRoomContent()) return false;
+      return Pump([&] { return shown.answers > before; });
+    }
+    ConfContentFields LastChange() const {
+      ConfContentFields f;
+      for (const Sent& s : r.records)
+        if (s.type == 84) {
+          f = {};
+          CConfContentDoc::ParseRoomNode(CZqKernel_String::UTF82Ansi(s.text), f);
+        }
+      return f;
+    }
+    size_t Changes() const {
+      size_t n = 0;
+      for (const Sent& s : r.records) n += s.type == 84;
+      return n;
+    }
+    CoreHarness& harness;
+    Recorded r;
+    ProgramContent content;
+    Shown shown;
+    ConfContentDlg dialog;
+  };
+
+  void SetUp() override {
+    testsupport::App();
+    StartDiz({{"alice", "a1", 1}, {"bob", "b1"}}, {testclient::Room(1, "Room1")});
+    if (IsSkipped()) return;
+    alice = Join("alice", "a1", nullptr, 1, true);
+    bob = Join("bob", "b1", nullptr, 0, true);
+    ASSERT_TRUE(alice && bob);
+    prompter.SetDefaultAnswer(true);
+  }
+  void TearDown() override {
+    alice.reset();
+    bob.reset();
+    DizFixture::TearDown();
+  }
+
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<CoreHarness> alice, bob;
+};
+
+TEST_F(RoomContentDlg, OpensOnTheRoomsSettingsAndTheChairmanChangesThem) {
+  Member a(*alice, prompter);
+  ASSERT_TRUE(a.Open());
+  // The departments first, then the room's request with the own name.
+  ASSERT_GE(a.r.records.size(), 2u);
+  EXPECT_EQ(a.r.records[a.r.records.size() - 2].sub, admin::kListDepts);
+  const Sent& request = a.r.Last();
+  EXPECT_EQ(request.type, 83);
+  EXPECT_EQ(request.nameA, "alice");
+  EXPECT_EQ(request.size, 76 + CZqKernel_String::UTF82Ansi(request.text).size() + 1);
+  ConfContentDlg& d = a.dialog;
+  EXPECT_EQ(d.m_name->text(), "Room1");
+  EXPECT_FALSE(d.m_name->isEnabled());
+  EXPECT_EQ(d.m_begin->currentText(), "无限制");
+  EXPECT_EQ(d.m_end->currentText(), "无限制");
+  EXPECT_EQ(d.m_password->text(), "");
+  EXPECT_EQ(d.m_dept->currentText(), "无");
+  EXPECT_EQ(d.m_videoLimit->count(), 14);
+  EXPECT_EQ(d.m_fileLimit->count(), 16);
+  Grab(d, "room-settings.png");
+
+  // Both dates empty go empty; the text, the maximum and the type change.
+  d.m_content->setPlainText("议程：第一项\n第二项");
+  d.m_attendNum->setText("12");
+  d.m_type->setEditText("10M以上光纤");
+  prompter.QueueAnswer(false);
+  d.OnModify();
+  EXPECT_EQ(a.Changes(), 0u);
+  d.OnModify();
+  ASSERT_EQ(a.Changes(), 1u);
+  EXPECT_EQ(prompter.LastText(), "修改会议室设置成功");
+  ConfContentFields f = a.LastChange();
+  EXPECT_EQ(f.roomName, "Room1");
+  EXPECT_EQ(f.beginTime, "");
+  EXPECT_EQ(f.endTime, "");
+  EXPECT_EQ(f.type, "2");
+  EXPECT_EQ(f.attendNum, "12");
+  EXPECT_EQ(f.roomPW, "");
+  EXPECT_EQ(f.roomDeptID, "0");
+  EXPECT_EQ(f.roomDeptShow, "0");
+  EXPECT_EQ(a.r.records.back().nameA, "alice");
+
+  // bob reads them, and cannot change them.
+  Member b(*bob, prompter);
+  ASSERT_TRUE(Pump([&] {
+    if (!b.Open()) return false;
+    return b.dialog.m_content->toPlainText() == "议程：第一项\n第二项";
+  }));
+  EXPECT_EQ(b.dialog.m_attendNum->text(), "12");
+  EXPECT_EQ(b.dialog.m_type->currentText(), "10M以上光纤");
+  b.dialog.OnModify();
+  EXPECT_EQ(prompter.LastText(), "只有主席才有权限修改会议室设置");
+  EXPECT_EQ(b.Changes(), 0u);
+  // Even sent by hand, the server keeps the room as alice left it.
+  ConfContentFields forged = f;
+  forged.content = "bob was here";
+  CConfContentDoc doc;
+  doc.AddRoomNode(forged);
+  doc.LeaveElement();
+  ASSERT_TRUE(b.r.link.SendContentText(ControlType::RoomContentUpdate, doc.text()));
+  ASSERT_TRUE(WaitLogged("room content changed by a non-chairman"));
+  ASSERT_TRUE(b.Open());
+  EXPECT_EQ(b.dialog.m_content->toPlainText(), "议程：第一项\n第二项");
+}
+
+TEST_F(RoomContentDlg, TheChecksOfAChangeComeInOrder) {
+  Member a(*alice, prompter);
+  ASSERT_TRUE(a.Open());
+  ConfContentDlg& d = a.dialog;
+  struct Case {
+    std::string password, begin, end;
+    const char* refusal;  // nullptr: sent
+  };
+  const std::vector<Case> cases = {
+      {Chinese(11), "无限制", "无限制", nullptr},  // 22 bytes
+      {Chinese(11) + "x", "无限制", "无限制", "密码不能超过22个字符"},
+      {"", "2027-1-1", "2027-1-1", "会议室开始时间应该少于结束时间"},
+      {"", "2027-1-1 08:00:00", "2027-1-1 23:00:00", "会议室开始时间应该少于结束时间"},
+      {"", "2027-1-1", "2027-1-2", nullptr},
+      {"", "无限制", "2027-1-2", nullptr},
+      {"", "2027-1-1", "无限制", nullptr},
+      {"", "2027.1.1 - 2027.1.3", "2027-1-9", "会议室开始时间应该少于结束时间"},  // not a date
+      {"", "明天", "2027-1-9", "会议室开始时间应该少于结束时间"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password + "|" + c.begin + "|" + c.end);
+    const size_t before = a.Changes();
+    d.m_password->setText(QString::fromStdString(c.password));
+    d.m_begin->setEditText(QString::fromStdString(c.begin));
+    d.m_end->setEditText(QString::fromStdString(c.end));
+    d.OnModify();
+    if (c.refusal) {
+      EXPECT_EQ(a.Changes(), before);
+      EXPECT_EQ(prompter.LastText(), c.refusal);
+      EXPECT_EQ(d.m_begin->currentText().toStdString(), c.begin);  // the input stays
+      continue;
+    }
+    ASSERT_EQ(a.Changes(), before + 1);
+    const ConfContentFields f = a.LastChange();
+    EXPECT_EQ(f.roomPW, c.password);
+    EXPECT_EQ(f.beginTime, admin::DateValue(c.begin));
+    EXPECT_EQ(f.endTime, admin::DateValue(c.end));
+    EXPECT_EQ(a.r.Last().size, 76 + CZqKernel_String::UTF82Ansi(a.r.Last().text).size() + 1);
+  }
+  // A long text goes whole, sized to its document.
+  std::string agenda;
+  for (int i = 0; i < 200; ++i) agenda += "第" + std::to_string(i) + "项议程\n";
+  d.m_content->setPlainText(QString::fromStdString(agenda));
+  d.m_begin->setEditText("无限制");
+  d.m_end->setEditText("无限制");
+  d.m_password->clear();
+  d.OnModify();
+  EXPECT_GT(a.r.Last().size, 1000u);
+  EXPECT_EQ(a.LastChange().content, agenda);
+  // The calendar's pick of the end leaves the begin as it was.
+  d.m_begin->setEditText("2027-1-1");
+  d.show();
+  d.m_end->showPopup();
+  ASSERT_TRUE(d.m_end->Calendar());
+  d.m_end->Pick(QDate(2027, 3, 4));
+  EXPECT_EQ(d.m_end->currentText(), "2027-3-4");
+  EXPECT_EQ(d.m_begin->currentText(), "2027-1-1");
+  EXPECT_TRUE(ConfContentDlg::IsDateWindowValid("", "anything"));
+}
+
+TEST_F(RoomContentDlg, TheDepartmentBoxAndTheCodesFollowTheAnswer) {
+  Member a(*alice, prompter);
+  a.r.link.UpdateLists([](AdminLists& l) {
+    DeptRecord three, five;
+    three.deptID = "3";
+    three.deptName = "三部";
+    five.deptID = "5";
+    five.deptName = "五部";
+    l.departments = {three, five};
+  });
+  ConfContentDlg& d = a.dialog;
+  ConfContentFields f;
+  f.roomName = "Room1";
+  f.isPW = "3";
+  f.type = "4";
+  f.limitVideo = "123";
+  f.roomDeptShow = "1";
+  f.roomDeptID = "5";
+  f.beginTime = "2027-01-01 00:00:00";
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_dept->count(), 3);
+  EXPECT_EQ(d.m_dept->currentIndex(), 2);
+  EXPECT_EQ(d.m_needPassword->currentText(), "是且需审批");
+  EXPECT_EQ(d.m_type->currentText(), "512K以下ADSL");
+  EXPECT_EQ(d.m_videoLimit->currentText(), "123");  // not in the list, shown as it is
+  EXPECT_EQ(d.m_show->currentIndex(), 1);
+  EXPECT_EQ(d.m_begin->currentText(), "2027-01-01 00:00:00");
+  EXPECT_EQ(d.m_end->currentText(), "无限制");
+  // A code with no entry leaves the combo's text as it was.
+  f.isPW = "9";
+  f.type = "7";
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_needPassword->currentText(), "是且需审批");
+  EXPECT_EQ(d.m_type->currentText(), "512K以下ADSL");
+  d.m_begin->setEditText("无限制");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().roomDeptID, "5");
+  EXPECT_EQ(a.LastChange().roomDeptShow, "1");
+  EXPECT_EQ(a.LastChange().isPW, "3");
+  EXPECT_EQ(a.LastChange().type, "4");
+  // Typed texts: a need goes as typed, a type as "0".
+  d.m_needPassword->setEditText("9");
+  d.m_type->setEditText("卫星");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().isPW, "9");
+  EXPECT_EQ(a.LastChange().type, "0");
+  // No department 5: "无", and "0" is sent.
+  a.r.link.UpdateLists([](AdminLists& l) { l.departments.resize(1); });
+  d.ShowRoomSettings(f);
+  EXPECT_EQ(d.m_dept->currentText(), "无");
+  d.OnModify();
+  EXPECT_EQ(a.LastChange().roomDeptID, "0");
+  // The agenda template, reached by no control.
+  d.OnFillTemplate();
+  EXPECT_TRUE(d.m_content->toPlainText().contains("会议议程"));
+  EXPECT_TRUE(d.m_content->toPlainText().contains("今天我们会议的议程是"));
+}
+
+TEST_F(RoomContentDlg, WithoutAConnectionNothingIsSaidToHaveGone) {
+  CoreHarness offline(true);
+  offline.core().State().SetChairmanFlag(true);
+  offline.core().State().SetRoomName("Room1");
+  AdminLink link(offline.core());
+  ConfContentDlg d(link, prompter);
+  EXPECT_FALSE(d.RequestRoomContent());
+  d.m_begin->setEditText("无限制");
+  d.m_end->setEditText("无限制");
+  d.OnModify();
+  EXPECT_EQ(prompter.LastText(), "未连接服务器，修改没有发送");
+  EXPECT_TRUE(d.m_name->text().isEmpty());
 }
 
 }  // namespace

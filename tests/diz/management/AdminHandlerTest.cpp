@@ -600,6 +600,12 @@ TEST(AdminHandler, ChineseListsRoundTripAndValidRooms) {
   env.Exec("UPDATE t_userroom SET beginTime = '2000-01-01 00:00:00'");
   EXPECT_EQ(DocOf(handler.HandleAdmin(kSuper, Admin(7, "", "", "", 1)).record, 72, 7),
             "<ConferenceManager/>");
+  // The answer carries the request's byte 41: which of the two lists it is.
+  for (const uint8_t flag : {0, 1}) {
+    const std::string reply = handler.HandleAdmin(kSuper, Admin(7, "", "", "", flag)).record;
+    ASSERT_GE(reply.size(), 76u);
+    EXPECT_EQ(static_cast<uint8_t>(reply[41]), flag);
+  }
 }
 
 TEST(AdminHandler, LoginRecordSearchAndSignInsOfTheRoom) {
