@@ -24,4 +24,17 @@ QComboBox* EditableCombo(const char* id) {
   return c;
 }
 
+void RefreshDepartmentBox(QComboBox& box, const AdminLists& lists) {
+  if (box.count() == static_cast<int>(lists.departments.size()) + 1 && !lists.departmentsChanged) return;
+  box.clear();
+  box.addItem("无");
+  for (const DeptRecord& d : lists.departments) box.addItem(Q(d.deptName));
+  if (lists.departmentFilter == -1) {
+    box.setCurrentIndex(0);
+  } else {
+    box.setCurrentIndex(box.count() > 1 ? 1 : 0);
+    box.setEnabled(false);
+  }
+}
+
 }  // namespace adminpages

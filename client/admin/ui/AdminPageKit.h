@@ -31,5 +31,9 @@ QPushButton* Button(const char* text, const char* id);
 QLineEdit* Edit(const char* id, bool password = false);
 // A drop-down with an edit field.
 QComboBox* EditableCombo(const char* id);
+// Fills a page's department box ("无", then the departments) when the list
+// changed or its count differs; a department manager's box stands on his
+// department and is locked.
+void RefreshDepartmentBox(QComboBox& box, const AdminLists& lists);
 
 }  // namespace adminpages

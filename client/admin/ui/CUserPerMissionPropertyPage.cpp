@@ -102,17 +102,7 @@ void CUserPerMissionPropertyPage::OnTimer() {
     m_rowsDrawn = static_cast<int>(lists.users.size());
   }
   // The department page clears the departments' mark.
-  if (m_dept->count() != static_cast<int>(lists.departments.size()) + 1 || lists.departmentsChanged) {
-    m_dept->clear();
-    m_dept->addItem("无");
-    for (const DeptRecord& d : lists.departments) m_dept->addItem(Q(d.deptName));
-    if (lists.departmentFilter == -1) {
-      m_dept->setCurrentIndex(0);
-    } else {
-      m_dept->setCurrentIndex(m_dept->count() > 1 ? 1 : 0);
-      m_dept->setEnabled(false);
-    }
-  }
+  RefreshDepartmentBox(*m_dept, lists);
 }
 
 void CUserPerMissionPropertyPage::OnUserListClick() {
