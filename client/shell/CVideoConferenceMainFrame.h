@@ -68,6 +68,9 @@
 #include "sys/Mutex.h"
 
 class CChatHistory;
+namespace movies {
+class CReelpushLib;
+}
 class CClientSettings;
 class CDoModelDlg;
 class CLocalVideoView;
@@ -404,6 +407,13 @@ class CVideoConferenceMainFrame : public QMainWindow,
     m_screenRecorder = screen;
     m_localRecorder = local;
   }
+  // The screen recording's start: the screen capture at `fps` and
+  // `bitsPerSecond`, then the engine's recording (its file asked for unless
+  // the automatic folder is set); `done(false)` when it did not start, the
+  // capture stopped again. Without one no screen recording starts.
+  using ScreenRecordingStart =
+      std::function<void(int fps, int bitsPerSecond, std::function<void(bool started)> done)>;
+  void SetScreenRecordingStart(ScreenRecordingStart start) { m_startScreenRecording = std::move(start); }
   // Where the upgrade's Update is (the executable's folder when empty).
   void SetUpdaterFolder(std::string folder) { m_updaterFolder = std::move(folder); }
   RemoteSettingsService& RemoteSettings() { return *m_remoteSettings; }
@@ -781,6 +791,19 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void closeMovieViewer();
   // 1259: the viewer's window shown with the viewer's picture in it.
   void showMovieDisplay(int width, int height);
+  // The recording player's binding of the sending library (null before the
+  // movies are registered).
+  movies::CReelpushLib* recordingBinding();
+  // The recordings' dialogs (MainFrame_Recording.cpp).
+  class RecordingPart;
+  struct RecordingPartDeleter {
+    void operator()(RecordingPart* part) const;
+  };
+  std::unique_ptr<RecordingPart, RecordingPartDeleter> m_recording;
+  void registerRecording();
+  // The recording bar shown near the window's lower right corner, its clock
+  // restarted.
+  void showRecordBar();
 
   class SpeechPart;
   struct SpeechPartDeleter {
@@ -923,6 +946,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   FrameDevices* m_devices = nullptr;
   meetingcommands::Recorder* m_screenRecorder = nullptr;
   meetingcommands::Recorder* m_localRecorder = nullptr;
+  ScreenRecordingStart m_startScreenRecording;
   std::string m_updaterFolder;
   std::string m_playbackFile;
   bool m_voiceActivation = false;

@@ -108,6 +108,7 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   });
   registerSpeech();
   registerMovies();
+  registerRecording();
   registerNotices();
   registerVotes();
   registerAdmin();

@@ -250,8 +250,9 @@ void CVideoConferenceMainFrame::registerMeetingCommands() {
     SetNameUtf8(p.nameB, m_streamOfferUser);
     m_core->SendRecord(ConferenceCore::Link::File, Bytes(p));
   });
+  // 1274: the player made once and shown with the stored recording.
   m_window.On(wm::kCreateRecordPlayer, [this](ui::Message&) {
-    m_dialogs->Make(FrameDialog::RecordPlayback, this);
+    m_dialogs->Show(FrameDialog::RecordPlayback, this);
     return intptr_t{1};
   });
   SetCommandHandler(Command::StartScreenRecording, [this] {
@@ -425,10 +426,7 @@ void CVideoConferenceMainFrame::onStartLocalRecording() {
   if (const auto r = mc::StartLocalRecordingRefusal(facts)) return inform(*r);
   if (!m_devices || !m_devices->StartLocalRecording()) return;
   PostSystemMessage("开始录制本地视频");
-  if (QWidget* bar = m_dialogs->Show(FrameDialog::RecordBar, nullptr)) {
-    const int statusHeight = statusBar() ? statusBar()->height() : 0;
-    bar->move(width() - bar->width() - 20, height() - bar->height() - 3 * statusHeight);
-  }
+  showRecordBar();
   RefreshCommandStates();
 }
 

@@ -74,6 +74,10 @@ void CVideoConferenceMainFrame::registerMovies() {
   });
 }
 
+movies::CReelpushLib* CVideoConferenceMainFrame::recordingBinding() {
+  return m_movies ? &m_movies->session.Recording() : nullptr;
+}
+
 void CVideoConferenceMainFrame::closeMovieViewer() {
   if (m_movies) m_movies->session.Viewer().CloseReelview();
 }

@@ -109,13 +109,16 @@ TEST_F(MeetingCommandsFrameTest, FactoryKeepsOrMakesAnew) {
   ASSERT_TRUE(frame->RunCommand(33110));
   ASSERT_TRUE(frame->RunCommand(33110));
   EXPECT_EQ(made[FrameDialog::PeerToPeer], 2);
-  // A command whose dialog is not built is disabled: it opens nothing and
-  // breaks nothing.
-  // (The automatic recording's dialog, not built yet.)
-  EXPECT_FALSE(frame->RunCommand(33116));
-  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::AutoRecord), nullptr);
+  // The automatic recording's dialog is built: 33116 opens a new one, run
+  // modally.
   frame->RefreshCommandStates();
-  EXPECT_FALSE(frame->CommandAction(33116)->isEnabled());
+  EXPECT_TRUE(frame->CommandAction(33116)->isEnabled());
+  ASSERT_TRUE(frame->RunCommand(33116));
+  QWidget* autoRecord = frame->Dialogs().Find(FrameDialog::AutoRecord);
+  ASSERT_NE(autoRecord, nullptr);
+  EXPECT_EQ(autoRecord->windowTitle().toStdString(), "自动录制设置");
+  EXPECT_EQ(autoRecord->windowModality(), Qt::WindowModal);
+  autoRecord->close();
   // The virtual background's picker and the hot keys' dialog are built.
   EXPECT_TRUE(frame->CommandAction(33144)->isEnabled());
   EXPECT_TRUE(frame->CommandAction(33142)->isEnabled());
