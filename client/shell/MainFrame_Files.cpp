@@ -17,10 +17,12 @@
 #include "client/files/ui/CP2PConnectDlg.h"
 #include "client/files/ui/FilesFrame.h"
 #include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "common/records/ControlTypes.h"
 #include "common/util/CLogFile.h"
 #include "common/util/UtilityFunctions.h"
+#include "ui/MessageWindow.h"
 #include "ui/Prompter.h"
 
 namespace {
@@ -117,9 +119,10 @@ class CVideoConferenceMainFrame::FilesPart : public FilesFrame, public LinkReque
       QueueDownload(chosen, name);
     });
   }
+  // The player (1274) shows the stored file.
   void PlayRecording(const std::string& path) override {
     m_frame.m_playbackFile = path;
-    m_frame.m_dialogs->Make(FrameDialog::RecordPlayback, &m_frame);
+    m_frame.m_window.Post(wm::kCreateRecordPlayer);
   }
   void OpenFolder(const std::string& path) override {
     // Only the folder the user set, as a local path.
@@ -274,7 +277,7 @@ void CVideoConferenceMainFrame::FileShareProgress(int step, const std::string& t
   const size_t dot = text.rfind('.');
   if (dot == std::string::npos || text.substr(dot + 1) != "mp4") return;
   m_playbackFile = text;
-  m_dialogs->Make(FrameDialog::RecordPlayback, this);
+  m_window.Post(wm::kCreateRecordPlayer);
 }
 
 void CVideoConferenceMainFrame::filesListChanged() {

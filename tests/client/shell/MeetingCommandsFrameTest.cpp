@@ -164,8 +164,8 @@ TEST_F(MeetingCommandsFrameTest, FinishedMp4DownloadBecomesThePlayback) {
   frame->FileShareProgress(4, "/tmp/a.MP4");  // exactly "mp4" only
   EXPECT_FALSE(Open(FrameDialog::RecordPlayback));
   frame->FileShareProgress(4, "/tmp/a.mp4");
-  ASSERT_TRUE(Open(FrameDialog::RecordPlayback));
-  EXPECT_FALSE(Open(FrameDialog::RecordPlayback)->isVisible());
+  // The player (1274, posted) shows it.
+  ASSERT_TRUE(Pump([&] { return Visible(FrameDialog::RecordPlayback); }));
   EXPECT_EQ(frame->PlaybackFile(), "/tmp/a.mp4");
   ASSERT_TRUE(frame->RunCommand(33131));
   EXPECT_EQ(Open(FrameDialog::FileShare)->windowTitle(), "录像浏览");

@@ -2,7 +2,7 @@
 // "开始录制" (32996) runs the screen recording's dialog, whose start shows the
 // bar with its clock from zero, and the bar's stop asks and hides it; the
 // automatic recording's dialog (33116) changes the window's own values;
-// the recording player opens on the stored file with 1274 and plays it
+// the recording player opens on a finished mp4 download through 1274 and plays it
 // (the real movie library beside the program), keeps the movie dialog out
 // while it is open, comes back with ESC and lets the movie in once its
 // closing second is over.
@@ -109,17 +109,19 @@ TEST_F(RecordingFrame, TheAutomaticRecordingsDialogChangesTheWindowsValues) {
 TEST_F(RecordingFrame, ThePlayerOpensOnTheStoredFileAndKeepsTheMovieOut) {
   const std::string file = std::string(MOVIE_MEDIA_DIR) + "/movie3.mp4";
   // A finished download of an mp4 (in the files' dialog) stores it and
-  // makes the player, hidden.
+  // posts 1274: the player shows, playing it.
   ASSERT_TRUE(frame->RunCommand(32946));
   frame->FileShareProgress(4, file);
+  EXPECT_EQ(frame->Dialogs().Find(FrameDialog::RecordPlayback), nullptr) << "posted";
+  ASSERT_TRUE(Pump([&] { return frame->Dialogs().Find(FrameDialog::RecordPlayback) != nullptr; }));
   QPointer<recording::CRecordPlayDlg> player = Open<recording::CRecordPlayDlg>(FrameDialog::RecordPlayback);
   ASSERT_TRUE(player);
-  EXPECT_FALSE(player->isVisible());
-  EXPECT_EQ(player->m_picture->PaintedFrames(), 0);
-  // 1274 shows it, playing the stored file.
-  EXPECT_EQ(window.Send(wm::kCreateRecordPlayer), 1);
   EXPECT_TRUE(player->isVisible());
+  EXPECT_EQ(frame->PlaybackFile(), file);
   ASSERT_TRUE(Pump([&] { return player->m_picture->PaintedFrames() > 5; }, 10s));
+  // Another 1274 shows the same one.
+  EXPECT_EQ(window.Send(wm::kCreateRecordPlayer), 1);
+  EXPECT_EQ(Open<recording::CRecordPlayDlg>(FrameDialog::RecordPlayback), player.data());
   ExpectGrabbed(player, "recording-player-in-frame");
   // The movie dialog stays out while it is open.
   ASSERT_TRUE(frame->RunCommand(33010));
@@ -141,7 +143,7 @@ TEST_F(RecordingFrame, ThePlayerOpensOnTheStoredFileAndKeepsTheMovieOut) {
 TEST_F(RecordingFrame, TheShutDownTakesTheOpenPlayer) {
   ASSERT_TRUE(frame->RunCommand(32946));
   frame->FileShareProgress(4, std::string(MOVIE_MEDIA_DIR) + "/movie3.mp4");
-  EXPECT_EQ(window.Send(wm::kCreateRecordPlayer), 1);
+  ASSERT_TRUE(Pump([&] { return frame->Dialogs().Find(FrameDialog::RecordPlayback) != nullptr; }));
   QPointer<recording::CRecordPlayDlg> player = Open<recording::CRecordPlayDlg>(FrameDialog::RecordPlayback);
   ASSERT_TRUE(player);
   frame->StopAllThreads();
