@@ -63,6 +63,7 @@ TEST_F(RecordingFrame, TheScreenRecordingStartsWithItsBarAndTheBarStopsIt) {
   EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{10, 600'000}}));
   ASSERT_TRUE(Pump([&] { return dialog.isNull(); }));
   EXPECT_TRUE(Shown("开始录制屏幕视频"));
+  EXPECT_FALSE(frame->CommandAction(32996)->isEnabled()) << "enabled only while no screen recording runs";
   auto* bar = Open<recording::CRecordBarDlg>(FrameDialog::RecordBar);
   ASSERT_TRUE(bar);
   EXPECT_TRUE(bar->isVisible());
@@ -79,6 +80,7 @@ TEST_F(RecordingFrame, TheScreenRecordingStartsWithItsBarAndTheBarStopsIt) {
   EXPECT_EQ(screen.stops, 1);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_TRUE(Shown("停止录制屏幕视频"));
+  EXPECT_TRUE(frame->CommandAction(32996)->isEnabled());
 }
 
 TEST_F(RecordingFrame, WithoutAScreenRecorderNothingStarts) {
@@ -137,7 +139,12 @@ TEST_F(RecordingFrame, ThePlayerOpensOnTheStoredFileAndKeepsTheMovieOut) {
   player->close();
   ASSERT_TRUE(Pump([&] { return player.isNull(); }, 3s));
   ASSERT_TRUE(frame->RunCommand(33010));
-  EXPECT_NE(frame->Dialogs().Find(FrameDialog::Movie), nullptr);
+  QPointer<QWidget> movie = frame->Dialogs().Find(FrameDialog::Movie);
+  ASSERT_TRUE(movie);
+  // The movie dialog goes before the window (its deferred deletion would
+  // outlive the movie session).
+  movie->close();
+  ASSERT_TRUE(Pump([&] { return movie.isNull(); }));
 }
 
 TEST_F(RecordingFrame, TheShutDownTakesTheOpenPlayer) {
