@@ -9,16 +9,21 @@
 // holds it, his pictures reach alice again, and a third member (carol, a
 // protocol client on A) decodes them as 352 x 288. The screens go to
 // build/artifacts/admin. A second case: alice changes the room's text and maximum
-// in "会议室设置", bob's dialog shows them and his own "修改" is refused.
+// in "会议室设置", bob's dialog shows them and his own "修改" is refused. A
+// third: bob, in the super administrator's console, adds "张三" and imports
+// two users from a CSV file, assigns "张三" to the room, and a third Tandora
+// logging in as "张三" in its login dialog goes straight into the room.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "MeetingScreens.h"
 #include "common/util/CIniFile.h"
+#include "kernel/CZqKernel_String.h"
 #include "support/RelayClients.h"
 
 extern "C" {
@@ -34,6 +39,11 @@ namespace {
 
 const std::string kAliceCamera = "color=c=black:s=320x240:r=15,geq=r='255*lt(mod(T\\,2)\\,1)':g=0:b=0";
 const std::string kBobCamera = "color=c=black:s=320x240:r=15,geq=r=0:g=0:b='255*lt(mod(T\\,2)\\,1)'";
+
+// The login dialog's caption (with the program's version).
+const std::string kLoginTitle = "Tandora多媒体视频会议系统 1.0";
+// The room choice after the login.
+const std::string kRoomChoiceTitle = "请选择会议室的名称";
 
 const Match kBlue = [](int r, int g, int b) { return b > 180 && r < 60 && g < 60; };
 // Right of the left column (the own preview and the member list).
@@ -137,6 +147,22 @@ class AccountsSettingsEndToEnd : public TwoHostTest {
         },
         timeout, 100ms);
   }
+  // A window's place on its screen.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Place PlaceOf(const Host& host, const testx11::Window& w) {
+    Place p;
+    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
+    std::smatch m;
+    for (const auto& [key, field] :
+         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
+      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
+        *field = std::stoi(m[2].str());
+    return p;
+  }
+  void ClickAt(const Host& host, const Place& p, int dx, int dy) { Click(host, p.x + dx, p.y + dy); }
+  void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
   std::string BobSetting(const std::string& key) {
     return CIniFile((bob.ClientHome() / "Client.ini").string()).ReadString("Client", key);
   }
@@ -277,6 +303,119 @@ TEST_F(AccountsSettingsEndToEnd, RoomSettings) {
   ASSERT_TRUE(AnswerYes(bob)) << "no refusal box";
   EXPECT_FALSE(WaitForWindow(bob, "提示", 2s));
   EXPECT_EQ(Sql("SELECT content, attendNum FROM t_userroom"), stored);
+}
+
+// bob, in the super administrator's console, adds "张三" with a password
+// and imports two more users from a CSV file (one line in UTF-8, one in
+// code page 936); on the membership page he assigns "张三" to the room. A
+// third Tandora on A, started without a login on its command line, logs in
+// as "张三" in its login dialog and goes straight into the room: the room
+// choice never shows.
+TEST_F(AccountsSettingsEndToEnd, AccountsAndMembership) {
+  ASSERT_FALSE(hosts.adminPassword.empty());
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, kAliceCamera));
+  ASSERT_TRUE(a.MainWindow()) << a.ClientOutput();
+  ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, kBobCamera));
+  const auto bobWindow = bob.MainWindow();
+  ASSERT_TRUE(bobWindow) << bob.ClientOutput();
+  ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
+
+  // The super administrator's log-in, then his console on its first page,
+  // the user accounts.
+  const auto login = Open(hosts.bob, bob, *bobWindow, "alt+m", "管理员登录", 4);
+  ASSERT_TRUE(login) << "no administrator's log-in at bob";
+  Type(bob, hosts.adminPassword);
+  Keys(bob, "Return");
+  const auto console = WaitForOwn(hosts.bob, bob, "远程会议管理(超级管理员)");
+  ASSERT_TRUE(console) << "no console at bob";
+  const Place c = PlaceOf(bob, *console);
+  auto user = [&](const std::string& name) {
+    return Sql("SELECT username || ',' || IFNULL(roomID, '') FROM t_usermanager WHERE username = '" + name +
+               "'");
+  };
+
+  // "张三" with a password: the password first, the Chinese name after it
+  // (a click after typed Chinese does not move the focus), then Return on
+  // the page's default button "添加".
+  ClickAt(bob, c, 485, 466);
+  Type(bob, "zs-pw-1");
+  ClickAt(bob, c, 289, 466);
+  Type(bob, "张三");
+  Grab(bob, "accounts-user-typed.png");
+  Keys(bob, "Return");
+  EXPECT_TRUE(waitUntil([&] { return !user("张三").empty(); }, 15s, 200ms)) << "张三 not stored";
+  Grab(bob, "accounts-user-added.png");
+
+  // Two more from a CSV file: "批量添加", the question, the file chooser.
+  const fs::path csv = bob.dir / "users.csv";
+  std::string gbk;
+  ASSERT_TRUE(CZqKernel_String::UTF82Ansi("王五 , ww-pw-3\r\n", &gbk));
+  testsupport::writeFile(csv, "李四,ls-pw-2\n" + gbk);
+  ClickAt(bob, c, 1026, 127);
+  ASSERT_TRUE(AnswerYes(bob)) << "no question before the import";
+  const auto chooser = WaitForOwn(hosts.bob, bob, "批量添加");
+  ASSERT_TRUE(chooser) << "no file chooser";
+  // The keyboard is the file name edit's once it is clicked.
+  const Place f = PlaceOf(bob, *chooser);
+  ClickAt(bob, f, f.width / 2, f.height - 73);
+  Keys(bob, "ctrl+a");
+  Type(bob, csv.string());
+  Keys(bob, "Return");
+  EXPECT_TRUE(waitUntil([&] { return !user("李四").empty() && !user("王五").empty(); }, 15s, 200ms))
+      << Sql("SELECT username FROM t_usermanager");
+  Grab(bob, "accounts-users-imported.png");
+  // Each logs in with the password of its line.
+  for (const auto& [name, password] :
+       {std::pair<std::string, std::string>{"李四", "ls-pw-2"}, {"王五", "ww-pw-3"}}) {
+    testclient::ProtocolClient probe;
+    ASSERT_TRUE(probe.Connect());
+    const testclient::LoginResult result = probe.Login(name, password);
+    EXPECT_TRUE(result.answered && result.verdict == LoginVerdict::Accepted) << name;
+    probe.Close();
+  }
+
+  // The membership page (the navigator's rows are 15 pixels apart): its
+  // room box holds the one room; "张三" ticked in the left list, then "添加".
+  ClickAt(bob, c, 54, 42);
+  Grab(bob, "accounts-membership.png");
+  ClickAt(bob, c, 177, 278);
+  ClickAt(bob, c, 616, 271);
+  EXPECT_TRUE(waitUntil([&] { return user("张三") == "张三,1\n"; }, 15s, 200ms)) << user("张三");
+  Grab(bob, "accounts-membership-added.png");
+  // Back on the user accounts page, all seven are listed.
+  ClickAt(bob, c, 54, -3);
+  Grab(bob, "accounts-users-after.png");
+
+  // The third Tandora, on A beside alice's, with its login dialog.
+  ASSERT_TRUE(hosts.StartCarolLoginDialog(TANDORA_PATH, kAliceCamera));
+  const auto dialog = WaitForOwn(hosts.carolClient, a, kLoginTitle, 60s);
+  ASSERT_TRUE(dialog) << hosts.CarolOutput();
+  // The password, then the name (Chinese typed last), then Return on "登陆".
+  const Place d = PlaceOf(a, *dialog);
+  ClickAt(a, d, 203, 85);
+  Type(a, "zs-pw-1");
+  ClickAt(a, d, 203, 57);
+  Type(a, "张三");
+  Grab(a, "zhangsan-login.png");
+  Keys(a, "Return");
+  // Straight into the room: the main window comes, the room choice never.
+  bool roomChoice = false;
+  std::optional<testx11::Window> zhangsanWindow;
+  waitUntil(
+      [&] {
+        roomChoice = roomChoice || !hosts.WindowsOf(hosts.carolClient, a, kRoomChoiceTitle).empty();
+        for (const testx11::Window& w : hosts.WindowsOf(hosts.carolClient, a, kTitle))
+          if (w.width >= 1900 && w.height >= 1000) zhangsanWindow = w;
+        return roomChoice || zhangsanWindow.has_value();
+      },
+      60s, 100ms);
+  Grab(a, "zhangsan-in-the-room.png");
+  EXPECT_FALSE(roomChoice) << "the room choice showed";
+  ASSERT_TRUE(zhangsanWindow) << hosts.CarolOutput();
+  EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 3; }, 20s, 100ms));
+  const std::vector<std::string> logins = testclient::LoginRecords(hosts.server);
+  EXPECT_NE(std::find(logins.begin(), logins.end(), "张三|" + kRoom + "|1"), logins.end())
+      << ::testing::PrintToString(logins);
 }
 
 }  // namespace

@@ -239,6 +239,12 @@ bool TwoHosts::StartCarolClient(const std::string& program, const std::string& c
                  extraEnv);
 }
 
+bool TwoHosts::StartCarolLoginDialog(const std::string& program, const std::string& camera,
+                                     const std::map<std::string, std::string>& extraEnv) {
+  if (!fs::exists(CarolHome() / "Client.ini")) WriteCarolSettings({});
+  return startProgram(carolClient, a, CarolHome(), program, {}, camera, extraEnv);
+}
+
 void TwoHosts::WriteCarolSettings(std::map<std::string, std::string> keys) const {
   keys["isMultiExe"] = "1";
   fs::create_directories(CarolHome());
@@ -300,14 +306,21 @@ bool TwoHosts::startIn(Child& client, const Host& host, const fs::path& home, co
                        const std::string& address, const std::string& user, const std::string& password,
                        const std::string& role, const std::string& camera,
                        const std::map<std::string, std::string>& extraEnv) {
+  return startProgram(client, host, home, program, {address, user, password, role, "1"}, camera, extraEnv);
+}
+
+bool TwoHosts::startProgram(Child& client, const Host& host, const fs::path& home, const std::string& program,
+                            const std::vector<std::string>& login, const std::string& camera,
+                            const std::map<std::string, std::string>& extraEnv) {
   fs::create_directories(home);
   auto env = host.Env();
   env["TANDORA_TEST_CAMERA"] = camera;
   for (const auto& [k, v] : extraEnv) env[k] = v;
   std::vector<std::string> args = clientLauncher;
-  for (std::string arg :
-       {program, std::string("--home"), home.string(), address, user, password, role, std::string("1")})
-    args.push_back(std::move(arg));
+  args.push_back(program);
+  args.push_back("--home");
+  args.push_back(home.string());
+  args.insert(args.end(), login.begin(), login.end());
   return client.Start(std::move(args), host.netns, env, home / "stdout.txt");
 }
 

@@ -183,6 +183,10 @@ class TwoHosts {
   // of them). Use it or StartCarol, not both.
   bool StartCarolClient(const std::string& program, const std::string& camera,
                         const std::map<std::string, std::string>& extraEnv = {});
+  // The same program folder, but no login on the command line: the program
+  // opens its login dialog, and whoever is typed into it logs in.
+  bool StartCarolLoginDialog(const std::string& program, const std::string& camera,
+                             const std::map<std::string, std::string>& extraEnv = {});
   fs::path CarolHome() const { return a.dir / "TandoraCarol"; }
   void WriteCarolSettings(std::map<std::string, std::string> keys) const;
   std::string CarolOutput() const { return testsupport::readFile(CarolHome() / "stdout.txt"); }
@@ -234,6 +238,10 @@ class TwoHosts {
                const std::string& address, const std::string& user, const std::string& password,
                const std::string& role, const std::string& camera,
                const std::map<std::string, std::string>& extraEnv);
+  // `login`: the program's login arguments (none: its login dialog).
+  bool startProgram(Child& client, const Host& host, const fs::path& home, const std::string& program,
+                    const std::vector<std::string>& login, const std::string& camera,
+                    const std::map<std::string, std::string>& extraEnv);
   bool m_started = false, m_stopped = false;
 };
 
