@@ -4,7 +4,12 @@
 // the busy window thread has not taken yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "client/core/CoreHarness.h"
@@ -93,6 +98,65 @@ TEST(CoreVideoSend, BudgetDropsFramesUntilTheStatisticsTick) {
       EXPECT_EQ(At(*r, 4), i + 1) << "sequence";
       EXPECT_EQ(At(*r, 38), ResolutionCode(640));
     }
+  }
+}
+
+// A camera whose pictures come with jitter: under the cap each picture goes
+// out once as it comes, none twice and none left out; a camera faster than
+// the cap is thinned to it, still never sending a picture twice.
+TEST(CoreVideoSend, EachCameraPictureGoesOutOnceAsItComes) {
+  struct Case {
+    const char* what;
+    int fps;         // the cap
+    int intervalMs;  // the camera's mean interval
+    int jitterMs;    // each picture up to this much early or late
+    int pictures;
+    bool all;  // every picture sent
+  };
+  const Case cases[] = {
+      {"well under the cap", 30, 50, 15, 24, true},
+      {"just under the cap", 30, 36, 3, 40, true},
+      {"twice the cap", 15, 33, 2, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPorts diz;
+    CoreHarness h;
+    h.camera.PaceByDeliver();
+    h.camera.SetEncodedBytes(300);
+    h.core().State().SetCameraOn(true);
+    ConferenceSettings s = diz.Settings();
+    s.videoFps = c.fps;
+    h.Connect(s);
+    WaitConnected(h, diz);
+    // A first picture shows the thread waiting for pictures.
+    h.camera.Deliver();
+    ASSERT_TRUE(waitUntil([&] { return h.camera.encodes.load() == 1; }, 5s));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> jitter(-c.jitterMs, c.jitterMs);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= c.pictures; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(i * c.intervalMs + jitter(random)));
+      h.camera.Deliver();
+    }
+    const auto delivered = std::chrono::steady_clock::now() - start;
+    const uint64_t last = c.pictures + 1;
+    std::vector<uint64_t> sent;
+    if (c.all) {
+      ASSERT_TRUE(waitUntil([&] { return h.camera.encodes.load() >= last; }, 5s));
+      sent = h.camera.Encoded();
+      std::vector<uint64_t> expected;
+      for (uint64_t n = 1; n <= last; ++n) expected.push_back(n);
+      EXPECT_EQ(sent, expected);
+    } else {
+      sent = h.camera.Encoded();
+      EXPECT_TRUE(std::adjacent_find(sent.begin(), sent.end(), std::greater_equal<>()) == sent.end())
+          << "a picture sent twice, or out of order";
+      const double seconds = std::chrono::duration<double>(delivered).count();
+      EXPECT_LE(sent.size(), size_t(seconds * c.fps) + 3) << "held to the cap";
+      EXPECT_GE(sent.size(), size_t(seconds * c.fps / 2)) << "but not far below it";
+    }
+    for (size_t i = 0; i < sent.size(); ++i) ASSERT_TRUE(diz.video.WaitReceived(IsVideoData)) << i;
   }
 }
 
