@@ -207,6 +207,7 @@ bool FakeCamera::NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::mill
       ++m_latest;
     }
     number = m_latest;
+    m_takenNumbers.push_back(number);
   }
   ++copies;
   seen = number;
@@ -230,6 +231,11 @@ int FakeCamera::Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, 
   std::memset(out, static_cast<int>(number & 0xFF), n);
   keyFrame = number == 1;
   return static_cast<int>(n);
+}
+
+std::vector<uint64_t> FakeCamera::Taken() {
+  sys::MutexLock g(m_lock);
+  return m_takenNumbers;
 }
 
 std::vector<uint64_t> FakeCamera::Encoded() {

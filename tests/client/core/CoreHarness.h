@@ -167,6 +167,7 @@ class FakeCamera : public CameraSource {
   bool NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::milliseconds wait,
                  std::stop_token stop) override;
   int Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) override;
+  std::vector<uint64_t> Taken();    // the numbers of the pictures taken, in order
   std::vector<uint64_t> Encoded();  // the numbers of the pictures encoded, in order
   std::atomic<uint64_t> copies{0}, encodes{0};
 
@@ -180,6 +181,7 @@ class FakeCamera : public CameraSource {
   sys::CondVar m_delivered;
   bool m_paced GUARDED_BY(m_lock) = false;
   uint64_t m_latest GUARDED_BY(m_lock) = 0;
+  std::vector<uint64_t> m_takenNumbers GUARDED_BY(m_lock);
   std::vector<uint64_t> m_encodedNumbers GUARDED_BY(m_lock);
 };
 
