@@ -6,6 +6,8 @@
 // picture is taken (FrameRateCap): a camera at that rate has every picture
 // sent once, a faster one is thinned out. The test mode sends dummy payloads
 // of bit rate / 50 bytes at the frame rate instead.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -45,6 +47,7 @@ void ConferenceCore::startVideoSend(SocketRef socket) {
 }
 
 void ConferenceCore::videoSendThread(SocketRef socket, std::stop_token stop) {
+  pthread_setname_np(pthread_self(), "video-send");
   const int fps = std::max(1, m_settings.videoFps);
   CZqKernel_FPSEx pacer;  // the test mode's and the idle loop's period
   pacer.SetDelay(1.0 / fps);

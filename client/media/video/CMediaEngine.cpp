@@ -3,6 +3,8 @@
 // CMediaEngine_Decode.cpp.
 #include "client/media/video/CMediaEngine.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -105,6 +107,7 @@ void CMediaEngine::ShowPreview(CameraPictureRef picture) {
 }
 
 void CMediaEngine::previewThread(sys::WorkerThread& self) {
+  pthread_setname_np(pthread_self(), "video-preview");
   for (;;) {
     CameraPictureRef picture;
     {
