@@ -106,6 +106,24 @@ double cpuSecondsOfStat(const std::string& path) {
 }
 double cpuSecondsOf(pid_t pid) { return cpuSecondsOfStat("/proc/" + std::to_string(pid) + "/stat"); }
 
+// The program itself under its launcher (the clients run under a shell
+// script that gives them a session bus): the first process below `pid`
+// whose name is `name`, else `pid`.
+pid_t programUnder(pid_t pid, const std::string& name) {
+  std::vector<pid_t> look{pid};
+  for (size_t i = 0; i < look.size() && i < 64; ++i) {
+    std::string comm = testsupport::readFile("/proc/" + std::to_string(look[i]) + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return look[i];
+    std::error_code ec;
+    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(look[i]) + "/task", ec)) {
+      std::istringstream children(testsupport::readFile(t.path() / "children"));
+      for (pid_t child = 0; children >> child;) look.push_back(child);
+    }
+  }
+  return pid;
+}
+
 // CPU seconds so far of each thread of a process by the thread's name
 // (threads of one name added; the main thread is the window thread).
 std::map<std::string, double> threadSeconds(pid_t pid) {
@@ -551,7 +569,8 @@ int main(int argc, char** argv) {
       std::fputs("meeting_bench: the sound servers refused a recording\n", stderr);
       return 1;
     }
-    const pid_t pids[] = {meeting.hosts.alice.Pid(), meeting.hosts.bob.Pid(), meeting.hosts.diz.Pid()};
+    const pid_t pids[] = {programUnder(meeting.hosts.alice.Pid(), "Tandora"),
+                          programUnder(meeting.hosts.bob.Pid(), "Tandora"), meeting.hosts.diz.Pid()};
     double before[3], after[3];
     for (int i = 0; i < 3; ++i) before[i] = cpuSecondsOf(pids[i]);
     const auto aliceThreads0 = threadSeconds(pids[0]), bobThreads0 = threadSeconds(pids[1]);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,14 +79,16 @@ class TimingSurface : public render::VideoSurface {
   bool Present(const uint8_t* bgrx, int width, int) override {
     const int64_t captured = readCode(bgrx, width), now = nowUs();
     std::lock_guard g(lock);
-    if (captured > 0 && captured <= now && now - captured < 10'000'000)
+    if (captured > 0 && captured <= now && now - captured < 10'000'000) {
       latencyUs.push_back(now - captured);
-    else
+      pictures.insert(captured);
+    } else
       ++unreadable;
     return true;
   }
   std::mutex lock;
   std::vector<int64_t> latencyUs;
+  std::set<int64_t> pictures;  // the capture times seen: a picture sent twice counts once
   int unreadable = 0;
 };
 
@@ -289,10 +292,12 @@ int main(int argc, char** argv) {
 
   std::vector<int64_t> lat;
   int unreadable;
+  size_t distinct;
   {
     std::lock_guard g(timing.lock);
     lat = timing.latencyUs;
     unreadable = timing.unreadable;
+    distinct = timing.pictures.size();
   }
   std::printf("video at %dx%d, %d fps, %d kbit/s, x264 threads %d, %.0f s\n", o.width, o.height, o.fps,
               o.kbps, EncoderThreads(o.width, o.height), o.seconds);
@@ -302,6 +307,7 @@ int main(int argc, char** argv) {
   std::printf("| glass-to-glass max (ms) | %.1f | | |\n",
               lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()) / 1000.0);
   std::printf("| frames sent / shown / unreadable | %d / %zu / %d | | |\n", sent, lat.size(), unreadable);
+  std::printf("| distinct camera pictures shown | %zu | | |\n", distinct);
   std::printf("| sender CPU, capture to send (cores) | %.3f | %.3f | %.2f |\n", cpu / wall, ffCpu / ffWall,
               ffCpu > 0 ? (cpu / wall) / (ffCpu / ffWall) : 0.0);
   std::printf("| viewer CPU, receive to present (cores) | %.3f | | |\n", viewerCpu / viewerWall);

@@ -303,11 +303,20 @@ VideoPacketFate ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> pay
   }
 }
 
-bool ProgramMedia::CopyNewestFrame(CameraFrame& frame) {
+bool ProgramMedia::NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::milliseconds wait,
+                             std::stop_token stop) {
+  // The wait is outside the camera lock, so that the window thread may open
+  // or close the camera meanwhile.
+  CameraPictureRef picture = m_camera.WaitCameraPicture(seen, wait, std::move(stop));
+  if (!picture) return false;
+  seen = picture->number;
   sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return false;
   CMediaEngine* const previews[] = {m_localSurface ? &m_camera : nullptr};
-  if (!m_step.TakePicture(frame.data, previews)) return false;
+  picture = m_step.Prepare(std::move(picture), previews);
+  if (!picture) return false;
+  frame.data = std::span<const uint8_t>(picture->bgr);
+  frame.owner = std::move(picture);
   frame.width = m_camera.EncoderWidth();
   frame.height = m_camera.EncoderHeight();
   return true;

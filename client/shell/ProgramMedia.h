@@ -171,7 +171,8 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   };
 
   // --- CameraSource (the video send thread).
-  bool CopyNewestFrame(CameraFrame& frame) override;
+  bool NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::milliseconds wait,
+                 std::stop_token stop) override;
   int Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) override;
 
   void closeCamera();

@@ -1,5 +1,7 @@
 #include "capture/CaptureSource.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <vector>
 
@@ -134,6 +136,7 @@ void CaptureSource::Close() {
 }
 
 void CaptureSource::run(void* arg) {
+  pthread_setname_np(pthread_self(), "camera-capture");
   std::unique_ptr<Reader> r(static_cast<Reader*>(arg));
   ff::Packet pkt = ff::MakePacket();
   ff::Frame frame = ff::MakeFrame();

@@ -44,9 +44,7 @@ void CFrameGrabber::ReadFormat(int width, int height, int bytesPerPixel) {
 
 void CFrameGrabber::Reset() {
   sys::MutexLock g(m_frameLock);
-  m_frame.clear();
-  m_frame.shrink_to_fit();
-  m_latest = 0;
+  m_picture.reset();
   m_configured = false;
   m_width = m_height = m_bytesPerPixel = 0;
 }
@@ -68,38 +66,68 @@ void CFrameGrabber::OnSample(const capture::Frame& frame) {
 }
 
 void CFrameGrabber::onFrame(const uint8_t* data, size_t length, bool bottomUp, int64_t captureUs) {
-  size_t pictureSize = 0;
+  std::shared_ptr<CameraPicture> next;
   if (m_mjpeg) {
-    int r = DecodeMjpeg(data, length, m_frame.data(), m_frame.size());
+    next = m_pool->Take(size_t(m_width) * m_height * 3);
+    int r = DecodeMjpeg(data, length, next->bgr.data(), next->bgr.size());
     if (r == 1) {
-      m_frame.assign(size_t(m_width) * m_height * 3, 0);
-      r = DecodeMjpeg(data, length, m_frame.data(), m_frame.size());
+      next->bgr.resize(size_t(m_width) * m_height * 3);
+      r = DecodeMjpeg(data, length, next->bgr.data(), next->bgr.size());
     }
     if (r != 0) {
-      m_latest = 0;
-      m_frame.clear();
+      m_picture.reset();
       return;
     }
     m_bytesPerPixel = 3;
-    pictureSize = size_t(m_width) * m_height * 3;
+    next->bgr.resize(size_t(m_width) * m_height * 3);
   } else {
     if (length != size_t(m_width) * m_height * 3) return;  // not a whole picture of the format
-    if (length != m_frame.size()) m_frame.assign(length, 0);
-    std::memcpy(m_frame.data(), data, length);
-    pictureSize = length;
+    next = m_pool->Take(length);
+    std::memcpy(next->bgr.data(), data, length);
   }
-  m_latest = pictureSize;
-  if (m_mirror) mirrorRows(m_frame.data(), m_width, m_height, 3);
-  if (!m_mjpeg && bottomUp) flipRows(m_frame.data(), m_width, m_height, 3);
-  if (m_hook) m_hook(m_frame.data(), m_width, m_height, captureUs);
+  if (m_mirror) mirrorRows(next->bgr.data(), m_width, m_height, 3);
+  if (!m_mjpeg && bottomUp) flipRows(next->bgr.data(), m_width, m_height, 3);
+  if (m_hook) m_hook(next->bgr.data(), m_width, m_height, captureUs);
+  next->width = m_width;
+  next->height = m_height;
+  next->number = ++m_pictures;
+  next->captureUs = captureUs;
+  m_picture = std::move(next);
+  m_newPicture.NotifyAll();
 }
 
 const uint8_t* CFrameGrabber::GetFrame(int* size) {
-  sys::MutexLock g(m_frameLock);
-  if (!m_configured || m_frame.empty() || m_latest == 0) return nullptr;
-  m_copy.assign(m_frame.begin(), m_frame.begin() + ptrdiff_t(m_latest));
-  if (size) *size = int(m_latest);
+  const CameraPictureRef latest = Latest();
+  if (!latest) return nullptr;
+  m_copy.assign(latest->bgr.begin(), latest->bgr.end());
+  if (size) *size = int(m_copy.size());
   return m_copy.data();
+}
+
+CameraPictureRef CFrameGrabber::Latest() {
+  sys::MutexLock g(m_frameLock);
+  if (!m_configured || !m_picture || m_picture->bgr.empty()) return nullptr;
+  return m_picture;
+}
+
+CameraPictureRef CFrameGrabber::WaitNewer(uint64_t after, std::chrono::milliseconds wait,
+                                          std::stop_token stop) {
+  sys::MutexLock g(m_frameLock);
+  const auto fresh = [&]() REQUIRES(m_frameLock) {
+    return m_configured && m_picture && !m_picture->bgr.empty() && m_picture->number > after;
+  };
+  if (!m_newPicture.WaitFor(m_frameLock, std::move(stop), wait, fresh)) return nullptr;
+  return m_picture;
+}
+
+std::shared_ptr<CameraPicture> CFrameGrabber::CopyForPainting(const CameraPicture& picture) {
+  std::shared_ptr<CameraPicture> copy = m_pool->Take(picture.bgr.size());
+  std::memcpy(copy->bgr.data(), picture.bgr.data(), picture.bgr.size());
+  copy->width = picture.width;
+  copy->height = picture.height;
+  copy->number = picture.number;
+  copy->captureUs = picture.captureUs;
+  return copy;
 }
 
 bool CFrameGrabber::openMjpegDecoder() {
@@ -172,11 +200,21 @@ uint8_t* CFrameGrabber::DrawOverlay(uint8_t* picture) {
     if (!m_configured || !picture || m_bytesPerPixel != 3) return nullptr;
     // A picture of another size than the grabber's (the camera was just
     // re-opened) is left alone.
-    if (size_t(m_width) * m_height * 3 != m_frame.size()) return nullptr;
+    if (!m_picture || size_t(m_width) * m_height * 3 != m_picture->bgr.size()) return nullptr;
     w = m_width;
     h = m_height;
   }
   return paintOverlay(picture, w, h) == 0 ? picture : nullptr;
+}
+
+bool CFrameGrabber::PaintPicture(CameraPicture& picture) {
+  {
+    sys::MutexLock g(m_frameLock);
+    if (!m_configured || m_bytesPerPixel != 3 || picture.width != m_width || picture.height != m_height ||
+        picture.bgr.size() != size_t(m_width) * m_height * 3)
+      return false;
+  }
+  return paintOverlay(picture.bgr.data(), picture.width, picture.height) == 0;
 }
 
 int CFrameGrabber::PaintOverlay(uint8_t* picture) {

@@ -1,8 +1,13 @@
 // The camera's frame intake: every picture the capture thread delivers
 // becomes a top-down 24-bit BGR picture (MJPEG decoded, mirrored when asked,
-// rows turned only for a bottom-up source) kept under the frame lock; the
-// video send thread takes copies. On its own copy the send thread lets the
-// grabber paint the banner and the speech subtitle (DrawOverlay), after it
+// rows turned only for a bottom-up source), numbered, written once into a
+// buffer of the picture pool and kept as the latest under the frame lock.
+// The video send thread waits for a picture newer than the last it took and
+// shares it without a copy (WaitNewer); a picture is written only while
+// nobody holds it. Where the banner or the background is painted, the send
+// thread paints a copy of its own (CopyForPainting, PaintPicture), so the
+// grabber's picture stays as the camera gave it. The grabber paints the
+// banner and the speech subtitle (DrawOverlay), after it
 // replaced the background behind the person when that is on: a recurrent
 // matting network (an ONNX model over OpenCV's dnn, CFrameGrabber_Background.cpp)
 // makes the matte, and a chosen picture is blended in behind.
@@ -10,16 +15,20 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureSource.h"
 #include "capture/FfmpegHandles.h"
 #include "client/media/video/BackgroundReplacement.h"
+#include "client/media/video/CameraPicturePool.h"
+#include "sys/CondVar.h"
 #include "sys/Mutex.h"
 
 class MediaHost;
@@ -54,9 +63,21 @@ class CFrameGrabber {
   // A copy of the latest picture, valid until the next call; null before the
   // first picture, after an MJPEG failure, or when no source is configured.
   const uint8_t* GetFrame(int* size);
+  // The latest picture, shared (null as for GetFrame).
+  CameraPictureRef Latest();
+  // Waits up to `wait`, or until `stop`, for a picture numbered above
+  // `after` and shares the latest one; null when none came.
+  CameraPictureRef WaitNewer(uint64_t after, std::chrono::milliseconds wait, std::stop_token stop = {});
+  // A copy of `picture` in a pool buffer, for the caller to paint on.
+  std::shared_ptr<CameraPicture> CopyForPainting(const CameraPicture& picture);
+  // Buffers the picture pool has made (tests).
+  uint64_t PictureBuffersMade() const { return m_pool->Made(); }
   // Paints the banner onto the caller's picture (the grabber's size, BGR24,
   // top row first) in place: the picture, or null when nothing was painted.
   uint8_t* DrawOverlay(uint8_t* picture);
+  // The same for a picture of the caller's own: false when it is not of the
+  // grabber's size (the camera was just re-opened) or nothing was painted.
+  bool PaintPicture(CameraPicture& picture);
   // The painting steps: 0 done, -1 without a host.
   int PaintOverlay(uint8_t* picture);
   void SetHost(MediaHost* host) { m_host = host; }
@@ -110,12 +131,14 @@ class CFrameGrabber {
   int paintOverlay(uint8_t* picture, int width, int height);
   void replaceBackgroundStep(const std::string& path, uint8_t* picture, int width, int height);
 
-  sys::Mutex m_frameLock;  // the frame buffer, its capacity, the latest size
-  std::vector<uint8_t> m_frame GUARDED_BY(m_frameLock);
-  size_t m_latest GUARDED_BY(m_frameLock) = 0;
+  sys::Mutex m_frameLock;  // the latest picture and its number
+  sys::CondVar m_newPicture;
+  const std::shared_ptr<CameraPicturePool> m_pool = CameraPicturePool::Make();
+  CameraPictureRef m_picture GUARDED_BY(m_frameLock);
+  uint64_t m_pictures GUARDED_BY(m_frameLock) = 0;  // pictures stored, never reset
   bool m_configured = false;
   IntakeHook m_hook;
-  std::vector<uint8_t> m_copy;  // send thread only
+  std::vector<uint8_t> m_copy;  // GetFrame's caller only
 
   int m_width = 0, m_height = 0, m_bytesPerPixel = 0;
   bool m_mjpeg = false, m_mirror = false;

@@ -3,6 +3,9 @@
 // CMediaEngine_Decode.cpp.
 #include "client/media/video/CMediaEngine.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "client/media/video/MediaHost.h"
@@ -27,6 +30,7 @@ void CMediaEngine::construct(bool hardwareForm) {
 }
 
 CMediaEngine::~CMediaEngine() {
+  stopPreview();
   m_stop.store(true);
   m_stopSource.request_stop();  // a screen size sent to the window is not waited for
   m_renderer.SetWindow(nullptr);
@@ -56,25 +60,74 @@ void CMediaEngine::stopQueue(Queue& q) {
 
 const uint8_t* CMediaEngine::GetCameraFrame(int* size) { return m_graph.Grabber().GetFrame(size); }
 
+CameraPictureRef CMediaEngine::WaitCameraPicture(uint64_t after, std::chrono::milliseconds wait,
+                                                 std::stop_token stop) {
+  return m_graph.Grabber().WaitNewer(after, wait, std::move(stop));
+}
+
 void CMediaEngine::DrawRgbFrame(const uint8_t* bgr, int width, int height) {
   render::VideoSurface* window = m_renderer.GetWindow();
   if (!window || !bgr || width <= 0 || height <= 0) return;
   const render::Size ws = window->GetSize();
   if (ws.width <= 0 || ws.height <= 0) return;
   m_previewBuffer.resize(size_t(ws.width) * ws.height * 4 + MediaPacket::kPadding);
-  ff::Sws sws(sws_getContext(width, height, AV_PIX_FMT_BGR24, ws.width, ws.height, AV_PIX_FMT_BGRA,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!sws) return;
+  // A bicubic scaler costs far more to make than to run: it is made again
+  // only when a size changes.
+  const int made[4] = {width, height, ws.width, ws.height};
+  if (!m_previewSws || !std::equal(made, made + 4, m_previewSwsMade)) {
+    m_previewSws.reset(sws_getContext(width, height, AV_PIX_FMT_BGR24, ws.width, ws.height, AV_PIX_FMT_BGRA,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_previewSws) return;
+    std::copy(made, made + 4, m_previewSwsMade);
+    ++m_previewScalersMade;
+  }
   const uint8_t* src[1] = {bgr};
   int srcStride[1] = {width * 3};
   uint8_t* dst[1] = {m_previewBuffer.data()};
   int dstStride[1] = {ws.width * 4};
-  sws_scale(sws.get(), src, srcStride, 0, height, dst, dstStride);
+  sws_scale(m_previewSws.get(), src, srcStride, 0, height, dst, dstStride);
   if (m_renderer.Width() != ws.width || m_renderer.Height() != ws.height) {
     m_renderer.ReleaseDirectDraw();
     m_renderer.InitDirectDraw(window, ws.width, ws.height, 4, false);
   }
   m_renderer.DrawFrame(m_previewBuffer.data(), m_captionFlag.load() != 0, 0, false);
+  ++m_previewsDrawn;
+}
+
+void CMediaEngine::ShowPreview(CameraPictureRef picture) {
+  if (!picture || picture->bgr.size() != size_t(picture->width) * picture->height * 3) return;
+  {
+    sys::MutexLock g(m_previewLock);
+    if (m_previewClosed) return;
+    m_previewNext = std::move(picture);
+    if (!m_previewThread.Running())
+      m_previewThread.Start([this](sys::WorkerThread& self) { previewThread(self); });
+  }
+  m_previewCond.NotifyOne();
+}
+
+void CMediaEngine::previewThread(sys::WorkerThread& self) {
+  pthread_setname_np(pthread_self(), "video-preview");
+  for (;;) {
+    CameraPictureRef picture;
+    {
+      sys::MutexLock g(m_previewLock);
+      const auto ready = [&]() REQUIRES(m_previewLock) { return m_previewNext != nullptr; };
+      if (!m_previewCond.Wait(m_previewLock, self.Token(), ready)) return;
+      picture = std::move(m_previewNext);
+    }
+    DrawRgbFrame(picture->bgr.data(), picture->width, picture->height);
+  }
+}
+
+void CMediaEngine::stopPreview() {
+  {
+    sys::MutexLock g(m_previewLock);
+    m_previewClosed = true;
+    m_previewNext.reset();
+  }
+  // No start after the flag: the thread, if any, is joined here alone.
+  m_previewThread.Stop();
 }
 
 void CMediaEngine::FlipImage(uint8_t* bgr) {

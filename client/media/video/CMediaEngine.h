@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "client/media/video/CCaptureGraph.h"
 #include "client/media/video/CDirectDraw.h"
 #include "client/media/video/CPacketPool.h"
+#include "client/media/video/CameraPicturePool.h"
 #include "client/media/video/EncoderSettings.h"
 #include "sys/CondVar.h"
 #include "sys/Mutex.h"
@@ -72,6 +74,9 @@ class CMediaEngine {
   int EncodeScreenFrame(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame);
   // The grabber's latest camera picture, copied; null when there is none.
   const uint8_t* GetCameraFrame(int* size);
+  // The grabber's next camera picture after the one numbered `after`,
+  // shared, not copied; null when none came within `wait` or `stop` was asked.
+  CameraPictureRef WaitCameraPicture(uint64_t after, std::chrono::milliseconds wait, std::stop_token stop);
 
   // --- Receiving (receive threads).
   // What became of a pushed packet: queued; lost after a sequence gap
@@ -84,8 +89,17 @@ class CMediaEngine {
   int PushScreenPacket(const uint8_t* data, int size, int tag, int sequence, char keyFrame);
 
   // --- Pictures.
-  // The local picture (BGR24) scaled to the window and drawn.
+  // The local picture (BGR24) scaled to the window and drawn, on the
+  // caller's thread (one thread at a time). The scaler is kept while the
+  // picture's and the window's sizes stay.
   void DrawRgbFrame(const uint8_t* bgr, int width, int height);
+  // The same on the engine's own preview thread, so that the caller (the
+  // video send thread) does not wait for the scaling: the picture is shared,
+  // and a picture not yet drawn when the next comes is left out.
+  void ShowPreview(CameraPictureRef picture);
+  // Scalers DrawRgbFrame has made (tests), and pictures it drew.
+  uint64_t PreviewScalersMade() const { return m_previewScalersMade.load(); }
+  uint64_t PreviewsDrawn() const { return m_previewsDrawn.load(); }
   // Turns a BGR24 picture of the encoder's size upside down.
   void FlipImage(uint8_t* bgr);
   // The last screen picture (BGRX) with its size, for the screen viewer.
@@ -188,7 +202,19 @@ class CMediaEngine {
   int m_brightenWidth = 0;
   ff::Frame m_filtered;
   std::atomic<uint64_t> m_oversizeDrops{0};
-  std::vector<uint8_t> m_previewBuffer;  // send thread (DrawRgbFrame)
+  // The local preview (DrawRgbFrame's thread: the preview thread, or the
+  // caller's where it draws itself).
+  std::vector<uint8_t> m_previewBuffer;
+  ff::Sws m_previewSws;
+  int m_previewSwsMade[4] = {};  // picture width, height, window width, height
+  std::atomic<uint64_t> m_previewScalersMade{0}, m_previewsDrawn{0};
+  void previewThread(sys::WorkerThread& self);
+  void stopPreview();
+  sys::Mutex m_previewLock;  // the next picture, the thread's start and end
+  sys::CondVar m_previewCond;
+  CameraPictureRef m_previewNext GUARDED_BY(m_previewLock);
+  bool m_previewClosed GUARDED_BY(m_previewLock) = false;
+  sys::WorkerThread m_previewThread;  // started by the first ShowPreview
 
   // Decoding (decode threads).
   Decoder m_decoders[3];

@@ -11,11 +11,11 @@ CameraSendStep::CameraSendStep(CMediaEngine& camera, const BannerSnapshot* banne
 }
 
 bool CameraSendStep::TakePicture(std::vector<uint8_t>& picture, std::span<CMediaEngine* const> previews) {
-  int size = 0;
-  const uint8_t* latest = m_camera.GetCameraFrame(&size);
+  const CameraPictureRef latest = m_camera.Grabber().Latest();
   const int w = m_camera.EncoderWidth(), h = m_camera.EncoderHeight();
-  if (!latest || size != w * h * 3) return false;  // no picture, or not of the encoder's size
-  picture.assign(latest, latest + size);
+  // No picture, or not of the encoder's size.
+  if (!latest || latest->bgr.size() != size_t(w) * h * 3) return false;
+  picture.assign(latest->bgr.begin(), latest->bgr.end());
   const auto banner = m_banner ? m_banner->Current() : nullptr;
   if (banner && (banner->shown || banner->backgroundReplacement))
     m_camera.Grabber().DrawOverlay(picture.data());
@@ -24,7 +24,24 @@ bool CameraSendStep::TakePicture(std::vector<uint8_t>& picture, std::span<CMedia
   return true;
 }
 
-EncodedFrame CameraSendStep::Encode(const std::vector<uint8_t>& picture, uint8_t* out, int capacity,
+CameraPictureRef CameraSendStep::Prepare(CameraPictureRef picture, std::span<CMediaEngine* const> previews) {
+  const int w = m_camera.EncoderWidth(), h = m_camera.EncoderHeight();
+  if (!picture || picture->width != w || picture->height != h || picture->bgr.size() != size_t(w) * h * 3)
+    return nullptr;
+  const auto banner = m_banner ? m_banner->Current() : nullptr;
+  if (banner && (banner->shown || banner->backgroundReplacement)) {
+    // The grabber's picture may be shared with others: the paint goes on a
+    // copy of the send thread's own.
+    std::shared_ptr<CameraPicture> painted = m_camera.Grabber().CopyForPainting(*picture);
+    m_camera.Grabber().PaintPicture(*painted);
+    picture = std::move(painted);
+  }
+  for (CMediaEngine* preview : previews)
+    if (preview) preview->ShowPreview(picture);
+  return picture;
+}
+
+EncodedFrame CameraSendStep::Encode(std::span<const uint8_t> picture, uint8_t* out, int capacity,
                                     bool brighten) {
   EncodedFrame result;
   const int w = m_camera.EncoderWidth(), h = m_camera.EncoderHeight();

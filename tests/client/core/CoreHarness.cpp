@@ -181,21 +181,66 @@ void RecordingAudio::OnAudioRecord(int32_t senderUserId, const uint8_t* frame, s
   records.Push({std::move(b), FileChannel::File});
 }
 
-bool FakeCamera::CopyNewestFrame(CameraFrame& frame) {
+void FakeCamera::PaceByDeliver() {
+  sys::MutexLock g(m_lock);
+  m_paced = true;
+}
+
+void FakeCamera::Deliver() {
+  {
+    sys::MutexLock g(m_lock);
+    m_paced = true;
+    ++m_latest;
+  }
+  m_delivered.NotifyAll();
+}
+
+bool FakeCamera::NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::milliseconds wait,
+                           std::stop_token stop) {
+  uint64_t number = 0;
+  {
+    sys::MutexLock g(m_lock);
+    if (m_paced) {
+      const auto fresh = [&]() REQUIRES(m_lock) { return m_latest > seen; };
+      if (!m_delivered.WaitFor(m_lock, std::move(stop), wait, fresh)) return false;
+    } else {
+      ++m_latest;
+    }
+    number = m_latest;
+    m_takenNumbers.push_back(number);
+  }
   ++copies;
+  seen = number;
+  auto picture = std::make_shared<Picture>();
+  picture->number = number;
+  frame.data = std::span<const uint8_t>(picture->pixels);
+  frame.owner = std::move(picture);
   frame.width = 640;
   frame.height = 480;
-  frame.data.assign(16, 0x5A);
   return true;
 }
 
-int FakeCamera::Encode(const CameraFrame&, uint8_t* out, size_t capacity, bool& keyFrame) {
+int FakeCamera::Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) {
   const size_t n = m_encoded.load();
   if (n > capacity) return static_cast<int>(n);  // the sender finds it too large
   const uint64_t number = ++encodes;
+  {
+    sys::MutexLock g(m_lock);
+    m_encodedNumbers.push_back(static_cast<const Picture*>(frame.owner.get())->number);
+  }
   std::memset(out, static_cast<int>(number & 0xFF), n);
   keyFrame = number == 1;
   return static_cast<int>(n);
+}
+
+std::vector<uint64_t> FakeCamera::Taken() {
+  sys::MutexLock g(m_lock);
+  return m_takenNumbers;
+}
+
+std::vector<uint64_t> FakeCamera::Encoded() {
+  sys::MutexLock g(m_lock);
+  return m_encodedNumbers;
 }
 
 // --- CoreHarness --------------------------------------------------------------

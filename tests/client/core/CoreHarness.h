@@ -25,6 +25,8 @@
 #include "client/protocol/ScriptedDiz.h"
 #include "common/util/CLogFile.h"
 #include "support/WaitQueue.h"
+#include "sys/CondVar.h"
+#include "sys/Mutex.h"
 #include "ui/MessageWindow.h"
 #include "ui/PlainLoop.h"
 
@@ -150,18 +152,37 @@ class RecordingAudio : public AudioReceiver {
   void OnAudioRecord(int32_t senderUserId, const uint8_t* frame, size_t size, int32_t codingMode) override;
 };
 
-// Frames of a fixed size; counts the copies (one per period) and the encodes
-// (one per frame sent).
+// A camera stand-in. By default a new picture is there whenever the sender
+// asks (a camera faster than any cap); with Deliver() the test decides when
+// each picture comes. Counts the pictures taken (`copies`) and the encodes
+// (one per frame sent), and keeps the number of every picture encoded.
 class FakeCamera : public CameraSource {
  public:
   explicit FakeCamera(size_t encodedBytes = 5000) : m_encoded(encodedBytes) {}
   void SetEncodedBytes(size_t n) { m_encoded = n; }
-  bool CopyNewestFrame(CameraFrame& frame) override;
+  // From now on pictures come only by Deliver (any thread), numbered on
+  // from the last one taken.
+  void PaceByDeliver();
+  void Deliver();
+  bool NextFrame(CameraFrame& frame, uint64_t& seen, std::chrono::milliseconds wait,
+                 std::stop_token stop) override;
   int Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) override;
+  std::vector<uint64_t> Taken();    // the numbers of the pictures taken, in order
+  std::vector<uint64_t> Encoded();  // the numbers of the pictures encoded, in order
   std::atomic<uint64_t> copies{0}, encodes{0};
 
  private:
+  struct Picture {
+    uint64_t number = 0;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(16, 0x5A);
+  };
   std::atomic<size_t> m_encoded;
+  sys::Mutex m_lock;
+  sys::CondVar m_delivered;
+  bool m_paced GUARDED_BY(m_lock) = false;
+  uint64_t m_latest GUARDED_BY(m_lock) = 0;
+  std::vector<uint64_t> m_takenNumbers GUARDED_BY(m_lock);
+  std::vector<uint64_t> m_encodedNumbers GUARDED_BY(m_lock);
 };
 
 class CoreHarness {

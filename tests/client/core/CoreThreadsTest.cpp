@@ -4,7 +4,12 @@
 // the busy window thread has not taken yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "client/core/CoreHarness.h"
@@ -93,6 +98,74 @@ TEST(CoreVideoSend, BudgetDropsFramesUntilTheStatisticsTick) {
       EXPECT_EQ(At(*r, 4), i + 1) << "sequence";
       EXPECT_EQ(At(*r, 38), ResolutionCode(640));
     }
+  }
+}
+
+// A camera whose pictures come with jitter: under the cap each picture is
+// taken once as it comes, none twice and none left out; a camera faster than
+// the cap is thinned to it, still never giving a picture twice. A picture
+// taken while the link still holds a datagram is dropped (a loaded machine
+// acknowledges late), so what is sent is checked as a part of what was
+// taken, in order and without repeats.
+TEST(CoreVideoSend, EachCameraPictureGoesOutOnceAsItComes) {
+  struct Case {
+    const char* what;
+    int fps;         // the cap
+    int intervalMs;  // the camera's mean interval
+    int jitterMs;    // each picture up to this much early or late
+    int pictures;
+    bool all;  // every picture taken
+  };
+  const Case cases[] = {
+      {"well under the cap", 30, 50, 15, 24, true},
+      {"just under the cap", 30, 36, 3, 40, true},
+      {"twice the cap", 15, 33, 2, 60, false},
+  };
+  const auto increasing = [](const std::vector<uint64_t>& v) {
+    return std::adjacent_find(v.begin(), v.end(), std::greater_equal<>()) == v.end();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPorts diz;
+    CoreHarness h;
+    h.camera.PaceByDeliver();
+    h.camera.SetEncodedBytes(300);
+    h.core().State().SetCameraOn(true);
+    ConferenceSettings s = diz.Settings();
+    s.videoFps = c.fps;
+    h.Connect(s);
+    WaitConnected(h, diz);
+    // A first picture shows the thread waiting for pictures.
+    h.camera.Deliver();
+    ASSERT_TRUE(waitUntil([&] { return h.camera.encodes.load() == 1; }, 5s));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> jitter(-c.jitterMs, c.jitterMs);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= c.pictures; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(i * c.intervalMs + jitter(random)));
+      h.camera.Deliver();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t last = c.pictures + 1;
+    // The last picture is taken at once when it is due; a thinned one may
+    // have been left out.
+    waitUntil([&] { return h.camera.Taken().back() == last; }, c.all ? 5s : 200ms);
+    const std::vector<uint64_t> taken = h.camera.Taken();
+    if (c.all) {
+      std::vector<uint64_t> expected;
+      for (uint64_t n = 1; n <= last; ++n) expected.push_back(n);
+      EXPECT_EQ(taken, expected);
+    } else {
+      EXPECT_TRUE(increasing(taken)) << "a picture taken twice, or out of order";
+      EXPECT_LE(taken.size(), size_t(seconds * c.fps) + 3) << "held to the cap";
+      EXPECT_GE(taken.size(), size_t(seconds * c.fps / 2)) << "but not far below it";
+    }
+    waitUntil([&] { return h.camera.encodes.load() >= taken.size(); }, 2s);
+    const std::vector<uint64_t> sent = h.camera.Encoded();
+    EXPECT_TRUE(increasing(sent)) << "a picture sent twice";
+    EXPECT_TRUE(std::includes(taken.begin(), taken.end(), sent.begin(), sent.end()));
+    EXPECT_GE(sent.size(), taken.size() / 2);
+    for (size_t i = 0; i < sent.size(); ++i) ASSERT_TRUE(diz.video.WaitReceived(IsVideoData)) << i;
   }
 }
 

@@ -1,16 +1,23 @@
 // The camera path: a lavfi source offered as a camera, opened through the
 // capture graph, its pictures kept upright by the frame grabber (checked
-// by a marker block), copies handed out; MJPEG samples made with
-// libavcodec; the format refusal with its text.
+// by a marker block), numbered and shared or copies handed out; MJPEG
+// samples made with libavcodec; the format refusal with its text; the
+// local preview's scaler and thread.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <span>
+#include <stop_token>
+#include <thread>
 
 #include "VideoTestSupport.h"
 #include "client/media/video/BannerSettings.h"
 #include "client/media/video/CCaptureGraph.h"
 #include "client/media/video/CMediaEngine.h"
+#include "client/media/video/CameraPicturePool.h"
 #include "client/media/video/CameraSendStep.h"
 #include "render/MemorySurface.h"
 #include "support/TestSupport.h"
@@ -204,4 +211,169 @@ TEST_F(CaptureTest, SendStepPaintsTheBannerEncodesAndShowsThePreview) {
   std::vector<uint8_t> copy(sent);
   camera.FlipImage(copy.data());
   EXPECT_EQ(copy[(size_t(239 - 230) * 320 + 100) * 3], 0xFF);
+}
+
+// Each stored picture has the next number; the send thread's wait hands out
+// the grabber's own picture (no copy), never the same one twice, and the
+// newest when it fell behind. A picture still held is never written again.
+TEST(FrameGrabber, PicturesAreNumberedSharedAndNeverTakenTwice) {
+  CFrameGrabber g;
+  g.Configure(false);
+  g.ReadFormat(4, 2, 3);
+  std::vector<uint8_t> raw(4 * 2 * 3);
+  capture::Frame f{raw.data(), raw.size(), capture::PixelKind::Bgr24, 4, 2, false, 0};
+  const auto sample = [&](uint8_t value) {
+    std::fill(raw.begin(), raw.end(), value);
+    g.OnSample(f);
+  };
+  EXPECT_EQ(g.WaitNewer(0, 0ms), nullptr);
+  sample(1);
+  const CameraPictureRef first = g.WaitNewer(0, 0ms);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->number, 1u);
+  EXPECT_EQ(first.get(), g.Latest().get()) << "shared, not copied";
+  EXPECT_EQ(g.WaitNewer(1, 20ms), nullptr) << "the same picture is not taken twice";
+  for (uint8_t v = 2; v <= 4; ++v) sample(v);
+  const CameraPictureRef newest = g.WaitNewer(1, 0ms);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->number, 4u) << "a waiter that fell behind gets the newest";
+  EXPECT_EQ(newest->bgr[0], 4);
+  EXPECT_EQ(first->bgr[0], 1) << "a held picture is not written over";
+
+  // A waiting thread wakes with the picture; a stop ends a wait at once.
+  std::atomic<uint64_t> woke{0};
+  std::thread waiter([&] {
+    if (auto p = g.WaitNewer(4, 10s)) woke = p->number;
+  });
+  sample(5);
+  waiter.join();
+  EXPECT_EQ(woke.load(), 5u);
+  std::stop_source stop;
+  stop.request_stop();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(g.WaitNewer(5, 10s, stop.get_token()), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+
+  // A steady stream whose pictures are let go reuses a few buffers.
+  const uint64_t made = g.PictureBuffersMade();
+  for (int i = 0; i < 100; ++i) {
+    sample(uint8_t(i));
+    g.WaitNewer(0, 0ms);
+  }
+  EXPECT_LE(g.PictureBuffersMade(), made + 2);
+}
+
+// The local preview keeps its scaler while the picture's and the window's
+// sizes stay, and makes a new one when either changes.
+TEST(EnginePreview, TheScalerIsMadeOncePerSize) {
+  FakeHost host;
+  CMediaEngine preview(&host, "no hardware");
+  render::MemorySurface window({160, 120});
+  preview.Renderer().SetWindow(&window);
+  struct Step {
+    int width, height;
+    render::Size window;
+    uint64_t scalers;  // made so far
+  };
+  const Step steps[] = {
+      {320, 240, {160, 120}, 1}, {320, 240, {160, 120}, 1}, {320, 240, {160, 120}, 1},
+      {640, 480, {160, 120}, 2}, {640, 480, {160, 120}, 2}, {640, 480, {200, 150}, 3},
+      {640, 480, {200, 150}, 3}, {320, 240, {200, 150}, 4},
+  };
+  int drawn = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " into " << s.window.width);
+    window.SetSize(s.window);
+    const auto picture = videotest::Pattern(s.width, s.height, 3);
+    preview.DrawRgbFrame(picture.data(), s.width, s.height);
+    EXPECT_EQ(preview.PreviewScalersMade(), s.scalers);
+    ASSERT_EQ(window.Frames(), ++drawn);
+    EXPECT_EQ(window.Latest().width, s.window.width);
+  }
+  preview.Renderer().SetWindow(nullptr);
+}
+
+// ShowPreview draws on the engine's own thread: the caller goes on at once.
+TEST(EnginePreview, ShownPicturesAreDrawnOnThePreviewThread) {
+  class ThreadSurface : public render::MemorySurface {
+   public:
+    using MemorySurface::MemorySurface;
+    bool Present(const uint8_t* bgrx, int width, int height) override {
+      {
+        std::lock_guard g(lock);
+        thread = std::this_thread::get_id();
+      }
+      return MemorySurface::Present(bgrx, width, height);
+    }
+    std::mutex lock;
+    std::thread::id thread;
+  };
+  FakeHost host;
+  ThreadSurface window({160, 120});
+  {
+    CMediaEngine preview(&host, "no hardware");
+    preview.Renderer().SetWindow(&window);
+    auto picture = std::make_shared<CameraPicture>();
+    picture->width = 320;
+    picture->height = 240;
+    picture->bgr = videotest::Pattern(320, 240, 3);
+    preview.ShowPreview(picture);
+    ASSERT_TRUE(window.WaitFrames(1, 5s));
+    {
+      std::lock_guard g(window.lock);
+      EXPECT_NE(window.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(preview.PreviewScalersMade(), 1u);
+    // A picture not of its stated size is not shown.
+    auto wrong = std::make_shared<CameraPicture>(*picture);
+    wrong->bgr.resize(100);
+    preview.ShowPreview(wrong);
+    preview.ShowPreview(picture);
+    ASSERT_TRUE(window.WaitFrames(2, 5s));
+    EXPECT_EQ(preview.PreviewsDrawn(), 2u);
+    preview.Renderer().SetWindow(nullptr);
+  }  // the engine's end joins its preview thread
+}
+
+// The program's send step: without the banner the sent picture is the
+// grabber's own; with it, a painted copy, the grabber's picture untouched;
+// the previews are given the picture that is sent.
+TEST_F(CaptureTest, SendStepSharesThePictureAndPaintsOnlyACopy) {
+  CMediaEngine camera(&host);
+  int w = 320, h = 240;
+  ASSERT_TRUE(camera.OpenCamera(lavfiNumber(), &w, &h, "H264", 300000, 30, 0, false, false, false, false));
+  BannerSnapshot banner;
+  CameraSendStep step(camera, &banner);
+  CMediaEngine preview(&host, "no hardware");
+  render::MemorySurface window({160, 120});
+  preview.Renderer().SetWindow(&window);
+  CMediaEngine* previews[] = {&preview};
+  CameraPictureRef plain = camera.WaitCameraPicture(0, 5s, {});
+  ASSERT_NE(plain, nullptr);
+  const CameraPictureRef sentPlain = step.Prepare(plain, previews);
+  EXPECT_EQ(sentPlain.get(), plain.get());
+  ASSERT_TRUE(window.WaitFrames(1, 5s));
+
+  BannerSettings s;
+  s.shown = true;
+  s.bannerColour = 0xFF0000FF;  // blue band
+  banner.Publish(s);
+  const CameraPictureRef next = camera.WaitCameraPicture(plain->number, 5s, {});
+  ASSERT_NE(next, nullptr);
+  const CameraPictureRef painted = step.Prepare(next, previews);
+  ASSERT_NE(painted, nullptr);
+  EXPECT_NE(painted.get(), next.get());
+  EXPECT_EQ(painted->number, next->number);
+  const size_t band = (size_t(230) * 320 + 100) * 3;
+  EXPECT_EQ(painted->bgr[band], 0xFF);
+  EXPECT_NE(next->bgr[band], 0xFF) << "the grabber's picture has no banner";
+  ASSERT_TRUE(window.WaitFrames(2, 5s));
+  std::vector<uint8_t> out(CMediaEngine::kMaxPayload);
+  EXPECT_GT(step.Encode(std::span<const uint8_t>(painted->bgr), out.data(), int(out.size()), false).size, 0);
+
+  // A picture of another size than the encoder's is not sent.
+  auto small = std::make_shared<CameraPicture>(*next);
+  small->width = 160;
+  EXPECT_EQ(step.Prepare(small, previews), nullptr);
+  preview.Renderer().SetWindow(nullptr);
 }
