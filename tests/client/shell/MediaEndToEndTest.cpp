@@ -2,7 +2,7 @@
 // real DIZ in this test's network namespace: each client the program's
 // start-up with its six-argument login in a child process of this binary
 // (driven by line commands), its camera a lavfi colour of its own and its
-// sound devices null devices of the test's own on the tests' PulseAudio.
+// sound devices null devices on a PulseAudio of the test's own.
 // Each client's video window shows the other's colour (read back from a
 // grab of the window), and speech played into A's microphone is heard on
 // B's speakers' monitor. The windows are grabbed under
@@ -14,6 +14,7 @@
 #include <QImage>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "ChildClient.h"
 #include "PulseTestBed.h"
@@ -62,6 +63,12 @@ class Driver {
     if (c == "listen" && f.size() == 2) {
       core.State().AddSubscription(Subscription::Audio, f[1]);
       return {core.SendAudioSubscribe(f[1], core.State().UserName()) ? "ok" : "not sent"};
+    }
+    if (c == "devices") {
+      // The sound devices the engine opened, by the names it lists them under.
+      AudioEngine* audio = frame->Media().Audio();
+      if (!audio) return {"none"};
+      return {audio->InputDeviceName(), audio->OutputDeviceName()};
     }
     if (c == "colour" || c == "local") {
       // The window's picture as the user sees it: its centre's colour.
@@ -122,6 +129,12 @@ class MediaEndToEnd : public audiotest::PulseTest {
     alice.name = "alice";
     bob.name = "bob";
     std::filesystem::create_directories(ARTIFACT_DIR);
+    // The clients' Client.ini name their devices by their numbers in the
+    // sound server's list, which the tests beside this one change on the
+    // shared server: the devices are on a server of this test's own.
+    std::string why;
+    ASSERT_TRUE(sound.Start(&why)) << why;
+    onSound.emplace(sound.Address());
     aMicSink = bed.NullSink("amic");
     aMic = bed.Microphone(aMicSink, "amicsrc");
     aOut = bed.NullSink("aout");
@@ -159,6 +172,9 @@ class MediaEndToEnd : public audiotest::PulseTest {
         c.home / "stderr.txt"));
     ::unsetenv(capture::kTestCameraVariable);
     ASSERT_TRUE(testsupport::waitUntil([&] { return c.One({"ready"}) == "1"; }, 60s)) << c.Log();
+    // The engine opens the devices the settings name once the meeting is entered.
+    const auto opened = c.Until({"devices"}, [](const std::vector<std::string>& r) { return r.size() == 2; });
+    EXPECT_EQ(JoinFields(opened), JoinFields({mic, speakers})) << c.name << "'s sound devices";
   }
   static std::string Artifact(const std::string& file) {
     return (std::filesystem::path(ARTIFACT_DIR) / file).string();
@@ -166,6 +182,8 @@ class MediaEndToEnd : public audiotest::PulseTest {
 
   testsupport::TempDir server, clients;
   testclient::ServerProcess diz;
+  audiotest::EmptyServer sound;
+  std::optional<audiotest::ServerScope> onSound;
   audiotest::PulseTestBed bed;
   std::string aMicSink, aMic, aOut, bMic, bOut;
   Client alice, bob;

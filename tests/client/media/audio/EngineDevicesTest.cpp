@@ -12,6 +12,8 @@
 #include "PulseTestBed.h"
 #include "client/commands/RemoteSettings.h"
 #include "client/media/audio/AudioEngine.h"
+#include "client/media/audio/CWaveIn.h"
+#include "client/media/audio/CWaveOut.h"
 #include "client/media/link/EngineDevices.h"
 #include "client/settings/CClientSettings.h"
 #include "common/records/ProtocolRecords.h"
@@ -125,6 +127,65 @@ TEST_F(EngineDevicesTest, RemoteApplyOpensTheChosenDevicesAndASinkComesBack) {
   });
   EXPECT_TRUE(testsupport::waitUntil([&] { return link.playedFrames > 0; }, 3s));
   EXPECT_EQ(link.failedFrames, 0);
+  engine.StopAll();
+}
+
+// Devices come and go on the server while the user or the chairman
+// chooses: a device that goes from before the chosen ones moves their
+// numbers down. The restart opens the devices chosen from the list shown,
+// and Client.ini's numbers follow them to where they are now.
+// On a server of the test's own, so that only the test moves the numbers.
+TEST_F(EngineDevicesTest, TheDevicesChosenFromAListOpenThoughTheListMovedSince) {
+  EmptyServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  const ServerScope onIt(server.Address());
+  PulseTestBed bed;
+  // Before the chosen devices, twice: speakers, and a microphone over a
+  // sink of its own; each time all three go.
+  std::vector<int> goneFirst, goneLater;
+  for (std::vector<int>* gone : {&goneFirst, &goneLater}) {
+    bed.NullSink("goneSpk");
+    gone->push_back(bed.LastModule());
+    const std::string micSink = bed.NullSink("goneMicSink");
+    gone->push_back(bed.LastModule());
+    ASSERT_FALSE(bed.Microphone(micSink, "goneMic").empty());
+    gone->push_back(bed.LastModule());
+  }
+  const std::string sink = bed.NullSink("spk"), mic = bed.Microphone(bed.NullSink("micSink"), "mic");
+  ASSERT_FALSE(sink.empty() || mic.empty());
+  const auto numbersNow = [] {
+    CWaveIn in;
+    in.EnumDevices();
+    CWaveOut out;
+    out.EnumDevices();
+    return std::pair{in.DeviceNames(), out.DeviceNames()};
+  };
+
+  FakeLink link;
+  AudioEngine engine(link, nullptr, AudioSettings{}, settings.get());
+  EngineDevices devices(engine, *settings);
+  const int shownIn = IndexOf(devices.AudioInputs(), mic), shownOut = IndexOf(devices.AudioOutputs(), sink);
+  settings->SetAudioInputDeviceId(shownIn);
+  settings->SetAudioOutputDeviceId(shownOut);
+  for (auto it = goneFirst.rbegin(); it != goneFirst.rend(); ++it) ASSERT_TRUE(bed.Unload(*it));
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), mic);
+  EXPECT_EQ(engine.OutputDeviceName(), sink);
+  auto [inputs, outputs] = numbersNow();
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), IndexOf(inputs, mic));
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), IndexOf(outputs, sink));
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), shownIn - 1);
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), shownOut - 2);
+
+  // More go with no list shown: a restart keeps the devices open.
+  for (auto it = goneLater.rbegin(); it != goneLater.rend(); ++it) ASSERT_TRUE(bed.Unload(*it));
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), mic);
+  EXPECT_EQ(engine.OutputDeviceName(), sink);
+  std::tie(inputs, outputs) = numbersNow();
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), IndexOf(inputs, mic));
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), IndexOf(outputs, sink));
   engine.StopAll();
 }
 
