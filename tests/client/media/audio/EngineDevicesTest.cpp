@@ -1,5 +1,5 @@
-// The window's devices over the audio engine on the tests' PulseAudio
-// server, with null sinks of the test's own: a remote apply that picks
+// The window's devices over the audio engine on a PulseAudio server of the
+// test's own, with null sinks: a remote apply that picks
 // other devices and a buffer lands in Client.ini and the restart opens
 // them; a bad apply keeps them; the speakers unloaded make the restart
 // report the failure, loaded again (same name) it succeeds; the answer's
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "AudioFakes.h"
 #include "PulseTestBed.h"
@@ -30,13 +31,22 @@ int IndexOf(const std::vector<std::string>& names, const std::string& name) {
   return -1;
 }
 
+// Each case on a sound server of its own: the devices are chosen by their
+// numbers in the server's list, which the tests beside it change on the
+// shared server, and a number that names whatever is there now would play
+// into another test's devices.
 class EngineDevicesTest : public PulseTest {
  protected:
   testsupport::TempDir dir;
   std::unique_ptr<CClientSettings> settings;
+  EmptyServer server;
+  std::optional<ServerScope> onServer;
   void SetUp() override {
     PulseTest::SetUp();
     if (IsSkipped()) return;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    onServer.emplace(server.Address());
     settings = std::make_unique<CClientSettings>(
         (dir / "Client.ini").string(),
         std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
@@ -134,12 +144,7 @@ TEST_F(EngineDevicesTest, RemoteApplyOpensTheChosenDevicesAndASinkComesBack) {
 // chooses: a device that goes from before the chosen ones moves their
 // numbers down. The restart opens the devices chosen from the list shown,
 // and Client.ini's numbers follow them to where they are now.
-// On a server of the test's own, so that only the test moves the numbers.
 TEST_F(EngineDevicesTest, TheDevicesChosenFromAListOpenThoughTheListMovedSince) {
-  EmptyServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(&why)) << why;
-  const ServerScope onIt(server.Address());
   PulseTestBed bed;
   // Before the chosen devices, twice: speakers, and a microphone over a
   // sink of its own; each time all three go.
