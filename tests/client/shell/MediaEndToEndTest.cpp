@@ -12,6 +12,8 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <QSlider>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "capture/CaptureDevices.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
@@ -69,6 +72,14 @@ class Driver {
       AudioEngine* audio = frame->Media().Audio();
       if (!audio) return {"none"};
       return {audio->InputDeviceName(), audio->OutputDeviceName()};
+    }
+    if (c == "speakers-volume" && f.size() == 2) {
+      // The member list's speaker slider, its controls opened afresh.
+      CUserControlDlg* controls = frame->UserControlView() ? frame->UserControlView()->Dialog() : nullptr;
+      if (!controls) return {"none"};
+      controls->OpenMixerControls();
+      controls->SpeakerSlider()->setValue(std::stoi(f[1]));
+      return {"ok"};
     }
     if (c == "colour" || c == "local") {
       // The window's picture as the user sees it: its centre's colour.
@@ -135,6 +146,9 @@ class MediaEndToEnd : public audiotest::PulseTest {
     std::string why;
     ASSERT_TRUE(sound.Start(&why)) << why;
     onSound.emplace(sound.Address());
+    // A sink listed before the clients' devices, to go while they run.
+    ASSERT_FALSE(bed.NullSink("spare").empty());
+    spareModule = bed.LastModule();
     aMicSink = bed.NullSink("amic");
     aMic = bed.Microphone(aMicSink, "amicsrc");
     aOut = bed.NullSink("aout");
@@ -186,6 +200,7 @@ class MediaEndToEnd : public audiotest::PulseTest {
   std::optional<audiotest::ServerScope> onSound;
   audiotest::PulseTestBed bed;
   std::string aMicSink, aMic, aOut, bMic, bOut;
+  int spareModule = -1;
   Client alice, bob;
 };
 
@@ -232,6 +247,16 @@ TEST_F(MediaEndToEnd, EachSeesTheOthersCameraAndBHearsA) {
   std::printf("B's speakers: %.1f dB before the speech, %.1f dB while it plays\n", before, during);
   EXPECT_GT(during, -40.0) << bob.Log();
   EXPECT_GT(during - before, 20.0);
+
+  // A device listed before B's goes: B's speaker slider still sets the
+  // speakers B plays on, not the device at their old number.
+  ASSERT_TRUE(bed.Unload(spareModule));
+  ASSERT_EQ(bob.One({"speakers-volume", std::to_string(0xFFFE / 4)}), "ok");
+  const std::string volume = audiotest::Run("pactl get-sink-volume " + bOut);
+  const size_t mono = volume.find("mono:");
+  ASSERT_NE(mono, std::string::npos) << volume;
+  const long level = std::strtol(volume.c_str() + mono + 5, nullptr, 10);
+  EXPECT_NEAR(level, 0x10000 / 4, 8) << volume;
 }
 
 }  // namespace
