@@ -1,5 +1,6 @@
 #include "client/commands/RemoteSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "client/settings/CClientSettings.h"
@@ -88,6 +89,15 @@ void take(ApplyOutcome& out, const char* name, bool ok, Store store) {
 }
 bool flag(int v) { return v == 0 || v == 1; }
 }  // namespace
+
+int NumberNow(const std::vector<std::string>& shown, const std::vector<std::string>& now, int chosen) {
+  if (shown.empty()) return chosen;
+  if (!indexIn(chosen, shown.size())) return -1;
+  const std::string& name = shown[static_cast<size_t>(chosen)];
+  if (indexIn(chosen, now.size()) && now[static_cast<size_t>(chosen)] == name) return chosen;
+  const auto it = std::find(now.begin(), now.end(), name);
+  return it == now.end() ? -1 : static_cast<int>(it - now.begin());
+}
 
 ApplyOutcome ApplyAudio(CClientSettings& s, const RemoteAudioSettings& v, size_t inputCount,
                         size_t outputCount) {

@@ -84,6 +84,12 @@ struct ApplyOutcome {
   size_t stored = 0;          // values that passed their checks
   bool codecChanged = false;  // audio: "SPEEX" stored
 };
+// The number, in the member's list `now`, of the device that was number
+// `chosen` in the list `shown` the member answered with (the chairman chose
+// from it; devices may have come and gone since). `chosen` as it is when no
+// list was shown; -1 (refused) when it names no device of `shown` or that
+// device is gone.
+int NumberNow(const std::vector<std::string>& shown, const std::vector<std::string>& now, int chosen);
 // `inputCount`, `outputCount`, `deviceCount`: the member's own device lists.
 ApplyOutcome ApplyAudio(CClientSettings& settings, const RemoteAudioSettings& values, size_t inputCount,
                         size_t outputCount);

@@ -21,9 +21,10 @@ bool RemoteSettingsService::Answer(bool video, const std::string& chairman) {
     doc.OutOfElem();
     return send(ControlType::RemoteVideoSettingsReply, chairman, m_core.State().UserName(), doc.wireText());
   }
+  m_shownInputs = m_devices.AudioInputs();
+  m_shownOutputs = m_devices.AudioOutputs();
   CRemoteAudioSettingXml doc;
-  doc.WriteNode(
-      remotesettings::LocalAudioSettings(m_settings, m_devices.AudioInputs(), m_devices.AudioOutputs()));
+  doc.WriteNode(remotesettings::LocalAudioSettings(m_settings, m_shownInputs, m_shownOutputs));
   doc.OutOfElem();
   return send(ControlType::RemoteAudioSettingsReply, chairman, m_core.State().UserName(), doc.wireText());
 }
@@ -39,8 +40,12 @@ remotesettings::ApplyOutcome RemoteSettingsService::Apply(bool video, std::strin
   }
   RemoteAudioSettings values;
   if (!ParseRemoteAudioSetting(document, values)) return out;
-  out = remotesettings::ApplyAudio(m_settings, values, m_devices.AudioInputs().size(),
-                                   m_devices.AudioOutputs().size());
+  // The chairman chose by the numbers of the lists this member answered
+  // with: each names the device it had there, at its number now.
+  const std::vector<std::string> inputs = m_devices.AudioInputs(), outputs = m_devices.AudioOutputs();
+  values.inputId = remotesettings::NumberNow(m_shownInputs, inputs, values.inputId);
+  values.outputId = remotesettings::NumberNow(m_shownOutputs, outputs, values.outputId);
+  out = remotesettings::ApplyAudio(m_settings, values, inputs.size(), outputs.size());
   if (out.stored > 0) m_devices.RestartAudioDevices();
   return out;
 }

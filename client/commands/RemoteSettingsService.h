@@ -69,6 +69,8 @@ class RemoteSettingsService {
   std::function<void(const RemoteAudioSettings&)> m_onAudio;
   std::function<void(const RemoteVideoSettings&)> m_onVideo;
   std::string m_askedAudio, m_askedVideo;  // window thread
+  // The member's device lists in its last audio answer (window thread).
+  std::vector<std::string> m_shownInputs, m_shownOutputs;
 };
 
 // The dispatcher's remote settings calls handed to a service (the other

@@ -57,10 +57,19 @@ void CVideoConferenceMainFrame::createMemberViews() {
   CUserControlDlg::Hooks hooks;
   hooks.button = [this](int id) { onUserControlButton(id); };
   hooks.microphone = [this](bool on) { onOwnMicrophone(on); };
+  // The devices the audio has open, whatever their numbers are by now (the
+  // server's list changes as devices come and go); before the audio opens
+  // them, the ones Client.ini's numbers name.
   hooks.speakerDevice = [this] {
+    AudioEngine* engine = m_programMedia ? m_programMedia->Audio() : nullptr;
+    if (engine && engine->WaveOut() && engine->WaveOut()->IsOpen() && !engine->OutputDeviceName().empty())
+      return engine->OutputDeviceName();
     return DeviceDescription(audio::DeviceKind::Sink, m_settings.GetAudioOutputDeviceId());
   };
   hooks.microphoneDevice = [this] {
+    AudioEngine* engine = m_programMedia ? m_programMedia->Audio() : nullptr;
+    if (engine && engine->WaveIn() && engine->WaveIn()->IsOpen() && !engine->InputDeviceName().empty())
+      return engine->InputDeviceName();
     return DeviceDescription(audio::DeviceKind::Source, m_settings.GetAudioInputDeviceId());
   };
   m_userControlView = new CUserControlView(std::move(hooks));

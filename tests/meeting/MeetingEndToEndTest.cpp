@@ -218,6 +218,14 @@ class MeetingEndToEnd : public TwoHostTest {
     return out;
   }
 
+  // The host's sound server as the clients use it: what plays into which
+  // sink, what records which source, the sinks' states.
+  static std::string SoundState(const Host& host) {
+    return host.name + "'s sound server:\n" +
+           host.X("pactl list short sink-inputs; pactl list short source-outputs; pactl list short sinks") +
+           "\n";
+  }
+
   std::optional<testx11::Window> aliceWindow, bobWindow;
 };
 
@@ -252,7 +260,7 @@ TEST_F(MeetingEndToEnd, SpeechIntoAIsHeardAtBAndNotEchoedBack) {
       "speech at B after %d tries: correlation %.2f, %.0f ms late, %.1f dB; back at A %.1f dB, correlation "
       "%.2f\n",
       tries, said.carried, said.delayMs, said.heardDb, said.echoDb, said.echoCarried);
-  EXPECT_GT(said.carried, 0.5);
+  EXPECT_GT(said.carried, 0.5) << SoundState(a) << SoundState(bob) << ClientOutput(a) << ClientOutput(bob);
   EXPECT_LT(said.delayMs, 1000.0);
   // B's microphone hears A's voice from B's speaker as loud as B heard it;
   // B's canceller keeps it from coming back to A but 15 dB lower at most.

@@ -69,6 +69,14 @@ void AudioEngine::post(uint32_t id, intptr_t wParam) {
 // ---------------------------------------------------------------------------
 // Start, restart and stop.
 
+int AudioEngine::ChosenPosition(const std::vector<std::string>& names, int number, const std::string& name) {
+  if (name.empty()) return number;
+  if (number >= 0 && static_cast<size_t>(number) < names.size() && names[static_cast<size_t>(number)] == name)
+    return number;
+  const auto it = std::find(names.begin(), names.end(), name);
+  return it == names.end() ? number : static_cast<int>(it - names.begin());
+}
+
 void AudioEngine::startOutput() {
   if (!m_waveOut) {
     m_waveOut = std::make_unique<CWaveOut>();
@@ -80,6 +88,11 @@ void AudioEngine::startOutput() {
   m_waveOut->EnumDevices();
   const int count = static_cast<int>(m_waveOut->DeviceNames().size());
   if (!m_outputServerName.empty()) m_outputDevice = m_waveOut->SetDeviceName(m_outputServerName);
+  if (m_outputServerName.empty()) {
+    const int at = ChosenPosition(m_waveOut->DeviceNames(), m_outputDevice, m_outputDeviceName);
+    if (at != m_outputDevice && m_settingsFile) m_settingsFile->SetAudioOutputDeviceId(at);
+    m_outputDevice = at;
+  }
   if (m_outputDevice >= 0 && m_outputDevice < count)
     m_outputDeviceName = m_waveOut->DeviceNames()[m_outputDevice];
   if (m_outputServerName.empty()) m_waveOut->SetDevice(m_outputDevice);
@@ -92,6 +105,11 @@ void AudioEngine::startInput(bool microphoneRight) {
   m_waveIn->EnumDevices();
   const int count = static_cast<int>(m_waveIn->DeviceNames().size());
   if (!m_inputServerName.empty()) m_inputDevice = m_waveIn->SetDeviceName(m_inputServerName);
+  if (m_inputServerName.empty()) {
+    const int at = ChosenPosition(m_waveIn->DeviceNames(), m_inputDevice, m_inputDeviceName);
+    if (at != m_inputDevice && m_settingsFile) m_settingsFile->SetAudioInputDeviceId(at);
+    m_inputDevice = at;
+  }
   // A number that names no device becomes the last device, kept.
   if (m_inputServerName.empty() && count > 0 && (m_inputDevice < 0 || m_inputDevice >= count)) {
     m_inputDevice = count - 1;

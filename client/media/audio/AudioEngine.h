@@ -138,8 +138,15 @@ class AudioEngine : public AudioReceiver {
   void StopComputerSound();
   int InputDevice() const { return m_inputDevice; }
   int OutputDevice() const { return m_outputDevice; }
+  // The device by its number in a list of the devices and the name it has
+  // there ("": the number alone). The list may change before the device
+  // opens (devices come and go, and the numbers of those after them move):
+  // the device of that name opens wherever it is then, and the settings
+  // file's number follows it; a name no longer listed leaves the number.
   void SetInputDevice(int n, const std::string& name);
   void SetOutputDevice(int n, const std::string& name);
+  // Where the device chosen as `number` and `name` is in `names`.
+  static int ChosenPosition(const std::vector<std::string>& names, int number, const std::string& name);
   const std::string& InputDeviceName() const { return m_inputDeviceName; }
   const std::string& OutputDeviceName() const { return m_outputDeviceName; }
   bool Aec() const { return m_isAec; }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "client/commands/FrameDevices.h"
 
@@ -16,6 +18,9 @@ class EngineDevices : public FrameDevices {
  public:
   EngineDevices(AudioEngine& engine, CClientSettings& settings) : m_engine(engine), m_settings(settings) {}
 
+  // The devices' names in the server's order; the numbers stored from
+  // these lists name these devices at the next restart, even when the
+  // server's list has changed by then.
   std::vector<std::string> AudioInputs() override;
   std::vector<std::string> AudioOutputs() override;
   std::vector<std::string> Cameras() override;
@@ -42,6 +47,7 @@ class EngineDevices : public FrameDevices {
  private:
   AudioEngine& m_engine;
   CClientSettings& m_settings;
+  std::vector<std::string> m_shownInputs, m_shownOutputs;  // the lists last handed out
   std::function<bool()> m_reopenCamera;
   std::function<bool()> m_hasNetworkCamera;
   std::function<void()> m_stopNetworkCamera;

@@ -185,6 +185,28 @@ TEST_F(RemoteSettingsTest, AudioApplyTakesGoodValuesAndKeepsBadOnes) {
       });
 }
 
+// The chairman chose a device by its number in the member's answer; the
+// member's list may have changed since.
+TEST(RemoteDeviceNumbers, TheChosenDeviceIsFoundWhereItIsNow) {
+  const std::vector<std::string> shown{"mic", "usb", "hdmi", "usb"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> shown, now;
+    int chosen, expected;
+  } cases[] = {
+      {"the list as answered", shown, shown, 2, 2},
+      {"a device before it went", shown, {"usb", "hdmi", "usb"}, 2, 1},
+      {"a device came before it", shown, {"new", "mic", "usb", "hdmi", "usb"}, 0, 1},
+      {"of two of a name, the one at its number", shown, shown, 3, 3},
+      {"of two of a name, the first when it moved", shown, {"mic", "hdmi", "usb"}, 3, 2},
+      {"the chosen device went", shown, {"mic", "usb"}, 2, -1},
+      {"a number past the answered list", shown, {"mic", "usb", "hdmi", "usb", "more"}, 4, -1},
+      {"a negative number", shown, shown, -1, -1},
+      {"no answer given: the number as it is", {}, {"mic"}, 3, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rs::NumberNow(c.shown, c.now, c.chosen), c.expected) << c.what;
+}
+
 TEST_F(RemoteSettingsTest, VideoApplyTakesGoodValuesAndKeepsBadOnes) {
   auto with = [](auto change) {
     RemoteVideoSettings v;

@@ -2,7 +2,7 @@
 // real DIZ in this test's network namespace: each client the program's
 // start-up with its six-argument login in a child process of this binary
 // (driven by line commands), its camera a lavfi colour of its own and its
-// sound devices null devices of the test's own on the tests' PulseAudio.
+// sound devices null devices on a PulseAudio of the test's own.
 // Each client's video window shows the other's colour (read back from a
 // grab of the window), and speech played into A's microphone is heard on
 // B's speakers' monitor. The windows are grabbed under
@@ -12,8 +12,11 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <QSlider>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "ChildClient.h"
 #include "PulseTestBed.h"
@@ -22,6 +25,7 @@
 #include "capture/CaptureDevices.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/shell/CLocalVideoView.h"
+#include "client/shell/CUserControlView.h"
 #include "client/shell/CVideoConferenceApp.h"
 #include "client/shell/ProgramMedia.h"
 #include "common/util/CIniFile.h"
@@ -62,6 +66,20 @@ class Driver {
     if (c == "listen" && f.size() == 2) {
       core.State().AddSubscription(Subscription::Audio, f[1]);
       return {core.SendAudioSubscribe(f[1], core.State().UserName()) ? "ok" : "not sent"};
+    }
+    if (c == "devices") {
+      // The sound devices the engine opened, by the names it lists them under.
+      AudioEngine* audio = frame->Media().Audio();
+      if (!audio) return {"none"};
+      return {audio->InputDeviceName(), audio->OutputDeviceName()};
+    }
+    if (c == "speakers-volume" && f.size() == 2) {
+      // The member list's speaker slider, its controls opened afresh.
+      CUserControlDlg* controls = frame->UserControlView() ? frame->UserControlView()->Dialog() : nullptr;
+      if (!controls) return {"none"};
+      controls->OpenMixerControls();
+      controls->SpeakerSlider()->setValue(std::stoi(f[1]));
+      return {"ok"};
     }
     if (c == "colour" || c == "local") {
       // The window's picture as the user sees it: its centre's colour.
@@ -122,6 +140,15 @@ class MediaEndToEnd : public audiotest::PulseTest {
     alice.name = "alice";
     bob.name = "bob";
     std::filesystem::create_directories(ARTIFACT_DIR);
+    // The clients' Client.ini name their devices by their numbers in the
+    // sound server's list, which the tests beside this one change on the
+    // shared server: the devices are on a server of this test's own.
+    std::string why;
+    ASSERT_TRUE(sound.Start(&why)) << why;
+    onSound.emplace(sound.Address());
+    // A sink listed before the clients' devices, to go while they run.
+    ASSERT_FALSE(bed.NullSink("spare").empty());
+    spareModule = bed.LastModule();
     aMicSink = bed.NullSink("amic");
     aMic = bed.Microphone(aMicSink, "amicsrc");
     aOut = bed.NullSink("aout");
@@ -159,6 +186,9 @@ class MediaEndToEnd : public audiotest::PulseTest {
         c.home / "stderr.txt"));
     ::unsetenv(capture::kTestCameraVariable);
     ASSERT_TRUE(testsupport::waitUntil([&] { return c.One({"ready"}) == "1"; }, 60s)) << c.Log();
+    // The engine opens the devices the settings name once the meeting is entered.
+    const auto opened = c.Until({"devices"}, [](const std::vector<std::string>& r) { return r.size() == 2; });
+    EXPECT_EQ(JoinFields(opened), JoinFields({mic, speakers})) << c.name << "'s sound devices";
   }
   static std::string Artifact(const std::string& file) {
     return (std::filesystem::path(ARTIFACT_DIR) / file).string();
@@ -166,8 +196,11 @@ class MediaEndToEnd : public audiotest::PulseTest {
 
   testsupport::TempDir server, clients;
   testclient::ServerProcess diz;
+  audiotest::EmptyServer sound;
+  std::optional<audiotest::ServerScope> onSound;
   audiotest::PulseTestBed bed;
   std::string aMicSink, aMic, aOut, bMic, bOut;
+  int spareModule = -1;
   Client alice, bob;
 };
 
@@ -214,6 +247,16 @@ TEST_F(MediaEndToEnd, EachSeesTheOthersCameraAndBHearsA) {
   std::printf("B's speakers: %.1f dB before the speech, %.1f dB while it plays\n", before, during);
   EXPECT_GT(during, -40.0) << bob.Log();
   EXPECT_GT(during - before, 20.0);
+
+  // A device listed before B's goes: B's speaker slider still sets the
+  // speakers B plays on, not the device at their old number.
+  ASSERT_TRUE(bed.Unload(spareModule));
+  ASSERT_EQ(bob.One({"speakers-volume", std::to_string(0xFFFE / 4)}), "ok");
+  const std::string volume = audiotest::Run("pactl get-sink-volume " + bOut);
+  const size_t mono = volume.find("mono:");
+  ASSERT_NE(mono, std::string::npos) << volume;
+  const long level = std::strtol(volume.c_str() + mono + 5, nullptr, 10);
+  EXPECT_NEAR(level, 0x10000 / 4, 8) << volume;
 }
 
 }  // namespace

@@ -514,6 +514,17 @@ TEST_F(MeetingCommandsServerTest, RemoteSettingsAskedShownChangedAndApplied) {
   EXPECT_EQ(bobSettings.GetAudioQuality(), 5);
   EXPECT_EQ(bobSettings.GetAudioCodec(), "SPEEX");
 
+  // A microphone before the chosen one goes before the chairman's choice
+  // comes: bob stores the number the chosen microphone has now.
+  const std::string chosen = devices.inputs[5];
+  devices.inputs.erase(devices.inputs.begin());
+  RemoteAudioSettings moved;
+  moved.inputId = 5;
+  ASSERT_TRUE(frame->RemoteSettings().SendAudio("bob", moved));
+  ASSERT_TRUE(Pump([&] { return devices.audioRestarts == 3; }));
+  EXPECT_EQ(bobSettings.GetAudioInputDeviceId(), 4);
+  EXPECT_EQ(devices.inputs[4], chosen);
+
   // The video dialog: the reply's camera (counting from 1) selected; an
   // unchanged confirm stores the same camera again and rebuilds the capture.
   bobSettings.SetVideoDeviceId(1);

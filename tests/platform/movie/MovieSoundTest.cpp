@@ -1,11 +1,12 @@
 // The movie libraries' sound through a real sound server: the viewing
 // library fed by the sending one plays the movie's 1 kHz tone, and the
 // music's 440 Hz, on the sink its output device names, which a null sink's
-// monitor records.
+// monitor records, on a sound server of the test's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "MovieTestKit.h"
 #include "PulseTestBed.h"
@@ -38,12 +39,19 @@ class MoviePlayLibrarySound : public audiotest::PulseTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(push.Load()) << push.lib.Error();
     ASSERT_TRUE(view.Load()) << view.lib.Error();
+    // The viewer is given its sink by the number in the server's list,
+    // which the tests beside this one change on the shared server.
+    std::string why;
+    ASSERT_TRUE(sound.Start(&why)) << why;
+    onSound.emplace(sound.Address());
   }
   void TearDown() override {
     if (push.setIsClose) push.setIsClose(1);
     if (push.close) push.close();
     if (view.close) view.close();
   }
+  audiotest::EmptyServer sound;
+  std::optional<audiotest::ServerScope> onSound;
   Reelpush push;
   Reelview view;
 };

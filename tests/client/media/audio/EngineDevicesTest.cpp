@@ -1,5 +1,5 @@
-// The window's devices over the audio engine on the tests' PulseAudio
-// server, with null sinks of the test's own: a remote apply that picks
+// The window's devices over the audio engine on a PulseAudio server of the
+// test's own, with null sinks: a remote apply that picks
 // other devices and a buffer lands in Client.ini and the restart opens
 // them; a bad apply keeps them; the speakers unloaded make the restart
 // report the failure, loaded again (same name) it succeeds; the answer's
@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "AudioFakes.h"
 #include "PulseTestBed.h"
 #include "client/commands/RemoteSettings.h"
 #include "client/media/audio/AudioEngine.h"
+#include "client/media/audio/CWaveIn.h"
+#include "client/media/audio/CWaveOut.h"
 #include "client/media/link/EngineDevices.h"
 #include "client/settings/CClientSettings.h"
 #include "common/records/ProtocolRecords.h"
@@ -28,13 +31,22 @@ int IndexOf(const std::vector<std::string>& names, const std::string& name) {
   return -1;
 }
 
+// Each case on a sound server of its own: the devices are chosen by their
+// numbers in the server's list, which the tests beside it change on the
+// shared server, and a number that names whatever is there now would play
+// into another test's devices.
 class EngineDevicesTest : public PulseTest {
  protected:
   testsupport::TempDir dir;
   std::unique_ptr<CClientSettings> settings;
+  EmptyServer server;
+  std::optional<ServerScope> onServer;
   void SetUp() override {
     PulseTest::SetUp();
     if (IsSkipped()) return;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    onServer.emplace(server.Address());
     settings = std::make_unique<CClientSettings>(
         (dir / "Client.ini").string(),
         std::make_unique<secret::DataProtection>("TandoraTest", (dir / "key").string(), false));
@@ -125,6 +137,60 @@ TEST_F(EngineDevicesTest, RemoteApplyOpensTheChosenDevicesAndASinkComesBack) {
   });
   EXPECT_TRUE(testsupport::waitUntil([&] { return link.playedFrames > 0; }, 3s));
   EXPECT_EQ(link.failedFrames, 0);
+  engine.StopAll();
+}
+
+// Devices come and go on the server while the user or the chairman
+// chooses: a device that goes from before the chosen ones moves their
+// numbers down. The restart opens the devices chosen from the list shown,
+// and Client.ini's numbers follow them to where they are now.
+TEST_F(EngineDevicesTest, TheDevicesChosenFromAListOpenThoughTheListMovedSince) {
+  PulseTestBed bed;
+  // Before the chosen devices, twice: speakers, and a microphone over a
+  // sink of its own; each time all three go.
+  std::vector<int> goneFirst, goneLater;
+  for (std::vector<int>* gone : {&goneFirst, &goneLater}) {
+    bed.NullSink("goneSpk");
+    gone->push_back(bed.LastModule());
+    const std::string micSink = bed.NullSink("goneMicSink");
+    gone->push_back(bed.LastModule());
+    ASSERT_FALSE(bed.Microphone(micSink, "goneMic").empty());
+    gone->push_back(bed.LastModule());
+  }
+  const std::string sink = bed.NullSink("spk"), mic = bed.Microphone(bed.NullSink("micSink"), "mic");
+  ASSERT_FALSE(sink.empty() || mic.empty());
+  const auto numbersNow = [] {
+    CWaveIn in;
+    in.EnumDevices();
+    CWaveOut out;
+    out.EnumDevices();
+    return std::pair{in.DeviceNames(), out.DeviceNames()};
+  };
+
+  FakeLink link;
+  AudioEngine engine(link, nullptr, AudioSettings{}, settings.get());
+  EngineDevices devices(engine, *settings);
+  const int shownIn = IndexOf(devices.AudioInputs(), mic), shownOut = IndexOf(devices.AudioOutputs(), sink);
+  settings->SetAudioInputDeviceId(shownIn);
+  settings->SetAudioOutputDeviceId(shownOut);
+  for (auto it = goneFirst.rbegin(); it != goneFirst.rend(); ++it) ASSERT_TRUE(bed.Unload(*it));
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), mic);
+  EXPECT_EQ(engine.OutputDeviceName(), sink);
+  auto [inputs, outputs] = numbersNow();
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), IndexOf(inputs, mic));
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), IndexOf(outputs, sink));
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), shownIn - 1);
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), shownOut - 2);
+
+  // More go with no list shown: a restart keeps the devices open.
+  for (auto it = goneLater.rbegin(); it != goneLater.rend(); ++it) ASSERT_TRUE(bed.Unload(*it));
+  ASSERT_TRUE(devices.RestartAudio());
+  EXPECT_EQ(engine.InputDeviceName(), mic);
+  EXPECT_EQ(engine.OutputDeviceName(), sink);
+  std::tie(inputs, outputs) = numbersNow();
+  EXPECT_EQ(settings->GetAudioInputDeviceId(), IndexOf(inputs, mic));
+  EXPECT_EQ(settings->GetAudioOutputDeviceId(), IndexOf(outputs, sink));
   engine.StopAll();
 }
 

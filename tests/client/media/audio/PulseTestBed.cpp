@@ -118,6 +118,21 @@ std::string PulseTestBed::LeakingSpeakers(const std::string& microphoneSink, con
   return status == 0 ? name : std::string();
 }
 
+ServerScope::ServerScope(const std::string& address) {
+  if (const char* was = std::getenv("PULSE_SERVER")) {
+    m_had = true;
+    m_previous = was;
+  }
+  ::setenv("PULSE_SERVER", address.c_str(), 1);
+}
+
+ServerScope::~ServerScope() {
+  if (m_had)
+    ::setenv("PULSE_SERVER", m_previous.c_str(), 1);
+  else
+    ::unsetenv("PULSE_SERVER");
+}
+
 bool Tape::Start(const std::string& source) {
   return m_in.Start(source, [this](const uint8_t* b, size_t n) {
     std::lock_guard lock(m_lock);

@@ -66,6 +66,7 @@ class PulseTestBed {
 };
 
 // A PulseAudio of its own with nothing but its socket; PULSE_SERVER for it.
+// A bed under a ServerScope of its address loads devices into it.
 class EmptyServer {
  public:
   EmptyServer() = default;
@@ -77,6 +78,22 @@ class EmptyServer {
   pid_t m_pid = -1;
   std::filesystem::path m_dir;
   std::string m_address;
+};
+
+// PULSE_SERVER set to `address` for this process and the programs it
+// starts while the scope lives, then as it was: a test whose device numbers
+// must hold (numbers are places in the server's list, which the tests
+// beside it change) runs on a server of its own.
+class ServerScope {
+ public:
+  explicit ServerScope(const std::string& address);
+  ~ServerScope();
+  ServerScope(const ServerScope&) = delete;
+  ServerScope& operator=(const ServerScope&) = delete;
+
+ private:
+  bool m_had = false;
+  std::string m_previous;
 };
 
 // What a source records from the moment of Start, as one stream of 16 kHz
