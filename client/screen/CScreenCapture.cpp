@@ -181,10 +181,12 @@ bool CScreenCapture::Reopen() {
   return ok;
 }
 
-void CScreenCapture::WriteAudio(std::span<const int16_t> /*samples960*/) {
-  // The screen recording's sound is written by the recording itself, which
-  // takes the engine's recording lock; until a recording runs there is
-  // nothing to hand the block to.
+void CScreenCapture::WriteAudio(std::span<const int16_t> samples960) {
+  if (samples960.size() < 960) return;
+  sys::MutexLock lock(m_lock);
+  // The engine's recording takes its own lock for the write.
+  if (m_form == Form::Recorder && m_engine && m_engine->OwnRecording())
+    m_engine->EncodeAudioFrame(nullptr, 480, samples960.data());
 }
 
 void CScreenCapture::CaptureFrame() {

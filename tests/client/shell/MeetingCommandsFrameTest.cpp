@@ -71,6 +71,11 @@ struct Devices : FrameDevices {
     ++recordings;
     return true;
   }
+  bool StartLocalRecordingTo(const std::string& path) override {
+    recordedTo = path;
+    return StartLocalRecording();
+  }
+  std::string recordedTo;
 };
 
 struct MeetingCommandsFrameTest : FrameFixture {
@@ -187,9 +192,11 @@ TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
   EXPECT_EQ(local.stops, 1);
   ASSERT_TRUE(frame->RunCommand(32996));
   EXPECT_TRUE(Open(FrameDialog::RecordScreen));
-  // The local recording starts with its bar.
+  // The local recording starts with its bar, in the file the save dialog names.
+  prompter.QueueFile("/rec/mine.mp4");
   ASSERT_TRUE(frame->RunCommand(32838));
   EXPECT_EQ(devices.recordings, 1);
+  EXPECT_EQ(devices.recordedTo, "/rec/mine.mp4");
   EXPECT_TRUE(Visible(FrameDialog::RecordBar));
   local.recording = true;
   screen.recording = true;
