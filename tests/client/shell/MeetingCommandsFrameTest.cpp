@@ -216,6 +216,28 @@ TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
   EXPECT_FALSE(frame->RunCommand(32839));  // disabled by its rule
 }
 
+// With the automatic folder set, the local recording goes there without a
+// question, its name made of the room, the user and the time, kept inside
+// the folder whatever the names hold.
+TEST_F(FrameFixture, TheAutomaticFolderTakesTheLocalRecordingWithoutAQuestion) {
+  Ini("isAutoRecordLocalVideo", "1");
+  Ini("recordLocalVideoPath", (dir / "rec").string() + "/");
+  auto frame = Frame();
+  Devices devices;
+  frame->SetDevices(&devices);
+  frame->Core().State().SetVideoDeviceOk(true);
+  frame->Core().State().SetRoomName("../R1");
+  frame->Core().State().SetUserName("u/7");
+  ASSERT_TRUE(frame->RunCommand(32838));
+  ASSERT_EQ(devices.recordings, 1);
+  const std::filesystem::path path(devices.recordedTo);
+  EXPECT_EQ(path.parent_path(), dir / "rec");
+  const std::string name = path.filename().string();
+  EXPECT_EQ(name.rfind("___R1(本地音视频)(u_7)", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("___R1(本地音视频)(u_7)").size() + 14 + 4) << name;
+  EXPECT_TRUE(prompter.ShownBoxes().empty());
+}
+
 TEST_F(MeetingCommandsFrameTest, PollingAndSwitchingExcludeEachOther) {
   auto dialog = [&](const char* name) { return frame->findChild<QDialog*>(name); };
   frame->StartSelection({"a", "b"}, false);
