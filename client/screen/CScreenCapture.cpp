@@ -181,6 +181,13 @@ bool CScreenCapture::Reopen() {
   return ok;
 }
 
+bool CScreenCapture::StartRecording(const std::string& path) {
+  sys::MutexLock lock(m_lock);
+  if (m_form != Form::Recorder || !m_engine || !m_engine->StartScreenRecording(path)) return false;
+  m_engine->SetOwnRecording(true);
+  return true;
+}
+
 void CScreenCapture::WriteAudio(std::span<const int16_t> samples960) {
   if (samples960.size() < 960) return;
   sys::MutexLock lock(m_lock);

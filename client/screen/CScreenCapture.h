@@ -80,6 +80,10 @@ class CScreenCapture {
   // --- Playback thread (recorder): one 60 ms block of 16 kHz mono sound
   // for the screen recording, while the engine records.
   void WriteAudio(std::span<const int16_t> samples960);
+  // Window thread (recorder): the engine's screen recording opened at
+  // `path` and running, under the capture mutex so that no picture is
+  // encoded meanwhile. False when it did not open (the engine said why).
+  bool StartRecording(const std::string& path);
   // The recorder's engine, for the recording that writes its pictures
   // (window thread; null while closed).
   CMediaEngine* Engine();

@@ -16,12 +16,10 @@ bool ScreenRecorder::Start(const std::string& path, int frameRate, int bitRate) 
       std::make_unique<CScreenCapture>(CScreenCapture::Form::Recorder, m_host, nullptr, m_display, frameRate);
   capture->SetBitRate(bitRate);
   if (!capture->Start()) return false;
-  CMediaEngine* engine = capture->Engine();
-  if (!engine || !engine->StartScreenRecording(path)) {
+  if (!capture->StartRecording(path)) {
     capture->Stop();
     return false;
   }
-  engine->SetOwnRecording(true);
   sys::MutexLock g(m_lock);
   m_capture = std::move(capture);
   return true;
