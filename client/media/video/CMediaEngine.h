@@ -102,6 +102,9 @@ class CMediaEngine {
   // run: the AAC bytes written, 0 when the sound is not being recorded.
   // `out` and `samples` are not used. One audio thread per engine.
   int EncodeAudioFrame(uint8_t* out, int samples, const int16_t* pcm);
+  // The same for a block that came at `arrivalUs` (the engine's clock) and
+  // is encoded later by another thread (the screen recorder's capture).
+  int EncodeAudioFrameAt(const int16_t* pcm, int64_t arrivalUs);
   // Opens a new own recording at `path` (header written, flag clear: the
   // owner then calls SetOwnRecording(true)). False with the reason told.
   bool StartLocalRecording(const std::string& path);

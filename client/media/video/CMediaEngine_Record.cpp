@@ -86,6 +86,10 @@ bool CMediaEngine::openAacLocked() {
 }
 
 int CMediaEngine::EncodeAudioFrame(uint8_t* /*out*/, int /*samples*/, const int16_t* pcm) {
+  return EncodeAudioFrameAt(pcm, now());
+}
+
+int CMediaEngine::EncodeAudioFrameAt(const int16_t* pcm, int64_t arrivalUs) {
   if (!pcm) return 0;
   sys::MutexLock g(m_aacLock);
   if (!m_aac || m_audioStart == 0) return 0;
@@ -104,7 +108,7 @@ int CMediaEngine::EncodeAudioFrame(uint8_t* /*out*/, int /*samples*/, const int1
   if (m_audioBase < 0) {
     // The first block's samples were taken during the 60 ms before it
     // came: the sound starts there on the recording's clock.
-    const int64_t elapsed = av_rescale(now() - m_audioStart, kSampleRate, 1000000);
+    const int64_t elapsed = av_rescale(arrivalUs - m_audioStart, kSampleRate, 1000000);
     m_audioBase = std::max<int64_t>(0, elapsed - kBlockSamples);
   }
   constexpr int kBytes = 4;  // one float channel
