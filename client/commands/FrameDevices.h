@@ -38,6 +38,9 @@ class FrameDevices {
   // did not start; offered where the recording part is built.
   virtual bool HasLocalRecording() const { return false; }
   virtual bool StartLocalRecording() { return false; }
+  // The same into the file at `path` (the automatic folder's or the one the
+  // user chose).
+  virtual bool StartLocalRecordingTo(const std::string& /*path*/) { return StartLocalRecording(); }
   // Voice activation: the audio's speaker tracking on or off, and the
   // members it hears speak steadily (user numbers as decimal texts,
   // loudest first).

@@ -161,6 +161,7 @@ bool CScreenCapture::Start() {
 }
 
 void CScreenCapture::Stop() {
+  m_recordingSound.store(false);
   m_captureThread.RequestStop();
   m_sendThread.RequestStop();
   m_captureThread.Join();
@@ -181,10 +182,32 @@ bool CScreenCapture::Reopen() {
   return ok;
 }
 
-void CScreenCapture::WriteAudio(std::span<const int16_t> /*samples960*/) {
-  // The screen recording's sound is written by the recording itself, which
-  // takes the engine's recording lock; until a recording runs there is
-  // nothing to hand the block to.
+bool CScreenCapture::StartRecording(const std::string& path) {
+  sys::MutexLock lock(m_lock);
+  if (m_form != Form::Recorder || !m_engine || !m_engine->StartScreenRecording(path)) return false;
+  m_engine->SetOwnRecording(true);
+  m_recordingSound.store(true);
+  return true;
+}
+
+void CScreenCapture::WriteAudio(std::span<const int16_t> samples960) {
+  if (samples960.size() < 960 || m_form != Form::Recorder || !m_recordingSound.load()) return;
+  SoundBlock block;
+  std::copy_n(samples960.begin(), 960, block.samples.begin());
+  block.arrivalUs = av_gettime();
+  sys::MutexLock lock(m_soundLock);
+  if (m_sound.size() >= kMaxSoundBlocks) m_sound.pop_front();
+  m_sound.push_back(block);
+}
+
+void CScreenCapture::encodeSoundLocked() {
+  std::deque<SoundBlock> blocks;
+  {
+    sys::MutexLock lock(m_soundLock);
+    blocks.swap(m_sound);
+  }
+  if (!m_engine || !m_engine->OwnRecording()) return;
+  for (const SoundBlock& b : blocks) m_engine->EncodeAudioFrameAt(b.samples.data(), b.arrivalUs);
 }
 
 void CScreenCapture::CaptureFrame() {
@@ -200,6 +223,7 @@ void CScreenCapture::CaptureFrame() {
     m_engine->FlipImage(m_frame.data());
     int key = 0;
     m_engine->EncodeScreenFrame(m_encoded.data(), int(m_encoded.size()), m_frame.data(), &key);
+    encodeSoundLocked();
     return;
   }
 

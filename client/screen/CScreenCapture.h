@@ -21,8 +21,10 @@
 // the playback thread calls WriteAudio. See docs/client-threads.md.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -80,6 +82,10 @@ class CScreenCapture {
   // --- Playback thread (recorder): one 60 ms block of 16 kHz mono sound
   // for the screen recording, while the engine records.
   void WriteAudio(std::span<const int16_t> samples960);
+  // Window thread (recorder): the engine's screen recording opened at
+  // `path` and running, under the capture mutex so that no picture is
+  // encoded meanwhile. False when it did not open (the engine said why).
+  bool StartRecording(const std::string& path);
   // The recorder's engine, for the recording that writes its pictures
   // (window thread; null while closed).
   CMediaEngine* Engine();
@@ -113,6 +119,18 @@ class CScreenCapture {
   std::atomic<bool> m_resizePending{false};
   std::atomic<bool> m_codecFailed{false};  // said once until the next open
 
+  // The played sound for the screen recording: the playback thread queues
+  // its blocks here (never waiting for a picture's encode), the capture
+  // thread encodes them with their arrival times after each picture.
+  struct SoundBlock {
+    std::array<int16_t, 960> samples{};
+    int64_t arrivalUs = 0;
+  };
+  static constexpr size_t kMaxSoundBlocks = 64;  // 3.8 s; the oldest goes first
+  void encodeSoundLocked() REQUIRES(m_lock);
+  std::atomic<bool> m_recordingSound{false};
+  sys::Mutex m_soundLock;
+  std::deque<SoundBlock> m_sound GUARDED_BY(m_soundLock);
   mutable sys::Mutex m_lock;  // the capture mutex
   bool m_open GUARDED_BY(m_lock) = false;
   int m_width GUARDED_BY(m_lock) = 0;

@@ -91,6 +91,8 @@ class CVideoConferenceVideoView;
 class CVideoView;
 class EngineDevices;
 class FrameDevices;
+class OwnRecorder;
+class ScreenRecorder;
 class NoticeSound;
 class ProgramMedia;
 class QDialog;
@@ -403,6 +405,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // The devices (audio, camera, screen capture); none: the commands that
   // need them do nothing.
   void SetDevices(FrameDevices* devices);
+  // The screen recording the screen-recording dialog starts (null without
+  // the screen view).
+  ScreenRecorder* ScreenRecording() const;
   void SetRecorders(meetingcommands::Recorder* screen, meetingcommands::Recorder* local) {
     m_screenRecorder = screen;
     m_localRecorder = local;
@@ -644,6 +649,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void onLockMeeting();
   void onPlayer(meetingcommands::Player player);
   void onStartLocalRecording();
+  // The local recording into `path`, told and shown in the recording bar.
+  void beginLocalRecording(const std::string& path);
+  void registerRecordings();
   void afterRecordingStopped();
   void onOnlineUpgrade();
   bool refused(int commandId);
@@ -871,6 +879,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   std::unique_ptr<StartupControlHandler> m_startupHandler;
   std::unique_ptr<ConferenceCore> m_core;
   std::unique_ptr<ProgramMedia> m_programMedia;    // stopped after the core's threads
+  std::unique_ptr<OwnRecorder> m_ownRecorder;      // the camera's local recording
   std::unique_ptr<EngineDevices> m_engineDevices;  // the devices' commands over the media's audio engine
   bool m_closeWithoutConfirm = false;
   bool m_audioUp = false, m_videoUp = false;

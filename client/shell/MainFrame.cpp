@@ -2,11 +2,17 @@
 // login, the core (filled before any of its threads starts), then the
 // window itself.
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <ctime>
 
 #include "client/content/rules/CChatHistory.h"
 #include "client/media/link/EngineDevices.h"
+#include "client/media/link/OwnRecorder.h"
 #include "client/media/ui/CAudioSettingDlg.h"
+#include "client/media/video/RecordingNames.h"
+#include "client/screen/CScreenCapture.h"
+#include "client/screen/ScreenRecorder.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLocalVideoView.h"
 #include "client/shell/CRoomDialogs.h"
@@ -93,6 +99,8 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
       m_programMedia->SetCamera(false);
       return m_programMedia->SetCamera(true);
     });
+    m_engineDevices->SetLocalRecording(
+        [this](const std::string& path) { return m_programMedia->StartLocalRecording(path); });
     m_engineDevices->SetNetworkCamera([this] { return m_programMedia->NetworkCamera() != nullptr; },
                                       [this] { m_programMedia->StopNetworkCamera(); });
     SetDevices(m_engineDevices.get());
@@ -114,7 +122,53 @@ CVideoConferenceMainFrame::CVideoConferenceMainFrame(Parts parts, Login login, D
   registerAdmin();
   registerCameras();
   registerBackground();
+  registerRecordings();
   RefreshCommandStates();
+}
+
+void CVideoConferenceMainFrame::registerRecordings() {
+  // The screen recording is the screen view's recorder, its sound the
+  // played mix; the local one is the camera's.
+  m_ownRecorder = std::make_unique<OwnRecorder>(m_programMedia->Camera());
+  ScreenRecorder* screen = ScreenRecording();
+  SetRecorders(screen, m_ownRecorder.get());
+  if (screen)
+    m_programMedia->SetPlayedSoundSink(
+        [screen](const int16_t* mix) { screen->WriteAudio(std::span<const int16_t>(mix, 960)); });
+  m_programMedia->SetRemoteRecordingChooser(
+      [this, guard = QPointer<QObject>(this)](const std::string& name,
+                                              std::function<void(const std::string&)> answer) {
+        if (!guard) return;
+        ui::Prompter::FileChoice choice;
+        choice.mode = ui::Prompter::FileChoice::Save;
+        choice.caption = "另存为";
+        choice.filter = "(*.wmv)";
+        choice.name = name;
+        m_prompter.ChooseFile(choice, [answer = std::move(answer)](std::string path) { answer(path); });
+      });
+  // The automatic local recording, 5 s after the start (the timer is set
+  // by the start-up actions).
+  SetTimerOwner(kAutoLocalRecordTimer, [this] { onStartLocalRecording(); });
+  // The automatic screen recording into its folder, at the screen's rate.
+  SetTimerOwner(kAutoScreenRecordTimer, [this] {
+    ScreenRecorder* recorder = ScreenRecording();
+    const MeetingState& state = m_core->State();
+    const meetingcommands::RecordingFacts facts{
+        .chairman = state.IsChairman(),
+        .roomAllowsRecording = m_recordingAllowed != 0,
+        .localRecording = m_localRecorder && m_localRecorder->Recording()};
+    if (!recorder || m_media.recordScreenPath.empty() || meetingcommands::StartScreenRecordingRefusal(facts))
+      return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string path = recording::JoinFolder(
+        m_media.recordScreenPath,
+        recording::OwnRecordingName(recording::OwnKind::Screen, state.RoomName(), state.UserName(), local));
+    if (!recorder->Start(path, m_settings.GetScreenFps(), CScreenCapture::kDefaultBitRate)) return;
+    m_dialogs->Show(FrameDialog::RecordBar, nullptr);
+    RefreshCommandStates();
+  });
 }
 
 void CVideoConferenceMainFrame::OnStartDevices() {

@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <ctime>
 
 #include "client/commands/FrameDevices.h"
 #include "client/commands/RemoteSettingsService.h"
 #include "client/core/MeetingDispatcher.h"
 #include "client/localsettings/LocalSettingsFrame.h"
+#include "client/media/video/RecordingNames.h"
 #include "client/settings/CClientSettings.h"
 #include "client/shell/CLostPacketDlg.h"
 #include "client/shell/CRemoteSettingDlg.h"
@@ -424,7 +426,28 @@ void CVideoConferenceMainFrame::onStartLocalRecording() {
                                  .screenRecording = m_screenRecorder && m_screenRecorder->Recording(),
                                  .cameraFailed = !state.VideoDeviceOk()};
   if (const auto r = mc::StartLocalRecordingRefusal(facts)) return inform(*r);
-  if (!m_devices || !m_devices->StartLocalRecording()) return;
+  if (!m_devices || !m_devices->HasLocalRecording()) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string name =
+      recording::OwnRecordingName(recording::OwnKind::Local, state.RoomName(), state.UserName(), local);
+  // The automatic folder takes the recording without a question.
+  if (m_media.autoRecordLocalVideo && !m_media.recordLocalVideoPath.empty())
+    return beginLocalRecording(recording::JoinFolder(m_media.recordLocalVideoPath, name));
+  ui::Prompter::FileChoice choice;
+  choice.mode = ui::Prompter::FileChoice::Save;
+  choice.caption = "另存为";
+  choice.filter = "mp4 (*.mp4);;All files (*.*)";
+  choice.suffix = "mp4";
+  choice.name = name;
+  m_prompter.ChooseFile(choice, [this, guard = QPointer<QObject>(this)](std::string path) {
+    if (guard && !path.empty()) beginLocalRecording(path);
+  });
+}
+
+void CVideoConferenceMainFrame::beginLocalRecording(const std::string& path) {
+  if (!m_devices || !m_devices->StartLocalRecordingTo(path)) return;
   PostSystemMessage("开始录制本地视频");
   showRecordBar();
   RefreshCommandStates();

@@ -12,6 +12,7 @@
 #include "client/protocol/VideoLayout.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CoreScreenLink.h"
+#include "client/screen/ScreenRecorder.h"
 #include "client/screen/annotation/AnnotationTool.h"
 #include "client/screen/ui/CShareScreenDlg.h"
 #include "client/screen/ui/CVideoConferenceScreenShareView.h"
@@ -40,7 +41,8 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
       : m_frame(frame),
         m_link(
             *frame.m_core, [&window = frame.m_window] { window.Post(wm::kScreenCaptureReset); },
-            [&frame](const std::string& text) { frame.PostSystemMessage(text); }) {}
+            [&frame](const std::string& text) { frame.PostSystemMessage(text); }),
+        recorder(std::make_unique<ScreenRecorder>(m_link, nullptr)) {}
 
   ~ScreenPart() { CloseAnnotationToolbar(); }
 
@@ -142,6 +144,10 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
  private:
   CVideoConferenceMainFrame& m_frame;
   CoreScreenLink m_link;
+
+ public:
+  // The screen recording (its capture made at each start).
+  std::unique_ptr<ScreenRecorder> recorder;
 };
 
 void CVideoConferenceMainFrame::ScreenPartDeleter::operator()(ScreenPart* part) const { delete part; }
@@ -159,6 +165,10 @@ QWidget* CVideoConferenceMainFrame::makeScreenShareView() {
   SetScreenView(m_screenPart.get());
   SetScreenCapture(m_screenPart.get());
   return view;
+}
+
+ScreenRecorder* CVideoConferenceMainFrame::ScreenRecording() const {
+  return m_screenPart ? m_screenPart->recorder.get() : nullptr;
 }
 
 CVideoConferenceScreenShareView* CVideoConferenceMainFrame::ScreenShareView() const {

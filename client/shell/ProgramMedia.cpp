@@ -89,7 +89,64 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
   // from here.
   m_core.SetCameraSource(this);
   m_audioLink.Attach(m_audio.get());
+  // The recordings' sound: the microphone's blocks into the camera's own
+  // recording, every played mix into the windows' remote recordings.
+  m_audioLink.SetRecordings({
+      .localOpen = [this] { return m_camera.OwnRecording(); },
+      .local = [this](const int16_t* frame) { m_camera.EncodeAudioFrame(nullptr, 480, frame); },
+      .played = [this](const int16_t* mix) { recordPlayedAudio(mix); },
+  });
   m_core.Dispatcher().SetMedia(this);
+}
+
+void ProgramMedia::recordPlayedAudio(const int16_t* mix) {
+  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> windows;
+  {
+    sys::MutexLock g(m_windowsLock);
+    windows = m_windows;
+  }
+  for (const auto& w : windows)
+    if (w && w->engine.RemoteRecording()) w->engine.EncodeAudioFrame(nullptr, 480, mix);
+  if (m_playedSound) m_playedSound(mix);
+}
+
+bool ProgramMedia::StartLocalRecording(const std::string& path) {
+  // The encoder does not change while the recording takes its parameters.
+  sys::MutexLock guard(m_cameraLock);
+  if (!m_cameraOpen) return false;
+  if (!m_camera.StartLocalRecording(path)) return false;
+  m_camera.SetOwnRecording(true);
+  return true;
+}
+
+bool ProgramMedia::ToggleRemoteRecording(int slot) {
+  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return false;
+  std::shared_ptr<Window> w;
+  {
+    sys::MutexLock g(m_windowsLock);
+    w = m_windows[size_t(slot)];
+  }
+  if (!w) return false;
+  if (w->engine.RemoteRecording()) {
+    w->engine.StopRemoteRecording();
+    return true;
+  }
+  if (!w->engine.HasDecodedPicture()) {
+    m_host.ShowMessage("提示", "请打开远程视频后再进行录制");
+    return false;
+  }
+  if (!m_chooseRemoteFile) return false;
+  // The window's engine stays alive until the answer, even if the window closes.
+  m_chooseRemoteFile(recording::kRemoteRecordingName, [w](const std::string& path) {
+    if (!path.empty()) w->engine.StartRemoteRecording(path);
+  });
+  return true;
+}
+
+bool ProgramMedia::RemoteRecording(int slot) {
+  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return false;
+  sys::MutexLock g(m_windowsLock);
+  return m_windows[size_t(slot)] && m_windows[size_t(slot)]->engine.RemoteRecording();
 }
 
 ProgramMedia::~ProgramMedia() {
@@ -243,6 +300,8 @@ bool ProgramMedia::SetCamera(bool on) {
 void ProgramMedia::closeCamera() {
   sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return;
+  // A local recording ends with its camera, its file finished.
+  if (m_camera.HasOwnRecordingFile()) m_camera.StopOwnRecording();
   m_camera.CaptureGraph().Close();
   // Its next open makes a new encoder for the settings of then; the send
   // thread encodes only under this lock.

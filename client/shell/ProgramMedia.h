@@ -81,6 +81,22 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // The number the server gave this client (the own voice's key).
   void SetOwnUser(int32_t id, const std::string& name);
 
+  // --- Recordings (window thread).
+  // The own camera's local recording into `path`; false when the camera is
+  // closed or the file does not open (the engine said why).
+  bool StartLocalRecording(const std::string& path);
+  // The window menu's record item: stops the window's remote recording, or
+  // asks for its file (`choose` with the proposed name) and starts it.
+  bool ToggleRemoteRecording(int slot) override;
+  bool RemoteRecording(int slot);
+  void SetRemoteRecordingChooser(
+      std::function<void(const std::string& name, std::function<void(const std::string&)> answer)> choose) {
+    m_chooseRemoteFile = std::move(choose);
+  }
+  // Every played mix also goes here (the screen recording's sound); set
+  // before the devices start.
+  void SetPlayedSoundSink(std::function<void(const int16_t*)> sink) { m_playedSound = std::move(sink); }
+
   AudioEngine* Audio() { return m_audio.get(); }
   CMediaEngine& Camera() { return m_camera; }
   // The banner the own camera's picture carries (any thread publishes),
@@ -176,6 +192,10 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   int Encode(const CameraFrame& frame, uint8_t* out, size_t capacity, bool& keyFrame) override;
 
   void closeCamera();
+  // The audio engine's playback thread.
+  void recordPlayedAudio(const int16_t* mix);
+  std::function<void(const std::string&, std::function<void(const std::string&)>)> m_chooseRemoteFile;
+  std::function<void(const int16_t*)> m_playedSound;
 
   ConferenceCore& m_core;
   CClientSettings& m_settings;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "client/media/audio/AudioCoreLink.h"
 
@@ -26,8 +27,25 @@ class CoreAudioLink : public AudioCoreLink {
   // A network camera's sound runs (its decoder opened).
   bool IpCameraAudioRunning() override { return m_ipCameraAudio.load(); }
   void SetIpCameraAudioRunning(bool on) { m_ipCameraAudio = on; }
+  // The recordings' sound: whether the local recording runs, its blocks,
+  // and every played mix (the remote recordings, the screen recording).
+  // Set before the audio engine's threads start.
+  struct Recordings {
+    std::function<bool()> localOpen;
+    std::function<void(const int16_t*)> local;
+    std::function<void(const int16_t*)> played;
+  };
+  void SetRecordings(Recordings recordings) { m_recordings = std::move(recordings); }
+  bool LocalRecordingOpen() override { return m_recordings.localOpen && m_recordings.localOpen(); }
+  void RecordLocalAudio(const int16_t* frame) override {
+    if (m_recordings.local) m_recordings.local(frame);
+  }
+  void RecordPlayedAudio(const int16_t* mix) override {
+    if (m_recordings.played) m_recordings.played(mix);
+  }
 
  private:
   ConferenceCore& m_core;
   std::atomic<bool> m_ipCameraAudio{false};
+  Recordings m_recordings;
 };

@@ -39,6 +39,14 @@ class EngineDevices : public FrameDevices {
   void StopNetworkCameraCapture() override {
     if (m_stopNetworkCamera) m_stopNetworkCamera();
   }
+  // The local recording, where the video side gives it.
+  bool HasLocalRecording() const override { return bool(m_startRecording); }
+  bool StartLocalRecordingTo(const std::string& path) override {
+    return m_startRecording && m_startRecording(path);
+  }
+  void SetLocalRecording(std::function<bool(const std::string& path)> start) {
+    m_startRecording = std::move(start);
+  }
   void SetNetworkCamera(std::function<bool()> has, std::function<void()> stop) {
     m_hasNetworkCamera = std::move(has);
     m_stopNetworkCamera = std::move(stop);
@@ -51,5 +59,6 @@ class EngineDevices : public FrameDevices {
   std::function<bool()> m_reopenCamera;
   std::function<bool()> m_hasNetworkCamera;
   std::function<void()> m_stopNetworkCamera;
+  std::function<bool(const std::string&)> m_startRecording;
   bool m_cameraOk = false;
 };

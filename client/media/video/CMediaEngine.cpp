@@ -40,6 +40,9 @@ CMediaEngine::~CMediaEngine() {
     stopQueue(m_screen);
   }
   m_graph.Close();
+  // A recording still open is finished, so its file gets its final name.
+  StopOwnRecording();
+  StopRemoteRecording();
   m_pool.Clear();
 }
 

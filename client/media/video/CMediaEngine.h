@@ -25,9 +25,16 @@
 #include "client/media/video/CPacketPool.h"
 #include "client/media/video/CameraPicturePool.h"
 #include "client/media/video/EncoderSettings.h"
+#include "client/media/video/RecordingFile.h"
+#include "client/media/video/RecordingNames.h"
 #include "sys/CondVar.h"
 #include "sys/Mutex.h"
 #include "sys/WorkerThread.h"
+
+extern "C" {
+#include <libavutil/time.h>
+#include <libswresample/swresample.h>
+}
 
 class MediaHost;
 
@@ -87,6 +94,55 @@ class CMediaEngine {
                        int tag, int sequence, char keyFrame);
   // 1 queued (or dropped by a full queue), 0 refused by the sequence rules.
   int PushScreenPacket(const uint8_t* data, int size, int tag, int sequence, char keyFrame);
+
+  // --- Recording (paths in: the owner asks the user or takes its folder).
+  // The own recording (local: the camera engine's camera; screen: the
+  // screen capture engine's screen) and the remote recording (a window
+  // engine's received packets) each with the sound this engine encodes.
+  //
+  // The AAC encoder (64 kbit/s, 16 kHz mono); false with a system message
+  // when it cannot be made (the recording does not start).
+  bool OpenAacEncoder();
+  // One 60 ms block (960 samples, 16 kHz mono) into the recordings that
+  // run: the AAC bytes written, 0 when the sound is not being recorded.
+  // `out` and `samples` are not used. One audio thread per engine.
+  int EncodeAudioFrame(uint8_t* out, int samples, const int16_t* pcm);
+  // The same for a block that came at `arrivalUs` (the engine's clock) and
+  // is encoded later by another thread (the screen recorder's capture).
+  int EncodeAudioFrameAt(const int16_t* pcm, int64_t arrivalUs);
+  // Opens a new own recording at `path` (header written, flag clear: the
+  // owner then calls SetOwnRecording(true)). False with the reason told.
+  bool StartLocalRecording(const std::string& path);
+  bool StartScreenRecording(const std::string& path);
+  // Opens the remote recording of the received stream (container by the
+  // extension) and sets its flag. The owner checks HasDecodedPicture first.
+  bool StartRemoteRecording(const std::string& path);
+  // The own recording's trailer: 0 or the FFmpeg error.
+  int WriteRecordingTrailer();
+  // The owner's flag of the own recording: set after a start, cleared to stop.
+  void SetOwnRecording(bool on);
+  // The owner's stops: flag cleared, trailer written, file closed and given
+  // its final name. True only when the whole file is under its final name.
+  bool StopOwnRecording();
+  bool StopRemoteRecording();
+  bool OwnRecording() const { return m_recordingFlag.load() != 0; }
+  bool RemoteRecording() const { return m_remoteRecordingFlag.load() != 0; }
+  bool HasOwnRecordingFile();
+  // A received picture was decoded (the remote recording knows its size).
+  bool HasDecodedPicture() const { return m_decodedWidth.load() > 0; }
+  // The last recording that ended by a write error: the file that holds
+  // what was written (empty when none did).
+  std::string LastFailedRecording();
+  // Microseconds of the clock recordings are stamped by (FFmpeg's wall
+  // clock unless a test sets its own).
+  void SetClockForTesting(int64_t (*clock)());
+  int64_t AacSamplesEncodedForTesting();
+  int AacBufferedBytesForTesting();
+  bool HasResamplerForTesting();
+  // The recording stamp the next camera or screen frame would get: -1 when
+  // the pacing would drop it, -2 when nothing is stamped (no recording);
+  // nothing is encoded.
+  int64_t StampFrameForTesting();
 
   // --- Pictures.
   // The local picture (BGR24) scaled to the window and drawn, on the
@@ -156,6 +212,26 @@ class CMediaEngine {
       REQUIRES(queue.lock);
 
   bool openEncoder(const AVCodec* codec, int width, int height, int bitRate, int frameRate, int gop);
+  // Recording.
+  struct VideoTiming {
+    int64_t start = 0;       // 0: set by the first screen frame
+    int64_t lastStamp = -1;  // -1: no frame stamped yet
+    int64_t lastPts = -1;
+  };
+  int64_t now() const { return m_clock(); }
+  bool openAacLocked() REQUIRES(m_aacLock);
+  bool startOwn(recording::OwnKind kind, const std::string& path);
+  // The stamp of the frame about to be encoded; -1 to drop it, -2 when the
+  // own recording does not stamp.
+  int64_t stampFrame(bool* forceKey);
+  void writeOwnVideo(const AVPacket* packet, int64_t stamp);
+  void recordRemotePacket(const MediaPacket& packet);
+  void encodeAacFrames(int* written) REQUIRES(m_aacLock);
+  void writeAudioPacket(AVPacket* packet) REQUIRES(m_aacLock);
+  // A write failed: the recording stops at once and the user is told which
+  // file holds what was written.
+  void reportWriteFailure(const std::string& temporaryPath);
+  void tellOpenFailure(RecordingFile::Open why);
   int encode(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame, bool brighten);
   bool buildBrighteningGraph();
 
@@ -215,6 +291,46 @@ class CMediaEngine {
   CameraPictureRef m_previewNext GUARDED_BY(m_previewLock);
   bool m_previewClosed GUARDED_BY(m_previewLock) = false;
   sys::WorkerThread m_previewThread;  // started by the first ShowPreview
+
+  // Recording.
+  int64_t (*m_clock)() = &av_gettime;
+  std::atomic<uint8_t> m_recordingFlag{0};
+  std::atomic<uint8_t> m_remoteRecordingFlag{0};
+  sys::Mutex m_aacLock;  // the AAC encoder and its samples; taken before a recording's lock
+  ff::CodecContext m_aac GUARDED_BY(m_aacLock);
+  ff::Frame m_aacFrame GUARDED_BY(m_aacLock);
+  ff::Packet m_aacPacket GUARDED_BY(m_aacLock);
+  struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+  };
+  std::unique_ptr<SwrContext, SwrFree> m_swr GUARDED_BY(m_aacLock);
+  static constexpr int kSampleBufferBytes = 16384;
+  std::vector<uint8_t> m_samples GUARDED_BY(m_aacLock);
+  int m_samplesFill GUARDED_BY(m_aacLock) = 0;
+  int64_t m_samplesEncoded GUARDED_BY(m_aacLock) = 0;
+  int64_t m_audioStart GUARDED_BY(m_aacLock) = 0;  // 0: the sound is not recorded
+  int64_t m_audioBase GUARDED_BY(m_aacLock) = -1;  // samples before the first block
+  sys::Mutex m_ownLock;                            // the own recording's file and its video timing
+  std::unique_ptr<RecordingFile> m_own GUARDED_BY(m_ownLock);
+  bool m_ownScreen GUARDED_BY(m_ownLock) = false;
+  bool m_ownWaitingForKey GUARDED_BY(m_ownLock) = true;
+  VideoTiming m_cameraTiming GUARDED_BY(m_ownLock), m_screenTiming GUARDED_BY(m_ownLock);
+  // Encoder pts -> recording stamp of the frames in the encoder (send thread).
+  struct PendingStamp {
+    int64_t encoderPts = -1;
+    int64_t stamp = -1;
+  };
+  PendingStamp m_pendingStamps[16];
+  ff::Packet m_recordPacket;  // send thread
+  sys::Mutex m_remoteLock;    // the remote recording's file and its stamps
+  std::unique_ptr<RecordingFile> m_remote GUARDED_BY(m_remoteLock);
+  int64_t m_remoteStart GUARDED_BY(m_remoteLock) = 0;
+  int64_t m_remoteFrames GUARDED_BY(m_remoteLock) = 0;
+  bool m_remoteWaitingForKey GUARDED_BY(m_remoteLock) = true;
+  ff::Packet m_remotePacket GUARDED_BY(m_remoteLock);
+  std::atomic<int> m_decodedWidth{0}, m_decodedHeight{0}, m_decodedCodec{-1};
+  sys::Mutex m_failureLock;
+  std::string m_lastFailed GUARDED_BY(m_failureLock);
 
   // Decoding (decode threads).
   Decoder m_decoders[3];

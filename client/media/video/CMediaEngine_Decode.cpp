@@ -64,6 +64,8 @@ CMediaEngine::Push CMediaEngine::PushVideoPacket(const uint8_t* data, int size, 
   CPacketPool::Packet p = m_pool.Take(data, size);
   if (!p) return Push::NotTaken;
   p->tag = tag;
+  p->keyFrame = keyFrame != 0;
+  p->arrivalUs = now();
   std::memcpy(p->sender, sender.data(), std::min(sender.size(), sizeof p->sender - 1));
   if (m_video.packets.size() > kQueueLimit) {
     // last stays, so the next packet is a gap and the stream waits for a key frame.
@@ -332,8 +334,15 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
     if (m_hardwareActive.load() && ++m_failures > kFailuresBeforeFallback) fallBackToSoftwareDecoding();
     return 0;
   }
+  recordRemotePacket(packet);
   if (!got) return result;
   m_failures = 0;
+  if (m_decodedWidth.load() != frame->width || m_decodedHeight.load() != frame->height ||
+      m_decodedCodec.load() != m_currentDecoder) {
+    m_decodedHeight.store(frame->height);
+    m_decodedCodec.store(m_currentDecoder);
+    m_decodedWidth.store(frame->width);
+  }
   const std::string sender(packet.sender, ::strnlen(packet.sender, sizeof packet.sender));
   const bool hardwareKind = m_currentDecoder == codec_kind::kH264 || m_currentDecoder == codec_kind::kHevc;
   if (m_hardwareActive.load() && hardwareKind) {
@@ -374,7 +383,6 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
     }
   }
   av_frame_unref(frame);
-  // The remote recording writes the packet here once recording exists.
   return result;
 }
 

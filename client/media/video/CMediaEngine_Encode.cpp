@@ -150,6 +150,10 @@ int CMediaEngine::EncodeScreenFrame(uint8_t* out, int capacity, const uint8_t* b
 
 int CMediaEngine::encode(uint8_t* out, int capacity, const uint8_t* bgr, int* keyFrame, bool brighten) {
   if (!m_encoder || !bgr || !out) return 0;
+  // While the own recording runs, frames are paced and stamped for it.
+  bool forceKey = false;
+  const int64_t stamp = stampFrame(&forceKey);
+  if (stamp == -1) return 0;
   const int w = m_encoderWidth, h = m_encoderHeight;
   AVFrame* frame = m_encoderFrame.get();
   frame->data[0] = m_yuv.data();
@@ -164,6 +168,9 @@ int CMediaEngine::encode(uint8_t* out, int capacity, const uint8_t* bgr, int* ke
   int srcStride[1] = {w * 3};
   sws_scale(m_bgrToYuv.get(), src, srcStride, 0, h, frame->data, frame->linesize);
   frame->pts = m_pts++;
+  // The recording's first picture is a key frame, so its file starts playable.
+  frame->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (stamp >= 0) m_pendingStamps[frame->pts % 16] = PendingStamp{frame->pts, stamp};
 
   AVFrame* toEncode = frame;
   if (brighten) {
@@ -176,7 +183,7 @@ int CMediaEngine::encode(uint8_t* out, int capacity, const uint8_t* bgr, int* ke
         av_frame_unref(m_filtered.get());
         if (av_buffersink_get_frame(m_brightenSink, m_filtered.get()) >= 0) {
           m_filtered->pts = frame->pts;
-          m_filtered->pict_type = AV_PICTURE_TYPE_NONE;
+          m_filtered->pict_type = frame->pict_type;
           toEncode = m_filtered.get();
         }
       }
@@ -186,6 +193,10 @@ int CMediaEngine::encode(uint8_t* out, int capacity, const uint8_t* bgr, int* ke
   AVPacket* pkt = m_encoderPacket.get();
   if (avcodec_receive_packet(m_encoder.get(), pkt) < 0) return 0;
   int size = pkt->size;
+  if (PendingStamp& p = m_pendingStamps[pkt->pts % 16]; pkt->pts >= 0 && p.encoderPts == pkt->pts) {
+    writeOwnVideo(pkt, p.stamp);
+    p = PendingStamp{};
+  }
   if (keyFrame) *keyFrame = (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
   if (size > capacity) {
     // The caller's buffer cannot hold it: dropped, never written past.

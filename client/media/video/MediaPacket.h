@@ -16,6 +16,8 @@ struct MediaPacket {
   int capacity = 0;
   int tag = 0;  // codec flag of the packet's media header
   char sender[30] = {};
+  int64_t arrivalUs = 0;  // the clock when it was queued, for the remote recording's stamps
+  bool keyFrame = false;
 
   MediaPacket() = default;
   ~MediaPacket() { av_free(data); }

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include "RecordingProbe.h"
 #include "client/media/video/CMediaEngine.h"
 #include "client/media/video/MediaHost.h"
 #include "client/screen/CScreenCapture.h"
 #include "client/screen/CScreenGrabber.h"
+#include "client/screen/ScreenRecorder.h"
 #include "render/MemorySurface.h"
 
 #include "desktop/InputInjector.h"
@@ -390,4 +392,38 @@ TEST(ScreenShareCaptureNoDisplay, NothingToGrabFailsQuietly) {
   sharer.CaptureFrame();
   sharer.SendStep();
   EXPECT_TRUE(host.Records().empty());
+}
+
+// The screen recording: the recorder form's engine writes the whole screen
+// and the played sound into an MP4 file under its final name at the stop.
+class RecordingScreen : public ScreenShareCapture {};
+
+TEST_F(RecordingScreen, RecordsTheScreenWithTheSoundItIsGiven) {
+  FakeHost host;
+  testsupport::TempDir dir;
+  const std::string path = (dir / "R1(屏幕录像)(u7)20261214090503.mp4").string();
+  ScreenRecorder recorder(host, x);
+  EXPECT_FALSE(recorder.Recording());
+  ASSERT_TRUE(recorder.Start(path, 10, 300000));
+  EXPECT_TRUE(recorder.Recording());
+  // Two seconds of the mix, block by block as the playback hands them.
+  std::vector<int16_t> block(960, 800);
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 34; ++i) {
+    std::this_thread::sleep_until(begin + i * 60ms);
+    recorder.WriteAudio(block);
+  }
+  recorder.StopRecording();
+  EXPECT_FALSE(recorder.Recording());
+  const auto probe = recordingtest::ProbeFile(path);
+  ASSERT_TRUE(probe.ok);
+  ASSERT_TRUE(probe.Stream("video") && probe.Stream("audio"));
+  EXPECT_EQ(probe.Stream("video")->codec, "h264");
+  EXPECT_EQ(probe.Stream("audio")->sampleRate, 16000);
+  EXPECT_NEAR(probe.duration, 2.0, 0.4);
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("video")->pts));
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("audio")->pts));
+  // A start into a folder that does not exist fails and leaves nothing running.
+  EXPECT_FALSE(recorder.Start((dir / "missing" / "x.mp4").string(), 10, 300000));
+  EXPECT_FALSE(recorder.Recording());
 }

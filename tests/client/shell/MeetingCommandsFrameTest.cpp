@@ -71,6 +71,11 @@ struct Devices : FrameDevices {
     ++recordings;
     return true;
   }
+  bool StartLocalRecordingTo(const std::string& path) override {
+    recordedTo = path;
+    return StartLocalRecording();
+  }
+  std::string recordedTo;
 };
 
 struct MeetingCommandsFrameTest : FrameFixture {
@@ -190,9 +195,11 @@ TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
   EXPECT_EQ(local.stops, 1);
   ASSERT_TRUE(frame->RunCommand(32996));
   EXPECT_TRUE(Open(FrameDialog::RecordScreen));
-  // The local recording starts with its bar.
+  // The local recording starts with its bar, in the file the save dialog names.
+  prompter.QueueFile("/rec/mine.mp4");
   ASSERT_TRUE(frame->RunCommand(32838));
   EXPECT_EQ(devices.recordings, 1);
+  EXPECT_EQ(devices.recordedTo, "/rec/mine.mp4");
   EXPECT_TRUE(Visible(FrameDialog::RecordBar));
   local.recording = true;
   screen.recording = true;
@@ -210,6 +217,28 @@ TEST_F(MeetingCommandsFrameTest, RecordingsStartAndStop) {
   // Nothing recording: the stops say so.
   frame->RefreshCommandStates();
   EXPECT_FALSE(frame->RunCommand(32839));  // disabled by its rule
+}
+
+// With the automatic folder set, the local recording goes there without a
+// question, its name made of the room, the user and the time, kept inside
+// the folder whatever the names hold.
+TEST_F(FrameFixture, TheAutomaticFolderTakesTheLocalRecordingWithoutAQuestion) {
+  Ini("isAutoRecordLocalVideo", "1");
+  Ini("recordLocalVideoPath", (dir / "rec").string() + "/");
+  auto frame = Frame();
+  Devices devices;
+  frame->SetDevices(&devices);
+  frame->Core().State().SetVideoDeviceOk(true);
+  frame->Core().State().SetRoomName("../R1");
+  frame->Core().State().SetUserName("u/7");
+  ASSERT_TRUE(frame->RunCommand(32838));
+  ASSERT_EQ(devices.recordings, 1);
+  const std::filesystem::path path(devices.recordedTo);
+  EXPECT_EQ(path.parent_path(), dir / "rec");
+  const std::string name = path.filename().string();
+  EXPECT_EQ(name.rfind("___R1(本地音视频)(u_7)", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("___R1(本地音视频)(u_7)").size() + 14 + 4) << name;
+  EXPECT_TRUE(prompter.ShownBoxes().empty());
 }
 
 TEST_F(MeetingCommandsFrameTest, PollingAndSwitchingExcludeEachOther) {

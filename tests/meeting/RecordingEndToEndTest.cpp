@@ -1,0 +1,147 @@
+// The local recording through the real programs on two hosts
+// (MeetingHosts.h): alice's lavfi camera flashes white for a quarter second
+// every 2 s of its own clock, and a beep of the same length is played into
+// her microphone's sink every 2 s of the test's. She starts "开始录制" of
+// "本地录制" in "录像(&R)" with xdotool and names the file in the save
+// dialog; while it runs only its ".part" file grows; after a minute she
+// stops it from the same menu after its question. The file under its final
+// name holds her camera as H.264 and her microphone as AAC at 16 kHz mono,
+// read back with ffprobe; each beep keeps its distance to the flash before
+// it within one frame over the minute. The screens go to
+// build/artifacts/recording.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <string>
+
+#include "MeetingScreens.h"
+#include "RecordingProbe.h"
+
+using namespace std::chrono_literals;
+using namespace meetinghosts;
+using namespace meetingscreens;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCamera =
+    "color=c=0x404040:s=320x240:r=20,drawbox=x=0:y=0:w=iw:h=ih:c=white:t=fill:enable='lt(mod(t,2),0.25)'";
+constexpr double kPeriod = 2.0;
+
+class RecordingEndToEnd : public TwoHostTest {
+ protected:
+  std::vector<std::string> Tools() const override { return {"ffprobe", "ffmpeg", "paplay"}; }
+
+  // "录像(&R)" > "本地录制" > its one enabled entry (开始录制 while idle,
+  // 停止录制 while recording).
+  void LocalRecordingEntry(const testx11::Window& w) {
+    a.X("xdotool windowactivate --sync " + w.id + " key --delay 300 alt+r Down Right Return");
+  }
+};
+
+TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
+  const Windows w = StartAliceAndBob(TANDORA_PATH, kCamera);
+  ASSERT_TRUE(w.failure.empty()) << w.failure;
+  const fs::path file = root.path() / "alice-local.mp4";
+  const fs::path part = file.string() + ".part";
+
+  // alice opens both members' audio and video for the room (the cells of
+  // her member list): her camera runs, its picture in her local pane.
+  a.X("xdotool windowactivate --sync " + w.alice->id);
+  for (int row : {0, 1})
+    for (int column : {1, 2}) Click(a, 128 + (column - 1) * 18, 391 + row * 20);
+  const Match lit = [](int r, int g, int b) { return r + g + b > 150; };
+  const Box local = WaitForBox(a, "alice-camera.png", lit, [](const Box& b) { return b.pixels > 5000; }, 40s,
+                               {0, 64, 198, 210});
+  ASSERT_GT(local.pixels, 5000) << "alice's camera does not show";
+
+  // The beeps: 70 s of them, played into the microphone's sink.
+  const fs::path beeps = root.path() / "beeps.wav";
+  ASSERT_EQ(
+      std::system(("ffmpeg -loglevel error -y -f lavfi -i "
+                   "\"sine=frequency=1000:sample_rate=16000:duration=70,volume='if(lt(mod(t,2),0.25),0.8,0)'"
+                   ":eval=frame\" -ac 1 '" +
+                   beeps.string() + "'")
+                      .c_str()),
+      0);
+  Child player;
+  ASSERT_TRUE(
+      player.Start({"paplay", "-d", "mic", beeps.string()}, a.netns, {{"PULSE_SERVER", a.pulseServer}}));
+
+  LocalRecordingEntry(*w.alice);
+  const auto dialog = WaitForWindow(a, "另存为");
+  ASSERT_TRUE(dialog) << "no save dialog";
+  a.X("xdotool key --delay 100 ctrl+a BackSpace");
+  a.X("xdotool type --delay 60 '" + file.string() + "'");
+  Grab(a, "alice-save.png");
+  a.X("xdotool key Return");
+
+  // Recording: the temporary file grows, nothing under the final name.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::error_code e;
+        return fs::file_size(part, e) > 40'000 && !e;
+      },
+      60s, 200ms))
+      << "the recording does not grow";
+  EXPECT_FALSE(fs::exists(file));
+  Grab(a, "alice-recording.png");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - started > 60s; }, 70s, 100ms));
+
+  LocalRecordingEntry(*w.alice);
+  ASSERT_TRUE(AnswerYes(a)) << "no question before the stop";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(file); }, 20s, 100ms));
+  EXPECT_FALSE(fs::exists(part));
+
+  const auto probe = recordingtest::ProbeFile(file.string());
+  ASSERT_TRUE(probe.ok);
+  ASSERT_TRUE(probe.Stream("video") && probe.Stream("audio"));
+  EXPECT_EQ(probe.Stream("video")->codec, "h264");
+  EXPECT_EQ(probe.Stream("audio")->codec, "aac");
+  EXPECT_EQ(probe.Stream("audio")->sampleRate, 16000);
+  EXPECT_EQ(probe.Stream("audio")->channels, 1);
+  EXPECT_GT(probe.duration, 60.0);
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("video")->pts));
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("audio")->pts));
+  Grab(a, "alice-stopped.png");
+  player.Kill();
+
+  // Sync: the beep's distance to the flash before it stays the same.
+  const auto flashes = recordingtest::FlashTimes(file.string(), 150);
+  const auto heard = recordingtest::BeepTimes(file.string(), 0.05);
+  ASSERT_GE(flashes.size(), 25u);
+  ASSERT_GE(heard.size(), 25u);
+  std::vector<double> offsets;
+  for (double beep : heard) {
+    double before = -1;
+    for (double flash : flashes)
+      if (flash <= beep) before = flash;
+    if (before >= 0) offsets.push_back(std::fmod(beep - before, kPeriod));
+  }
+  ASSERT_GE(offsets.size(), 20u);
+  // Distances near the period's end and its start are one distance.
+  const auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+  if (*hi - *lo > kPeriod / 2)
+    for (double& o : offsets)
+      if (o < kPeriod / 2) o += kPeriod;
+  const double frame = probe.duration / double(probe.Stream("video")->pts.size());
+  // A picture is taken by the send thread up to a frame or two after its
+  // capture, more on a loaded machine: the distances stay within 0.2 s (a
+  // flash and its beep still overlap); the drift (the first eight against
+  // the last eight) stays below one frame.
+  auto mean = [](auto begin, auto end) { return std::accumulate(begin, end, 0.0) / double(end - begin); };
+  const double first = mean(offsets.begin(), offsets.begin() + 8),
+               last = mean(offsets.end() - 8, offsets.end());
+  const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+  std::printf("beep after flash: %.3f .. %.3f s over %zu beeps, first %.3f, last %.3f, a frame %.3f s\n",
+              *low, *high, offsets.size(), first, last, frame);
+  EXPECT_LT(*high - *low, 0.2);
+  EXPECT_LT(std::abs(last - first), frame);
+}
+
+}  // namespace
