@@ -148,19 +148,6 @@ class AccountsSettingsEndToEnd : public TwoHostTest {
         timeout, 100ms);
   }
   // A window's place on its screen.
-  struct Place {
-    int x = 0, y = 0, width = 0, height = 0;
-  };
-  Place PlaceOf(const Host& host, const testx11::Window& w) {
-    Place p;
-    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
-    std::smatch m;
-    for (const auto& [key, field] :
-         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
-      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
-        *field = std::stoi(m[2].str());
-    return p;
-  }
   void ClickAt(const Host& host, const Place& p, int dx, int dy) { Click(host, p.x + dx, p.y + dy); }
   void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
   std::string BobSetting(const std::string& key) {

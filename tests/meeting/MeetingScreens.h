@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct Box {
 };
 
 using Match = std::function<bool(int r, int g, int b)>;
+
+// Where a window stands on its screen, and its size.
+struct Place {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 // A part of a screenshot, its edges included.
 struct Region {
@@ -154,6 +160,18 @@ class TwoHostTest : public ::testing::Test {
         },
         timeout, 300ms);
     return seen;
+  }
+
+  // The window's place on the host's screen, as its window manager has it.
+  Place PlaceOf(const Host& host, const testx11::Window& w) {
+    Place p;
+    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
+    std::smatch m;
+    for (const auto& [key, field] :
+         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
+      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
+        *field = std::stoi(m[2].str());
+    return p;
   }
 
   // The first window of `title` on the host, activated.

@@ -59,24 +59,11 @@ double ToneShare(const echotest::Samples& s, double hz) {
   return total > 0 ? 2 * power / (total * double(s.size())) : 0;
 }
 
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 class MoviePlayEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"parec"}; }
 
-  Place PlaceOf(const Host& host, const testx11::Window& w) {
-    Place p;
-    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
-    std::smatch m;
-    for (const auto& [key, field] :
-         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
-      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
-        *field = std::stoi(m[2].str());
-    return p;
-  }
   // An entry of "流媒体播放(&B)", `downs` Down keys from its first (which
   // the menu opens on), until the window `title` shows.
   std::optional<testx11::Window> OpenStreaming(const Host& host, const testx11::Window& main,

@@ -142,6 +142,24 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
               *low, *high, offsets.size(), first, last, frame);
   EXPECT_LT(*high - *low, 0.2);
   EXPECT_LT(std::abs(last - first), frame);
+
+  // alice plays it back in "回放本地录像" (the menu's fifth entry): the
+  // recording's grey picture fills the player.
+  a.X("xdotool windowactivate --sync " + w.alice->id + " key --delay 300 alt+r Down Down Down Down Return");
+  ASSERT_TRUE(WaitForWindow(a, "回放本地录像")) << "no file dialog";
+  a.X("xdotool key --delay 100 ctrl+a BackSpace");
+  a.X("xdotool type --delay 60 '" + file.string() + "'");
+  a.X("xdotool key Return");
+  const auto playback = WaitForWindow(a, "回放录像");
+  ASSERT_TRUE(playback) << "no player";
+  const Place at = PlaceOf(a, *playback);
+  const Match grey = [](int r, int g, int b) {
+    return std::abs(r - 64) + std::abs(g - 64) + std::abs(b - 64) < 30;
+  };
+  const Box shown = WaitForBox(a, "alice-playback.png", grey,
+                               [&](const Box& b) { return b.pixels > at.width * at.height / 3; }, 20s,
+                               {at.x, at.y, at.x + at.width - 1, at.y + at.height - 1});
+  EXPECT_GT(shown.pixels, at.width * at.height / 3) << "the player shows no recording: " << shown.Text();
 }
 
 }  // namespace

@@ -42,9 +42,6 @@ const Match kLink = [](int r, int g, int b) { return r > 200 && g < 70 && b < 70
 const std::string kSignInText = "morning";
 
 // A window's place on its screen.
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 class VotesSignInEndToEnd : public TwoHostTest {
  protected:
@@ -63,16 +60,6 @@ class VotesSignInEndToEnd : public TwoHostTest {
       host.X("xdotool key --delay 250 Escape Escape");
     }
     return std::nullopt;
-  }
-  Place PlaceOf(const Host& host, const testx11::Window& w) {
-    Place p;
-    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
-    std::smatch m;
-    for (const auto& [key, field] :
-         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
-      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
-        *field = std::stoi(m[2].str());
-    return p;
   }
   // A click at (x, y) of the window's own area.
   void ClickIn(const Host& host, const testx11::Window& w, int x, int y) {
