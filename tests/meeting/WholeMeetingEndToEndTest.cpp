@@ -4,7 +4,9 @@
 // step, each driven through the windows with xdotool and read back at the
 // others: all three enter; the chairman switches the cameras and
 // microphones on in her member list and each sees the others' pictures,
-// bob hears alice's tone; chat goes round; alice draws on her whiteboard
+// bob hears alice's tone; chat goes round; alice shares her screen, bob
+// asks for remote control and his click lands on her window of bars, she
+// stops the sharing from her bar; alice draws on her whiteboard
 // and bob and carol see it; bob leaves and enters again and gets her whole
 // board; the DIZ is killed and started again and all three come back.
 // Every step grabs every member's screen under build/artifacts/whole-meeting
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "BarsOnA.h"
 #include "MeetingScreens.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -46,7 +49,7 @@ constexpr int kPicture = 320 * 240;
 constexpr int kTabX = 600, kTabY = 54, kPenButtonX = 347, kToolbarY = 84;
 constexpr Region kStrokeArea{280, 170, 640, 330};
 
-class WholeMeetingEndToEnd : public TwoHostTest {
+class WholeMeetingEndToEnd : public BarsOnATest {
  protected:
   void Configure() override {
     // A tone in alice's microphone, for bob's speaker to carry.
@@ -194,6 +197,9 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   who.bob = {"bob", &hosts.bob, &hosts.b, {}, hosts.b.ClientHome()};
   who.carol = {"carol", &hosts.carolClient, &hosts.b, {}, hosts.CarolHome()};
   const auto started = std::chrono::steady_clock::now();
+  // Only this run's screens in the folder.
+  for (const auto& old : std::filesystem::directory_iterator(kArtifacts))
+    if (old.path().extension() == ".png") std::filesystem::remove(old.path());
 
   Step("enter", [&] {
     ASSERT_NO_FATAL_FAILURE(StartMember(who.alice));
@@ -236,6 +242,41 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
     EXPECT_TRUE(SayUntilAllHeard(who.alice, "大家好，会议开始"));
     EXPECT_TRUE(SayUntilAllHeard(who.bob, "收到，声音清楚"));
     EXPECT_TRUE(SayUntilAllHeard(who.carol, "我也在"));
+  });
+
+  Step("screen-share", [&] {
+    // alice shares her screen (the screen cell of her row) with a window
+    // of bars on it; bob sees the bars.
+    ASSERT_TRUE(ShowBars());
+    ClickMember(2, 4);
+    who.bob.host->X("xdotool windowactivate --sync " + who.bob.window->id);
+    Box bar = WaitForBar("screen-share-bob.png", true);
+    ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
+    // bob asks for remote control, alice agrees, bob's click lands on her
+    // window at the point he clicked.
+    PressControlButton(bar);
+    ASSERT_TRUE(AnswerYes(a)) << "alice was not asked";
+    who.bob.host->X("xdotool windowactivate --sync " + who.bob.window->id);
+    bar = WaitForBar("screen-share-control-bob.png", true);
+    ASSERT_GT(bar.pixels, 500);
+    pattern->Focus();
+    BobClicks(bar, kPatternX + 100, kPatternY + 50);
+    const auto events = pattern->WaitEvents(1, 20s);
+    ASSERT_FALSE(events.empty()) << "bob's click did not land";
+    EXPECT_EQ(events.front().kind, testx11::PatternWindow::Event::Kind::ButtonDown);
+    EXPECT_NEAR(events.front().rootX, kPatternX + 100, 3);
+    EXPECT_NEAR(events.front().rootY, kPatternY + 50, 3);
+    PressControlButton(bar);
+    Shot(who.alice, "screen-share-sharing");
+    // alice stops with her share bar's last button.
+    a.X("xdotool mousemove 960 1");
+    std::optional<ScreenPlace> place;
+    ASSERT_TRUE(waitUntil([&] { return (place = ShareBarPlace(a)) && place->y == 0; }, 20s, 100ms))
+        << "no share bar at alice";
+    Click(a, kShareBarStopX, kShareBarButtonY);
+    ASSERT_TRUE(AnswerYes(a)) << "alice was not asked to stop";
+    pattern.reset();
+    EXPECT_TRUE(waitUntil([&] { return !ShareBarPlace(a).has_value(); }, 20s, 200ms)) << "the bar stayed";
   });
 
   Box board;
