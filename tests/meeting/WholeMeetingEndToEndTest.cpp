@@ -88,6 +88,7 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   bool SayUntilAllHeard(Member& from, const std::string& text, std::chrono::milliseconds timeout = 60s) {
     return waitUntil(
         [&] {
+          EXPECT_TRUE(Activate(from)) << from.name << "'s window does not come up";
           Say(*from.host, *from.window, text);
           for (Member* m : Everyone())
             if (m != &from && !HeardAt(*m, from.name, text, 3s)) return false;
@@ -99,8 +100,21 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   // The member's window raised (bob and carol share B's screen) and its
   // screen grabbed as <step>-<member>.png.
   std::string Shot(Member& m, const std::string& step) {
-    if (m.window) m.host->X("xdotool windowactivate --sync " + m.window->id);
+    Activate(m);
     return Grab(*m.host, step + "-" + m.name + ".png");
+  }
+  // The member's main window active on its screen (bob's and carol's
+  // share B's), tried until the window manager says so.
+  bool Activate(Member& m) {
+    if (!m.window) return false;
+    const unsigned long id = std::stoul(m.window->id, nullptr, 0);
+    return waitUntil(
+        [&] {
+          m.host->X("xdotool windowactivate --sync " + m.window->id);
+          const std::string active = m.host->X("xdotool getactivewindow");
+          return !active.empty() && std::stoul(active, nullptr, 0) == id;
+        },
+        5s, 200ms);
   }
   // Each step names itself in what fails within it and leaves every
   // member's screen, passed or failed.
@@ -139,7 +153,7 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   // the top, the newest member first; columns 1 microphone, 2 camera,
   // 3 documents).
   void ClickMember(int row, int column) {
-    a.X("xdotool windowactivate --sync " + who.alice.window->id);
+    Activate(who.alice);
     Click(a, 128 + (column - 1) * 18, 391 + row * 20);
   }
 
@@ -154,7 +168,7 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   }
 
   void OpenWhiteboard(Member& m) {
-    m.host->X("xdotool windowactivate --sync " + m.window->id);
+    Activate(m);
     Click(*m.host, kTabX, kTabY);
   }
   // A drag along the points with the left button, each move an event of
@@ -249,14 +263,14 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
     // of bars on it; bob sees the bars.
     ASSERT_TRUE(ShowBars());
     ClickMember(2, 4);
-    who.bob.host->X("xdotool windowactivate --sync " + who.bob.window->id);
+    Activate(who.bob);
     Box bar = WaitForBar("screen-share-bob.png", true);
     ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
     // bob asks for remote control, alice agrees, bob's click lands on her
     // window at the point he clicked.
     PressControlButton(bar);
     ASSERT_TRUE(AnswerYes(a)) << "alice was not asked";
-    who.bob.host->X("xdotool windowactivate --sync " + who.bob.window->id);
+    Activate(who.bob);
     bar = WaitForBar("screen-share-control-bob.png", true);
     ASSERT_GT(bar.pixels, 500);
     pattern->Focus();
@@ -296,6 +310,14 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
     ShowsBoard(who.bob, "whiteboard", board);
     ShowsBoard(who.carol, "whiteboard", board);
   });
+
+  // Still to come in this run, each driven as its own end-to-end test
+  // drives it: co-browsing (alice's address and link followed at bob and
+  // carol; after a click into the page alice's window did not come up
+  // again for the keys of the later steps), the instant notice and the
+  // banner (the data menu's walk after co-browsing opened no notice
+  // dialog), a document, a vote and a sign-in, files, a movie, text to
+  // speech and a subtitle.
 
   Step("bob-enters-again", [&] {
     ASSERT_EQ(hosts.bob.Stop(SIGTERM, 20s), 0);
