@@ -6,9 +6,10 @@
 // microphones on in her member list and each sees the others' pictures,
 // bob hears alice's tone; chat goes round; alice shares her screen, bob
 // asks for remote control and his click lands on her window of bars, she
-// stops the sharing from her bar; alice draws on her whiteboard
-// and bob and carol see it; bob leaves and enters again and gets her whole
-// board; the DIZ is killed and started again and all three come back.
+// stops the sharing from her bar; alice draws on her whiteboard and bob
+// and carol see it; alice's instant notice shows at both; bob leaves and
+// enters again and gets her whole board; the DIZ is killed and started
+// again and all three come back.
 // Every step grabs every member's screen under build/artifacts/whole-meeting
 // (also when it fails) and names itself in a failure.
 #include <gtest/gtest.h>
@@ -48,6 +49,14 @@ constexpr int kPicture = 320 * 240;
 // The whiteboard tab and the pen of its toolbar; where the stroke goes.
 constexpr int kTabX = 600, kTabY = 54, kPenButtonX = 347, kToolbarY = 84;
 constexpr Region kStrokeArea{280, 170, 640, 330};
+
+// The notice's default colour, and the bottom of a screen.
+const Match kNoticeBlue = [](int r, int g, int b) {
+  return std::abs(r - 100) < 30 && std::abs(g - 183) < 30 && std::abs(b - 234) < 30;
+};
+constexpr Region kBottom{0, 900, 1919, 1079};
+// "即时公告" in "数据功能": the Down keys from its first enabled entry.
+constexpr int kNoticeDowns = 3;
 
 class WholeMeetingEndToEnd : public BarsOnATest {
  protected:
@@ -311,13 +320,30 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
     ShowsBoard(who.carol, "whiteboard", board);
   });
 
+  Step("notice", [&] {
+    // alice's instant notice of 10 s at the bottom ("数据功能" >
+    // "即时公告"): a notice window at bob and at carol in its colour.
+    const auto dialog =
+        OpenFromMenu(a, *who.alice.window, "alt+f", kNoticeDowns, "即时公告设置", &hosts.alice);
+    ASSERT_TRUE(dialog) << "no notice dialog";
+    a.X("xdotool type --delay 80 '会议即将开始请大家准备'");
+    a.X("xdotool key --delay 150 Tab Tab Tab Down Down Tab ctrl+a");
+    a.X("xdotool type --delay 80 '10'");
+    a.X("xdotool key --delay 150 Tab Tab Tab space");
+    for (Member* m : {&who.bob, &who.carol})
+      EXPECT_TRUE(
+          waitUntil([&] { return !hosts.WindowsOf(*m->client, *m->host, "即时公告").empty(); }, 30s, 300ms))
+          << "no notice at " << m->name;
+    const Box seen = WaitForBox(
+        hosts.b, "notice-b.png", kNoticeBlue, [](const Box& b) { return b.pixels > 3000; }, 20s, kBottom);
+    EXPECT_GT(seen.pixels, 3000) << "no notice on B's screen: " << seen.Text();
+  });
+
   // Still to come in this run, each driven as its own end-to-end test
   // drives it: co-browsing (alice's address and link followed at bob and
   // carol; after a click into the page alice's window did not come up
-  // again for the keys of the later steps), the instant notice and the
-  // banner (the data menu's walk after co-browsing opened no notice
-  // dialog), a document, a vote and a sign-in, files, a movie, text to
-  // speech and a subtitle.
+  // again for the keys of the later steps), the banner, a document, a vote
+  // and a sign-in, files, a movie, text to speech and a subtitle.
 
   Step("bob-enters-again", [&] {
     ASSERT_EQ(hosts.bob.Stop(SIGTERM, 20s), 0);
