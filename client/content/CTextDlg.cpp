@@ -98,8 +98,12 @@ void CTextDlg::AddTarget(const std::string& name) {
 void CTextDlg::RemoveTarget(const std::string& name) {
   const int i = m_target->findText(QString::fromStdString(name), Qt::MatchExactly);
   if (i < 0) return;
+  // Another member's leaving keeps the user's choice: a line meant for
+  // everybody must not go to one member alone. Only when the chosen member
+  // left does the choice move, to the last entry.
+  const bool chosen = m_target->currentIndex() == i;
   m_target->removeItem(i);
-  m_target->setCurrentIndex(m_target->count() - 1);
+  if (chosen) m_target->setCurrentIndex(m_target->count() - 1);
 }
 
 QStringList CTextDlg::Targets() const {

@@ -46,6 +46,20 @@ class BarsOnATest : public TwoHostTest {
     y = static_cast<int>(top + rootY * scale);
   }
 
+  // bob's "申请远程控制" / "取消屏幕控制": the second button of the toolbar
+  // right above the viewer.
+  void PressControlButton(const Box& bar) {
+    int x = 0, y = 0;
+    Map(bar, 0, 0, x, y);
+    bob.X("xdotool mousemove " + std::to_string(x + 185) + " " + std::to_string(y - 16) + " click 1");
+  }
+  // bob clicks over the viewer where it shows the point of A's screen.
+  void BobClicks(const Box& bar, int rootX, int rootY) {
+    int x = 0, y = 0;
+    Map(bar, rootX, rootY, x, y);
+    bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
   std::unique_ptr<testx11::PatternWindow> pattern;
 };
 

@@ -302,6 +302,33 @@ class TwoHostTest : public ::testing::Test {
     return w;
   }
 
+  // Opens the entry of a menu of the main window `main` that shows the
+  // window `title` (of `client`'s program when given, else any on the
+  // host): the menu opened with `menuKeys` ("alt+f"), then Down keys from
+  // the first enabled entry. Which entries are enabled changes as the
+  // program grows, so the counts are tried from `downs` outward (downs,
+  // downs + 1, downs - 1, …, up to `spread` away) and a wrong window is
+  // closed with ESC. The window, activated.
+  std::optional<testx11::Window> OpenFromMenu(const Host& host, const testx11::Window& main,
+                                              const std::string& menuKeys, int downs,
+                                              const std::string& title,
+                                              const meetinghosts::Child* client = nullptr, int spread = 4) {
+    std::vector<int> counts = {downs};
+    for (int d = 1; d <= spread; ++d) {
+      counts.push_back(downs + d);
+      if (downs - d >= 0) counts.push_back(downs - d);
+    }
+    for (const int count : counts) {
+      std::string keys = menuKeys;
+      for (int i = 0; i < count; ++i) keys += " Down";
+      host.X("xdotool windowactivate --sync " + main.id + " key --delay 250 " + keys + " Return");
+      const auto w = client ? WaitForOwn(*client, host, title, 4s) : WaitForWindow(host, title, 4s);
+      if (w) return w;
+      host.X("xdotool key --delay 250 Escape Escape");
+    }
+    return std::nullopt;
+  }
+
   void Click(const Host& host, int x, int y) {
     host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }

@@ -26,21 +26,7 @@ using namespace meetingscreens;
 
 namespace {
 
-class ScreenShareEndToEnd : public BarsOnATest {
- protected:
-  // bob's "申请远程控制" / "取消屏幕控制": the second button of the toolbar
-  // right above the viewer.
-  void PressControlButton(const Box& bar) {
-    int x = 0, y = 0;
-    Map(bar, 0, 0, x, y);
-    bob.X("xdotool mousemove " + std::to_string(x + 185) + " " + std::to_string(y - 16) + " click 1");
-  }
-  void BobClicks(const Box& bar, int rootX, int rootY) {
-    int x = 0, y = 0;
-    Map(bar, rootX, rootY, x, y);
-    bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
-};
+class ScreenShareEndToEnd : public BarsOnATest {};
 
 TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
   ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));

@@ -47,19 +47,11 @@ class VotesSignInEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"sqlite3", "xprop"}; }
 
-  // The entry of "数据功能" that opens `title` in `client`'s window: the
-  // enabled entries are tried from `from` Down keys on (another part may
-  // enable an entry before it), a wrong window closed with ESC.
+  // The entry of "数据功能" that opens `title` in `client`'s window
+  // (the shared menu walk, from `from` Down keys outward).
   std::optional<testx11::Window> Open(const Child& client, const Host& host, const testx11::Window& main,
                                       const std::string& title, int from) {
-    for (int downs = from; downs < from + 4; ++downs) {
-      std::string keys = "alt+f";
-      for (int i = 0; i < downs; ++i) keys += " Down";
-      host.X("xdotool windowactivate --sync " + main.id + " key --delay 250 " + keys + " Return");
-      if (auto w = WaitForOwn(client, host, title, 4s)) return w;
-      host.X("xdotool key --delay 250 Escape Escape");
-    }
-    return std::nullopt;
+    return OpenFromMenu(host, main, "alt+f", from, title, &client);
   }
   // A click at (x, y) of the window's own area.
   void ClickIn(const Host& host, const testx11::Window& w, int x, int y) {

@@ -235,14 +235,14 @@ bool TwoHosts::StartClient(Child& client, const Host& host, const std::string& p
 bool TwoHosts::StartCarolClient(const std::string& program, const std::string& camera,
                                 const std::map<std::string, std::string>& extraEnv) {
   if (!fs::exists(CarolHome() / "Client.ini")) WriteCarolSettings({});
-  return startIn(carolClient, a, CarolHome(), program, "127.0.0.1", "carol", "carol-pw", "0", camera,
-                 extraEnv);
+  return startIn(carolClient, CarolHost(), CarolHome(), program, carolOnB ? kServerAddress : "127.0.0.1",
+                 "carol", "carol-pw", "0", camera, extraEnv);
 }
 
 bool TwoHosts::StartCarolLoginDialog(const std::string& program, const std::string& camera,
                                      const std::map<std::string, std::string>& extraEnv) {
   if (!fs::exists(CarolHome() / "Client.ini")) WriteCarolSettings({});
-  return startProgram(carolClient, a, CarolHome(), program, {}, camera, extraEnv);
+  return startProgram(carolClient, CarolHost(), CarolHome(), program, {}, camera, extraEnv);
 }
 
 void TwoHosts::WriteCarolSettings(std::map<std::string, std::string> keys) const {

@@ -178,7 +178,8 @@ class TwoHosts {
   }
 
   // carol's own Tandora on A (over loopback), beside alice's on the same
-  // display and sound server: a program folder of her own whose settings
+  // display and sound server, or on B beside bob's (over the veth pair)
+  // when `carolOnB` is set: a program folder of her own whose settings
   // allow a second program on the host ("isMultiExe" 1, with `keys` more
   // of them). Use it or StartCarol, not both.
   bool StartCarolClient(const std::string& program, const std::string& camera,
@@ -187,7 +188,8 @@ class TwoHosts {
   // opens its login dialog, and whoever is typed into it logs in.
   bool StartCarolLoginDialog(const std::string& program, const std::string& camera,
                              const std::map<std::string, std::string>& extraEnv = {});
-  fs::path CarolHome() const { return a.dir / "TandoraCarol"; }
+  const Host& CarolHost() const { return carolOnB ? b : a; }
+  fs::path CarolHome() const { return CarolHost().dir / "TandoraCarol"; }
   void WriteCarolSettings(std::map<std::string, std::string> keys) const;
   std::string CarolOutput() const { return testsupport::readFile(CarolHome() / "stdout.txt"); }
   // The viewable windows of `title` on `host` that `client`'s program shows
@@ -222,6 +224,8 @@ class TwoHosts {
   // own, the browser engine without its sandbox and GPU (bin/with-session-bus);
   // empty: the program alone.
   std::vector<std::string> clientLauncher;
+  // carol's own Tandora runs on B, not on A.
+  bool carolOnB = false;
 
   Child holder;
   Host a, b;

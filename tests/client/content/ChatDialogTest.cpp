@@ -380,6 +380,15 @@ TEST_F(DialogFixture, ControlsAndTheirLook) {
   dialog->RemoveTarget("bob");
   EXPECT_EQ(dialog->Targets(), (QStringList{"全部", "carol"}));
   EXPECT_EQ(dialog->Target()->currentText(), "carol") << "the last target is chosen";
+  // Another member's leaving keeps the choice, whichever it is.
+  for (const char* chosen : {"全部", "carol"}) {
+    dialog->AddTarget("dave");
+    dialog->AddTarget("erin");
+    dialog->Target()->setCurrentIndex(dialog->Target()->findText(chosen));
+    dialog->RemoveTarget("dave");
+    dialog->RemoveTarget("erin");
+    EXPECT_EQ(dialog->Target()->currentText(), chosen) << "after others left";
+  }
   QTest::mouseClick(dialog->findChild<QWidget*>("1271"), Qt::LeftButton);
   EXPECT_EQ(host.fileCommands, 1);
   dialog->findChild<QCheckBox*>("1098")->click();
