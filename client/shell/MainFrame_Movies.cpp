@@ -46,6 +46,10 @@ class CVideoConferenceMainFrame::MoviesPart final : public movies::MovieFrame {
     session.Player().Close();
     session.Viewer().CloseReelview();
     session.SetWindow({}, {});
+    // The dialogs go now, not at a later turn of the event loop: the window
+    // and this session may be gone by then, and their destructors reach it.
+    for (FrameDialog kind : {FrameDialog::Movie, FrameDialog::Music, FrameDialog::MovieDisplay})
+      delete frame.m_dialogs->Find(kind);
   }
 
   CVideoConferenceMainFrame& frame;

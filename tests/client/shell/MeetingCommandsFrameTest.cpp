@@ -454,7 +454,9 @@ TEST_F(MoviePlayFrame, TheShutDownClosesTheMovieDialogWithItsSendThread) {
     EXPECT_EQ(frame->Dialogs().Find(FrameDialog::Movie), movie.data());
     EXPECT_TRUE(movie->isVisible());
     frame->StopAllThreads();
-    EXPECT_TRUE(Pump([&] { return movie.isNull(); })) << "the movie dialog goes at the shut-down";
+    // At once: a dialog left to a later turn of the event loop would outlive
+    // the window and its movie session.
+    EXPECT_TRUE(movie.isNull()) << "the movie dialog goes with the shut-down";
   }
 }
 
