@@ -451,9 +451,9 @@ TEST_F(FirstTrialEndToEnd, EveryEnabledMenuItemOpensAWindowAsksOrChangesAState) 
       if (!ok) wrong += id + " ";
     }
     EXPECT_EQ(wrong, "") << c->name << ":\n" << table;
-    // The recording commands wait for their part: disabled, not idle.
+    // Nothing records: both recordings can start.
     for (const char* id : {"32996", "32838"})
-      EXPECT_EQ(std::count(enabled.begin(), enabled.end(), id), 0) << c->name << " " << id;
+      EXPECT_EQ(std::count(enabled.begin(), enabled.end(), id), 1) << c->name << " " << id;
   }
 }
 
