@@ -242,6 +242,18 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t m_nRttVarUs = 0;
   uint32_t m_nMinRttUs = UINT32_MAX;
   uint32_t m_nRtoUs = 1000000;
+  // The least resend time-out this peer is given. A peer acknowledges
+  // when its own threads get to run, which on a busy host is now and then
+  // many milliseconds after the datagram arrived: the floor follows the
+  // longest round trip seen in the last few seconds (two buckets of
+  // kPeakBucketUs), and rises to what a needless resend showed the peer's
+  // delay to be, fading by a sixteenth a second after that.
+  uint32_t m_nPeakRttUs[2] = {0, 0};
+  uint64_t m_nPeakSinceUs = 0;
+  uint32_t m_nNeedlessFloorUs = 0;
+  uint64_t m_nFloorFadeUs = 0;
+  // The floor as UpdateRto last worked it out (for the tests).
+  uint32_t m_nFloorUs = 0;
   // The latest transmission known to have arrived, and its round trip: a
   // datagram sent before it and still unacknowledged a reorder window
   // later is lost.
@@ -271,6 +283,7 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     uint32_t seq;
     uint32_t episode;
     bool valid;
+    uint64_t firstUs;  // the datagram's first transmission
   };
   static constexpr int kResentRing = 16;
   Resent m_Resent[kResentRing] = {};
@@ -317,8 +330,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t ReorderWindowUs() const;
   // Whether the datagram left before the latest one known to have arrived.
   bool SentBeforeRack(const CZqNetwork_U_Dg* d) const;
-  void SampleRtt(uint32_t rttUs);
+  void SampleRtt(uint32_t rttUs, uint64_t nowUs);
   void UpdateRto();
+  // A resend of a datagram first sent at `firstUs` proved needless at `nowUs`.
+  void ResendNeedless(uint64_t firstUs, uint64_t nowUs);
   // Resends the lost datagrams among the unacknowledged ones (those whose
   // deadline passed, those sent before one that arrived, and the first one
   // at the third duplicate ack), halving the window once per episode, and

@@ -15,8 +15,15 @@ inline int32_t Diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b)
 
 // The resend time-out never goes below this, whatever the round trip: the
 // peer's threads may be held up by its scheduler for a few milliseconds,
-// and a resend then costs a datagram and a halved window for nothing.
+// and a resend then costs a datagram and a halved window for nothing. Each
+// peer's own floor (m_nPeakRttUs, m_nNeedlessFloorUs) rises above it as far
+// as its acknowledgements have shown they can be late, up to kMaxFloorUs.
 constexpr uint32_t kMinRtoUs = 5000;
+constexpr uint32_t kMaxFloorUs = 250000;
+// The longest round trip is remembered for one to two buckets.
+constexpr uint64_t kPeakBucketUs = 2000000;
+// The floor a needless resend raised fades by a sixteenth a second.
+constexpr uint64_t kFloorFadeUs = 1000000;
 // A datagram goes out again within a second, whatever the estimate.
 constexpr uint64_t kMaxTimeoutUs = 1000000;
 // Needless resends widen the reorder window up to a round trip.
@@ -50,9 +57,20 @@ bool CZqNetwork_U_Socket::SentBeforeRack(const CZqNetwork_U_Dg* d) const {
   return d->m_nSentUs < m_nRackSentUs || (d->m_nSentUs == m_nRackSentUs && Diff(d->Word(4), m_nRackSeq) < 0);
 }
 
-void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs) {
+void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs, uint64_t nowUs) {
   const uint32_t r = std::max(rttUs, 1u);
   m_nMinRttUs = std::min(m_nMinRttUs, r);
+  if (nowUs - m_nPeakSinceUs >= kPeakBucketUs) {
+    m_nPeakRttUs[1] = nowUs - m_nPeakSinceUs >= 2 * kPeakBucketUs ? 0 : m_nPeakRttUs[0];
+    m_nPeakRttUs[0] = 0;
+    m_nPeakSinceUs = nowUs;
+  }
+  m_nPeakRttUs[0] = std::max(m_nPeakRttUs[0], r);
+  if (m_nNeedlessFloorUs > 0 && nowUs - m_nFloorFadeUs >= kFloorFadeUs) {
+    m_nFloorFadeUs = nowUs;
+    m_nNeedlessFloorUs -= m_nNeedlessFloorUs / 16;
+    if (m_nNeedlessFloorUs < kMinRtoUs) m_nNeedlessFloorUs = 0;
+  }
   if (m_nSrttUs == 0) {
     m_nSrttUs = r;
     m_nRttVarUs = r / 2;
@@ -75,7 +93,23 @@ void CZqNetwork_U_Socket::UpdateRto() {
     const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
     rto = std::max(rto, m_nSrttUs + bySeen);
   }
-  m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, kMinRtoUs, kMaxTimeoutUs));
+  // The floor: the longest round trip of the last seconds and a quarter
+  // more (a peer late once is late again), or what a needless resend showed.
+  const uint32_t peak = std::max(m_nPeakRttUs[0], m_nPeakRttUs[1]);
+  m_nFloorUs = std::clamp(std::max(peak + peak / 4, m_nNeedlessFloorUs), kMinRtoUs, kMaxFloorUs);
+  m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, m_nFloorUs, kMaxTimeoutUs));
+}
+
+void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t nowUs) {
+  // The peer had the first transmission before the resend came, and says
+  // so only now: its acknowledgement took up to this long, and the floor
+  // must cover that much and a quarter more.
+  if (nowUs <= firstUs) return;
+  const uint64_t late = nowUs - firstUs;
+  const uint64_t floor = std::min<uint64_t>(late + late / 4, kMaxFloorUs);
+  if (floor > m_nNeedlessFloorUs) m_nNeedlessFloorUs = static_cast<uint32_t>(floor);
+  m_nFloorFadeUs = nowUs;
+  UpdateRto();
 }
 
 void CZqNetwork_U_Socket::Transmitted(uint64_t nowUs) {
@@ -160,7 +194,7 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     if (again) m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
   }
   for (int i = 0; i < n; ++i) {
-    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true};
+    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
   m_nEpisodeResends += static_cast<uint32_t>(n);
@@ -204,14 +238,18 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
     if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
     if (isAck && Diff(sel, a) < 0) {
       // The peer received a datagram it already had: when this side resent
-      // it, the resend was needless, and holes wait longer from now on.
-      // When every resend of the last episode was, so was its reduction.
+      // it, the resend was needless. Holes wait longer from now on, the
+      // time-out does not go below what the peer's delay proved to be,
+      // and the reduction of the episode the resend began is undone (a
+      // real loss among its holes starts an episode of its own).
       for (Resent& r : m_Resent) {
         if (!r.valid || r.seq != sel) continue;
         r.valid = false;
         m_bReorderSeen = true;
         m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-        if (r.episode == m_nEpisode && ++m_nEpisodeNeedless == m_nEpisodeResends) {
+        ResendNeedless(r.firstUs, now);
+        ++m_nEpisodeNeedless;
+        if (r.episode == m_nEpisode) {
           std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
           m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, m_nCwndBefore);
           m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, m_nSSThreshBefore);
@@ -270,7 +308,7 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       d = next;
     }
     if (oldestFirst != UINT64_MAX)
-      SampleRtt(static_cast<uint32_t>(std::min<uint64_t>(now - oldestFirst, UINT32_MAX)));
+      SampleRtt(static_cast<uint32_t>(std::min<uint64_t>(now - oldestFirst, UINT32_MAX)), now);
     if (newest != nullptr && !SentBeforeRack(newest)) {
       m_nRackSentUs = newest->m_nSentUs;
       m_nRackSeq = newest->Word(4);

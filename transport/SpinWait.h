@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace wirelay {
 
@@ -27,9 +28,22 @@ inline uint64_t NowUs() {
                                    .count());
 }
 
+// A spin longer than this between two looks at the clock means the thread
+// was descheduled while it spun: the machine is busy, and the thread that
+// would bring the work may well be waiting for this very processor.
+constexpr int kPreemptedMicros = 20;
+
+// Watches `ready` for up to `micros`. It gives way while it watches (each
+// round of pauses ends with a yield, so that another thread that is ready
+// to run on this processor, perhaps the one that brings the work, runs
+// first), and it gives up at once when it finds it was descheduled: then
+// the processor is better spent elsewhere and the thread sleeps.
 template <typename Ready>
 bool SpinUntil(Ready ready, int micros = kSpinMicros) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::microseconds(micros);
+  auto last = start;
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (ready()) return true;
@@ -37,7 +51,10 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
       __builtin_ia32_pause();
 #endif
     }
-    if (std::chrono::steady_clock::now() >= end) return ready();
+    const auto now = Clock::now();
+    if (now >= end || now - last >= std::chrono::microseconds(kPreemptedMicros)) return ready();
+    last = now;  // a yield that lasts counts as being descheduled
+    std::this_thread::yield();
   }
 }
 
