@@ -76,7 +76,8 @@ class CZqKernel_Double {
   WaitResult Wait(int32_t timeoutMs, bool orClosed = true) {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto ready = [&] {
-      return m_bData.load(std::memory_order_relaxed) || (orClosed && m_bClosed.load(std::memory_order_relaxed));
+      return m_bData.load(std::memory_order_relaxed) ||
+             (orClosed && m_bClosed.load(std::memory_order_relaxed));
     };
     if (timeoutMs < 0)
       m_cond.wait(lock, ready);
