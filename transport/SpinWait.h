@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace wirelay {
 
@@ -33,11 +32,13 @@ inline uint64_t NowUs() {
 // would bring the work may well be waiting for this very processor.
 constexpr int kPreemptedMicros = 20;
 
-// Watches `ready` for up to `micros`. It gives way while it watches (each
-// round of pauses ends with a yield, so that another thread that is ready
-// to run on this processor, perhaps the one that brings the work, runs
-// first), and it gives up at once when it finds it was descheduled: then
-// the processor is better spent elsewhere and the thread sleeps.
+// Watches `ready` for up to `micros`, and gives up at once when it finds
+// that it was descheduled while it watched: the machine is busy, and the
+// processor is better left to others (perhaps to the very thread that
+// brings the work) while this one sleeps in the system, from which its
+// waker wakes it at once. (A yield instead would leave it runnable behind
+// the other programs' threads for their whole time slices, milliseconds
+// on a loaded machine.)
 template <typename Ready>
 bool SpinUntil(Ready ready, int micros = kSpinMicros) {
   using Clock = std::chrono::steady_clock;
@@ -53,8 +54,7 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
     }
     const auto now = Clock::now();
     if (now >= end || now - last >= std::chrono::microseconds(kPreemptedMicros)) return ready();
-    last = now;  // a yield that lasts counts as being descheduled
-    std::this_thread::yield();
+    last = now;
   }
 }
 
