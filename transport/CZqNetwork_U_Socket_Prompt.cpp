@@ -16,13 +16,13 @@ inline int32_t Diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b)
 // The resend time-out never goes below this, whatever the round trip: the
 // peer's threads may be held up by its scheduler for a few milliseconds,
 // and a resend then costs a datagram and a halved window for nothing. Each
-// peer's own floor (m_nPeakRttUs, m_nNeedlessFloorUs) rises above it as far
+// peer's own floor (m_nPeakAckUs, m_nNeedlessFloorUs) rises above it as far
 // as its acknowledgements have shown they can be late, up to kMaxFloorUs.
 constexpr uint32_t kMinRtoUs = 5000;
 constexpr uint32_t kMaxFloorUs = 250000;
-// The longest round trip is remembered for one to two buckets.
+// The longest acknowledgement is remembered for one to two buckets.
 constexpr uint64_t kPeakBucketUs = 2000000;
-// The floor a needless resend raised fades by a sixteenth a second.
+// The floor a needless resend raised fades by a thirty-second a second.
 constexpr uint64_t kFloorFadeUs = 1000000;
 // A datagram goes out again within a second, whatever the estimate.
 constexpr uint64_t kMaxTimeoutUs = 1000000;
@@ -60,15 +60,9 @@ bool CZqNetwork_U_Socket::SentBeforeRack(const CZqNetwork_U_Dg* d) const {
 void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs, uint64_t nowUs) {
   const uint32_t r = std::max(rttUs, 1u);
   m_nMinRttUs = std::min(m_nMinRttUs, r);
-  if (nowUs - m_nPeakSinceUs >= kPeakBucketUs) {
-    m_nPeakRttUs[1] = nowUs - m_nPeakSinceUs >= 2 * kPeakBucketUs ? 0 : m_nPeakRttUs[0];
-    m_nPeakRttUs[0] = 0;
-    m_nPeakSinceUs = nowUs;
-  }
-  m_nPeakRttUs[0] = std::max(m_nPeakRttUs[0], r);
   if (m_nNeedlessFloorUs > 0 && nowUs - m_nFloorFadeUs >= kFloorFadeUs) {
     m_nFloorFadeUs = nowUs;
-    m_nNeedlessFloorUs -= m_nNeedlessFloorUs / 16;
+    m_nNeedlessFloorUs -= m_nNeedlessFloorUs / 32;
     if (m_nNeedlessFloorUs < kMinRtoUs) m_nNeedlessFloorUs = 0;
   }
   if (m_nSrttUs == 0) {
@@ -93,20 +87,63 @@ void CZqNetwork_U_Socket::UpdateRto() {
     const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
     rto = std::max(rto, m_nSrttUs + bySeen);
   }
-  // The floor: the longest round trip of the last seconds and a quarter
-  // more (a peer late once is late again), or what a needless resend showed.
-  const uint32_t peak = std::max(m_nPeakRttUs[0], m_nPeakRttUs[1]);
+  // The floor: how late the peer's acknowledgements have been again and
+  // again in the last seconds, and a quarter more, or what a needless
+  // resend showed of the peer's delay.
+  const uint32_t peak = LateAckUs();
   m_nFloorUs = std::clamp(std::max(peak + peak / 4, m_nNeedlessFloorUs), kMinRtoUs, kMaxFloorUs);
   m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, m_nFloorUs, kMaxTimeoutUs));
 }
 
-void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t nowUs) {
-  // The peer had the first transmission before the resend came, and says
-  // so only now: its acknowledgement took up to this long, and the floor
-  // must cover that much and a quarter more.
-  if (nowUs <= firstUs) return;
+void CZqNetwork_U_Socket::PeakAck(uint32_t ackUs, uint64_t nowUs) {
+  if (nowUs - m_nPeakSinceUs >= kPeakBucketUs) {
+    const bool recent = nowUs - m_nPeakSinceUs < 2 * kPeakBucketUs;
+    m_nPeakAckUs[2] = recent ? m_nPeakAckUs[0] : 0;
+    m_nPeakAckUs[3] = recent ? m_nPeakAckUs[1] : 0;
+    m_nPeakAckUs[0] = m_nPeakAckUs[1] = 0;
+    m_nPeakSinceUs = nowUs;
+  }
+  // The two longest of the bucket.
+  if (ackUs <= m_nPeakAckUs[1]) return;
+  if (ackUs > m_nPeakAckUs[0]) {
+    m_nPeakAckUs[1] = m_nPeakAckUs[0];
+    m_nPeakAckUs[0] = ackUs;
+  } else {
+    m_nPeakAckUs[1] = ackUs;
+  }
+  UpdateRto();
+}
+
+uint32_t CZqNetwork_U_Socket::LateAckUs() const {
+  // The second longest of the last seconds: a peer late once may only have
+  // met a hiccup of this host; one late again and again is slow.
+  uint32_t first = 0, second = 0;
+  for (uint32_t v : m_nPeakAckUs) {
+    if (v > first) {
+      second = first;
+      first = v;
+    } else if (v > second) {
+      second = v;
+    }
+  }
+  return second;
+}
+
+void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t resentUs, uint64_t nowUs) {
+  // A resend is needless when an acknowledgement was lost, or when the
+  // peer was only late. Its own round trip tells which: a peer that stood
+  // still got the resend late too, and reports it only when it runs again.
+  // Then its acknowledgement took up to the time since the first
+  // transmission, and the floor must cover that much and half as much again.
+  // (A lost acknowledgement tells nothing of the peer: were the floor
+  // raised by the time-out it already had, every lost acknowledgement
+  // would raise it further.)
+  if (nowUs <= firstUs || nowUs < resentUs) return;
+  const uint64_t resendRtt = nowUs - resentUs;
+  const uint64_t usual = std::max<uint64_t>(2ull * m_nSrttUs, m_nSrttUs + 4ull * m_nRttVarUs) + 1000;
+  if (resendRtt <= usual) return;
   const uint64_t late = nowUs - firstUs;
-  const uint64_t floor = std::min<uint64_t>(late + late / 4, kMaxFloorUs);
+  const uint64_t floor = std::min<uint64_t>(late + late / 2, kMaxFloorUs);
   if (floor > m_nNeedlessFloorUs) m_nNeedlessFloorUs = static_cast<uint32_t>(floor);
   m_nFloorFadeUs = nowUs;
   UpdateRto();
@@ -194,7 +231,12 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     if (again) m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
   }
   for (int i = 0; i < n; ++i) {
-    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs};
+    // Only the latest resend of a datagram is remembered: a report of a
+    // duplicate is the latest's, whose round trip tells whether the peer
+    // was late.
+    for (Resent& r : m_Resent)
+      if (r.valid && r.seq == lost[i]->Word(4)) r.valid = false;
+    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs, nowUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
   m_nEpisodeResends += static_cast<uint32_t>(n);
@@ -236,18 +278,20 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       m_nDupAck = 0;
     }
     if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
-    if (isAck && Diff(sel, a) < 0) {
-      // The peer received a datagram it already had: when this side resent
-      // it, the resend was needless. Holes wait longer from now on, the
-      // time-out does not go below what the peer's delay proved to be,
-      // and the reduction of the episode the resend began is undone (a
-      // real loss among its holes starts an episode of its own).
+    if (isAck && Diff(sel, L) < 0) {
+      // The acknowledgement names a datagram that an earlier one covered
+      // already: the peer got it twice. When this side resent it, the
+      // resend was needless. (One that names the datagram it is the first
+      // to cover may be the acknowledgement of a resend that filled a hole,
+      // and tells nothing.) A needless resend makes holes wait longer from
+      // now on, keeps the time-out above what the peer's delay proved to
+      // be, and undoes the reduction of the episode the resend began.
       for (Resent& r : m_Resent) {
         if (!r.valid || r.seq != sel) continue;
         r.valid = false;
         m_bReorderSeen = true;
         m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-        ResendNeedless(r.firstUs, now);
+        ResendNeedless(r.firstUs, r.resentUs, now);
         ++m_nEpisodeNeedless;
         if (r.episode == m_nEpisode) {
           std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
@@ -314,6 +358,10 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       m_nRackSeq = newest->Word(4);
       m_bRackSet = true;
       m_nRackRttUs = static_cast<uint32_t>(std::min<uint64_t>(now - newest->m_nSentUs, UINT32_MAX));
+      // How long the peer took to acknowledge the latest datagram it
+      // surely had: unlike the round-trip sample above, a lost
+      // acknowledgement does not make it longer.
+      if (newest->m_nRetry == 0) PeakAck(m_nRackRttUs, now);
     }
     // No peer advertises more than the window limit: a larger congestion
     // window only makes the halving after a loss mean nothing.

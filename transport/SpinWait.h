@@ -27,9 +27,10 @@ inline uint64_t NowUs() {
                                    .count());
 }
 
-// A spin longer than this between two looks at the clock means the thread
-// was descheduled while it spun: the machine is busy, and the thread that
-// would bring the work may well be waiting for this very processor.
+// A round of the spin that takes longer than this, and four times its
+// quickest round, means the thread was descheduled while it spun: the
+// machine is busy, and the thread that would bring the work may well be
+// waiting for this very processor.
 constexpr int kPreemptedMicros = 20;
 
 // Watches `ready` for up to `micros`, and gives up at once when it finds
@@ -45,6 +46,10 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
   const auto start = Clock::now();
   const auto end = start + std::chrono::microseconds(micros);
   auto last = start;
+  // The quickest round so far: a check that is itself a system call (the
+  // receive thread's) makes every round slow, and only a round much slower
+  // than the others tells of a stop.
+  auto quickest = Clock::duration::max();
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (ready()) return true;
@@ -53,7 +58,12 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
 #endif
     }
     const auto now = Clock::now();
-    if (now >= end || now - last >= std::chrono::microseconds(kPreemptedMicros)) return ready();
+    const auto round = now - last;
+    if (now >= end) return ready();
+    if (quickest != Clock::duration::max() && round >= std::chrono::microseconds(kPreemptedMicros) &&
+        round >= 4 * quickest)
+      return ready();
+    quickest = std::min(quickest, round);
     last = now;
   }
 }

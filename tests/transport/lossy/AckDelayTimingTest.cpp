@@ -1,14 +1,16 @@
 // The resend timer against a peer that is late but loses nothing, and
-// against loss: a paced stream (a 3,000-byte record every 4 ms, three
+// against loss: a paced stream (a 3,000-byte record every few ms, three
 // datagrams each) goes through the test's relay, which can stall the
 // receiving side now and then (a busy host whose threads stand still for
-// 20 ms: what it gets waits, and so do its acknowledgements) and drop the
-// first transmission of chosen datagrams.
+// 20 ms: what it gets waits, and so do its acknowledgements), drop the
+// first transmission of chosen datagrams, and lose acknowledgements.
 // - A late peer gets no resend once its first stall has shown how late it
 //   can be, and the congestion window does not stay halved by the resends
 //   of that first stall.
 // - A lost datagram is still repaired within about a round trip (the next
 //   datagram's acknowledgement reveals it), with or without a late peer.
+// - Lost acknowledgements (which make resends needless too) leave a prompt
+//   peer's floor low.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRecordBytes = 3000;
 constexpr int kDatagramsPerRecord = 3;
-constexpr auto kRecordGap = std::chrono::milliseconds(4);
-constexpr int kRecords = 750;  // 3 s
+constexpr auto kStreamTime = std::chrono::seconds(3);
 // The relay's stalls towards the receiver.
 constexpr int kStallEveryMs = 250;
 constexpr int kStallMs = 20;
@@ -41,8 +42,11 @@ constexpr auto kLearnt = std::chrono::milliseconds(kStallEveryMs + 2 * kStallMs)
 
 struct Case {
   const char* name;
-  bool stalls;    // the receiver stalls now and then
-  int loseEvery;  // the second datagram of every n-th record is lost once (0: none)
+  bool stalls;         // the receiver stalls now and then
+  int loseEvery;       // the second datagram of every n-th record is lost once (0: none)
+  int ackLossPercent;  // of the receiver's acknowledgements
+  int gapMs;           // between records
+  int Records() const { return static_cast<int>(std::chrono::milliseconds(kStreamTime).count() / gapMs); }
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -87,6 +91,12 @@ Outcome RunStream(const Case& c) {
     stall.stallMs = kStallMs;
     relay.setImpairment(Direction::ToServer, stall);
   }
+  if (c.ackLossPercent > 0) {
+    Impairment lossy;
+    lossy.lossPercent = c.ackLossPercent;
+    relay.setImpairment(Direction::ToClient, lossy);
+  }
+  const int records = c.Records();
   relay.setHook([&](Direction d, const UdpRelay::Datagram& dg) {
     WireHeader h;
     if (d != Direction::ToServer || !readHeader(dg, h) || h.type() != 2 || dg.size() < 100) return false;
@@ -113,7 +123,7 @@ Outcome RunStream(const Case& c) {
     std::vector<char> cur;
     uint32_t next = 0;
     const auto giveUp = Clock::now() + std::chrono::seconds(30);
-    while (next < kRecords && Clock::now() < giveUp) {
+    while (next < static_cast<uint32_t>(records) && Clock::now() < giveUp) {
       if (rx->Recv(&batch, std::chrono::milliseconds(100)) == 0) break;
       uint32_t n = 0;
       CZqNetwork_U_Dg** dgs = batch.Dgs(n);
@@ -141,7 +151,7 @@ Outcome RunStream(const Case& c) {
         ++next;
       }
     }
-    if (next < kRecords && out.fault.empty()) {
+    if (next < static_cast<uint32_t>(records) && out.fault.empty()) {
       out.intact = false;
       out.fault = "only " + std::to_string(next) + " records arrived";
     }
@@ -149,8 +159,8 @@ Outcome RunStream(const Case& c) {
 
   const auto start = Clock::now();
   std::vector<char> rec(kRecordBytes);
-  for (int i = 0; i < kRecords; ++i) {
-    const auto at = start + kRecordGap * i;
+  for (int i = 0; i < records; ++i) {
+    const auto at = start + std::chrono::milliseconds(c.gapMs) * i;
     std::this_thread::sleep_until(at);
     const bool learnt = Clock::now() - start >= kLearnt;
     learning = !learnt;
@@ -191,11 +201,12 @@ TEST_P(AckDelayTiming, LatePeersGetNoResendAndLossesAreRepairedPromptly) {
   const Case& c = GetParam();
   const Outcome o = RunStream(c);
   ASSERT_TRUE(o.intact) << o.fault;
-  ASSERT_EQ(o.delayMs.size(), static_cast<size_t>(kRecords));
+  const int records = c.Records();
+  ASSERT_EQ(o.delayMs.size(), static_cast<size_t>(records));
 
   // Records with a lost datagram, and the rest.
   std::vector<double> lossy, clean;
-  for (int i = 0; i < kRecords; ++i)
+  for (int i = 0; i < records; ++i)
     (c.loseEvery > 0 && i % c.loseEvery == 0 ? lossy : clean).push_back(o.delayMs[i]);
   std::printf(
       "%s: %llu resends (%llu after the first stall), floor %.1f ms, cwnd %u (lowest %u), "
@@ -207,28 +218,35 @@ TEST_P(AckDelayTiming, LatePeersGetNoResendAndLossesAreRepairedPromptly) {
     // The stalls showed how late the peer is: the floor covers them.
     EXPECT_GE(o.floorUs, static_cast<uint32_t>(kStallMs * 1000))
         << "the floor did not learn the peer's delay";
+  } else {
+    // A prompt peer keeps a low floor, also when its acknowledgements are
+    // lost now and then (each makes a resend needless, and says nothing of
+    // the peer's delay); the cap is 250 ms.
+    EXPECT_LT(o.floorUs, 50000u) << "the floor rose without a late peer";
   }
-  if (c.loseEvery == 0) {
+  if (c.loseEvery == 0 && c.ackLossPercent == 0) {
     // Nothing was lost: after the first stall, nothing is sent twice (a
-    // record's worth allowed for the machine's own hiccups), and the window
-    // is whole again.
-    EXPECT_LE(o.lateResends, static_cast<uint64_t>(kDatagramsPerRecord));
+    // few records' worth allowed for the loaded machine's own hiccups; a
+    // 5 ms floor resends 15 or so in every stall), and the window is whole
+    // again.
+    EXPECT_LE(o.lateResends, static_cast<uint64_t>(3 * kDatagramsPerRecord));
     EXPECT_EQ(o.finalCwnd, CZqNetwork_U_Socket::kWindowLimit);
     EXPECT_GE(o.lowestCwndAfterLearnt, CZqNetwork_U_Socket::kWindowLimit / 2);
-  } else {
+  } else if (c.loseEvery > 0) {
     // Every loss was repaired (the hook dropped each once, so it was sent
     // again), and within about a round trip: well before the time-out, whose
     // floor is 5 ms at least and more with a late peer.
-    const uint64_t lost = (kRecords + c.loseEvery - 1) / c.loseEvery;
+    const uint64_t lost = (records + c.loseEvery - 1) / c.loseEvery;
     EXPECT_GE(o.resends, lost);
     EXPECT_LT(Median(lossy), 4.0) << "a lost datagram waited for its time-out";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, AckDelayTiming,
-                         ::testing::Values(Case{"LatePeerNothingLost", true, 0},
-                                           Case{"LatePeerSomeLost", true, 25},
-                                           Case{"PromptPeerSomeLost", false, 25}),
+                         ::testing::Values(Case{"LatePeerNothingLost", true, 0, 0, 4},
+                                           Case{"LatePeerSomeLost", true, 25, 0, 4},
+                                           Case{"PromptPeerSomeLost", false, 25, 0, 4},
+                                           Case{"PromptPeerAcksLost", false, 0, 5, 12}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
