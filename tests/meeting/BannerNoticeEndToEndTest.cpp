@@ -110,7 +110,7 @@ class BannerNoticeEndToEnd : public TwoHostTest {
 
   // "即时公告" and "个人笔记" in "数据功能", "横幅设置" in "系统设置": the
   // Down keys from the first enabled entry as the menus stand today.
-  static constexpr int kNoticeDowns = 1, kNotesDowns = 4, kBannerDowns = 2;
+  static constexpr int kNoticeDowns = 3, kNotesDowns = 9, kBannerDowns = 2;
   std::optional<testx11::Window> aliceWindow, bobWindow;
 };
 

@@ -54,9 +54,15 @@ pid_t spawn(const std::vector<std::string>& args, int keepFd = -1) {
   ::_exit(127);
 }
 
+// Asked to end, then killed if it has not within five seconds: a display
+// server or window manager that hangs on its way out never holds the test.
 void end(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
+  const bool ended = testsupport::waitUntil([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; },
+                                            std::chrono::seconds(5), std::chrono::milliseconds(10));
+  if (ended) return;
+  ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
 }
 
