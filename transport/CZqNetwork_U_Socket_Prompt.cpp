@@ -278,22 +278,23 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       m_nDupAck = 0;
     }
     if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
-    if (isAck && Diff(sel, L) < 0) {
-      // The acknowledgement names a datagram that an earlier one covered
-      // already: the peer got it twice. When this side resent it, the
-      // resend was needless. (One that names the datagram it is the first
-      // to cover may be the acknowledgement of a resend that filled a hole,
-      // and tells nothing.) A needless resend makes holes wait longer from
-      // now on, keeps the time-out above what the peer's delay proved to
-      // be, and undoes the reduction of the episode the resend began.
+    if (isAck && Diff(sel, a) < 0) {
+      // The acknowledgement names a datagram before the cumulative one: the
+      // one that arrived last, or a duplicate the peer got. When this side
+      // resent it, holes wait longer from now on, and when every resend of
+      // the last episode was so named, its reduction is undone. The resend
+      // was surely needless when an earlier acknowledgement covered the
+      // datagram already (the peer got it twice): then that episode's
+      // reduction is undone at once, and the time-out is kept above what
+      // the peer's delay proved to be.
+      const bool twice = Diff(sel, L) < 0;
       for (Resent& r : m_Resent) {
         if (!r.valid || r.seq != sel) continue;
         r.valid = false;
         m_bReorderSeen = true;
         m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-        ResendNeedless(r.firstUs, r.resentUs, now);
-        ++m_nEpisodeNeedless;
-        if (r.episode == m_nEpisode) {
+        if (twice) ResendNeedless(r.firstUs, r.resentUs, now);
+        if (r.episode == m_nEpisode && (++m_nEpisodeNeedless == m_nEpisodeResends || twice)) {
           std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
           m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, m_nCwndBefore);
           m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, m_nSSThreshBefore);
