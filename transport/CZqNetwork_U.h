@@ -20,10 +20,10 @@
 //   acknowledged is resent at once, or, on a path that has been seen to reorder, once it is later than the
 //   path has ever made a datagram (so every hole is repaired, not only the first, and reordering and jitter
 //   cause few needless resends); the congestion window is halved once per loss episode, and restored when the
-//   peer reports a resend of the episode needless; a peer's "no room" is probed while data waits. As a
-//   receiver it acknowledges a new hole at once four times over (so that a plain-timing sender resends at its
-//   fourth duplicate; once only, for a while, after that proved needless) and advertises a window that data
-//   held behind a hole does not close.
+//   peer names every resend of the episode, or at once when it reports a datagram received twice; a peer's
+//   "no room" is probed while data waits. As a receiver it acknowledges a new hole at once four times over
+//   (so that a plain-timing sender resends at its fourth duplicate; once only, for a while, after that proved
+//   needless) and advertises a window that data held behind a hole does not close.
 // - TIMING_PLAIN is the protocol's plain timing: a timer pass every 0.2 s
 //   that charges its whole period to every waiting datagram, a resend
 //   time-out of 200 ms at least measured from the queue tick, a resend at
