@@ -2,9 +2,12 @@
 // consumer. Producers Push into the writer side; the consumer Swap()s sides
 // and reads its batch, which stays valid until its next Swap. The data and
 // closed signals are manual-reset and share one condition, so a consumer can
-// wait for either in one wait.
+// wait for either in one wait. The signals are set under the lock (so that a
+// waiter never misses one) but read without it: a consumer that watches for
+// data before it sleeps does not contend with its producers.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,8 +36,8 @@ class CZqKernel_Double {
       if (m_nCount[w] == UINT32_MAX || !m_side[w].Reserve(m_nCount[w] + 1)) return false;
       m_side[w].Data()[m_nCount[w]++] = value;
       // Only the push that sets the data signal can wake a waiter.
-      wake = !m_bData;
-      m_bData = true;
+      wake = !m_bData.load(std::memory_order_relaxed);
+      m_bData.store(true, std::memory_order_release);
     }
     if (wake) m_cond.notify_all();
     return true;
@@ -44,7 +47,7 @@ class CZqKernel_Double {
   // and returns the new reader side's elements (count 0 when nothing came).
   uint32_t Swap(T*& data) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_bData = false;
+    m_bData.store(false, std::memory_order_relaxed);
     m_nCount[m_nReader] = 0;
     std::swap(m_nReader, m_nWriter);
     data = m_side[m_nReader].Data();
@@ -55,34 +58,32 @@ class CZqKernel_Double {
   void SetClosed() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_bClosed = true;
+      m_bClosed.store(true, std::memory_order_release);
     }
     m_cond.notify_all();
   }
   void ResetClosed() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_bClosed = false;
+    m_bClosed.store(false, std::memory_order_relaxed);
   }
-  bool IsClosed() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bClosed;
-  }
-  bool HasData() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bData;
-  }
+  // Lock-free: a consumer may watch these in a loop.
+  bool IsClosed() const { return m_bClosed.load(std::memory_order_acquire); }
+  bool HasData() const { return m_bData.load(std::memory_order_acquire); }
 
   // Waits until data was pushed since the last Swap, or (when `orClosed`)
   // the closed signal is set. Data is reported before closed. A negative
   // timeout waits without limit.
   WaitResult Wait(int32_t timeoutMs, bool orClosed = true) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto ready = [&] { return m_bData || (orClosed && m_bClosed); };
+    auto ready = [&] {
+      return m_bData.load(std::memory_order_relaxed) ||
+             (orClosed && m_bClosed.load(std::memory_order_relaxed));
+    };
     if (timeoutMs < 0)
       m_cond.wait(lock, ready);
     else if (!m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
       return kTimeout;
-    return m_bData ? kData : kClosed;
+    return m_bData.load(std::memory_order_relaxed) ? kData : kClosed;
   }
 
  private:
@@ -90,8 +91,8 @@ class CZqKernel_Double {
   uint8_t m_nWriter = 1;
   CZqKernel_Vector<T, N> m_side[2];
   uint32_t m_nCount[2] = {0, 0};
-  bool m_bData = false;
-  bool m_bClosed = false;
+  std::atomic<bool> m_bData{false};
+  std::atomic<bool> m_bClosed{false};
   mutable std::mutex m_mutex;
   std::condition_variable m_cond;
 };

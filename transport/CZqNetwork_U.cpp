@@ -290,6 +290,7 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out) {
   const uint64_t now = wirelay::NowUs();
   for (int i = 0; i < n; ++i) {
     batch[i]->m_nSentUs = now;
+    batch[i]->m_nFirstUs = now;
     s->m_Unacked.PushBack(batch[i]);
     out.items[out.nItems++] = {batch[i]->m_Buf, batch[i]->m_nLen, &out.to[k]};
   }

@@ -14,18 +14,16 @@
 //   round trip (a few milliseconds at most on a quiet path): every datagram
 //   has its own resend deadline, and the timer thread wakes when the
 //   earliest is due; the resend time-out comes from the round trip measured
-//   from transmission (never below 5 ms, and with half a round trip of
-//   slack); a datagram sent before one the peer has acknowledged is resent
-//   at once, or, on a path that has been seen to reorder, once it is later
-//   than the path has ever made a datagram (so every hole is repaired, not
-//   only the first, and reordering and jitter cause few needless resends);
-//   the congestion window is halved once per loss episode, and restored
-//   when the peer reports every resend of the episode needless; a peer's
-//   "no room" is probed while data waits. As a receiver it acknowledges a
-//   new hole at once four times over (so that a plain-timing sender resends
-//   at its fourth duplicate; once only, for a while, after that proved
-//   needless) and advertises a window that data held behind a hole does not
-//   close.
+//   from transmission (with half a round trip of slack, and never below
+//   the peer's floor: 5 ms, or as late as its acknowledgements have shown
+//   they can be, so that a peer that is only late gets no resend); a datagram sent before one the peer has
+//   acknowledged is resent at once, or, on a path that has been seen to reorder, once it is later than the
+//   path has ever made a datagram (so every hole is repaired, not only the first, and reordering and jitter
+//   cause few needless resends); the congestion window is halved once per loss episode, and restored when the
+//   peer names every resend of the episode, or at once when it reports a datagram received twice; a peer's
+//   "no room" is probed while data waits. As a receiver it acknowledges a new hole at once four times over
+//   (so that a plain-timing sender resends at its fourth duplicate; once only, for a while, after that proved
+//   needless) and advertises a window that data held behind a hole does not close.
 // - TIMING_PLAIN is the protocol's plain timing: a timer pass every 0.2 s
 //   that charges its whole period to every waiting datagram, a resend
 //   time-out of 200 ms at least measured from the queue tick, a resend at

@@ -51,7 +51,7 @@ class CZqNetwork_U_Dg : public CZqKernel_List_Node<CZqNetwork_U_Dg> {
   // Every datagram comes from, and goes back to, the transport's allocator,
   // so `delete` on a datagram taken from a batch is always right.
   static void* operator new(std::size_t size);
-  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // Reads or writes the 32-bit word at byte offset `off` of the wire bytes.
   uint32_t Word(uint32_t off) const {
@@ -80,6 +80,8 @@ class CZqNetwork_U_Dg : public CZqKernel_List_Node<CZqNetwork_U_Dg> {
   // Microseconds of the monotonic clock at the last (re)transmission, for
   // the prompt timing's deadlines and round-trip samples.
   uint64_t m_nSentUs = 0;
+  // The same at the first transmission.
+  uint64_t m_nFirstUs = 0;
 };
 
 // A new datagram: length 16, unlinked, retransmission fields zero.

@@ -7,6 +7,7 @@
 #include "sys/Tick.h"
 #include "transport/CZqNetwork_U.h"
 #include "transport/CZqNetwork_U_Burst.h"
+#include "transport/DatagramPool.h"
 #include "transport/Silence.h"
 #include "transport/SpinWait.h"
 
@@ -52,16 +53,18 @@ uint32_t wirelay::SilenceMs() {
 
 // --- datagram allocation --------------------------------------------------
 
+// Datagrams come and go by the hundred thousand a second on a relay: their
+// blocks are kept and reused (DatagramPool.h).
 void* CZqNetwork_U_Dg::operator new(std::size_t size) {
   (void)CZqKernel_Memory::Instance();
-  void* p = std::malloc(size);
+  void* p = wirelay::DatagramPool::Take(size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
 
-void CZqNetwork_U_Dg::operator delete(void* p) noexcept {
+void CZqNetwork_U_Dg::operator delete(void* p, std::size_t size) noexcept {
   (void)CZqKernel_Memory::Instance();
-  std::free(p);
+  wirelay::DatagramPool::Give(p, size);
 }
 
 CZqNetwork_U_Dg* NewDg() {

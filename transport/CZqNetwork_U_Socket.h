@@ -242,6 +242,19 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t m_nRttVarUs = 0;
   uint32_t m_nMinRttUs = UINT32_MAX;
   uint32_t m_nRtoUs = 1000000;
+  // The least resend time-out this peer is given. A peer acknowledges
+  // when its own threads get to run, which on a busy host is now and then
+  // many milliseconds after the datagram arrived. The floor follows the
+  // second longest the peer took to acknowledge the latest datagram it had,
+  // over the last few seconds (two buckets of kPeakBucketUs); and a resend that
+  // came back late (the peer stood still) shows how late: the floor rises
+  // to that and half as much again, fading by a thirty-second a second.
+  uint32_t m_nPeakAckUs[4] = {0, 0, 0, 0};  // the two longest of each bucket, the latest first
+  uint64_t m_nPeakSinceUs = 0;
+  uint32_t m_nNeedlessFloorUs = 0;
+  uint64_t m_nFloorFadeUs = 0;
+  // The floor as UpdateRto last worked it out (for the tests).
+  uint32_t m_nFloorUs = 0;
   // The latest transmission known to have arrived, and its round trip: a
   // datagram sent before it and still unacknowledged a reorder window
   // later is lost.
@@ -271,6 +284,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     uint32_t seq;
     uint32_t episode;
     bool valid;
+    uint64_t firstUs;   // the datagram's first transmission
+    uint64_t resentUs;  // and this resend
   };
   static constexpr int kResentRing = 16;
   Resent m_Resent[kResentRing] = {};
@@ -317,8 +332,15 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t ReorderWindowUs() const;
   // Whether the datagram left before the latest one known to have arrived.
   bool SentBeforeRack(const CZqNetwork_U_Dg* d) const;
-  void SampleRtt(uint32_t rttUs);
+  void SampleRtt(uint32_t rttUs, uint64_t nowUs);
+  // The peer took `ackUs` to acknowledge its latest datagram.
+  void PeakAck(uint32_t ackUs, uint64_t nowUs);
+  // How late the peer's acknowledgements have been more than once lately.
+  uint32_t LateAckUs() const;
   void UpdateRto();
+  // A resend (at `resentUs`) of a datagram first sent at `firstUs` proved
+  // needless at `nowUs`.
+  void ResendNeedless(uint64_t firstUs, uint64_t resentUs, uint64_t nowUs);
   // Resends the lost datagrams among the unacknowledged ones (those whose
   // deadline passed, those sent before one that arrived, and the first one
   // at the third duplicate ack), halving the window once per episode, and

@@ -15,8 +15,15 @@ inline int32_t Diff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b)
 
 // The resend time-out never goes below this, whatever the round trip: the
 // peer's threads may be held up by its scheduler for a few milliseconds,
-// and a resend then costs a datagram and a halved window for nothing.
+// and a resend then costs a datagram and a halved window for nothing. Each
+// peer's own floor (m_nPeakAckUs, m_nNeedlessFloorUs) rises above it as far
+// as its acknowledgements have shown they can be late, up to kMaxFloorUs.
 constexpr uint32_t kMinRtoUs = 5000;
+constexpr uint32_t kMaxFloorUs = 250000;
+// The longest acknowledgement is remembered for one to two buckets.
+constexpr uint64_t kPeakBucketUs = 2000000;
+// The floor a needless resend raised fades by a thirty-second a second.
+constexpr uint64_t kFloorFadeUs = 1000000;
 // A datagram goes out again within a second, whatever the estimate.
 constexpr uint64_t kMaxTimeoutUs = 1000000;
 // Needless resends widen the reorder window up to a round trip.
@@ -50,9 +57,14 @@ bool CZqNetwork_U_Socket::SentBeforeRack(const CZqNetwork_U_Dg* d) const {
   return d->m_nSentUs < m_nRackSentUs || (d->m_nSentUs == m_nRackSentUs && Diff(d->Word(4), m_nRackSeq) < 0);
 }
 
-void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs) {
+void CZqNetwork_U_Socket::SampleRtt(uint32_t rttUs, uint64_t nowUs) {
   const uint32_t r = std::max(rttUs, 1u);
   m_nMinRttUs = std::min(m_nMinRttUs, r);
+  if (m_nNeedlessFloorUs > 0 && nowUs - m_nFloorFadeUs >= kFloorFadeUs) {
+    m_nFloorFadeUs = nowUs;
+    m_nNeedlessFloorUs -= m_nNeedlessFloorUs / 32;
+    if (m_nNeedlessFloorUs < kMinRtoUs) m_nNeedlessFloorUs = 0;
+  }
   if (m_nSrttUs == 0) {
     m_nSrttUs = r;
     m_nRttVarUs = r / 2;
@@ -75,7 +87,66 @@ void CZqNetwork_U_Socket::UpdateRto() {
     const uint64_t bySeen = static_cast<uint64_t>(m_nReorderUs) + std::max(m_nReorderUs / 2, m_nSrttUs / 4);
     rto = std::max(rto, m_nSrttUs + bySeen);
   }
-  m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, kMinRtoUs, kMaxTimeoutUs));
+  // The floor: how late the peer's acknowledgements have been again and
+  // again in the last seconds, and a quarter more, or what a needless
+  // resend showed of the peer's delay.
+  const uint32_t peak = LateAckUs();
+  m_nFloorUs = std::clamp(std::max(peak + peak / 4, m_nNeedlessFloorUs), kMinRtoUs, kMaxFloorUs);
+  m_nRtoUs = static_cast<uint32_t>(std::clamp<uint64_t>(rto, m_nFloorUs, kMaxTimeoutUs));
+}
+
+void CZqNetwork_U_Socket::PeakAck(uint32_t ackUs, uint64_t nowUs) {
+  if (nowUs - m_nPeakSinceUs >= kPeakBucketUs) {
+    const bool recent = nowUs - m_nPeakSinceUs < 2 * kPeakBucketUs;
+    m_nPeakAckUs[2] = recent ? m_nPeakAckUs[0] : 0;
+    m_nPeakAckUs[3] = recent ? m_nPeakAckUs[1] : 0;
+    m_nPeakAckUs[0] = m_nPeakAckUs[1] = 0;
+    m_nPeakSinceUs = nowUs;
+  }
+  // The two longest of the bucket.
+  if (ackUs <= m_nPeakAckUs[1]) return;
+  if (ackUs > m_nPeakAckUs[0]) {
+    m_nPeakAckUs[1] = m_nPeakAckUs[0];
+    m_nPeakAckUs[0] = ackUs;
+  } else {
+    m_nPeakAckUs[1] = ackUs;
+  }
+  UpdateRto();
+}
+
+uint32_t CZqNetwork_U_Socket::LateAckUs() const {
+  // The second longest of the last seconds: a peer late once may only have
+  // met a hiccup of this host; one late again and again is slow.
+  uint32_t first = 0, second = 0;
+  for (uint32_t v : m_nPeakAckUs) {
+    if (v > first) {
+      second = first;
+      first = v;
+    } else if (v > second) {
+      second = v;
+    }
+  }
+  return second;
+}
+
+void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t resentUs, uint64_t nowUs) {
+  // A resend is needless when an acknowledgement was lost, or when the
+  // peer was only late. Its own round trip tells which: a peer that stood
+  // still got the resend late too, and reports it only when it runs again.
+  // Then its acknowledgement took up to the time since the first
+  // transmission, and the floor must cover that much and half as much again.
+  // (A lost acknowledgement tells nothing of the peer: were the floor
+  // raised by the time-out it already had, every lost acknowledgement
+  // would raise it further.)
+  if (nowUs <= firstUs || nowUs < resentUs) return;
+  const uint64_t resendRtt = nowUs - resentUs;
+  const uint64_t usual = std::max<uint64_t>(2ull * m_nSrttUs, m_nSrttUs + 4ull * m_nRttVarUs) + 1000;
+  if (resendRtt <= usual) return;
+  const uint64_t late = nowUs - firstUs;
+  const uint64_t floor = std::min<uint64_t>(late + late / 2, kMaxFloorUs);
+  if (floor > m_nNeedlessFloorUs) m_nNeedlessFloorUs = static_cast<uint32_t>(floor);
+  m_nFloorFadeUs = nowUs;
+  UpdateRto();
 }
 
 void CZqNetwork_U_Socket::Transmitted(uint64_t nowUs) {
@@ -160,7 +231,12 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     if (again) m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
   }
   for (int i = 0; i < n; ++i) {
-    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true};
+    // Only the latest resend of a datagram is remembered: a report of a
+    // duplicate is the latest's, whose round trip tells whether the peer
+    // was late.
+    for (Resent& r : m_Resent)
+      if (r.valid && r.seq == lost[i]->Word(4)) r.valid = false;
+    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs, nowUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
   m_nEpisodeResends += static_cast<uint32_t>(n);
@@ -203,15 +279,22 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
     }
     if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
     if (isAck && Diff(sel, a) < 0) {
-      // The peer received a datagram it already had: when this side resent
-      // it, the resend was needless, and holes wait longer from now on.
-      // When every resend of the last episode was, so was its reduction.
+      // The acknowledgement names a datagram before the cumulative one: the
+      // one that arrived last, or a duplicate the peer got. When this side
+      // resent it, holes wait longer from now on, and when every resend of
+      // the last episode was so named, its reduction is undone. The resend
+      // was surely needless when an earlier acknowledgement covered the
+      // datagram already (the peer got it twice): then that episode's
+      // reduction is undone at once, and the time-out is kept above what
+      // the peer's delay proved to be.
+      const bool twice = Diff(sel, L) < 0;
       for (Resent& r : m_Resent) {
         if (!r.valid || r.seq != sel) continue;
         r.valid = false;
         m_bReorderSeen = true;
         m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-        if (r.episode == m_nEpisode && ++m_nEpisodeNeedless == m_nEpisodeResends) {
+        if (twice) ResendNeedless(r.firstUs, r.resentUs, now);
+        if (r.episode == m_nEpisode && (++m_nEpisodeNeedless == m_nEpisodeResends || twice)) {
           std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
           m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, m_nCwndBefore);
           m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, m_nSSThreshBefore);
@@ -270,12 +353,16 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       d = next;
     }
     if (oldestFirst != UINT64_MAX)
-      SampleRtt(static_cast<uint32_t>(std::min<uint64_t>(now - oldestFirst, UINT32_MAX)));
+      SampleRtt(static_cast<uint32_t>(std::min<uint64_t>(now - oldestFirst, UINT32_MAX)), now);
     if (newest != nullptr && !SentBeforeRack(newest)) {
       m_nRackSentUs = newest->m_nSentUs;
       m_nRackSeq = newest->Word(4);
       m_bRackSet = true;
       m_nRackRttUs = static_cast<uint32_t>(std::min<uint64_t>(now - newest->m_nSentUs, UINT32_MAX));
+      // How long the peer took to acknowledge the latest datagram it
+      // surely had: unlike the round-trip sample above, a lost
+      // acknowledgement does not make it longer.
+      if (newest->m_nRetry == 0) PeakAck(m_nRackRttUs, now);
     }
     // No peer advertises more than the window limit: a larger congestion
     // window only makes the halving after a loss mean nothing.

@@ -27,9 +27,29 @@ inline uint64_t NowUs() {
                                    .count());
 }
 
+// A round of the spin that takes longer than this, and four times its
+// quickest round, means the thread was descheduled while it spun: the
+// machine is busy, and the thread that would bring the work may well be
+// waiting for this very processor.
+constexpr int kPreemptedMicros = 20;
+
+// Watches `ready` for up to `micros`, and gives up at once when it finds
+// that it was descheduled while it watched: the machine is busy, and the
+// processor is better left to others (perhaps to the very thread that
+// brings the work) while this one sleeps in the system, from which its
+// waker wakes it at once. (A yield instead would leave it runnable behind
+// the other programs' threads for their whole time slices, milliseconds
+// on a loaded machine.)
 template <typename Ready>
 bool SpinUntil(Ready ready, int micros = kSpinMicros) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::microseconds(micros);
+  auto last = start;
+  // The quickest round so far: a check that is itself a system call (the
+  // receive thread's) makes every round slow, and only a round much slower
+  // than the others tells of a stop.
+  auto quickest = Clock::duration::max();
   for (;;) {
     for (int i = 0; i < 32; ++i) {
       if (ready()) return true;
@@ -37,7 +57,14 @@ bool SpinUntil(Ready ready, int micros = kSpinMicros) {
       __builtin_ia32_pause();
 #endif
     }
-    if (std::chrono::steady_clock::now() >= end) return ready();
+    const auto now = Clock::now();
+    const auto round = now - last;
+    if (now >= end) return ready();
+    if (quickest != Clock::duration::max() && round >= std::chrono::microseconds(kPreemptedMicros) &&
+        round >= 4 * quickest)
+      return ready();
+    quickest = std::min(quickest, round);
+    last = now;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace lossy {
@@ -136,6 +138,12 @@ void UdpRelay::schedule(Direction dir, Datagram bytes, TimePoint now) {
   TimePoint when = now + std::chrono::milliseconds(imp.delayMs);
   if (imp.jitterMs > 0)
     when += std::chrono::microseconds(std::uniform_int_distribution<int>(0, imp.jitterMs * 1000)(m_rng));
+  if (imp.stallEveryMs > 0 && imp.stallMs > 0) {
+    const auto period = std::chrono::milliseconds(imp.stallEveryMs);
+    const auto phase = (now - m_started) % period;
+    if (phase < std::chrono::milliseconds(imp.stallMs))
+      when = std::max(when, now - phase + std::chrono::milliseconds(imp.stallMs));
+  }
   if (pct(m_rng) < imp.reorderPercent) {
     when += std::chrono::milliseconds(imp.reorderHoldMs);
     ++c.reordered;

@@ -29,6 +29,11 @@ struct Impairment {
   int jitterMs = 0;             // plus a random 0..jitterMs each (so some overtake others)
   int duplicateGapMs = 1;
   int reorderHoldMs = 3;
+  // A peer whose threads stand still now and then (a busy host): every
+  // `stallEveryMs` from the relay's start, for `stallMs`, what comes in
+  // this direction waits until the stall ends and then goes on in order.
+  int stallEveryMs = 0;
+  int stallMs = 0;
 };
 
 // The usual impairments in one call.
@@ -99,6 +104,7 @@ class UdpRelay {
   Hook m_hook;
   std::mt19937_64 m_rng;
   std::multimap<TimePoint, Pending> m_queue;
+  TimePoint m_started = std::chrono::steady_clock::now();
 
   int m_wake[2] = {-1, -1};  // pipe that ends the thread's wait early
   std::atomic<bool> m_stop{false};
