@@ -76,6 +76,7 @@ std::vector<MenuItem> VideoMenuItems(const MenuFacts& f) {
   if (f.hardwareDecoding == 0) items.push_back({kLocalVideo});
   items.push_back({kCloseVideo});
   items.push_back({kSubtitle, true, f.subtitleShown});
+  items.push_back({kRecordRemote, true, f.remoteRecording});
   if (f.chairman) items.push_back({kSplitSync, true, f.splitScreenSync});
   items.push_back({kRemotePtz});
   if (!f.fullScreenLayout) {

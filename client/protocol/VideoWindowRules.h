@@ -69,6 +69,7 @@ struct MenuFacts {
   std::vector<std::string> camerasOn;  // members whose camera is on, in the set's order
   int hardwareDecoding = 0;            // the decoding mode setting
   bool subtitleShown = false;          // of the window clicked
+  bool remoteRecording = false;        // the window clicked is being recorded
   bool chairman = false;
   bool splitScreenSync = false;
   bool fullScreenLayout = false;

@@ -135,7 +135,7 @@ void CVideoConferenceMainFrame::registerRecordings() {
   // "全屏录制"'s start: the file in the automatic folder without a question,
   // else the save dialog's, then the recorder at the dialog's rates.
   SetScreenRecordingStart([this, screen, guard = QPointer<QObject>(this)](int fps, int bitsPerSecond,
-                                                                        std::function<void(bool)> done) {
+                                                                          std::function<void(bool)> done) {
     if (!screen) return done(false);
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -644,6 +644,7 @@ videowindows::MenuFacts CVideoConferenceMainFrame::menuFacts(int index) const {
   f.hardwareDecoding = m_settings.GetHardwareAC();
   const auto bound = m_core->State().VideoWindow(index);
   f.subtitleShown = bound && bound->subtitle;
+  f.remoteRecording = m_programMedia && m_programMedia->RemoteRecording(index);
   f.chairman = m_core->State().IsChairman();
   f.splitScreenSync = m_core->State().SplitScreenSync();
   f.fullScreenLayout = m_isFullScreen;

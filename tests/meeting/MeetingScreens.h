@@ -281,19 +281,21 @@ class TwoHostTest : public ::testing::Test {
   }
 
   // alice (with `aliceEnv` in her environment), then bob, each with a
-  // camera of `camera`, both in the room; their main windows, or what failed.
+  // camera of `camera` (bob's of `bobCamera` when given), both in the
+  // room; their main windows, or what failed.
   struct Windows {
     std::optional<testx11::Window> alice, bob;
     std::string failure;
   };
   Windows StartAliceAndBob(const std::string& program, const std::string& camera,
-                           const std::map<std::string, std::string>& aliceEnv = {}) {
+                           const std::map<std::string, std::string>& aliceEnv = {},
+                           const std::string& bobCamera = {}) {
     Windows w;
     if (!hosts.StartAlice(program, camera, aliceEnv) || !(w.alice = a.MainWindow())) {
       w.failure = "alice: " + a.ClientOutput();
       return w;
     }
-    if (!hosts.StartBob(program, camera) || !(w.bob = bob.MainWindow())) {
+    if (!hosts.StartBob(program, bobCamera.empty() ? camera : bobCamera) || !(w.bob = bob.MainWindow())) {
       w.failure = "bob: " + bob.ClientOutput();
       return w;
     }

@@ -59,7 +59,6 @@ double ToneShare(const echotest::Samples& s, double hz) {
   return total > 0 ? 2 * power / (total * double(s.size())) : 0;
 }
 
-
 class MoviePlayEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"parec"}; }

@@ -7,11 +7,16 @@
 // stops it from the same menu after its question. The file under its final
 // name holds her camera as H.264 and her microphone as AAC at 16 kHz mono,
 // read back with ffprobe; each beep keeps its distance to the flash before
-// it within one frame over the minute. The screens go to
+// it within one frame over the minute. Meanwhile bob records alice's
+// picture from its window's context menu ("录制远程视频", the save dialog,
+// about 20 s, the same entry again): an ASF file with her picture and the
+// room's sound, as long as the time recorded. The screens go to
 // build/artifacts/recording.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +35,34 @@ namespace {
 
 const std::string kCamera =
     "color=c=0x404040:s=320x240:r=20,drawbox=x=0:y=0:w=iw:h=ih:c=white:t=fill:enable='lt(mod(t,2),0.25)'";
+// bob's camera, plain blue: alice's grey picture is the only grey one at bob.
+const std::string kBobCamera = "color=c=0x2040c0:s=320x240:r=20";
 constexpr double kPeriod = 2.0;
+
+// The box of the rows of `png` within `region` where `match` takes at
+// least `perRow` pixels: a picture's rows, without a caption's stray
+// pixels of the same colour above or below it.
+Box RowsOf(const std::string& png, const Match& match, const Region& region, int perRow) {
+  Box out;
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  for (int y = std::max(0, region.top); y <= std::min(image.height() - 1, region.bottom); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int left = INT_MAX, right = -1, count = 0;
+    for (int x = std::max(0, region.left); x <= std::min(image.width() - 1, region.right); ++x)
+      if (match(qRed(row[x]), qGreen(row[x]), qBlue(row[x]))) {
+        ++count;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    if (count < perRow) continue;
+    out.pixels += count;
+    out.left = std::min(out.left, left);
+    out.right = std::max(out.right, right);
+    out.top = std::min(out.top, y);
+    out.bottom = std::max(out.bottom, y);
+  }
+  return out;
+}
 
 class RecordingEndToEnd : public TwoHostTest {
  protected:
@@ -41,10 +73,19 @@ class RecordingEndToEnd : public TwoHostTest {
   void LocalRecordingEntry(const testx11::Window& w) {
     a.X("xdotool windowactivate --sync " + w.id + " key --delay 300 alt+r Down Right Return");
   }
+
+  // bob's context menu on the small pane at (x, y), its screen grabbed to
+  // `png`, then "录制远程视频": on a small pane the third entry from the
+  // bottom (above "远程云台控制" and "单路视频全屏").
+  void RemoteRecordingEntry(int x, int y, const std::string& png) {
+    bob.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3 sleep 0.8");
+    Grab(bob, png);
+    bob.X("xdotool key --delay 100 Up Up Up Return");
+  }
 };
 
 TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
-  const Windows w = StartAliceAndBob(TANDORA_PATH, kCamera);
+  const Windows w = StartAliceAndBob(TANDORA_PATH, kCamera, {}, kBobCamera);
   ASSERT_TRUE(w.failure.empty()) << w.failure;
   const fs::path file = root.path() / "alice-local.mp4";
   const fs::path part = file.string() + ".part";
@@ -91,6 +132,57 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
   EXPECT_FALSE(fs::exists(file));
   Grab(a, "alice-recording.png");
   const auto started = std::chrono::steady_clock::now();
+
+  // Meanwhile bob records alice's picture from its window's context menu:
+  // her grey picture on one of his small panes (the right column).
+  const Match grey = [](int r, int g, int b) {
+    return std::abs(r - 64) + std::abs(g - 64) + std::abs(b - 64) < 30;
+  };
+  Box aliceAtBob;
+  waitUntil(
+      [&] {
+        aliceAtBob = RowsOf(Grab(bob, "bob-alice-video.png"), grey, {1600, 40, 1919, 870}, 150);
+        return aliceAtBob.pixels > 5000;
+      },
+      40s, 300ms);
+  ASSERT_GT(aliceAtBob.pixels, 5000) << "alice's picture does not show at bob: " << aliceAtBob.Text();
+  const int atX = int(aliceAtBob.CentreX()), atY = int(aliceAtBob.CentreY());
+  const fs::path remote = root.path() / "bob-remote.wmv";
+  const fs::path remotePart = remote.string() + ".part";
+  bob.X("xdotool windowactivate --sync " + w.bob->id);
+  RemoteRecordingEntry(atX, atY, "bob-remote-menu.png");
+  ASSERT_TRUE(WaitForWindow(bob, "另存为")) << "no save dialog at bob";
+  bob.X("xdotool key --delay 100 ctrl+a BackSpace");
+  bob.X("xdotool type --delay 60 '" + remote.string() + "'");
+  bob.X("xdotool key Return");
+  // The file's times count from the start (its pictures from the first key
+  // frame on): the time recorded runs from the dialog's answer to the stop.
+  const auto remoteStarted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(remotePart); }, 10s, 50ms))
+      << "bob's recording does not start";
+  EXPECT_FALSE(fs::exists(remote));
+  ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - remoteStarted > 20s; }, 25s, 100ms));
+  // The same entry, ticked now, stops it.
+  RemoteRecordingEntry(atX, atY, "bob-remote-recording.png");
+  const double recorded =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - remoteStarted).count();
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(remote); }, 20s, 100ms)) << "bob's recording is not closed";
+  EXPECT_FALSE(fs::exists(remotePart));
+  const auto remoteProbe = recordingtest::ProbeFile(remote.string());
+  ASSERT_TRUE(remoteProbe.ok);
+  EXPECT_EQ(remoteProbe.format, "asf");
+  ASSERT_TRUE(remoteProbe.Stream("video") && remoteProbe.Stream("audio"));
+  EXPECT_EQ(remoteProbe.Stream("audio")->codec, "aac");
+  std::printf("bob's remote recording: %s %s + %s, %.2f s in the file for %.2f s recorded\n",
+              remoteProbe.format.c_str(), remoteProbe.Stream("video")->codec.c_str(),
+              remoteProbe.Stream("audio")->codec.c_str(), remoteProbe.duration, recorded);
+  EXPECT_NEAR(remoteProbe.duration, recorded, recorded * 0.1);
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(remoteProbe.Stream("video")->pts));
+  EXPECT_TRUE(recordingtest::StrictlyIncreasing(remoteProbe.Stream("audio")->pts));
+  // alice's flashes in the picture and her beeps in the room's sound.
+  EXPECT_GE(recordingtest::FlashTimes(remote.string(), 150).size(), 7u);
+  EXPECT_GE(recordingtest::BeepTimes(remote.string(), 0.05).size(), 7u);
+
   ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - started > 60s; }, 70s, 100ms));
 
   LocalRecordingEntry(*w.alice);
@@ -153,9 +245,6 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
   const auto playback = WaitForWindow(a, "回放录像");
   ASSERT_TRUE(playback) << "no player";
   const Place at = PlaceOf(a, *playback);
-  const Match grey = [](int r, int g, int b) {
-    return std::abs(r - 64) + std::abs(g - 64) + std::abs(b - 64) < 30;
-  };
   const Box shown = WaitForBox(a, "alice-playback.png", grey,
                                [&](const Box& b) { return b.pixels > at.width * at.height / 3; }, 20s,
                                {at.x, at.y, at.x + at.width - 1, at.y + at.height - 1});

@@ -85,18 +85,22 @@ TEST(VideoWindowRulesTest, TheContextMenuListsCamerasThenTheWindowCommands) {
     return t;
   };
   // No camera on and hardware decoding: the menu starts with the close.
-  EXPECT_EQ(
-      texts({.camerasOn = {}, .hardwareDecoding = 1}),
-      (std::vector<std::string>{"关闭视频", "字幕显示", "远程云台控制", "单路视频全屏", "分屏视频全屏"}));
+  EXPECT_EQ(texts({.camerasOn = {}, .hardwareDecoding = 1}),
+            (std::vector<std::string>{"关闭视频", "字幕显示", "录制远程视频", "远程云台控制", "单路视频全屏",
+                                      "分屏视频全屏"}));
   EXPECT_EQ(texts({.camerasOn = {"01a", "02b"}, .chairman = true}),
-            (std::vector<std::string>{"01a", "02b", "本地视频", "关闭视频", "字幕显示", "分屏屏幕同步",
-                                      "远程云台控制", "单路视频全屏", "分屏视频全屏"}));
+            (std::vector<std::string>{"01a", "02b", "本地视频", "关闭视频", "字幕显示", "录制远程视频",
+                                      "分屏屏幕同步", "远程云台控制", "单路视频全屏", "分屏视频全屏"}));
   EXPECT_EQ(texts({.camerasOn = {}, .hardwareDecoding = 1, .onLargePane = true}).back(), "单路视频全屏");
   EXPECT_EQ(texts({.camerasOn = {}, .hardwareDecoding = 1, .fullScreenLayout = true}).back(), "远程云台控制");
   const auto items =
       VideoMenuItems({.camerasOn = {}, .subtitleShown = true, .chairman = true, .splitScreenSync = true});
-  EXPECT_TRUE(items[2].checkable && items[2].checked);  // 字幕显示
-  EXPECT_TRUE(items[3].checkable && items[3].checked);  // 分屏屏幕同步
+  EXPECT_TRUE(items[2].checkable && items[2].checked);   // 字幕显示
+  EXPECT_TRUE(items[3].checkable && !items[3].checked);  // 录制远程视频, not recording
+  EXPECT_TRUE(items[4].checkable && items[4].checked);   // 分屏屏幕同步
+  const auto recording = VideoMenuItems({.camerasOn = {}, .hardwareDecoding = 1, .remoteRecording = true});
+  EXPECT_EQ(recording[2], (MenuItem{"录制远程视频", true, true}));
+  EXPECT_FALSE(recording[1].checked);  // the subtitle keeps its own mark
 
   // Ids are consecutive from 9012 and checked against the menu built.
   EXPECT_EQ(MenuIndex(9012, 5), 0u);

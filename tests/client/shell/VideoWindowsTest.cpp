@@ -316,9 +316,9 @@ TEST_F(VideoFixture, TheContextMenuAndADropActOnTheirWindows) {
   QMenu* menu = frame->ShowVideoContextMenu(5, frame->mapToGlobal(QPoint(700, 400)));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(frame->VideoMenuTexts(),
-            (std::vector<std::string>{"0002甲", "0003乙", "本地视频", "关闭视频", "字幕显示", "远程云台控制",
-                                      "单路视频全屏", "分屏视频全屏"}));
-  EXPECT_EQ(menu->actions().size(), 8);
+            (std::vector<std::string>{"0002甲", "0003乙", "本地视频", "关闭视频", "字幕显示", "录制远程视频",
+                                      "远程云台控制", "单路视频全屏", "分屏视频全屏"}));
+  EXPECT_EQ(menu->actions().size(), 9);
   menu->findChild<QAction*>("9013")->trigger();  // "0003乙"
   menu->hide();
   EXPECT_EQ(frame->VideoWindowUser(5), "0003乙");
