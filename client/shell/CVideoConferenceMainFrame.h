@@ -49,6 +49,7 @@
 #include "client/core/ConferenceCore.h"
 #include "client/core/ThreadSlot.h"
 #include "client/core/WindowEffects.h"
+#include "client/media/video/RecordingNames.h"
 #include "client/protocol/LayoutSync.h"
 #include "client/protocol/LoginPhase.h"
 #include "client/protocol/PtzControl.h"
@@ -651,6 +652,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   void onStartLocalRecording();
   // The local recording into `path`, told and shown in the recording bar.
   void beginLocalRecording(const std::string& path);
+  // The file of an own recording of `kind` made now: in its automatic folder
+  // at once, else where the save dialog says ("" when it was cancelled).
+  void chooseOwnRecordingFile(recording::OwnKind kind, std::function<void(const std::string& path)> answer);
   void registerRecordings();
   void afterRecordingStopped();
   void onOnlineUpgrade();

@@ -134,27 +134,12 @@ void CVideoConferenceMainFrame::registerRecordings() {
   SetRecorders(screen, m_ownRecorder.get());
   // "全屏录制"'s start: the file in the automatic folder without a question,
   // else the save dialog's, then the recorder at the dialog's rates.
-  SetScreenRecordingStart([this, screen, guard = QPointer<QObject>(this)](int fps, int bitsPerSecond,
-                                                                          std::function<void(bool)> done) {
+  SetScreenRecordingStart([this, screen](int fps, int bitsPerSecond, std::function<void(bool)> done) {
     if (!screen) return done(false);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const MeetingState& state = m_core->State();
-    const std::string name =
-        recording::OwnRecordingName(recording::OwnKind::Screen, state.RoomName(), state.UserName(), local);
-    if (m_media.autoRecordScreen && !m_media.recordScreenPath.empty())
-      return done(screen->Start(recording::JoinFolder(m_media.recordScreenPath, name), fps, bitsPerSecond));
-    ui::Prompter::FileChoice choice;
-    choice.mode = ui::Prompter::FileChoice::Save;
-    choice.caption = "另存为";
-    choice.filter = "mp4 (*.mp4);;All files (*.*)";
-    choice.suffix = "mp4";
-    choice.name = name;
-    m_prompter.ChooseFile(choice, [guard, screen, fps, bitsPerSecond, done](std::string path) {
-      if (!guard) return;
-      done(!path.empty() && screen->Start(path, fps, bitsPerSecond));
-    });
+    chooseOwnRecordingFile(recording::OwnKind::Screen,
+                           [screen, fps, bitsPerSecond, done](const std::string& path) {
+                             done(!path.empty() && screen->Start(path, fps, bitsPerSecond));
+                           });
   });
   if (screen)
     m_programMedia->SetPlayedSoundSink(

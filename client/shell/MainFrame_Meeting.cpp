@@ -427,23 +427,33 @@ void CVideoConferenceMainFrame::onStartLocalRecording() {
                                  .cameraFailed = !state.VideoDeviceOk()};
   if (const auto r = mc::StartLocalRecordingRefusal(facts)) return inform(*r);
   if (!m_devices || !m_devices->HasLocalRecording()) return;
+  chooseOwnRecordingFile(recording::OwnKind::Local, [this](const std::string& path) {
+    if (!path.empty()) beginLocalRecording(path);
+  });
+}
+
+void CVideoConferenceMainFrame::chooseOwnRecordingFile(recording::OwnKind kind,
+                                                       std::function<void(const std::string&)> answer) {
+  const MeetingState& state = m_core->State();
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string name =
-      recording::OwnRecordingName(recording::OwnKind::Local, state.RoomName(), state.UserName(), local);
+  const std::string name = recording::OwnRecordingName(kind, state.RoomName(), state.UserName(), local);
+  const bool screen = kind == recording::OwnKind::Screen;
+  const std::string& folder = screen ? m_media.recordScreenPath : m_media.recordLocalVideoPath;
   // The automatic folder takes the recording without a question.
-  if (m_media.autoRecordLocalVideo && !m_media.recordLocalVideoPath.empty())
-    return beginLocalRecording(recording::JoinFolder(m_media.recordLocalVideoPath, name));
+  if ((screen ? m_media.autoRecordScreen : m_media.autoRecordLocalVideo) && !folder.empty())
+    return answer(recording::JoinFolder(folder, name));
   ui::Prompter::FileChoice choice;
   choice.mode = ui::Prompter::FileChoice::Save;
   choice.caption = "另存为";
   choice.filter = "mp4 (*.mp4);;All files (*.*)";
   choice.suffix = "mp4";
   choice.name = name;
-  m_prompter.ChooseFile(choice, [this, guard = QPointer<QObject>(this)](std::string path) {
-    if (guard && !path.empty()) beginLocalRecording(path);
-  });
+  m_prompter.ChooseFile(choice,
+                        [guard = QPointer<QObject>(this), answer = std::move(answer)](std::string path) {
+                          if (guard) answer(path);
+                        });
 }
 
 void CVideoConferenceMainFrame::beginLocalRecording(const std::string& path) {

@@ -29,10 +29,6 @@ namespace {
 
 const std::string kCamera = "color=c=gray:s=320x240:r=5";
 
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 class AdminConsoleEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"sqlite3"}; }
@@ -50,16 +46,6 @@ class AdminConsoleEndToEnd : public TwoHostTest {
       host.X("xdotool key --delay 200 Escape Escape");
     }
     return std::nullopt;
-  }
-  Place PlaceOf(const Host& host, const testx11::Window& w) {
-    Place p;
-    const std::string text = host.X("xdotool getwindowgeometry --shell " + w.id);
-    std::smatch m;
-    for (const auto& [key, field] :
-         {std::pair<const char*, int*>{"X", &p.x}, {"Y", &p.y}, {"WIDTH", &p.width}, {"HEIGHT", &p.height}})
-      if (std::regex_search(text, m, std::regex(std::string("(^|\\n)") + key + "=(-?\\d+)")))
-        *field = std::stoi(m[2].str());
-    return p;
   }
   void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
   void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
