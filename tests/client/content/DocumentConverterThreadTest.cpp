@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                b.thread->Post(C::kPrevPage);
                ASSERT_TRUE(b.WaitSent(3));
                EXPECT_EQ(b.thread->CurrentPage(), 9);
-               EXPECT_TRUE(b.host.Has("status 总共 10页, 现在第9页 文件名: pages10.pdf"));
+               // The status line follows the page it tells of.
+               EXPECT_TRUE(testsupport::waitUntil(
+                   [&] { return b.host.Has("status 总共 10页, 现在第9页 文件名: pages10.pdf"); }, 10s));
              }},
         Case{"AGifTravelsAsKindTwelveAndABmpAsJpeg",
              [](Bench& b) {
