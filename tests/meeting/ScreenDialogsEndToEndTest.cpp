@@ -308,7 +308,7 @@ TEST_F(ScreenDialogsEndToEnd, AliceSharesHerSplitAreaAndBobSeesHisCamera) {
   ASSERT_TRUE(bobWindow) << bob.ClientOutput();
   EXPECT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
 
-  // alice's video tab, and 分屏屏幕同步 (the fourth entry of a video
+  // alice's video tab, and 分屏屏幕同步 (the fifth entry of a video
   // window's menu), yes.
   a.X("xdotool windowactivate --sync " + aliceWindow->id);
   Click(a, 250, 55);
@@ -317,7 +317,7 @@ TEST_F(ScreenDialogsEndToEnd, AliceSharesHerSplitAreaAndBobSeesHisCamera) {
   ASSERT_TRUE(waitUntil(
       [&] {
         a.X("xdotool key Escape mousemove 700 400 click 3 sleep 0.6 key --delay 150 Down Down Down Down "
-            "Return");
+            "Down Return");
         return WaitForWindow(a, "提示", 5s).has_value();
       },
       40s, 1ms))
