@@ -164,6 +164,8 @@ void MeetingDispatcher::OnControlPacket(const uint8_t* record, size_t size) {
       return onRemoteInput(record, size);
     case ControlType::RoomJoin:
       return onRoomChangeAnswer(p);
+    case ControlType::WaitingRoomAnswer:
+      return onWaitingRoomAnswer(p);
     default:
       return;
   }

@@ -160,6 +160,12 @@ class MeetingDispatcher : public ChannelHandlers {
   // client's next window with the member told to send).
   void ApplySyncMarks(const std::vector<videodialogs::SyncMark>& marks);
   void CloseUserVideo(const std::string& name);
+  // The screen viewer's picture-in-picture square shows `user`'s camera:
+  // the user is asked to send it and it is subscribed; closing it ends
+  // both unless another window still shows the user. The own name shows
+  // nothing there (the own camera is in the local pane).
+  void OpenPipVideo(const std::string& user);
+  void ClosePipVideo();
   // A member's camera and microphone as the device code or a state record
   // tells them: bytes 5 and 6 of its row; a camera gone also ends its
   // video. A name not listed changes nothing.
@@ -200,7 +206,8 @@ class MeetingDispatcher : public ChannelHandlers {
     int room = 0;
     std::string name = {};       // of the room chosen (UTF-8)
     std::string creator = {};    // the user who created it
-    std::string password = {};   // typed for it; not kept once sent
+    std::string password = {};   // typed for it; kept only while its chairman is asked
+    bool awaitingApproval = false;  // the room needs its chairman's approval: asked for it
     bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
     bool moving = false;         // admitted, not yet numbered in the new room
     std::chrono::steady_clock::time_point askedAt = {};
@@ -214,6 +221,12 @@ class MeetingDispatcher : public ChannelHandlers {
   // kRoomChangeAnswerWait ago, or admitted and registering), or without a
   // control connection.
   bool RequestRoomChange(RoomChoice choice);
+  // The change's room needs its chairman's approval: waits for it in the
+  // room's waiting room (true) or gives up (false). The chairman's answer
+  // ends in WindowEffects::RoomChangeWaitingAnswer; admitted, the change is
+  // asked again and its answer comes as any change's. False without a change
+  // that waits or without a control connection.
+  bool WaitForRoomChangeApproval(bool join);
   bool RoomChangeUnderWay() const { return m_roomChange.has_value(); }
 
  private:
@@ -259,6 +272,7 @@ class MeetingDispatcher : public ChannelHandlers {
   bool answersOwnRequest(const Packet& p) const;
   void onRemoteInput(const uint8_t* record, size_t size);
   void onRoomChangeAnswer(const Packet& p);
+  void onWaitingRoomAnswer(const Packet& p);
   void moveToChosenRoom();
   // The new room's number came: the change is complete.
   void roomChangeRegistered();

@@ -390,6 +390,31 @@ void MeetingDispatcher::CloseUserVideo(const std::string& name) {
   if (!slots.empty()) changed(WindowEffects::Change::VideoWindows);
 }
 
+void MeetingDispatcher::OpenPipVideo(const std::string& user) {
+  if (user.empty() || user == ownName()) return;
+  const auto bound = m_state.VideoWindow(MeetingState::kPipWindow);
+  if (bound && bound->user != user) ClosePipVideo();
+  m_core.SendMediaSendSwitch(user, Medium::Video, 1);
+  m_state.BindVideoWindow(MeetingState::kPipWindow, {user, true, false});
+  m_core.SendVideoSubscribe(user);
+  m_state.SetMemberByte(user, MemberByte::Video, 1);
+  m_effects.ShowVideoWindow(MeetingState::kPipWindow, user);
+  changed(WindowEffects::Change::Members);
+}
+
+void MeetingDispatcher::ClosePipVideo() {
+  const auto bound = m_state.VideoWindow(MeetingState::kPipWindow);
+  if (!bound) return;
+  // Unbound under the stream lock: the video thread decodes no more of it.
+  m_state.UnbindVideoWindow(MeetingState::kPipWindow);
+  m_effects.CloseVideoWindow(MeetingState::kPipWindow);
+  if (!m_state.VideoWindowsOf(bound->user).empty()) return;
+  m_state.SetMemberByte(bound->user, MemberByte::Video, 0);
+  m_core.SendVideoUnsubscribe(bound->user);
+  m_core.SendMediaSendSwitch(bound->user, Medium::Video, 0);
+  changed(WindowEffects::Change::Members);
+}
+
 int MeetingDispatcher::VideoWindowSlot(const std::string& user) {
   const auto slots = m_state.VideoWindowsOf(user);
   return slots.empty() ? 0 : slots.front();
@@ -399,7 +424,8 @@ void MeetingDispatcher::ReopenUserVideo(const std::string& user) {
   // From the video reconnect thread: the window thread binds again, which
   // subscribes again.
   m_core.RunOnWindow(guarded([this, user] {
-    for (int slot : m_state.VideoWindowsOf(user)) OpenUserVideo(slot, user);
+    for (int slot : m_state.VideoWindowsOf(user))
+      slot == MeetingState::kPipWindow ? OpenPipVideo(user) : OpenUserVideo(slot, user);
   }));
 }
 

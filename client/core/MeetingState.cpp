@@ -419,7 +419,7 @@ std::string MeetingState::Describe() const {
   }
   out += " windows=";
   bool first = true;
-  for (int slot = 0; slot < kMaxVideoWindows; ++slot)
+  for (int slot = 0; slot < kWindowSlots; ++slot)
     if (auto w = VideoWindow(slot)) {
       out += (first ? "" : ",") + std::to_string(slot) + ":" + w->user + (w->enabled ? "" : "(off)");
       first = false;

@@ -129,6 +129,10 @@ class MeetingState {
   // view's panes (at most 25).
   static constexpr int kSmallWindows = videowindows::kSmallWindows;
   static constexpr int kMaxVideoWindows = 28;
+  // The screen viewer's picture-in-picture square: a slot after the panes,
+  // bound and decoded like them but never part of a layout.
+  static constexpr int kPipWindow = kMaxVideoWindows;
+  static constexpr int kWindowSlots = kMaxVideoWindows + 1;
 
   std::string UserName() const;
   void SetUserName(std::string name);

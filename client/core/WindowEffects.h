@@ -84,6 +84,9 @@ class WindowEffects {
   // its room), or admitted (it has left the old room and registers in the
   // new one).
   virtual void RoomChangeAnswer(AdmissionCode /*code*/) {}
+  // The chairman of the room this client's change waits for let it in (the
+  // change's own answer follows) or refused it (it stays where it is).
+  virtual void RoomChangeWaitingAnswer(bool /*admitted*/) {}
   // The chairman removed this client: the program ends without asking.
   virtual void ForcedClose() {}
   // A command of the main window that the chairman's layout asks for (open

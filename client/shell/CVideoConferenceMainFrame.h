@@ -475,6 +475,7 @@ class CVideoConferenceMainFrame : public QMainWindow,
   // The room list's online counts, kept for the room change.
   void RoomOnlineCount(int32_t roomId, int count) override;
   void RoomChangeAnswer(AdmissionCode code) override;
+  void RoomChangeWaitingAnswer(bool admitted) override;
 
   // --- Rooms and small dialogs (MainFrame_Rooms.cpp).
   // 33146: the approval of the waiting room (the open one raised).
@@ -737,6 +738,9 @@ class CVideoConferenceMainFrame : public QMainWindow,
   CLocalVideoView* m_localView = nullptr;
   std::array<CVideoView*, videowindows::kSmallWindows> m_remoteViews{};
   std::vector<QWidget*> m_videoWindows;
+  // The screen viewer's picture-in-picture square while it is open (the
+  // window of slot MeetingState::kPipWindow).
+  QPointer<QWidget> m_pipWindow;
   struct FullScreenVideo {
     QPointer<QWidget> window, parent;
     QRect rect;

@@ -11,6 +11,7 @@
 #include "client/shell/CRoomDialogs.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/rules/FrameRules.h"
+#include "client/shell/rules/RoomRules.h"
 #include "common/util/CLogFile.h"
 #include "common/util/ProgramFolder.h"
 #include "ui/MessageWindow.h"
@@ -18,18 +19,23 @@
 namespace {
 
 // The room dialog during a meeting: the rooms of the login with the counts
-// the server tells, the admission asked on the control connection. No
-// waiting room and no other DIZ can be chosen here.
+// the server tells, the admission asked on the control connection, the
+// waiting room of a room that needs its chairman's approval. No other DIZ
+// can be chosen here.
 class MeetingRoomHost : public RoomHost {
  public:
   using Ask = std::function<bool(const RoomEntry& room, const std::string& password)>;
+  // Waits in the asked room's waiting room (true) or gives up (false).
+  using Wait = std::function<bool(bool join)>;
   MeetingRoomHost(CClientSettings& settings, ui::Prompter& prompter,
-                  std::function<std::vector<RoomEntry>()> rooms, std::function<int()> currentRoom, Ask ask)
+                  std::function<std::vector<RoomEntry>()> rooms, std::function<int()> currentRoom, Ask ask,
+                  Wait wait)
       : m_settings(settings),
         m_prompter(prompter),
         m_rooms(std::move(rooms)),
         m_currentRoom(std::move(currentRoom)),
-        m_ask(std::move(ask)) {}
+        m_ask(std::move(ask)),
+        m_wait(std::move(wait)) {}
 
   CClientSettings& Settings() override { return m_settings; }
   ui::Prompter& Prompter() override { return m_prompter; }
@@ -40,8 +46,8 @@ class MeetingRoomHost : public RoomHost {
       if (room.id == roomId) return m_ask(room, password);
     return false;
   }
-  bool SendWaitingRoomRequest(int) override { return false; }
-  bool CancelWaitingRoomRequest(int) override { return false; }
+  bool SendWaitingRoomRequest(int) override { return m_wait(true); }
+  bool CancelWaitingRoomRequest(int) override { return m_wait(false); }
   bool SendSlaveChoice(const std::string&) override { return false; }
   void StopLogin() override {}
   void ChooseRoom(const RoomEntry&, const std::string&) override {}
@@ -51,10 +57,8 @@ class MeetingRoomHost : public RoomHost {
     if (room.id == m_currentRoom()) return std::string(kAlreadyThereText);
     return std::nullopt;
   }
-  std::string NoWaitingRoomText() override { return kNoWaitingRoomText; }
 
   static constexpr char kAlreadyThereText[] = "您已经在这个会议室中";
-  static constexpr char kNoWaitingRoomText[] = "该会议室需要主席审批，会议中不能切换到该会议室";
 
  private:
   CClientSettings& m_settings;
@@ -62,6 +66,7 @@ class MeetingRoomHost : public RoomHost {
   std::function<std::vector<RoomEntry>()> m_rooms;
   std::function<int()> m_currentRoom;
   Ask m_ask;
+  Wait m_wait;
 };
 
 }  // namespace
@@ -140,7 +145,7 @@ CRoomNameDlg* CVideoConferenceMainFrame::OpenRoomChangeDialog() {
     };
     m_roomHost = std::make_shared<MeetingRoomHost>(
         m_settings, m_prompter, [this] { return m_rooms; }, [this] { return m_core->State().Room(); },
-        std::move(ask));
+        std::move(ask), [this](bool join) { return m_core->Dispatcher().WaitForRoomChangeApproval(join); });
   }
   // The counts of the rooms as they are now (the list itself is the login's).
   m_core->SendRoomListRequest();
@@ -173,9 +178,26 @@ void CVideoConferenceMainFrame::RoomChangeAnswer(AdmissionCode code) {
         FrameTitle(ReadClientVersion(ProgramFolder::ResolveResource("ClientVersion.xml")), m_roomName)));
     m_log.Write("已经进入会议室%s", room.name);
   }
+  if (code == AdmissionCode::NeedsApproval) {
+    // The dialog waits for the room's chairman; without it no one does.
+    if (m_roomDlg) {
+      m_roomDlg->OnAdmissionAnswer(code);
+      return;
+    }
+    m_core->Dispatcher().WaitForRoomChangeApproval(false);
+  } else if (code != AdmissionCode::Admitted && m_roomAsked && !m_roomDlg) {
+    // Refused after its chairman's approval, with the dialog gone.
+    ShowMessageBoxEx({}, roomrules::OnAdmission(code).text);
+  }
   m_roomAsked.reset();
   // The open dialog ends (admitted) or says why and stays.
   if (m_roomDlg) m_roomDlg->OnAdmissionAnswer(code);
+}
+
+void CVideoConferenceMainFrame::RoomChangeWaitingAnswer(bool admitted) {
+  // Refused, the change is over; admitted, its own answer follows.
+  if (!admitted) m_roomAsked.reset();
+  if (m_roomDlg) m_roomDlg->OnWaitingRoomAnswer(admitted);
 }
 
 CAboutDlg* CVideoConferenceMainFrame::OpenAboutDialog() {

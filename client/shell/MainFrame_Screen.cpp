@@ -138,8 +138,11 @@ class CVideoConferenceMainFrame::ScreenPart final : public ScreenShareFrame,
     m_frame.ShowMessage(text, caption);
   }
   bool PointerOverSmallVideo() override { return false; }
-  void ShowPipVideo(const std::string&, QWidget*) override {}
-  void HidePipVideo(QWidget*) override {}
+  void ShowPipVideo(const std::string& user, QWidget* window) override {
+    m_frame.m_pipWindow = window;
+    m_frame.m_core->Dispatcher().OpenPipVideo(user);
+  }
+  void HidePipVideo(QWidget*) override { m_frame.m_core->Dispatcher().ClosePipVideo(); }
 
  private:
   CVideoConferenceMainFrame& m_frame;

@@ -480,6 +480,7 @@ void CVideoConferenceMainFrame::OnDualScreenLayout() {
 // --- Windows and their users -------------------------------------------------------------
 
 QWidget* CVideoConferenceMainFrame::VideoWindow(int index) const {
+  if (index == MeetingState::kPipWindow) return m_pipWindow;
   return index >= 0 && index < static_cast<int>(m_videoWindows.size()) ? m_videoWindows[index] : nullptr;
 }
 

@@ -100,7 +100,7 @@ ProgramMedia::ProgramMedia(ConferenceCore& core, ui::MessageWindow& window, CCli
 }
 
 void ProgramMedia::recordPlayedAudio(const int16_t* mix) {
-  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> windows;
+  std::array<std::shared_ptr<Window>, MeetingState::kWindowSlots> windows;
   {
     sys::MutexLock g(m_windowsLock);
     windows = m_windows;
@@ -120,7 +120,7 @@ bool ProgramMedia::StartLocalRecording(const std::string& path) {
 }
 
 bool ProgramMedia::ToggleRemoteRecording(int slot) {
-  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return false;
+  if (slot < 0 || slot >= MeetingState::kWindowSlots) return false;
   std::shared_ptr<Window> w;
   {
     sys::MutexLock g(m_windowsLock);
@@ -144,7 +144,7 @@ bool ProgramMedia::ToggleRemoteRecording(int slot) {
 }
 
 bool ProgramMedia::RemoteRecording(int slot) {
-  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return false;
+  if (slot < 0 || slot >= MeetingState::kWindowSlots) return false;
   sys::MutexLock g(m_windowsLock);
   return m_windows[size_t(slot)] && m_windows[size_t(slot)]->engine.RemoteRecording();
 }
@@ -265,7 +265,7 @@ void ProgramMedia::Stop() {
   m_core.Dispatcher().SetMedia(nullptr);
   m_audio->StopAll();
   closeCamera();
-  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> windows;
+  std::array<std::shared_ptr<Window>, MeetingState::kWindowSlots> windows;
   {
     sys::MutexLock guard(m_windowsLock);
     windows.swap(m_windows);
@@ -316,7 +316,7 @@ void ProgramMedia::SetMicrophone(bool on) {
 
 void ProgramMedia::OpenWindow(int slot, const std::string& user,
                               std::shared_ptr<render::VideoSurface> surface) {
-  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows) return;
+  if (slot < 0 || slot >= MeetingState::kWindowSlots) return;
   std::shared_ptr<Window> made;
   {
     sys::MutexLock guard(m_windowsLock);
@@ -342,7 +342,7 @@ void ProgramMedia::SetOwnUser(int32_t id, const std::string& name) {
 
 VideoPacketFate ProgramMedia::DecodeVideo(int slot, std::span<const uint8_t> payload, uint8_t codec,
                                           int32_t sequence, bool keyFrame) {
-  if (slot < 0 || slot >= MeetingState::kMaxVideoWindows || payload.empty() ||
+  if (slot < 0 || slot >= MeetingState::kWindowSlots || payload.empty() ||
       payload.size() >= static_cast<size_t>(CMediaEngine::kMaxPayload))
     return VideoPacketFate::Queued;
   std::shared_ptr<Window> window;

@@ -218,7 +218,7 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // The remote windows' decoders by slot, under m_windowsLock (held only to
   // copy or swap a pointer; packets are pushed outside it).
   sys::Mutex m_windowsLock;
-  std::array<std::shared_ptr<Window>, MeetingState::kMaxVideoWindows> m_windows GUARDED_BY(m_windowsLock);
+  std::array<std::shared_ptr<Window>, MeetingState::kWindowSlots> m_windows GUARDED_BY(m_windowsLock);
 
   CoreAudioLink m_audioLink;
   std::unique_ptr<AudioEngine> m_audio;

@@ -466,6 +466,12 @@ class CMainFrame {
   std::map<std::string, bool> m_annotationByRoom GUARDED_BY(m_sessionLock);
   std::set<std::string> m_lockedRooms GUARDED_BY(m_sessionLock);
   std::vector<WaitingEntry> m_waitingList GUARDED_BY(m_sessionLock);
+  // A member's room change into a room that needs its chairman's approval:
+  // the room it waits for, by session connection; then the room the
+  // chairman let it into, by name, which its next request for that room
+  // uses up.
+  std::map<const PeerConnection*, std::string> m_changeAwaitingApproval GUARDED_BY(m_sessionLock);
+  std::map<std::string, std::string> m_changeApproved GUARDED_BY(m_sessionLock);
 
   // Whoever counts a room and writes its count holds it (taken before the
   // session lock, never inside it).

@@ -649,16 +649,27 @@ void CMainFrame::onSlaveChoice(ControlRecord& record) {
 void CMainFrame::onWaitingRoomJoin(ControlRecord& record) {
   const PeerPtr& connection = record.connection;
   sys::MutexLock lock(m_sessionLock);
-  // Only a login whose admission waits for approval joins, under its own
-  // name and for that room.
+  // Only a login whose admission waits for approval joins, or a member
+  // whose room change does, under its own name and for that room.
+  std::string name, room;
   auto login = m_loginByConnection.find(connection.get());
-  if (login == m_loginByConnection.end() || login->second.approvalRoom.empty()) {
+  auto change = m_changeAwaitingApproval.find(connection.get());
+  if (login != m_loginByConnection.end() && !login->second.approvalRoom.empty()) {
+    name = login->second.name;
+    room = login->second.approvalRoom;
+  } else if (const std::string* member = registeredName(connection.get());
+             member && change != m_changeAwaitingApproval.end()) {
+    name = *member;
+    room = change->second;
+  } else {
     m_log.Write("丢弃等候室记录: 没有等待批准的登录 (%s)", connection->Describe());
     return;
   }
-  const std::string& name = login->second.name;
   std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.name == name; });
-  if (record.head().p41 != 0) m_waitingList.push_back({name, login->second.approvalRoom, connection});
+  if (record.head().p41 != 0)
+    m_waitingList.push_back({name, room, connection});
+  else if (change != m_changeAwaitingApproval.end())
+    m_changeAwaitingApproval.erase(change);
 }
 
 void CMainFrame::onWaitingListQuery(ControlRecord& record) {
@@ -685,8 +696,17 @@ void CMainFrame::onWaitingRoomAnswer(ControlRecord& record) {
   sys::MutexLock lock(m_sessionLock);
   for (const WaitingEntry& e : m_waitingList) {
     if (e.name != name || e.room != roomText) continue;
-    // An admitted login may now enter the room, as an admission would have let it.
-    if (head.p41 != 0) m_grants.SetAdmission(e.connection.get(), roomText);
+    // An admitted login may now enter the room, as an admission would have
+    // let it; an admitted member's next change into it is let through.
+    if (head.p41 != 0) {
+      auto change = m_changeAwaitingApproval.find(e.connection.get());
+      if (change != m_changeAwaitingApproval.end() && change->second == roomText) {
+        m_changeAwaitingApproval.erase(change);
+        m_changeApproved[name] = roomText;
+      } else {
+        m_grants.SetAdmission(e.connection.get(), roomText);
+      }
+    }
     e.connection->Send(record.data(), record.size());
     m_log.Write("用户%s的等候室申请已%s", utf8(name), head.p41 != 0 ? "批准" : "拒绝");
   }

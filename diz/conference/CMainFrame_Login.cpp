@@ -328,6 +328,19 @@ void CMainFrame::OnRoomChangeRequest(const PeerPtr& connection, const std::strin
   const char* reason = "没有有效的登录令牌";
   AdmissionCode code = AdmissionCode::WrongPassword;
   if (grant) code = DecideAdmission(roomText, password, grant->chairman, &reason);
+  if (code == AdmissionCode::NeedsApproval) {
+    // The chairman's approval, once given, lets the member in once; until
+    // then the member may wait for it.
+    sys::MutexLock lock(m_sessionLock);
+    auto approved = m_changeApproved.find(name);
+    if (approved != m_changeApproved.end() && approved->second == roomText) {
+      m_changeApproved.erase(approved);
+      m_changeAwaitingApproval.erase(connection.get());
+      code = AdmissionCode::Admitted;
+    } else {
+      m_changeAwaitingApproval[connection.get()] = roomText;
+    }
+  }
   if (code != AdmissionCode::Admitted) {
     // The session stays where it is; the client is told why.
     m_log.Write("拒绝进入会议室: 用户%s 会议室%s %s", utf8(name), roomText, reason);

@@ -245,6 +245,7 @@ void CMainFrame::OnControlConnectionEnded(const PeerPtr& connection) {
   sys::MutexLock lock(m_sessionLock);
   m_loginByConnection.erase(connection.get());
   std::erase_if(m_waitingList, [&](const WaitingEntry& e) { return e.connection == connection; });
+  m_changeAwaitingApproval.erase(connection.get());
 }
 
 void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
@@ -267,6 +268,7 @@ void CMainFrame::RemoveUserControlInfo(const PeerPtr& connection) {
       if (room != m_roomByConnection.end()) leaveRoomLocked(room->second.room, name);
       m_grants.SessionEnded(name);
       m_controlByName.erase(name);
+      m_changeApproved.erase(name);
     }
     auto room = m_roomByConnection.find(connection.get());
     if (room != m_roomByConnection.end()) {

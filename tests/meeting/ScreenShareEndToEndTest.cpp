@@ -6,7 +6,9 @@
 // alice answers yes, and bob's clicks and keys over the viewer land on the
 // test window at the mapped points. Nothing lands before the grant, after
 // bob cancels, or when carol (a protocol client of the room) forges remote
-// input while bob controls. The screens go to build/artifacts/screen.
+// input while bob controls. Then bob's viewer shows alice's camera in its
+// picture-in-picture square from its context menu, and no longer when he
+// switches it off. The screens go to build/artifacts/screen.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -29,7 +31,8 @@ namespace {
 class ScreenShareEndToEnd : public BarsOnATest {};
 
 TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
-  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
+  // alice's camera orange, for the picture-in-picture square.
+  ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=0xff8000:s=320x240:r=5"));
   auto aliceWindow = a.MainWindow();
   ASSERT_TRUE(aliceWindow) << a.ClientOutput();
   ASSERT_TRUE(hosts.StartBob(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
@@ -100,6 +103,33 @@ TEST_F(ScreenShareEndToEnd, BobSeesAlicesScreenAndControlsItOnlyWhileGranted) {
   Grab(bob, "bob-cancelled.png");
   BobClicks(bar, kPatternX + 200, kPatternY + 100);
   EXPECT_EQ(pattern->WaitEvents(landed + 1, 3s).size(), landed);
+
+  // The viewer's context menu, fitted first ("自适应显示", its first entry)
+  // so that the viewer's lower right corner is on the screen; then its
+  // third, "画中画视频", shows alice's camera in that corner, right of
+  // what her shared screen shows (her own preview, orange too, is left of
+  // the bars), and hides it again.
+  auto menu = [&](const std::string& keys) {
+    bob.X("xdotool mousemove " + std::to_string(bar.left + 20) + " " + std::to_string(bar.top + 20) +
+          " click 3 sleep 0.5 key --delay 150 " + keys);
+  };
+  const int full = bar.Width();
+  menu("Down Return");
+  bar = WaitForBox(
+      bob, "bob-fitted.png", Magenta, [&](const Box& b) { return b.pixels > 100 && b.Width() < full; }, 20s);
+  ASSERT_LT(bar.Width(), full) << "the viewer was not fitted";
+  int right = 0, y = 0;
+  Map(bar, kPatternX + kPatternW, kPatternY, right, y);
+  const Region corner{right + 1, bar.top, 1919, 1079};
+  const Match orange = [](int r, int g, int b) { return r > 200 && g > 90 && g < 170 && b < 60; };
+  menu("Down Down Down Return");
+  const Box pip = WaitForBox(
+      bob, "bob-pip.png", orange, [](const Box& b) { return b.pixels > 2000; }, 30s, corner);
+  EXPECT_GT(pip.pixels, 2000) << "no picture-in-picture at bob: " << pip.Text();
+  menu("Down Down Down Return");
+  const Box gone = WaitForBox(
+      bob, "bob-pip-off.png", orange, [](const Box& b) { return b.pixels == 0; }, 20s, corner);
+  EXPECT_EQ(gone.pixels, 0) << "the square stayed: " << gone.Text();
 }
 
 }  // namespace

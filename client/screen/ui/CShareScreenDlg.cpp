@@ -53,7 +53,7 @@ CShareScreenDlg::CShareScreenDlg(CVideoConferenceScreenShareView& view, ScreenSh
       m_view(view),
       m_frame(frame),
       m_picture(new render::VideoWidget(this)),
-      m_pip(new QWidget(this)),
+      m_pip(new render::VideoWidget(this)),
       m_menu(new QMenu(this)) {
   setObjectName("CShareScreenDlg");
   setMouseTracking(true);

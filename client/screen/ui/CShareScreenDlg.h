@@ -34,7 +34,8 @@ class CShareScreenDlg : public QWidget {
 
   // Where the screen decoder draws.
   render::VideoWidget* Picture() const { return m_picture; }
-  QWidget* PipWindow() const { return m_pip; }
+  // Where the sharer's camera is drawn.
+  render::VideoWidget* PipWindow() const { return m_pip; }
 
   // The member whose pictures are shown (empty: none); the member who
   // granted this user control (empty: none); whose camera the
@@ -78,7 +79,7 @@ class CShareScreenDlg : public QWidget {
   CVideoConferenceScreenShareView& m_view;
   ScreenShareFrame& m_frame;
   render::VideoWidget* m_picture;
-  QWidget* m_pip;
+  render::VideoWidget* m_pip;
   QMenu* m_menu;
   std::vector<std::string> m_menuTexts;
   std::string m_displayedUser, m_controlledUser, m_pipUser;

@@ -247,6 +247,8 @@ void CVideoConferenceScreenShareView::ResetViewer() {
   if (m_area->isWindow()) m_frame.LeaveFullScreen();
   m_viewer->SetDisplayedUser({});
   m_viewer->Picture()->Clear();
+  // The sharer's camera goes with his screen.
+  if (m_viewer->PipShown()) m_viewer->HidePipVideo();
   m_viewer->setGeometry(0, 0, 320, 240);
   m_viewer->hide();
   Button(kRemoteControl)->setEnabled(!m_viewer->ControlledUser().empty());

@@ -109,6 +109,9 @@ void ScriptedEffects::RoomOnlineCount(int32_t roomId, int count) {
 void ScriptedEffects::RoomChangeAnswer(AdmissionCode code) {
   lines.Add("room change " + std::to_string(static_cast<int>(code)));
 }
+void ScriptedEffects::RoomChangeWaitingAnswer(bool admitted) {
+  lines.Add("room waiting " + std::to_string(admitted ? 1 : 0));
+}
 void ScriptedEffects::ForcedClose() { lines.Add("forced close"); }
 void ScriptedEffects::RunWindowCommand(int command) { lines.Add("command " + std::to_string(command)); }
 void ScriptedEffects::ApplyLayoutModel(int model) { lines.Add("layout " + std::to_string(model)); }

@@ -1315,6 +1315,65 @@ TEST_F(MeetingFixture, TwoWindowsOfOneMemberDropTheSubscriptionWithTheLast) {
   EXPECT_EQ(State().MemberByte("bob", MemberByte::Video), 0);
 }
 
+// The screen viewer's picture-in-picture square: the sharer is asked to
+// send his camera and it is subscribed; closed, both end unless a pane
+// still shows him. The own name opens nothing.
+TEST_F(MeetingFixture, ThePictureInPictureShowsTheSharersCameraWhileItIsOpen) {
+  AddMember("bob");
+  auto switches = [&](uint8_t on) {
+    size_t n = 0;
+    for (const Blob& r : Sent(Port::Control))
+      n += IsControl(r, ControlType::MediaSendSwitch) && NameAt(r, 44) == "bob" && At(r, 40) == Medium::Video &&
+           At(r, 41) == on;
+    return n;
+  };
+  Sent(Port::Control);
+  Sent(Port::Video);
+  OnWindow([&] { Dispatcher().OpenPipVideo(kOwn); });
+  EXPECT_FALSE(State().VideoWindow(MeetingState::kPipWindow));
+  EXPECT_TRUE(Sent(Port::Video).empty());
+
+  OnWindow([&] { Dispatcher().OpenPipVideo("bob"); });
+  EXPECT_EQ(switches(1), 1u);
+  auto v = Sent(Port::Video);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_TRUE(IsMedia(v[0], MediaOp::Subscribe, MediaKind::Video));
+  EXPECT_EQ(State().VideoWindowsOf("bob"), std::vector<int>{MeetingState::kPipWindow});
+  EXPECT_EQ(State().DecodingWindowsOf("bob"), std::vector<int>{MeetingState::kPipWindow});
+  EXPECT_EQ(State().MemberByte("bob", MemberByte::Video), 1);
+  EXPECT_TRUE(h.effects.lines.Wait("video 28 bob"));
+
+  // A pane shows bob too: closing the square keeps his stream.
+  Feed(Ctl(ControlType::ChairmanVideoSync, [&](ControlPacket& p) {
+    SetName(p.nameB, "bob");
+    p.p40 = Medium::Video;
+    p.p41 = 1;
+    p.p43 = 3;
+  }));
+  Sent(Port::Control);
+  Sent(Port::Video);
+  OnWindow([&] { Dispatcher().ClosePipVideo(); });
+  EXPECT_TRUE(h.effects.lines.Wait("close 28"));
+  EXPECT_TRUE(Sent(Port::Video).empty()) << "the pane still shows bob";
+  EXPECT_EQ(switches(0), 0u);
+  EXPECT_EQ(State().MemberByte("bob", MemberByte::Video), 1);
+
+  // Alone, the square's closing ends his stream and his sending.
+  OnWindow([&] {
+    Dispatcher().OpenUserVideo(3, MeetingDispatcher::kCloseVideo);
+    Dispatcher().OpenPipVideo("bob");
+  });
+  Sent(Port::Control);
+  Sent(Port::Video);
+  OnWindow([&] { Dispatcher().ClosePipVideo(); });
+  v = Sent(Port::Video);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_TRUE(IsMedia(v[0], MediaOp::Unsubscribe, MediaKind::Video));
+  EXPECT_EQ(switches(0), 1u);
+  EXPECT_EQ(State().MemberByte("bob", MemberByte::Video), 0);
+  EXPECT_FALSE(State().VideoWindow(MeetingState::kPipWindow));
+}
+
 // Split-screen synchronisation opens videos in the video view's panes in
 // turn, wrapping after the last, and never in a small window, even while
 // the small panes are open.

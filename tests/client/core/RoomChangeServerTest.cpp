@@ -22,17 +22,21 @@ using testsupport::waitUntil;
 
 namespace {
 
-const std::vector<TestUser> kUsers = {{"alice", "a1", 1}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}};
+const std::vector<TestUser> kUsers = {
+    {"alice", "a1", 1}, {"bob", "b1"}, {"carol", "c1"}, {"dave", "d1"}, {"erin", "e1", 1}};
 
 std::vector<TestRoom> Rooms() {
-  std::vector<TestRoom> rooms(3);
-  for (int i = 0; i < 3; ++i) {
+  std::vector<TestRoom> rooms(4);
+  for (int i = 0; i < 4; ++i) {
     rooms[i].roomId = i + 1;
     rooms[i].name = "Room" + std::to_string(i + 1);
   }
   rooms[1].ispw = "1";
   rooms[1].password = "pw2";
   rooms[2].attendNum = 1;
+  // Room 4 asks for its password and its chairman's approval.
+  rooms[3].ispw = "3";
+  rooms[3].password = "pw4";
   return rooms;
 }
 
@@ -167,6 +171,57 @@ TEST_F(RoomChangeServerTest, ARefusedChangeLeavesHimWhereHeWasAndSaysWhy) {
   EXPECT_TRUE(alice->effects.lines.WaitPrefix("chat bob|还在一号\r\n|"));
   // The room he is in is not asked for.
   EXPECT_FALSE(Change(*bob, 1, ""));
+}
+
+TEST_F(RoomChangeServerTest, ARoomThatNeedsApprovalIsEnteredOnceItsChairmanAdmits) {
+  auto bob = Meet("bob");
+  auto erin = Meet("erin", 1, 4, "pw4");  // room 4's chairman
+  ASSERT_TRUE(waitUntil([&] { return Names(erin->core().State()) == "erin "; }, 15s));
+  auto waitForApproval = [&](bool join) {
+    bool sent = false;
+    bob->OnWindow([&] { sent = bob->core().Dispatcher().WaitForRoomChangeApproval(join); });
+    return sent;
+  };
+  auto underWay = [&] {
+    bool asked = false;
+    bob->OnWindow([&] { asked = bob->core().Dispatcher().RoomChangeUnderWay(); });
+    return asked;
+  };
+  EXPECT_FALSE(waitForApproval(true)) << "waiting without a change that needs approval";
+  // Refused, then admitted: each time bob asks, is told to wait, waits and
+  // is answered by erin from her waiting room.
+  for (bool admit : {false, true}) {
+    SCOPED_TRACE(admit ? "admitted" : "refused");
+    const size_t asked = bob->effects.lines.CountPrefix("room change 5");
+    ASSERT_TRUE(Change(*bob, 4, "pw4"));
+    ASSERT_TRUE(waitUntil([&] { return bob->effects.lines.CountPrefix("room change 5") == asked + 1; }, 10s));
+    EXPECT_TRUE(underWay());
+    ASSERT_TRUE(waitForApproval(true));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          erin->OnWindow([&] { erin->core().Dispatcher().RefreshWaitingList(); });
+          return waitUntil([&] { return !erin->core().State().WaitingList().empty(); }, 300ms);
+        },
+        10s))
+        << "bob never in room 4's waiting room";
+    EXPECT_EQ(erin->core().State().WaitingList().front().name, "bob");
+    erin->OnWindow([&] { erin->core().Dispatcher().AnswerWaiting({"bob"}, admit); });
+    EXPECT_TRUE(bob->effects.lines.Wait(std::string("room waiting ") + (admit ? "1" : "0")));
+    if (!admit) {
+      EXPECT_FALSE(underWay());
+      EXPECT_EQ(bob->core().State().Room(), 1);
+    }
+  }
+  EXPECT_TRUE(bob->effects.lines.Wait("room change 1"));
+  EXPECT_TRUE(waitUntil(
+      [&] { return bob->core().State().Room() == 4 && erin->core().State().FindMember("bob").has_value(); }, 15s))
+      << Names(erin->core().State());
+  // The approval is used up: the next change into room 4 waits again.
+  ASSERT_TRUE(waitUntil([&] { return Change(*bob, 1, ""); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return bob->core().State().Room() == 1; }, 15s));
+  const size_t asked = bob->effects.lines.CountPrefix("room change 5");
+  ASSERT_TRUE(waitUntil([&] { return Change(*bob, 4, "pw4"); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return bob->effects.lines.CountPrefix("room change 5") == asked + 1; }, 10s));
 }
 
 // The same server with its second channel open.

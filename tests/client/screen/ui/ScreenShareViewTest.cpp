@@ -177,8 +177,9 @@ TEST_F(ScreenShareView, PictureInPictureIsAQuarterOfTheViewersHeight) {
   p.end();
   view->Viewer()->Picture()->Surface()->Present(picture.constBits(), 1920, 1080);
   view->Viewer()->ShowPipVideo();
-  view->Viewer()->PipWindow()->setAutoFillBackground(true);
-  view->Viewer()->PipWindow()->setPalette(QPalette(Qt::darkGreen));
+  QImage camera(320, 240, QImage::Format_RGB32);
+  camera.fill(Qt::darkGreen);
+  view->Viewer()->PipWindow()->Surface()->Present(camera.constBits(), 320, 240);
   QApplication::processEvents();
   QDir().mkpath(ARTIFACT_DIR);
   EXPECT_TRUE(view->grab().save(QString(ARTIFACT_DIR) + "/screen-view-60.png"));
