@@ -204,12 +204,12 @@ class MeetingDispatcher : public ChannelHandlers {
   // --- The room change (window thread).
   struct RoomChoice {
     int room = 0;
-    std::string name = {};       // of the room chosen (UTF-8)
-    std::string creator = {};    // the user who created it
-    std::string password = {};   // typed for it; kept only while its chairman is asked
+    std::string name = {};          // of the room chosen (UTF-8)
+    std::string creator = {};       // the user who created it
+    std::string password = {};      // typed for it; kept only while its chairman is asked
     bool awaitingApproval = false;  // the room needs its chairman's approval: asked for it
-    bool chairmanLogin = false;  // the role the login asked: the newcomer's in the new room
-    bool moving = false;         // admitted, not yet numbered in the new room
+    bool chairmanLogin = false;     // the role the login asked: the newcomer's in the new room
+    bool moving = false;            // admitted, not yet numbered in the new room
     std::chrono::steady_clock::time_point askedAt = {};
   };
   // An answer not come by then (the connection was lost meanwhile) no

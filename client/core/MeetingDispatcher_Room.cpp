@@ -34,7 +34,8 @@ bool MeetingDispatcher::WaitForRoomChangeApproval(bool join) {
     m_log.Write("放弃等候进入会议室%d", room);
     m_roomChange.reset();
   }
-  return m_core.SendRecord(ConferenceCore::Link::Control, LoginPhase::WaitingRoomRecord(ownName(), room, join));
+  return m_core.SendRecord(ConferenceCore::Link::Control,
+                           LoginPhase::WaitingRoomRecord(ownName(), room, join));
 }
 
 void MeetingDispatcher::onWaitingRoomAnswer(const Packet& p) {

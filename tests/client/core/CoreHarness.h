@@ -86,7 +86,7 @@ class ScriptedEffects : public WindowEffects {
                    std::function<void(bool)> answerWith) override;
   void ShowChatText(const std::string& sender, const std::string& text, const CharFormat& format) override;
   void RoomOnlineCount(int32_t roomId, int count) override;
-  void RoomChangeAnswer(AdmissionCode code) override;  // "room change N"
+  void RoomChangeAnswer(AdmissionCode code) override;    // "room change N"
   void RoomChangeWaitingAnswer(bool admitted) override;  // "room waiting 0|1"
   void ForcedClose() override;
   void RunWindowCommand(int command) override;

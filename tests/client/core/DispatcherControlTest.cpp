@@ -1323,8 +1323,8 @@ TEST_F(MeetingFixture, ThePictureInPictureShowsTheSharersCameraWhileItIsOpen) {
   auto switches = [&](uint8_t on) {
     size_t n = 0;
     for (const Blob& r : Sent(Port::Control))
-      n += IsControl(r, ControlType::MediaSendSwitch) && NameAt(r, 44) == "bob" && At(r, 40) == Medium::Video &&
-           At(r, 41) == on;
+      n += IsControl(r, ControlType::MediaSendSwitch) && NameAt(r, 44) == "bob" &&
+           At(r, 40) == Medium::Video && At(r, 41) == on;
     return n;
   };
   Sent(Port::Control);

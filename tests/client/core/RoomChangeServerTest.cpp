@@ -214,7 +214,8 @@ TEST_F(RoomChangeServerTest, ARoomThatNeedsApprovalIsEnteredOnceItsChairmanAdmit
   }
   EXPECT_TRUE(bob->effects.lines.Wait("room change 1"));
   EXPECT_TRUE(waitUntil(
-      [&] { return bob->core().State().Room() == 4 && erin->core().State().FindMember("bob").has_value(); }, 15s))
+      [&] { return bob->core().State().Room() == 4 && erin->core().State().FindMember("bob").has_value(); },
+      15s))
       << Names(erin->core().State());
   // The approval is used up: the next change into room 4 waits again.
   ASSERT_TRUE(waitUntil([&] { return Change(*bob, 1, ""); }, 10s));
