@@ -11,14 +11,6 @@ namespace wholemeeting {
 
 using namespace contentdrivers;
 
-namespace {
-
-// The annotation's band, on A's screen below the bars.
-constexpr int kBandX1 = 400, kBandX2 = 800;
-constexpr int kBandY = BarsOnATest::kPatternY + BarsOnATest::kPatternH + 60;
-
-}  // namespace
-
 void WholeMeetingEndToEnd::DocumentsOn() {
   if (documentsOn) return;
   ClickMember(2, 3);
@@ -59,12 +51,14 @@ void WholeMeetingEndToEnd::Annotation() {
     ASSERT_TRUE(waitUntil([&] { return !a.Windows("VadivavUdoToolbar").empty(); }, 20s, 100ms))
         << "no annotation toolbar at alice";
     PressAnnotationButton(a, 1);
+    // A band on A's screen below the bars.
+    constexpr int kBandX1 = 400, kBandX2 = 800, kBandY = kPatternY + kPatternH + 60;
     DrawAnnotationBand(a, kBandX1, kBandX2, kBandY);
-    Grab(a, "annotation-alice.png");
+    Grab(a, "annotation-drawn-alice.png");
     // Her red band in bob's viewer and in carol's, where each shows it.
     for (Member* m : {&who.bob, &who.carol}) {
       Activate(*m);
-      const Box bar = WaitForBar("annotation-" + m->name + ".png", true);
+      const Box bar = WaitForBar("annotation-bars-" + m->name + ".png", true);
       ASSERT_GT(bar.pixels, 500) << "the bars are not at " << m->name;
       int x1 = 0, x2 = 0, y = 0;
       Map(bar, kBandX1 + 20, kBandY + 4, x1, y);
@@ -72,7 +66,7 @@ void WholeMeetingEndToEnd::Annotation() {
       int red = 0;
       EXPECT_TRUE(waitUntil(
           [&] {
-            red = RedAlong(Shot(*m, "annotation"), y, x1, x2);
+            red = RedAlong(Shot(*m, "annotation-drawn"), y, x1, x2);
             return red > (x2 - x1) * 3 / 4;
           },
           40s, 300ms))

@@ -135,7 +135,9 @@ void WholeMeetingEndToEnd::BobEntersAgain() {
     // He gets alice's board and the page her document shows.
     if (board.pixels > 0 || page) OpenWhiteboard(who.bob);
     if (board.pixels > 0) ShowsBoard(who.bob, "bob-enters-again-board", board);
-    if (page) EXPECT_TRUE(ShowsPage(who.bob, "bob-enters-again-page", *page)) << "no page at bob";
+    if (page) {
+      EXPECT_TRUE(ShowsPage(who.bob, "bob-enters-again-page", *page)) << "no page at bob";
+    }
     EXPECT_TRUE(SayUntilAllHeard(who.bob, "我又回来了"));
   });
 }
