@@ -232,7 +232,8 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   void BobEntersAgain();
   void ServerRestart();
 
-  // alice's board as the whiteboard step left it, for bob's return.
+  // alice's board as the whiteboard step left it (and carol's eraser
+  // after it), for bob's return.
   Box board;
 
   // The content (WholeMeetingContent.cpp): alice annotates her shared

@@ -165,7 +165,9 @@ void WholeMeetingEndToEnd::CarolErases() {
       ShowsBoard(who.bob, "erase", board);
       ShowsBoard(who.carol, "erase", board);
     }
-    // The documents back to alice, for what follows.
+    // The documents back to alice, for what follows. Passing them on hid
+    // the page at alice (as the previous holder's page is hidden at the
+    // chairman); bob and carol keep it, and a newcomer gets it from her.
     ClickMember(2, 3);
     Activate(who.alice);
   });

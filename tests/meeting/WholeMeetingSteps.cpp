@@ -64,6 +64,9 @@ void WholeMeetingEndToEnd::ScreenShare() {
     Activate(who.bob);
     Box bar = WaitForBar("screen-share-bob.png", true);
     ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
+    // She stops after the annotation (StopScreenShare), also when what
+    // follows here fails.
+    sharing = true;
     // bob asks for remote control, alice agrees, bob's click lands on her
     // window at the point he clicked.
     PressControlButton(bar);
@@ -80,8 +83,6 @@ void WholeMeetingEndToEnd::ScreenShare() {
     EXPECT_NEAR(events.front().rootY, kPatternY + 50, 3);
     PressControlButton(bar);
     Shot(who.alice, "screen-share-sharing");
-    // She stops after the annotation (StopScreenShare).
-    sharing = true;
   });
 }
 
