@@ -15,43 +15,27 @@
 #include <utility>
 #include <vector>
 
+#include "ContentDrivers.h"
 #include "MeetingScreens.h"
 #include "support/BuildPath.h"
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using namespace contentdrivers;
 
 namespace {
 
 constexpr int kTabX = 600, kTabY = 54;
 constexpr int kToolbarY = 84, kPenButtonX = 347;
-// The page on the canvas (the canvas's view starts at (212, 106) of the
-// screen, the page's corner at (262, 62) of the view): its title block,
-// and an empty stretch of the page below the text.
-constexpr Region kTitle{540, 228, 1340, 282}, kBlank{560, 560, 1060, 760}, kCanvas{212, 106, 1590, 800};
+// An empty stretch of the page below the text (the title block is
+// kPageTitle), and the canvas's view.
+constexpr Region kBlank{560, 560, 1060, 760}, kCanvas{212, 106, 1590, 800};
 
-const Match kBlue = [](int r, int g, int b) { return b > 150 && r < 90 && g < 130; };
-const Match kGreen = [](int r, int g, int b) { return g > 120 && r < 90 && b < 110; };
 const Match kDark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
-constexpr int kTitlePixels = 20000;
 
 class DocumentShareEndToEnd : public TwoHostTest {
  protected:
-  // A right click on the canvas and the context menu's entry `keys` away
-  // (Down from the top, Up from the bottom).
-  void Menu(const Host& host, const std::string& keys) {
-    host.X("xdotool mousemove 900 450 click 3 sleep 0.6 key --delay 80 " + keys + " Return");
-  }
-  // "打开文件" with the file typed into the dialog.
-  bool OpenFile(const Host& host, const fs::path& file) {
-    Menu(host, "Down");
-    const auto dialog = WaitForWindow(host, "打开");
-    if (!dialog) return false;
-    host.X("xdotool sleep 0.5 type --delay 30 '" + file.string() + "'");
-    host.X("xdotool key Return");
-    return true;
-  }
   void Drag(const Host& host, const std::vector<std::pair<int, int>>& points) {
     std::string command = "xdotool mousemove " + std::to_string(points[0].first) + " " +
                           std::to_string(points[0].second) + " sleep 0.05 mousedown 1";
@@ -88,13 +72,15 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   Click(a, kTabX, kTabY);
 
   // Page 1 at alice, then at bob.
-  ASSERT_TRUE(OpenFile(a, docs / "pages3.docx"));
+  ASSERT_TRUE(OpenDocument(a, docs / "pages3.docx"));
   // LibreOffice's first start on a loaded machine takes its time.
   Box seen = WaitForBox(
-      a, "alice-page1.png", kBlue, [](const Box& b) { return b.pixels > kTitlePixels; }, 200s, kTitle);
-  ASSERT_GT(seen.pixels, kTitlePixels) << "no page at alice: " << seen.Text();
-  seen = Wait(bob, "bob-page1.png", kBlue, kTitle, [](const Box& b) { return b.pixels > kTitlePixels; });
-  ASSERT_GT(seen.pixels, kTitlePixels) << "no page at bob: " << seen.Text();
+      a, "alice-page1.png", kPageBlue, [](const Box& b) { return b.pixels > kPageTitlePixels; }, 200s,
+      kPageTitle);
+  ASSERT_GT(seen.pixels, kPageTitlePixels) << "no page at alice: " << seen.Text();
+  seen = Wait(bob, "bob-page1.png", kPageBlue, kPageTitle,
+              [](const Box& b) { return b.pixels > kPageTitlePixels; });
+  ASSERT_GT(seen.pixels, kPageTitlePixels) << "no page at bob: " << seen.Text();
 
   // Her thumbnails: the three page files, one after another.
   const fs::path tmp = a.ClientHome() / "tmp";
@@ -104,10 +90,11 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   Grab(a, "alice-thumbnails.png");
 
   // "下一页": page 2 at bob.
-  Menu(a, "Down Down");
-  seen = Wait(bob, "bob-page2.png", kGreen, kTitle, [](const Box& b) { return b.pixels > kTitlePixels; });
-  ASSERT_GT(seen.pixels, kTitlePixels) << "page 2 not at bob: " << seen.Text();
-  EXPECT_EQ(BoxOf(Grab(bob, "bob-page2.png"), kBlue, kTitle).pixels, 0);
+  DocumentMenu(a, "Down Down");
+  seen = Wait(bob, "bob-page2.png", kPageGreen, kPageTitle,
+              [](const Box& b) { return b.pixels > kPageTitlePixels; });
+  ASSERT_GT(seen.pixels, kPageTitlePixels) << "page 2 not at bob: " << seen.Text();
+  EXPECT_EQ(BoxOf(Grab(bob, "bob-page2.png"), kPageBlue, kPageTitle).pixels, 0);
 
   // A pen stroke over the page's empty stretch.
   Click(a, kPenButtonX, kToolbarY);
@@ -118,16 +105,16 @@ TEST_F(DocumentShareEndToEnd, AliceSharesADocxPageByPageAndBobFollows) {
   ASSERT_GT(seen.pixels, 200) << "no stroke at alice";
   seen = Wait(bob, "bob-stroke.png", kDark, kBlank, [](const Box& b) { return b.pixels > 200; });
   EXPECT_GT(seen.pixels, 200) << "the stroke is not over bob's page";
-  EXPECT_GT(BoxOf(Grab(bob, "bob-stroke.png"), kGreen, kTitle).pixels, kTitlePixels);
+  EXPECT_GT(BoxOf(Grab(bob, "bob-stroke.png"), kPageGreen, kPageTitle).pixels, kPageTitlePixels);
 
   // "关闭文档" (the chairman's last entry): bob's page and board are clear.
-  Menu(a, "Up");
-  seen = Wait(bob, "bob-closed.png", kGreen, kCanvas, [](const Box& b) { return b.pixels == 0; });
+  DocumentMenu(a, "Up");
+  seen = Wait(bob, "bob-closed.png", kPageGreen, kCanvas, [](const Box& b) { return b.pixels == 0; });
   EXPECT_EQ(seen.pixels, 0) << "the page is still at bob";
   EXPECT_EQ(BoxOf(Grab(bob, "bob-closed.png"), kDark, kBlank).pixels, 0) << "the stroke is still at bob";
 
   // A locked PDF: its error at alice, and the chat goes on.
-  ASSERT_TRUE(OpenFile(a, docs / "hostile.pdf"));
+  ASSERT_TRUE(OpenDocument(a, docs / "hostile.pdf"));
   const auto error = WaitForWindow(a, "提示", 30s);
   ASSERT_TRUE(error) << "no error box at alice";
   Grab(a, "alice-hostile.png");

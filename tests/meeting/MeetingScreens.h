@@ -107,6 +107,21 @@ struct Recording {
   }
 };
 
+// The first window of `title` on the host, activated.
+inline std::optional<testx11::Window> WaitForWindowOn(const Host& host, const std::string& title,
+                                                      std::chrono::milliseconds timeout = 20s) {
+  std::optional<testx11::Window> found;
+  waitUntil(
+      [&] {
+        const auto windows = host.Windows(title);
+        if (!windows.empty()) found = windows.front();
+        return found.has_value();
+      },
+      timeout, 100ms);
+  if (found) host.X("xdotool windowactivate --sync " + found->id);
+  return found;
+}
+
 class TwoHostTest : public ::testing::Test {
  protected:
   // The programs the test runs besides the hosts' own.
@@ -177,16 +192,7 @@ class TwoHostTest : public ::testing::Test {
   // The first window of `title` on the host, activated.
   std::optional<testx11::Window> WaitForWindow(const Host& host, const std::string& title,
                                                std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = host.Windows(title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
+    return WaitForWindowOn(host, title, timeout);
   }
 
   // Answers the question box ("提示") with Return (its default, Yes) once

@@ -7,7 +7,6 @@
 // build/artifacts/screen.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -17,10 +16,13 @@
 #include <vector>
 
 #include "BarsOnA.h"
+#include "ContentDrivers.h"
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using contentdrivers::PressAnnotationButton;
+using contentdrivers::RedAlong;
 
 namespace {
 
@@ -31,31 +33,7 @@ class ScreenAnnotationEndToEnd : public BarsOnATest {
  protected:
   std::vector<std::string> Tools() const override { return {"xcompmgr"}; }
   void Configure() override { a.compositor = true; }
-  // A button of alice's annotation toolbar; the pointer touches the strip
-  // at the right edge first, which brings the toolbar back if it has slid
-  // away (10 s after it opened).
-  void PressToolButton(int index) {
-    a.X("xdotool mousemove 1917 913 sleep 0.5 mousemove " + std::to_string(1376 + 34 * index + 17) +
-        " 913 sleep 0.3 click 1");
-  }
 };
-
-// Columns of a screenshot between x1 and x2 with red within 20 rows of y
-// (the viewer may scale the height apart from the width).
-int RedAlong(const std::string& png, int y, int x1, int x2) {
-  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-  int red = 0;
-  for (int x = std::max(0, x1); x <= x2 && x < image.width(); ++x)
-    for (int dy = -20; dy <= 20; ++dy) {
-      if (y + dy < 0 || y + dy >= image.height()) continue;
-      const QRgb p = image.pixel(x, y + dy);
-      if (qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90) {
-        ++red;
-        break;
-      }
-    }
-  return red;
-}
 
 TEST_F(ScreenAnnotationEndToEnd, AlicesStrokeShowsAtBobAndGoesWithHerUndo) {
   ASSERT_TRUE(hosts.StartAlice(TANDORA_PATH, "color=c=gray:s=320x240:r=5"));
@@ -91,16 +69,9 @@ TEST_F(ScreenAnnotationEndToEnd, AlicesStrokeShowsAtBobAndGoesWithHerUndo) {
   Grab(a, "annotation-alice-tool.png");
 
   // The pen; a band of five strokes below the bars, 10 pixels thick.
-  PressToolButton(1);
+  PressAnnotationButton(a, 1);
   constexpr int kStrokeY = kPatternY + kPatternH + 60, kStrokeX1 = 400, kStrokeX2 = 800;
-  for (int i = 0; i < 5; ++i) {
-    std::string drag =
-        "mousemove " + std::to_string(kStrokeX1) + " " + std::to_string(kStrokeY + 2 * i) + " mousedown 1";
-    for (int k = 1; k <= 8; ++k)
-      drag += " mousemove " + std::to_string(kStrokeX1 + (kStrokeX2 - kStrokeX1) * k / 8) + " " +
-              std::to_string(kStrokeY + 2 * i);
-    a.X("xdotool " + drag + " mouseup 1");
-  }
+  contentdrivers::DrawAnnotationBand(a, kStrokeX1, kStrokeX2, kStrokeY);
   Grab(a, "annotation-alice-stroke.png");
   int x1 = 0, x2 = 0, y = 0;
   Map(bar, kStrokeX1 + 20, kStrokeY + 4, x1, y);
@@ -118,7 +89,7 @@ TEST_F(ScreenAnnotationEndToEnd, AlicesStrokeShowsAtBobAndGoesWithHerUndo) {
 
   // Her undo, five times: the band goes at bob too.
   a.X("xdotool click 3");
-  for (int i = 0; i < 5; ++i) PressToolButton(11);
+  for (int i = 0; i < 5; ++i) PressAnnotationButton(a, 11);
   EXPECT_TRUE(waitUntil(
       [&] {
         red = RedAlong(Grab(bob, "annotation-bob-undone.png"), y, x1, x2);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentDrivers.h"
 #include "MeetingScreens.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -33,8 +34,8 @@ namespace {
 // toolbar's buttons and boxes, the canvas.
 constexpr int kTabX = 600, kTabY = 54;
 constexpr int kToolbarY = 84;
-constexpr int kPointerButtonX = 224, kEraserButtonX = 303, kPenButtonX = 347, kFilledRectangleButtonX = 456,
-              kTextButtonX = 563, kColourBoxX = 666;
+constexpr int kPointerButtonX = 224, kEraserButtonX = contentdrivers::kEraserButtonX, kPenButtonX = 347,
+              kFilledRectangleButtonX = 456, kTextButtonX = 563, kColourBoxX = 666;
 // The canvas's view on the screen (inside its frame, left of the scroll bar).
 constexpr int kCanvasLeft = 212, kCanvasTop = 106, kCanvasRight = 1590, kCanvasBottom = 800;
 

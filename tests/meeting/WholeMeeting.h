@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BarsOnA.h"
+#include "ContentDrivers.h"
 #include "MeetingScreens.h"
 #include "kernel/CZqKernel_String.h"
 
@@ -55,10 +56,14 @@ constexpr int kNoticeDowns = 3;
 
 class WholeMeetingEndToEnd : public BarsOnATest {
  protected:
+  // A compositing manager on A, for the see-through canvas of the screen
+  // annotation.
+  std::vector<std::string> Tools() const override { return {"xcompmgr"}; }
   void Configure() override {
     // A tone in alice's microphone, for bob's speaker to carry.
     a.toneHz = 440;
     hosts.carolOnB = true;
+    a.compositor = true;
   }
 
   // A member: the program, its host, its main window, the name of its
@@ -227,12 +232,35 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   void BobEntersAgain();
   void ServerRestart();
 
-  // alice's board as the whiteboard step left it, for bob's return.
+  // alice's board as the whiteboard step left it (and carol's eraser
+  // after it), for bob's return.
   Box board;
 
+  // The content (WholeMeetingContent.cpp): alice annotates her shared
+  // screen, then stops sharing; she shares a docx and a PDF page by page;
+  // carol, given the documents, erases alice's stroke.
+  void Annotation();
+  void StopScreenShare();
+  void Document();
+  void CarolErases();
+  // alice's documents switched on in her member list, once.
+  void DocumentsOn();
+  // Grabs the member's screen until the page's title block shows in
+  // `colour`.
+  bool ShowsPage(Member& m, const std::string& file, const Match& colour,
+                 std::chrono::milliseconds timeout = 60s);
+  // alice's screen shared (the screen-share step) until StopScreenShare;
+  // alice holds the documents; the title colour of the page her document
+  // shows last, for bob's return.
+  bool sharing = false;
+  bool documentsOn = false;
+  std::optional<Match> page;
+
   // More of every client's environment: a server gone is found after
-  // 5 s of silence instead of 30.
-  std::map<std::string, std::string> clientEnv = {{"WIRELAY_SILENCE_MS", "5000"}};
+  // 5 s of silence instead of 30; LibreOffice's first start beside three
+  // meeting programs may take longer than its 60 s.
+  std::map<std::string, std::string> clientEnv = {{"WIRELAY_SILENCE_MS", "5000"},
+                                                  {"TANDORA_OFFICE_TIMEOUT_MS", "240000"}};
   // The three, filled in once the hosts run.
   struct {
     Member alice, bob, carol;

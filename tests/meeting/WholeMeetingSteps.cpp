@@ -1,7 +1,8 @@
 // The meeting's first steps and its last: entering, the cameras and
 // microphones from the chairman's member list, chat all round, the screen
 // shared with remote control, the whiteboard, the instant notice; bob
-// leaving and entering again, the server killed and started again.
+// leaving and entering again (the board and the page), the server killed
+// and started again.
 #include "WholeMeeting.h"
 
 namespace wholemeeting {
@@ -63,6 +64,9 @@ void WholeMeetingEndToEnd::ScreenShare() {
     Activate(who.bob);
     Box bar = WaitForBar("screen-share-bob.png", true);
     ASSERT_GT(bar.pixels, 500) << "the bars never showed at bob";
+    // She stops after the annotation (StopScreenShare), also when what
+    // follows here fails.
+    sharing = true;
     // bob asks for remote control, alice agrees, bob's click lands on her
     // window at the point he clicked.
     PressControlButton(bar);
@@ -79,15 +83,6 @@ void WholeMeetingEndToEnd::ScreenShare() {
     EXPECT_NEAR(events.front().rootY, kPatternY + 50, 3);
     PressControlButton(bar);
     Shot(who.alice, "screen-share-sharing");
-    // alice stops with her share bar's last button.
-    a.X("xdotool mousemove 960 1");
-    std::optional<ScreenPlace> place;
-    ASSERT_TRUE(waitUntil([&] { return (place = ShareBarPlace(a)) && place->y == 0; }, 20s, 100ms))
-        << "no share bar at alice";
-    Click(a, kShareBarStopX, kShareBarButtonY);
-    ASSERT_TRUE(AnswerYes(a)) << "alice was not asked to stop";
-    pattern.reset();
-    EXPECT_TRUE(waitUntil([&] { return !ShareBarPlace(a).has_value(); }, 20s, 200ms)) << "the bar stayed";
   });
 }
 
@@ -95,7 +90,7 @@ void WholeMeetingEndToEnd::Whiteboard() {
   Step("whiteboard", [&] {
     // alice switches her documents on (her row is the last) and draws a
     // pen stroke on her board; bob and carol see it where she drew it.
-    ClickMember(2, 3);
+    DocumentsOn();
     OpenWhiteboard(who.bob);
     OpenWhiteboard(who.carol);
     OpenWhiteboard(who.alice);
@@ -138,9 +133,11 @@ void WholeMeetingEndToEnd::BobEntersAgain() {
     ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms));
     ASSERT_NO_FATAL_FAILURE(StartMember(who.bob));
     ASSERT_TRUE(waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 3; }, 30s, 100ms));
-    if (board.pixels > 0) {
-      OpenWhiteboard(who.bob);
-      ShowsBoard(who.bob, "bob-enters-again-board", board);
+    // He gets alice's board and the page her document shows.
+    if (board.pixels > 0 || page) OpenWhiteboard(who.bob);
+    if (board.pixels > 0) ShowsBoard(who.bob, "bob-enters-again-board", board);
+    if (page) {
+      EXPECT_TRUE(ShowsPage(who.bob, "bob-enters-again-page", *page)) << "no page at bob";
     }
     EXPECT_TRUE(SayUntilAllHeard(who.bob, "我又回来了"));
   });
