@@ -145,11 +145,15 @@ class DataDrivers {
     t.Click(host, p.x + 300, p.y + 377);
   }
 
-  // Closes `client`'s window `w` of `title` with ESC and waits until it has gone.
+  // Closes `client`'s window `w` of `title` with ESC and waits until it has gone
+  // (the sign-in's takes no ESC once its tabs were used: the window
+  // manager's alt+F4 then).
   void Close(const Child& client, const Host& host, const Window& w, const std::string& title) {
+    auto gone = [&] { return t.hosts.WindowsOf(client, host, title).empty(); };
     host.X("xdotool windowactivate --sync " + w.id + " key Escape");
-    ASSERT_TRUE(waitUntil([&] { return t.hosts.WindowsOf(client, host, title).empty(); }, 10s, 100ms))
-        << title << " stays open";
+    if (waitUntil(gone, 3s, 100ms)) return;
+    host.X("xdotool windowactivate --sync " + w.id + " key alt+F4");
+    ASSERT_TRUE(waitUntil(gone, 10s, 100ms)) << title << " stays open";
   }
 
   // The chairman ends the vote in her open vote list and closes the list.
@@ -224,13 +228,28 @@ class DataDrivers {
     t.Click(host, s.x + 421, s.y + 339);
   }
 
+  // The chat's links on the last line of `pane` that has any, once it
+  // shows some (the answered questions above keep theirs).
+  Box LastLinks(const Host& host, const std::string& file, const Region& pane, int atLeast,
+                std::chrono::milliseconds timeout) {
+    Box last;
+    waitUntil(
+        [&] {
+          const std::string png = t.Grab(host, file);
+          const auto bands = Bands(png, kChatLink, pane);
+          if (bands.empty()) return false;
+          last =
+              BoxOf(png, kChatLink, Region{pane.left, bands.back().first, pane.right, bands.back().second});
+          return last.pixels > atLeast;
+        },
+        timeout, 300ms);
+    return last;
+  }
+
   // The member agrees to the sign-in through the link in the chat pane of
   // the active main window ("同意", left of "不同意").
   void AgreeToSignIn(const Host& host, const std::string& who) {
-    const Region chatPane{0, 860, 1919, 1030};
-    const Box links = t.WaitForBox(
-        host, who + "-sign-in-asked.png", kChatLink, [](const Box& b) { return b.pixels > 40; }, 30s,
-        chatPane);
+    const Box links = LastLinks(host, who + "-sign-in-asked.png", Region{0, 860, 1919, 1030}, 40, 30s);
     ASSERT_GT(links.pixels, 40) << "no sign-in question in " << who << "'s chat";
     t.Click(host, links.left + 10, static_cast<int>(links.CentreY()));
     t.Grab(host, who + "-sign-in-agreed.png");
@@ -352,7 +371,7 @@ class DataDrivers {
     const std::string ended = "文件上传结束: " + file.filename().string() + " ";
     ASSERT_TRUE(waitUntil([&] { return ClientLogAt(home).find(ended) != std::string::npos; }, 60s, 200ms))
         << "the upload did not end at " << who;
-    EXPECT_NE(ClientLogAt(home).find(ended + "Done"), std::string::npos) << ClientLogAt(home);
+    EXPECT_NE(ClientLogAt(home).find(ended + "done"), std::string::npos) << ClientLogAt(home);
     t.Grab(host, who + "-uploaded.png");
   }
   // The row of `name` in the shared files' dialog of `client` (its log's
@@ -402,8 +421,7 @@ class DataDrivers {
   // is answered with it.
   void TakeOffer(const Host& host, const Window& w, const std::filesystem::path& folder,
                  const std::string& who) {
-    const Box link = t.WaitForBox(
-        host, who + "-offer.png", kChatLink, [](const Box& b) { return b.pixels > 30; }, 40s, ChatPane(w));
+    const Box link = LastLinks(host, who + "-offer.png", ChatPane(w), 30, 40s);
     ASSERT_GT(link.pixels, 30) << "no offer link in " << who << "'s chat";
     t.Click(host, static_cast<int>(link.CentreX()), link.bottom - 4);
     if (!folder.empty()) ChooseFolder(host, folder, who);

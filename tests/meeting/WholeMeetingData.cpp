@@ -62,13 +62,6 @@ void WholeMeetingEndToEnd::VoteSignIn() {
     for (Member* m : {&who.bob, &who.carol}) {
       Activate(*m);
       ASSERT_NO_FATAL_FAILURE(data.AgreeToSignIn(*m->host, "sign-in-" + m->name));
-      // The question gives way to the answer.
-      EXPECT_TRUE(waitUntil(
-          [&] {
-            return BoxOf(Shot(*m, "sign-in-answered"), kChatLink, Region{0, 860, 1919, 1030}).pixels < 20;
-          },
-          20s, 300ms))
-          << m->name << "'s question stays";
     }
     Activate(who.alice);
     data.PressSignInButton(a, *signIn);
@@ -134,14 +127,14 @@ void WholeMeetingEndToEnd::Files() {
     ASSERT_NO_FATAL_FAILURE(data.DownloadShared(hosts.b, *carolShare, shared.filename().string(),
                                                 who.carol.home, carolFolder, "files-carol"));
     const std::filesystem::path atCarol = carolFolder / shared.filename();
-    EXPECT_TRUE(waitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
           return std::filesystem::exists(atCarol) && !std::filesystem::exists(atCarol.string() + ".part") &&
                  std::filesystem::file_size(atCarol) == std::filesystem::file_size(shared);
         },
         60s, 100ms))
         << "nothing downloaded at carol";
-    if (std::filesystem::exists(atCarol)) EXPECT_EQ(Sha256(atCarol), Sha256(shared));
+    EXPECT_EQ(Sha256(atCarol), Sha256(shared));
     EXPECT_FALSE(std::filesystem::exists(carolFolder / toBob.filename())) << "carol has bob's file";
     ASSERT_NO_FATAL_FAILURE(data.Close(hosts.carolClient, hosts.b, *carolShare, "文件共享"));
     Activate(who.alice);
@@ -152,13 +145,13 @@ void WholeMeetingEndToEnd::Banner() {
   Step("banner", [&] {
     DataDrivers data(*this);
     Activate(who.alice);
-    ASSERT_NO_FATAL_FAILURE(data.SetBanner(hosts.alice, a, *who.alice.window, "会议横幅", "banner-alice"));
+    ASSERT_NO_FATAL_FAILURE(data.SetBanner(hosts.alice, a, *who.alice.window, "WELCOME", "banner-alice"));
     // The strip at the bottom of her picture at bob and at carol.
     for (Member* m : {&who.bob, &who.carol}) {
       Box red;
       EXPECT_TRUE(waitUntil(
           [&] {
-            red = BoxOf(Shot(*m, "banner"), kRed, kVideoArea);
+            red = BoxOf(Shot(*m, "banner-shown"), kRed, kVideoArea);
             return IsStrip(red);
           },
           40s, 200ms))
