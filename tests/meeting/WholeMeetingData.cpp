@@ -94,7 +94,8 @@ void WholeMeetingEndToEnd::Files() {
     std::filesystem::create_directories(carolFolder);
     // The links in carol's chat before: the offer to bob adds none.
     Activate(who.carol);
-    const Region carolChat = DataDrivers::ChatPane(*who.carol.window);
+    // (below the video panes, whose lowest shows alice's blinking camera).
+    const Region carolChat{0, 880, who.carol.window->width - 40, who.carol.window->height - 50};
     const int carolLinks = BoxOf(Shot(who.carol, "files-before"), kChatLink, carolChat).pixels;
 
     // alice sends the first to bob alone (the receivers' first row) …
