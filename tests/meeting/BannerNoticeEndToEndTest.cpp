@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "MeetingScreens.h"
+#include "DataDrivers.h"
 #include "common/records/ProtocolRecords.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
@@ -67,8 +67,6 @@ class BannerNoticeEndToEnd : public TwoHostTest {
     }
     return false;
   }
-  void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
-  void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
 
   // alice's notice: the text, "居下", the duration, "确定".
   void SendNotice(int seconds) {
@@ -96,21 +94,10 @@ class BannerNoticeEndToEnd : public TwoHostTest {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
-  // The answer of the server's database to `query`, through `pipe`.
-  std::string Sql(const std::string& query, const std::string& pipe = {}) {
-    for (const auto& entry : fs::recursive_directory_iterator(hosts.server)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext != ".db" && ext != ".mdb" && ext != ".sqlite") continue;
-      const std::string out =
-          testx11::Shell("sqlite3 '" + entry.path().string() + "' \"" + query + "\" 2>/dev/null" + pipe);
-      if (!out.empty()) return out;
-    }
-    return {};
-  }
-
-  // "即时公告" and "个人笔记" in "数据功能", "横幅设置" in "系统设置": the
-  // Down keys from the first enabled entry as the menus stand today.
-  static constexpr int kNoticeDowns = 3, kNotesDowns = 9, kBannerDowns = 2;
+  // "即时公告" and "个人笔记" in "数据功能": the Down keys from the first
+  // enabled entry as the menus stand today.
+  static constexpr int kNoticeDowns = 3, kNotesDowns = 9;
+  DataDrivers data{*this};
   std::optional<testx11::Window> aliceWindow, bobWindow;
 };
 
@@ -127,20 +114,7 @@ TEST_F(BannerNoticeEndToEnd, NoticeBannerAndNotesReachBob) {
 
   // alice's red banner at the bottom of her picture ("横幅颜色" cancelled
   // gives red).
-  ASSERT_TRUE(Open(a, *aliceWindow, "e", kBannerDowns, "设置视频横幅")) << "no banner dialog";
-  Keys(a, "space Tab Tab Tab");
-  Type(a, "会议横幅");
-  Keys(a, "Tab Down Tab Tab Tab space");
-  const auto colours = WaitForWindow(a, "横幅颜色");
-  ASSERT_TRUE(colours) << "no colour dialog";
-  Grab(a, "alice-banner-colour.png");
-  a.X("xdotool windowactivate --sync " + colours->id + " key Escape");
-  ASSERT_TRUE(waitUntil([&] { return a.Windows("横幅颜色").empty(); }, 10s, 200ms))
-      << "the colour dialog stays";
-  ASSERT_TRUE(WaitForWindow(a, "设置视频横幅"));
-  Grab(a, "alice-banner-dialog.png");
-  Keys(a, "Tab Tab space");
-  ASSERT_TRUE(waitUntil([&] { return a.Windows("设置视频横幅").empty(); }, 10s, 200ms)) << "the dialog stays";
+  ASSERT_NO_FATAL_FAILURE(data.SetBanner(hosts.alice, a, *aliceWindow, "会议横幅", "alice"));
   Box picture, strip;
   EXPECT_TRUE(waitUntil(
       [&] {

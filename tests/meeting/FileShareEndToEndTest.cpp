@@ -7,7 +7,6 @@
 // shows the other's camera, and closing the link dialog unlinks. The
 // screens go to build/artifacts/files.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <QImage>
 #include <filesystem>
@@ -15,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "MeetingScreens.h"
+#include "DataDrivers.h"
 #include "client/files/FileRules.h"
 #include "kernel/CZqKernel_String.h"
 #include "support/BuildPath.h"
@@ -26,42 +25,14 @@ using namespace meetingscreens;
 
 namespace {
 
-std::string sha256(const fs::path& p) {
-  const std::string bytes = testsupport::readFile(p);
-  unsigned char md[32];
-  unsigned len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  std::string hex;
-  char b[3];
-  for (unsigned i = 0; i < len; ++i) {
-    std::snprintf(b, sizeof b, "%02x", md[i]);
-    hex += b;
-  }
-  return hex;
-}
-
-// The chat's links are red and underlined; the chat pane is the band above
-// the input line.
-const Match kLinkRed = [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; };
 const Match kGreen = [](int r, int g, int b) { return g > 100 && r < 60 && b < 60; };
 const Match kBlue = [](int r, int g, int b) { return b > 100 && r < 60 && g < 60; };
 constexpr int kCameraPixels = 320 * 240 / 4;
 
 class FileShareEndToEnd : public TwoHostTest {
  protected:
-  std::string ClientLog(const Host& host) {
-    return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.ClientHome() / "Tandora_log.txt"));
-  }
-  // The chat pane's file button of a main window (the chat's layout over
-  // the window's width, in the input line's row).
-  void ClickFileButton(const Host& host, const testx11::Window& w) {
-    const int width = w.width;
-    const int input = width / 5 + width / 15 + 10;
-    const int inputWidth = 4 * (3 * width / 5) / 5 - 6 * width / 50 - 22;
-    host.X("xdotool windowactivate --sync " + w.id);
-    host.X("xdotool mousemove --window " + w.id + " " + std::to_string(input + inputWidth + 11) + " " +
-           std::to_string(w.height - 36) + " click 1");
-  }
+  std::string ClientLog(const Host& host) { return ClientLogAt(host.ClientHome()); }
+  DataDrivers data{*this};
 };
 
 TEST_F(FileShareEndToEnd, AliceSendsBobAFileAndLinksHimPointToPoint) {
@@ -84,34 +55,14 @@ TEST_F(FileShareEndToEnd, AliceSendsBobAFileAndLinksHimPointToPoint) {
     std::mt19937 rng(5);
     for (int i = 0; i < 3'000'000; ++i) out.put(static_cast<char>(rng()));
   }
-  // The window may still be settling: clicked again until the dialog shows.
-  std::optional<testx11::Window> open;
-  for (int attempt = 0; attempt < 4 && !open; ++attempt) {
-    ClickFileButton(a, *aliceWindow);
-    open = WaitForWindow(a, "打开", 8s);
-  }
-  Grab(a, "alice-file-dialog.png");
-  ASSERT_TRUE(open) << "the file dialog did not open";
-  a.X("xdotool sleep 0.5 type --delay 30 '" + file.string() + "'");
-  a.X("xdotool key Return");
-  const auto users = WaitForWindow(a, "选择接收文件的用户", 60s);
-  Grab(a, "alice-uploaded.png");
-  ASSERT_TRUE(users) << "the upload did not end in the receivers dialog\n" << ClientLog(a);
-  // bob is the one row: a click on it, Space ticks it, Return sends.
-  a.X("xdotool mousemove --window " + users->id + " 120 40 click 1 sleep 0.3 key space");
-  Grab(a, "alice-receivers.png");
-  a.X("xdotool key Return");
-  ASSERT_TRUE(AnswerYes(a)) << "no question before sending";
+  // bob is the one row of the receivers.
+  ASSERT_NO_FATAL_FAILURE(data.SendInChat(a, *aliceWindow, file, a.ClientHome(), {0}, "alice"));
 
   // bob's chat: the offer's link, clicked.
-  const Region chat{0, bobWindow->height - 220, bobWindow->width - 40, bobWindow->height - 50};
-  const Box link = WaitForBox(
-      bob, "bob-offer.png", kLinkRed, [](const Box& b) { return b.pixels > 30; }, 40s, chat);
-  ASSERT_GT(link.pixels, 30) << "no offer link in bob's chat";
-  Click(bob, static_cast<int>(link.CentreX()), link.bottom - 4);
+  ASSERT_NO_FATAL_FAILURE(data.TakeOffer(bob, *bobWindow, {}, "bob"));
   const fs::path saved = downloads / "report-2026.bin";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(saved); }, 60s, 100ms)) << "nothing downloaded";
-  EXPECT_EQ(sha256(saved), sha256(file));
+  EXPECT_EQ(Sha256(saved), Sha256(file));
   EXPECT_FALSE(fs::exists(downloads / "report-2026.bin.part"));
   Grab(bob, "bob-downloaded.png");
 

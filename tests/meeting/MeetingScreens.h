@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -122,7 +123,11 @@ inline std::optional<testx11::Window> WaitForWindowOn(const Host& host, const st
   return found;
 }
 
+class DataDrivers;
+
 class TwoHostTest : public ::testing::Test {
+  friend class DataDrivers;
+
  protected:
   // The programs the test runs besides the hosts' own.
   virtual std::vector<std::string> Tools() const { return {}; }
@@ -339,6 +344,22 @@ class TwoHostTest : public ::testing::Test {
 
   void Click(const Host& host, int x, int y) {
     host.X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+  // Keys pressed (xdotool's names) and text typed on the host's screen.
+  void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
+  void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
+
+  // The answer of the server's database to `query`, through `pipe` (a
+  // shell pipeline's rest, " | base64 -d"); the program sqlite3 is needed.
+  std::string Sql(const std::string& query, const std::string& pipe = {}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(hosts.server)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".db" && ext != ".mdb" && ext != ".sqlite") continue;
+      const std::string out =
+          testx11::Shell("sqlite3 '" + entry.path().string() + "' \"" + query + "\" 2>/dev/null" + pipe);
+      if (!out.empty()) return out;
+    }
+    return {};
   }
 
   static inline const char* const kArtifacts = ARTIFACT_DIR;

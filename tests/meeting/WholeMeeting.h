@@ -228,6 +228,11 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   void Chat();
   void ScreenShare();
   void Whiteboard();
+  // The data functions (WholeMeetingData.cpp): a vote and a sign-in, files,
+  // the video banner.
+  void VoteSignIn();
+  void Files();
+  void Banner();
   void Notice();
   void BobEntersAgain();
   void ServerRestart();

@@ -67,11 +67,18 @@ CFileUserDlg::CFileUserDlg(FilesFrame& frame, std::string fileName, QWidget* par
 void CFileUserDlg::RefreshUsers() {
   const auto names = files::ReceiverCandidates(m_frame.OnlineNames(), m_frame.TableNames(), m_frame.OwnName(),
                                                m_online->isChecked(), m_table->isChecked());
+  // The ticks the user made stay on the names still listed: the user
+  // table may come while the user is ticking.
+  std::vector<std::string> ticked;
+  for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+    if (m_list->topLevelItem(i)->checkState(0) == Qt::Checked)
+      ticked.push_back(m_list->topLevelItem(i)->text(0).toStdString());
   m_list->clear();
   for (const std::string& n : names) {
     auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(n)});
     item->setTextAlignment(0, Qt::AlignCenter);
-    item->setCheckState(0, Qt::Unchecked);
+    const bool on = std::find(ticked.begin(), ticked.end(), n) != ticked.end();
+    item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
   }
   char line[160];
   std::snprintf(line, sizeof line, "FileUserDlg刷新: 在线=%d 用户表=%d 显示=%d",

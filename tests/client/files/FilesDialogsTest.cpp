@@ -144,6 +144,25 @@ TEST(FileShareReceiversDialog, OnlineAndTableUsersOnceWithoutTheOwnUser) {
   grab(dialog, "file-receivers");
 }
 
+TEST(FileShareReceiversDialog, TicksStayWhenTheUserTableComes) {
+  App();
+  FakeFrame frame;
+  CFileUserDlg dialog(frame, "报告.doc");
+  dialog.Tick({"bob"});
+  // The user table comes while the user ticks: the timer lists it again,
+  // and bob stays ticked.
+  frame.table = {"dave", "carol"};
+  dialog.Table()->setChecked(true);
+  ASSERT_TRUE(waitFor([&] { return dialog.Shown().size() == 3; })) << "the timer did not list the table";
+  frame.prompter.QueueAnswer(true);
+  dialog.accept();
+  ASSERT_EQ(frame.fileRecords.size(), 1u) << frame.prompter.LastText();
+  FileReceiversPacket p;
+  ASSERT_TRUE(Parse(frame.fileRecords[0].data(), frame.fileRecords[0].size(), p));
+  ASSERT_EQ(p.count, 1);
+  EXPECT_EQ(GetName(p.names[0]), "bob");
+}
+
 TEST(FileShareReceiversDialog, ThirtyAreSentThirtyOneRefusedLongNamesLeftOut) {
   App();
   FakeFrame frame;
