@@ -77,6 +77,21 @@ inline Box BoxOf(const std::string& png, const Match& match, const Region& regio
   return out;
 }
 
+// The first window of `title` on the host once it shows, activated.
+inline std::optional<testx11::Window> WindowOnHost(const Host& host, const std::string& title,
+                                                   std::chrono::milliseconds timeout = 20s) {
+  std::optional<testx11::Window> found;
+  waitUntil(
+      [&] {
+        const auto windows = host.Windows(title);
+        if (!windows.empty()) found = windows.front();
+        return found.has_value();
+      },
+      timeout, 100ms);
+  if (found) host.X("xdotool windowactivate --sync " + found->id);
+  return found;
+}
+
 // The client's chat history on the host (code page 936) as UTF-8.
 inline std::string ChatHistory(const Host& host) {
   return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.ClientHome() / "chatMessage.xml"));
@@ -177,16 +192,7 @@ class TwoHostTest : public ::testing::Test {
   // The first window of `title` on the host, activated.
   std::optional<testx11::Window> WaitForWindow(const Host& host, const std::string& title,
                                                std::chrono::milliseconds timeout = 20s) {
-    std::optional<testx11::Window> found;
-    waitUntil(
-        [&] {
-          const auto windows = host.Windows(title);
-          if (!windows.empty()) found = windows.front();
-          return found.has_value();
-        },
-        timeout, 100ms);
-    if (found) host.X("xdotool windowactivate --sync " + found->id);
-    return found;
+    return WindowOnHost(host, title, timeout);
   }
 
   // Answers the question box ("提示") with Return (its default, Yes) once

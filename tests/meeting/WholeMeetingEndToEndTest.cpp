@@ -16,6 +16,7 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   for (const auto& old : std::filesystem::directory_iterator(kArtifacts))
     if (old.path().extension() == ".png") std::filesystem::remove(old.path());
 
+  AskMoviesInABox();
   Enter();
   ASSERT_FALSE(HasFatalFailure());
   CamerasAndMicrophones();
@@ -27,7 +28,10 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   // drives it: co-browsing (alice's address and link followed at bob and
   // carol; after a click into the page alice's window did not come up
   // again for the keys of the later steps), the banner, a document, a vote
-  // and a sign-in, files, a movie, text to speech and a subtitle.
+  // and a sign-in, files.
+  Movie();
+  Speech();
+  LocalRecording();
   BobEntersAgain();
   ServerRestart();
 
