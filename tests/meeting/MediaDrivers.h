@@ -81,7 +81,8 @@ inline echotest::Samples LastSamples(const std::filesystem::path& file, size_t c
 
 // A second of the recording so far in which `hz` carries most of the
 // sound, within `timeout`.
-inline bool HearsTone(const meetingscreens::Recording& r, double hz, std::chrono::milliseconds timeout = 20s) {
+inline bool HearsTone(const meetingscreens::Recording& r, double hz,
+                      std::chrono::milliseconds timeout = 20s) {
   double best = 0;
   const bool heard = waitUntil(
       [&] {
@@ -147,7 +148,8 @@ inline std::filesystem::path SpeechFile(const std::filesystem::path& folder, con
 
 // Plays the file into the host's microphone until `heard` holds.
 inline bool SayIntoMicrophoneUntil(const Host& host, const std::filesystem::path& file,
-                                   const std::function<bool()>& heard, std::chrono::milliseconds timeout = 60s) {
+                                   const std::function<bool()>& heard,
+                                   std::chrono::milliseconds timeout = 60s) {
   return waitUntil(
       [&] {
         meetinghosts::Child mouth;
@@ -166,7 +168,8 @@ inline bool SayIntoMicrophoneUntil(const Host& host, const std::filesystem::path
 inline std::string PaneText(const std::filesystem::path& clientHome) {
   const std::string history =
       CZqKernel_String::Ansi2UTF8(testsupport::readFile(clientHome / "chatMessage.xml"));
-  return std::regex_replace(std::regex_replace(history, std::regex("&#13;"), "\r"), std::regex("&#10;"), "\n");
+  return std::regex_replace(std::regex_replace(history, std::regex("&#13;"), "\r"), std::regex("&#10;"),
+                            "\n");
 }
 // The recognised `text` in the client's pane, under its heading.
 inline bool Recognised(const std::filesystem::path& clientHome, const std::string& text) {

@@ -99,10 +99,14 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 10s)) << "the dialog closes";
   EXPECT_TRUE(waitUntil([&] { return AliceSetting("Appid") == "app-1"; }, 5s)) << "the credentials are kept";
 
-  EXPECT_TRUE(SayIntoMicrophoneUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); })) << AlicePane();
+  EXPECT_TRUE(SayIntoMicrophoneUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); }))
+      << AlicePane();
   // The pane's line is written before the transcript's.
   EXPECT_TRUE(waitUntil(
-      [&] { return Transcript(a.ClientHome()).find("开始实时语音识别\r\n" + kAliceSentence) != std::string::npos; }, 5s))
+      [&] {
+        return Transcript(a.ClientHome()).find("开始实时语音识别\r\n" + kAliceSentence) != std::string::npos;
+      },
+      5s))
       << Transcript(a.ClientHome());
   Grab(a, "alice-recognised.png");
 
@@ -129,7 +133,8 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   EXPECT_TRUE(waitUntil([&] { return AliceRecognised("关闭实时语音识别"); }, 10s)) << AlicePane();
   ASSERT_NO_FATAL_FAILURE(AliceCommand(0, "实时语音转文字"));
   Keys(a, "Tab Tab Tab Up Tab Tab space");
-  EXPECT_TRUE(SayIntoMicrophoneUntil(bob, bobSays, [&] { return AliceRecognised(kBobSentence); })) << AlicePane();
+  EXPECT_TRUE(SayIntoMicrophoneUntil(bob, bobSays, [&] { return AliceRecognised(kBobSentence); }))
+      << AlicePane();
   std::string transcript;
   EXPECT_TRUE(waitUntil(
       [&] {
