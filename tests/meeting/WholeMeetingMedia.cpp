@@ -134,7 +134,9 @@ void WholeMeetingEndToEnd::Speech() {
     // alice starts speech to text with the subtitle ("实时语音转文字").
     ASSERT_TRUE(SpeechCommand(a, *who.alice.window, 0, "实时语音转文字")) << "no recognition dialog";
     FillRecognitionDialog(a);
+    Grab(a, "speech-recognition-alice.png");
     a.X("xdotool key --delay 150 Tab space");
+    Grab(a, "speech-recognition-started-alice.png");
     EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 10s)) << "the dialog closes";
     EXPECT_TRUE(SayIntoMicrophoneUntil(a, aliceSays, [&] {
       return Recognised(a.ClientHome(), kAliceSentence);
