@@ -10,6 +10,7 @@
 #include <QImage>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +236,19 @@ inline bool SaveAs(const Host& host, const std::filesystem::path& file) {
   host.X("xdotool type --delay 60 '" + file.string() + "'");
   host.X("xdotool key Return");
   return true;
+}
+
+// A recording under way: its temporary file (the final name with ".part")
+// has grown past `bytes` within `timeout`.
+inline bool PartGrows(const std::filesystem::path& file, std::uintmax_t bytes,
+                      std::chrono::milliseconds timeout) {
+  const std::filesystem::path part = file.string() + ".part";
+  return waitUntil(
+      [&] {
+        std::error_code e;
+        return std::filesystem::file_size(part, e) > bytes && !e;
+      },
+      timeout, 200ms);
 }
 
 }  // namespace mediadrivers

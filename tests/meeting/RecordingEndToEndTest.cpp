@@ -113,13 +113,7 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
   ASSERT_TRUE(SaveAs(a, file)) << "no save dialog";
 
   // Recording: the temporary file grows, nothing under the final name.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        std::error_code e;
-        return fs::file_size(part, e) > 40'000 && !e;
-      },
-      60s, 200ms))
-      << "the recording does not grow";
+  ASSERT_TRUE(PartGrows(file, 40'000, 60s)) << "the recording does not grow";
   EXPECT_FALSE(fs::exists(file));
   Grab(a, "alice-recording.png");
   const auto started = std::chrono::steady_clock::now();

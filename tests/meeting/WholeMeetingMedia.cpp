@@ -203,13 +203,7 @@ void WholeMeetingEndToEnd::LocalRecording() {
     LocalRecordingEntry(a, *who.alice.window);
     ASSERT_TRUE(SaveAs(a, file)) << "no save dialog";
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          std::error_code e;
-          return fs::file_size(part, e) > 40'000 && !e;
-        },
-        30s, 200ms))
-        << "the recording does not grow";
+    ASSERT_TRUE(PartGrows(file, 40'000, 30s)) << "the recording does not grow";
     EXPECT_FALSE(fs::exists(file));
     Shot(who.alice, "recording-running");
     waitUntil([&] { return std::chrono::steady_clock::now() - started > 15s; }, 20s, 100ms);
