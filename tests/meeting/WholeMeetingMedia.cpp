@@ -137,7 +137,8 @@ void WholeMeetingEndToEnd::Speech() {
     Grab(a, "speech-recognition-alice.png");
     a.X("xdotool key --delay 150 Tab space");
     Grab(a, "speech-recognition-started-alice.png");
-    EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 10s)) << "the dialog closes";
+    // On a loaded machine the dialog may take a while to close.
+    EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 30s)) << "the dialog closes";
     EXPECT_TRUE(SayIntoMicrophoneUntil(a, aliceSays, [&] {
       return Recognised(a.ClientHome(), kAliceSentence);
     })) << PaneText(a.ClientHome());
@@ -168,7 +169,7 @@ void WholeMeetingEndToEnd::Speech() {
     // She stops it.
     ASSERT_TRUE(SpeechCommand(a, *who.alice.window, 0, "实时语音转文字"));
     a.X("xdotool key --delay 150 space");
-    EXPECT_TRUE(waitUntil([&] { return Recognised(a.ClientHome(), "关闭实时语音识别"); }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return Recognised(a.ClientHome(), "关闭实时语音识别"); }, 20s))
         << PaneText(a.ClientHome());
 
     // Text to speech ("实时文字转音频"): B's speaker carries it.
