@@ -93,7 +93,11 @@ void WholeMeetingEndToEnd::Movie() {
     // B's speaker carries the movie's tone.
     Recording speaker;
     ASSERT_TRUE(speaker.Start(hosts.b, "speaker"));
-    EXPECT_TRUE(HearsTone(speaker, kMovieHz, 30s)) << "the movie's tone at B";
+    if (!HearsTone(speaker, kMovieHz, 30s)) {
+      const echotest::Samples last = LastSamples(speaker.file, 16000);
+      ADD_FAILURE() << "the movie's tone at B: its last second "
+                    << (last.empty() ? -100 : echotest::EnergyDb(last, 0, last.size())) << " dB";
+    }
 
     // alice stops it (closing her dialog): the tone goes from B.
     a.X("xdotool windowactivate --sync " + dialog->id + " key alt+F4");
