@@ -12,11 +12,9 @@
 // The screens go to build/artifacts/movies.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <cmath>
-#include <regex>
 #include <string>
 
+#include "MediaDrivers.h"
 #include "MeetingScreens.h"
 #include "movie/Reelpush.h"
 #include "support/BuildPath.h"
@@ -26,111 +24,28 @@
 using namespace std::chrono_literals;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using namespace mediadrivers;
 using tcpchannel::TcpType;
 
 namespace {
 
 const char* const kCamera = "color=c=0x808080:s=320x240:r=5";
-const std::string kViewerTitle = "远程流媒体播放（双击视频全屏）";
-
-// The movie's colours in their order (make-movies.sh), -1 for none.
-int ColourOf(QRgb p) {
-  auto high = [](int v) { return v > 150; };
-  auto low = [](int v) { return v < 90; };
-  const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-  const bool rows[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
-  for (int i = 0; i < 6; ++i)
-    if ((rows[i][0] ? high(r) : low(r)) && (rows[i][1] ? high(g) : low(g)) && (rows[i][2] ? high(b) : low(b)))
-      return i;
-  return -1;
-}
-
-// Power of `hz` relative to the signal's whole power (Goertzel).
-double ToneShare(const echotest::Samples& s, double hz) {
-  const double k = 2 * std::cos(2 * M_PI * hz / 16000);
-  double a = 0, b = 0, total = 0;
-  for (int16_t v : s) {
-    const double c = v + k * a - b;
-    b = a;
-    a = c;
-    total += double(v) * v;
-  }
-  const double power = a * a + b * b - k * a * b;
-  return total > 0 ? 2 * power / (total * double(s.size())) : 0;
-}
 
 class MoviePlayEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"parec"}; }
 
-  // An entry of "流媒体播放(&B)", `downs` Down keys from its first (which
-  // the menu opens on), until the window `title` shows.
-  std::optional<testx11::Window> OpenStreaming(const Host& host, const testx11::Window& main,
-                                               const std::string& title, int downs) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      std::string keys = "alt+b";
-      for (int i = 0; i < downs; ++i) keys += " Down";
-      host.X("xdotool windowactivate --sync " + main.id + " key --delay 250 " + keys);
-      Grab(host, host.name + "-streaming-menu.png");
-      host.X("xdotool key Return");
-      if (auto w = WaitForWindow(host, title, 4s)) return w;
-      host.X("xdotool key --delay 250 Escape Escape");
-    }
-    return std::nullopt;
-  }
-  // The file dialog answered with `path`.
-  bool ChooseFile(const Host& host, const std::string& path) {
-    if (!WaitForWindow(host, "打开", 15s)) return false;
-    host.X("xdotool sleep 0.5 type --delay 30 '" + path + "'");
-    host.X("xdotool key Return");
-    return true;
-  }
-  // The colour at the centre of the viewer's window on bob's screen.
-  int ViewerColour(const std::string& png, const Place& p) {
-    const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) return -1;
-    return ColourOf(image.pixel(p.x + p.width / 2, p.y + p.height / 2));
-  }
   // The viewer's colours as they change, until `changes` changes were seen.
   std::vector<int> WatchColours(const Place& p, size_t changes, std::chrono::milliseconds timeout) {
     std::vector<int> seen;
     waitUntil(
         [&] {
-          const int c = ViewerColour(Grab(bob, "bob-viewer.png"), p);
+          const int c = ColourAtCentre(Grab(bob, "bob-viewer.png"), p);
           if (c >= 0 && (seen.empty() || seen.back() != c)) seen.push_back(c);
           return seen.size() > changes;
         },
         timeout, 200ms);
     return seen;
-  }
-  // A second of the recording so far in which `hz` carries most of the
-  // sound, within `timeout`.
-  bool HearsTone(const Recording& r, double hz, std::chrono::milliseconds timeout = 20s) {
-    double best = 0;
-    const bool heard = waitUntil(
-        [&] {
-          const std::string bytes = testsupport::readFile(r.file);
-          const size_t samples = bytes.size() / 2;
-          if (samples < 16000) return false;
-          echotest::Samples last(16000);
-          std::memcpy(last.data(), bytes.data() + (samples - 16000) * 2, 16000 * 2);
-          best = std::max(best, ToneShare(last, hz));
-          return best > 0.8;
-        },
-        timeout, 250ms);
-    // How steady the sound was: the tenths of a second of the last five
-    // seconds whose own share of `hz` falls below 0.9 (a gap or a jump).
-    const std::string bytes = testsupport::readFile(r.file);
-    const size_t samples = bytes.size() / 2;
-    int rough = 0, tenths = 0;
-    for (size_t at = samples > 80000 ? samples - 80000 : 0; at + 1600 <= samples; at += 1600, ++tenths) {
-      echotest::Samples tenth(1600);
-      std::memcpy(tenth.data(), bytes.data() + at * 2, 1600 * 2);
-      rough += ToneShare(tenth, hz) < 0.9;
-    }
-    std::printf("%.0f Hz: at best %.2f of a second's sound; %d of %d tenths rough\n", hz, best, rough,
-                tenths);
-    return heard;
   }
   std::string ClientLog(const Host& host) {
     return CZqKernel_String::Ansi2UTF8(testsupport::readFile(host.ClientHome() / "Tandora_log.txt"));
@@ -146,7 +61,7 @@ TEST_F(MoviePlayEndToEnd, AliceStreamsAMovieAndMusicToBob) {
   // alice: "协同播放流媒体(主席)", "播放", the movie's path.
   const auto dialog = OpenStreaming(a, *started.alice, "协同播放流媒体", 1);
   ASSERT_TRUE(dialog) << "no movie dialog";
-  a.X("xdotool mousemove --window " + dialog->id + " 345 499 click 1");
+  PressPlay(a, *dialog);
   ASSERT_TRUE(ChooseFile(a, std::string(MOVIE_MEDIA_DIR) + "/movie12.mp4")) << "no file dialog";
   Grab(a, "alice-movie.png");
 
@@ -208,10 +123,7 @@ TEST_F(MoviePlayEndToEnd, AliceStreamsAMovieAndMusicToBob) {
   int carolColour = -1;
   waitUntil(
       [&] {
-        const QImage image = QImage(QString::fromStdString(Grab(a, "carol-viewer.png")));
-        if (!image.isNull())
-          carolColour = ColourOf(
-              image.pixel(carolPlace.x + carolPlace.width / 2, carolPlace.y + carolPlace.height / 2));
+        carolColour = ColourAtCentre(Grab(a, "carol-viewer.png"), carolPlace);
         return carolColour >= 0;
       },
       20s, 300ms);

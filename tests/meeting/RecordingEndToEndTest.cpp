@@ -23,12 +23,14 @@
 #include <numeric>
 #include <string>
 
+#include "MediaDrivers.h"
 #include "MeetingScreens.h"
 #include "RecordingProbe.h"
 
 using namespace std::chrono_literals;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using namespace mediadrivers;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,12 +69,6 @@ Box RowsOf(const std::string& png, const Match& match, const Region& region, int
 class RecordingEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"ffprobe", "ffmpeg", "paplay"}; }
-
-  // "录像(&R)" > "本地录制" > its one enabled entry (开始录制 while idle,
-  // 停止录制 while recording).
-  void LocalRecordingEntry(const testx11::Window& w) {
-    a.X("xdotool windowactivate --sync " + w.id + " key --delay 300 alt+r Down Right Return");
-  }
 
   // bob's context menu on the small pane at (x, y), its screen grabbed to
   // `png`, then "录制远程视频": on a small pane the third entry from the
@@ -113,22 +109,11 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
   ASSERT_TRUE(
       player.Start({"paplay", "-d", "mic", beeps.string()}, a.netns, {{"PULSE_SERVER", a.pulseServer}}));
 
-  LocalRecordingEntry(*w.alice);
-  const auto dialog = WaitForWindow(a, "另存为");
-  ASSERT_TRUE(dialog) << "no save dialog";
-  a.X("xdotool key --delay 100 ctrl+a BackSpace");
-  a.X("xdotool type --delay 60 '" + file.string() + "'");
-  Grab(a, "alice-save.png");
-  a.X("xdotool key Return");
+  LocalRecordingEntry(a, *w.alice);
+  ASSERT_TRUE(SaveAs(a, file)) << "no save dialog";
 
   // Recording: the temporary file grows, nothing under the final name.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        std::error_code e;
-        return fs::file_size(part, e) > 40'000 && !e;
-      },
-      60s, 200ms))
-      << "the recording does not grow";
+  ASSERT_TRUE(PartGrows(file, 40'000, 60s)) << "the recording does not grow";
   EXPECT_FALSE(fs::exists(file));
   Grab(a, "alice-recording.png");
   const auto started = std::chrono::steady_clock::now();
@@ -151,10 +136,7 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
   const fs::path remotePart = remote.string() + ".part";
   bob.X("xdotool windowactivate --sync " + w.bob->id);
   RemoteRecordingEntry(atX, atY, "bob-remote-menu.png");
-  ASSERT_TRUE(WaitForWindow(bob, "另存为")) << "no save dialog at bob";
-  bob.X("xdotool key --delay 100 ctrl+a BackSpace");
-  bob.X("xdotool type --delay 60 '" + remote.string() + "'");
-  bob.X("xdotool key Return");
+  ASSERT_TRUE(SaveAs(bob, remote)) << "no save dialog at bob";
   // The file's times count from the start (its pictures from the first key
   // frame on): the time recorded runs from the dialog's answer to the stop.
   const auto remoteStarted = std::chrono::steady_clock::now();
@@ -185,7 +167,7 @@ TEST_F(RecordingEndToEnd, AliceRecordsHerCameraAndMicrophoneFromTheMenu) {
 
   ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - started > 60s; }, 70s, 100ms));
 
-  LocalRecordingEntry(*w.alice);
+  LocalRecordingEntry(a, *w.alice);
   ASSERT_TRUE(AnswerYes(a)) << "no question before the stop";
   ASSERT_TRUE(waitUntil([&] { return fs::exists(file); }, 20s, 100ms));
   EXPECT_FALSE(fs::exists(part));

@@ -17,19 +17,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "MediaDrivers.h"
 #include "MeetingScreens.h"
-#include "common/util/CIniFile.h"
-#include "kernel/CZqKernel_String.h"
 #include "support/EchoSignals.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using namespace meetinghosts;
 using namespace meetingscreens;
+using namespace mediadrivers;
 
 namespace {
 
@@ -69,61 +68,22 @@ class SpeechEndToEnd : public TwoHostTest {
       for (int column : {1, 2}) Click(a, 128 + (column - 1) * 18, 391 + row * 20);
   }
 
-  // One of alice's commands of the menu "语音文字转换" (the one after
-  // "数据功能"): its first (33135) or second (33137) entry.
+  // One of alice's commands of the menu "语音文字转换": its first (33135)
+  // or second (33137) entry.
   void AliceCommand(int entry, const std::string& dialogTitle) {
-    std::string keys = "alt+f Right";
-    for (int i = 0; i < entry; ++i) keys += " Down";
-    a.X("xdotool windowactivate --sync " + aliceWindow->id + " key --delay 300 " + keys + " Return");
-    ASSERT_TRUE(WaitForWindow(a, dialogTitle)) << dialogTitle;
+    ASSERT_TRUE(SpeechCommand(a, *aliceWindow, entry, dialogTitle)) << dialogTitle;
   }
   void Keys(const Host& host, const std::string& keys) { host.X("xdotool key --delay 150 " + keys); }
   void Type(const Host& host, const std::string& text) { host.X("xdotool type --delay 80 '" + text + "'"); }
 
-  // A sentence of espeak-ng's for a host's microphone, as a file of raw samples.
   fs::path Sentence(const std::string& voice, const std::string& text, echotest::Samples* samples = nullptr) {
-    echotest::SignalMaker maker(root.path());
-    echotest::Samples s;
-    EXPECT_TRUE(maker.Speech(voice, text, s)) << maker.Error();
-    s = echotest::Normalised(s, 0.5);
-    if (samples) *samples = s;
-    const fs::path file = root.path() / ("sentence-" + std::to_string(++m_sentences) + ".raw");
-    testsupport::writeFile(file, std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2));
-    return file;
+    return SpeechFile(root.path(), voice, text, samples);
   }
-  // Plays the file into the host's microphone until `heard` holds.
-  bool SayUntil(const Host& host, const fs::path& file, const std::function<bool()>& heard,
-                std::chrono::milliseconds timeout = 60s) {
-    return waitUntil(
-        [&] {
-          Child mouth;
-          mouth.Start({"pacat", "--playback", "--raw", "--format=s16le", "--rate=16000", "--channels=1", "-d",
-                       "mic", file.string()},
-                      -1, {{"PULSE_SERVER", host.pulseServer}});
-          const bool done = waitUntil(heard, 8s, 200ms);
-          mouth.Stop();
-          return done;
-        },
-        timeout, 1ms);
-  }
-  // alice's pane as her chat history keeps it, its line ends as they were.
-  std::string AlicePane() {
-    return std::regex_replace(std::regex_replace(ChatHistory(a), std::regex("&#13;"), "\r"),
-                              std::regex("&#10;"), "\n");
-  }
-  // The recognised `text` in alice's pane, under its heading.
-  bool AliceRecognised(const std::string& text) {
-    return AlicePane().find("语音识别文字\r\n" + text + "\r\n") != std::string::npos;
-  }
-  std::string Transcript() {
-    return CZqKernel_String::Ansi2UTF8(testsupport::readFile(a.ClientHome() / "RealtimeText.txt"));
-  }
-  std::string AliceSetting(const std::string& key) {
-    return CIniFile((a.ClientHome() / "Client.ini").string()).ReadString("Client", key, "");
-  }
+  std::string AlicePane() { return PaneText(a.ClientHome()); }
+  bool AliceRecognised(const std::string& text) { return Recognised(a.ClientHome(), text); }
+  std::string AliceSetting(const std::string& key) { return ClientSetting(a.ClientHome(), key); }
 
   std::optional<testx11::Window> aliceWindow, bobWindow;
-  int m_sentences = 0;
 };
 
 TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleOfTheVideo) {
@@ -133,22 +93,21 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
 
   // The service's dialog: three credentials, her own speech, the subtitle.
   ASSERT_NO_FATAL_FAILURE(AliceCommand(0, "实时语音转文字"));
-  Type(a, "app-1");
-  Keys(a, "Tab");
-  Type(a, "id-1");
-  Keys(a, "Tab");
-  Type(a, "key-1");
-  Keys(a, "Tab Down Tab space");
+  FillRecognitionDialog(a);
   Grab(a, "alice-341.png");
   Keys(a, "Tab space");
   EXPECT_TRUE(waitUntil([&] { return a.Windows("实时语音转文字").empty(); }, 10s)) << "the dialog closes";
   EXPECT_TRUE(waitUntil([&] { return AliceSetting("Appid") == "app-1"; }, 5s)) << "the credentials are kept";
 
-  EXPECT_TRUE(SayUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); })) << AlicePane();
+  EXPECT_TRUE(SayIntoMicrophoneUntil(a, aliceSays, [&] { return AliceRecognised(kAliceSentence); }))
+      << AlicePane();
   // The pane's line is written before the transcript's.
   EXPECT_TRUE(waitUntil(
-      [&] { return Transcript().find("开始实时语音识别\r\n" + kAliceSentence) != std::string::npos; }, 5s))
-      << Transcript();
+      [&] {
+        return Transcript(a.ClientHome()).find("开始实时语音识别\r\n" + kAliceSentence) != std::string::npos;
+      },
+      5s))
+      << Transcript(a.ClientHome());
   Grab(a, "alice-recognised.png");
 
   // bob sees the subtitle in the bottom tenth of alice's green picture.
@@ -174,11 +133,12 @@ TEST_F(SpeechEndToEnd, SpeechIsRecognisedIntoThePaneTheTranscriptAndTheSubtitleO
   EXPECT_TRUE(waitUntil([&] { return AliceRecognised("关闭实时语音识别"); }, 10s)) << AlicePane();
   ASSERT_NO_FATAL_FAILURE(AliceCommand(0, "实时语音转文字"));
   Keys(a, "Tab Tab Tab Up Tab Tab space");
-  EXPECT_TRUE(SayUntil(bob, bobSays, [&] { return AliceRecognised(kBobSentence); })) << AlicePane();
+  EXPECT_TRUE(SayIntoMicrophoneUntil(bob, bobSays, [&] { return AliceRecognised(kBobSentence); }))
+      << AlicePane();
   std::string transcript;
   EXPECT_TRUE(waitUntil(
       [&] {
-        transcript = Transcript();
+        transcript = Transcript(a.ClientHome());
         const size_t first = transcript.find("开始实时语音识别"),
                      second = transcript.rfind("开始实时语音识别");
         return first < second && transcript.find(kBobSentence, second) != std::string::npos;
@@ -216,13 +176,11 @@ TEST_F(SpeechEndToEnd, TypedTextIsHeardAtBobThroughAlicesComputerSound) {
     ASSERT_GT(heard.size(), from + rendering->size()) << text;
     // Where the speech is in what bob heard, then how well each part of it
     // came through.
-    const size_t lag = echotest::Align(*rendering, heard, from, heard.size() - rendering->size()).first;
-    const double carried = echotest::Carried(*rendering, heard, std::max(from, lag > 4000 ? lag - 4000 : 0));
-    const double energy = echotest::EnergyDb(heard, from, heard.size());
+    const HeardSpeech h = HowHeard(*rendering, heard, from);
     std::printf("\"%s\" at bob %.1f s after the button: correlation %.2f, %.1f dB\n", text.c_str(),
-                double(lag - from) / 16000, carried, energy);
-    EXPECT_GT(energy, -45.0) << text;
-    EXPECT_GT(carried, 0.5) << text;
+                double(h.lag - from) / 16000, h.carried, h.energy);
+    EXPECT_GT(h.energy, -45.0) << text;
+    EXPECT_GT(h.carried, 0.5) << text;
     // The dialog's keys come back to the text box.
     a.X("xdotool search --name '^实时文字转音频$' windowactivate --sync");
     Keys(a, "shift+Tab");

@@ -234,6 +234,18 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   void Files();
   void Banner();
   void Notice();
+
+  // The media (WholeMeetingMedia.cpp): the movie, speech to text with its
+  // subtitle and text to speech, alice's local recording. Before anyone
+  // enters, bob and carol are set to be asked about a movie in a box;
+  // alice's room tone (a sine into her microphone) off for the movie and
+  // the speech, on again for the recording.
+  void AskMoviesInABox();
+  void AlicesTone(bool on);
+  void Movie();
+  void Speech();
+  void LocalRecording();
+
   void BobEntersAgain();
   void ServerRestart();
 

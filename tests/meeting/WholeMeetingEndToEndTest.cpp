@@ -16,6 +16,7 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   for (const auto& old : std::filesystem::directory_iterator(kArtifacts))
     if (old.path().extension() == ".png") std::filesystem::remove(old.path());
 
+  AskMoviesInABox();
   Enter();
   ASSERT_FALSE(HasFatalFailure());
   CamerasAndMicrophones();
@@ -33,8 +34,10 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   // Still to come in this run, each driven as its own end-to-end test
   // drives it: co-browsing (alice's address and link followed at bob and
   // carol; after a click into the page alice's window did not come up
-  // again for the keys of the later steps), a movie, text to speech and
-  // a subtitle.
+  // again for the keys of the later steps).
+  Movie();
+  Speech();
+  LocalRecording();
   BobEntersAgain();
   ServerRestart();
 
