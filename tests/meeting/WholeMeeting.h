@@ -230,6 +230,10 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   // alice's board as the whiteboard step left it, for bob's return.
   Box board;
 
+  // Co-browsing (WholeMeetingCobrowse.cpp): alice's pages followed by bob
+  // and carol.
+  void Cobrowse();
+
   // More of every client's environment: a server gone is found after
   // 5 s of silence instead of 30.
   std::map<std::string, std::string> clientEnv = {{"WIRELAY_SILENCE_MS", "5000"}};

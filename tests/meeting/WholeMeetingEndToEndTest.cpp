@@ -22,12 +22,11 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   Chat();
   ScreenShare();
   Whiteboard();
+  Cobrowse();
   Notice();
   // Still to come in this run, each driven as its own end-to-end test
-  // drives it: co-browsing (alice's address and link followed at bob and
-  // carol; after a click into the page alice's window did not come up
-  // again for the keys of the later steps), the banner, a document, a vote
-  // and a sign-in, files, a movie, text to speech and a subtitle.
+  // drives it: the banner, a document, a vote and a sign-in, files, a
+  // movie, text to speech and a subtitle.
   BobEntersAgain();
   ServerRestart();
 
