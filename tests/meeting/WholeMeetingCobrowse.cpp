@@ -41,8 +41,9 @@ void WholeMeetingEndToEnd::Cobrowse() {
     }
 
     // After the click into the page alice's window comes up and her keys
-    // reach the chat line.
-    EXPECT_TRUE(SayUntilAllHeard(who.alice, "这个网页大家看到了吗"));
+    // reach the chat line (plain letters: the keys of the key map, none
+    // mapped for the moment that could be lost).
+    EXPECT_TRUE(SayUntilAllHeard(who.alice, "the page is here"));
 
     // Everyone back on the whiteboard, where the board step left them: a
     // page of one colour would hide the video panes' blinking from the
