@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWidget>
 #include <QScreen>
 #include <QToolBar>
 
@@ -118,19 +117,6 @@ CMainFrame::CMainFrame(QWidget* owner) : QMainWindow(owner, Qt::Window | Qt::Fra
   buildBars();
   m_tabView = new CTabView(*this, this);
   setCentralWidget(m_tabView);
-  // The engine draws each page into a widget that the window composites
-  // through the graphics pipeline. A window that gains its first such
-  // widget after it was made is made anew under a new native window: the
-  // host's main window would vanish for the window manager at the first
-  // page and come back under another id, and whoever holds the old one
-  // (activation, a window shared by id) would lose it. A hidden widget of
-  // the same kind, there from the start, has the host's window made for
-  // the pages at once.
-  auto* composited = new QQuickWidget(this);
-  composited->setObjectName(QStringLiteral("compositedFromStart"));
-  composited->setFocusPolicy(Qt::NoFocus);
-  composited->setAttribute(Qt::WA_TransparentForMouseEvents);
-  composited->hide();
   cobro::AddFrame(this);
   hide();
 }

@@ -22,6 +22,7 @@
 #include "support/BuildPath.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPump.h"
+#include "support/X11App.h"
 #include "support/X11Windows.h"
 
 namespace {
@@ -48,24 +49,17 @@ class CobroWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!Have("Xvfb") || !Have("openbox") || !Have("xdotool")) return;
-    s_display = new testx11::PrivateDisplay({"1280x800"});
-    if (!s_display->Ready()) return;
-    static int argc = 1;
-    static char arg0[] = "tandora-test";
-    static char* argv[] = {arg0, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // As the client sets it, before the application: the engine in a
+    // library needs the shared contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    s_app = new QApplication(argc, argv);
+    s_x = new testx11::X11App({"1280x800"});
   }
   static void TearDownTestSuite() {
-    // The application leaves the display before the display goes.
-    delete s_app;
-    s_app = nullptr;
-    delete s_display;
-    s_display = nullptr;
+    delete s_x;
+    s_x = nullptr;
   }
   void SetUp() override {
-    if (!s_app) GTEST_SKIP() << "no Xvfb, openbox or xdotool";
+    if (!s_x || !s_x->Ready()) GTEST_SKIP() << "no Xvfb, openbox or xdotool";
   }
 
   // The window's id is the active window's.
@@ -74,8 +68,7 @@ class CobroWindow : public ::testing::Test {
     return !active.empty() && std::stoul(active) == window.winId();
   }
 
-  static inline testx11::PrivateDisplay* s_display = nullptr;
-  static inline QApplication* s_app = nullptr;
+  static inline testx11::X11App* s_x = nullptr;
 };
 
 TEST_F(CobroWindow, AfterAClickIntoThePageTheWindowComesUpAndTakesKeys) {
