@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtGlobal>
 #include <cstring>
 #include <string>
@@ -29,6 +31,20 @@ void allowRootWithoutSandbox() {
   cobro::Log("running as root: the browser's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX=1)");
 }
 
+// The engine hands each page to Qt Quick, whose hardware renderer would
+// composite it through OpenGL: the host's main window, made for plain
+// painting, would be made anew under another native window at the first
+// page (the window manager sees it vanish and come back under a new id;
+// whoever activates or shares it by its id loses it), and every later
+// repaint of the whole window would go through OpenGL. Drawn by Qt Quick's
+// software renderer, the pages are painted with the rest of the window.
+// Settled before the first page, as the renderer is chosen once; a
+// renderer the user chose (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.
+void paintPagesWithTheWindow() {
+  if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 }  // namespace
 
 COBRO_EXPORT QWidget* Slate_SetWND(QWidget* window) {
@@ -38,6 +54,7 @@ COBRO_EXPORT QWidget* Slate_SetWND(QWidget* window) {
 
 COBRO_EXPORT QWidget* CreateCobroWnd(CobroSyncCallback callback, intptr_t user, const char* name) {
   allowRootWithoutSandbox();
+  paintPagesWithTheWindow();
   auto* frame = new CMainFrame(owner().data());
   frame->SetHost(callback, user, name ? std::string(name) : std::string());
   return frame;

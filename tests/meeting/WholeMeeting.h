@@ -273,6 +273,10 @@ class WholeMeetingEndToEnd : public BarsOnATest {
   bool documentsOn = false;
   std::optional<Match> page;
 
+  // Co-browsing (WholeMeetingCobrowse.cpp): alice's pages followed by bob
+  // and carol.
+  void Cobrowse();
+
   // More of every client's environment: a server gone is found after
   // 5 s of silence instead of 30; LibreOffice's first start beside three
   // meeting programs may take longer than its 60 s.

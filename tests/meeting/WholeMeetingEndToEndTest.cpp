@@ -27,14 +27,11 @@ TEST_F(WholeMeetingEndToEnd, ThreePeopleHoldAWholeMeeting) {
   Document();
   Whiteboard();
   CarolErases();
+  Cobrowse();
   VoteSignIn();
   Files();
   Banner();
   Notice();
-  // Still to come in this run, each driven as its own end-to-end test
-  // drives it: co-browsing (alice's address and link followed at bob and
-  // carol; after a click into the page alice's window did not come up
-  // again for the keys of the later steps).
   Movie();
   Speech();
   LocalRecording();

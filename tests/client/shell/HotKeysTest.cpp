@@ -19,6 +19,7 @@
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/FrameFixture.h"
 #include "support/BuildPath.h"
+#include "support/X11App.h"
 #include "support/X11Windows.h"
 
 namespace {
@@ -70,23 +71,14 @@ class HotKeysTest : public FrameFixture {
  protected:
   static void SetUpTestSuite() {
     if (!Have("Xvfb") || !Have("openbox") || !Have("trayer") || !Have("xdotool")) return;
-    s_display = new testx11::PrivateDisplay({"1280x800"}, true);
-    if (!s_display->Ready()) return;
-    static int argc = 1;
-    static char arg0[] = "tandora-test";
-    static char* argv[] = {arg0, nullptr};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    s_app = new QApplication(argc, argv);
+    s_x = new testx11::X11App({"1280x800"}, true);
   }
   static void TearDownTestSuite() {
-    // The application leaves the display before the display goes.
-    delete s_app;
-    s_app = nullptr;
-    delete s_display;
-    s_display = nullptr;
+    delete s_x;
+    s_x = nullptr;
   }
   void SetUp() override {
-    if (!s_app) GTEST_SKIP() << "no Xvfb, openbox, trayer or xdotool";
+    if (!Ready()) GTEST_SKIP() << "no Xvfb, openbox, trayer or xdotool";
     FrameFixture::SetUp();
     frame = Frame();
     frame->Dialogs().SetMaker(FrameDialog::RegionCapture, [this](QWidget* owner) {
@@ -101,7 +93,7 @@ class HotKeysTest : public FrameFixture {
   }
   void TearDown() override {
     frame.reset();
-    if (s_app) FrameFixture::TearDown();
+    if (Ready()) FrameFixture::TearDown();
   }
   std::string title() const { return frame->windowTitle().toStdString(); }
   // The frame's top-level window has the keyboard focus.
@@ -110,8 +102,9 @@ class HotKeysTest : public FrameFixture {
     return Pump([&] { return frame->isActiveWindow(); }, 2s);
   }
 
-  static inline testx11::PrivateDisplay* s_display = nullptr;
-  static inline QApplication* s_app = nullptr;
+  static bool Ready() { return s_x && s_x->Ready(); }
+
+  static inline testx11::X11App* s_x = nullptr;
   std::unique_ptr<CVideoConferenceMainFrame> frame;
   int captures = 0;
 };
