@@ -18,6 +18,7 @@
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
+#include "ui/MessageWindow.h"
 
 std::vector<std::string> CVideoConferenceMainFrame::ShownMembers() const {
   std::vector<std::string> members;

@@ -101,7 +101,8 @@ class AudioPath {
   bool resampler() {
     if (m_resampler) return true;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    AVChannelLayout in;
+    // Zeroed: the copy frees what the destination held first.
+    AVChannelLayout in{};
     if (av_channel_layout_copy(&in, &m_frame->ch_layout) < 0) return false;
     if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
     SwrContext* s = nullptr;

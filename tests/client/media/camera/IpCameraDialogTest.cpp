@@ -223,6 +223,7 @@ TEST_F(IpCameraQuery, FillsTheBoxWithTheAddressesFoundAndKeepsThePasswordProtect
   history.Add("rtsp://10.0.0.9/old");
   COnvifDlg dlg(settings, history, prompter, Hooks());
   dlg.show();
+  calls.clear();
   // The empty service address is refused before anything is asked.
   QTest::mouseClick(dlg.m_query, Qt::LeftButton);
   EXPECT_EQ(prompter.LastText(), COnvifDlg::kEmptyService);

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -374,12 +375,14 @@ TEST_F(IpCamera, LocalRecordingTakesTheCamerasPacketsAsTheyCome) {
     EXPECT_EQ(video->height, 240);
     EXPECT_EQ(audio->codec, "aac");
     EXPECT_NEAR(p.duration, recorded, 0.6);
-    EXPECT_TRUE(recordingtest::StrictlyIncreasing(video->pts));
-    // From the first key frame on, every packet the camera sent, each a
-    // tenth of a second after the one before.
+    // From the first key frame on, every packet the camera sent, each
+    // picture a tenth of a second after the one before: the camera's own
+    // times, with the HEVC source's B-frames shown in their order (the
+    // last few may wait for B-frames the stop cut off).
     EXPECT_GE(video->pts.size(), 20u);
-    for (size_t i = 1; i < video->pts.size(); ++i)
-      EXPECT_NEAR(video->pts[i] - video->pts[i - 1], 0.1, 0.02) << i;
+    std::vector<double> shown = video->pts;
+    std::sort(shown.begin(), shown.end());
+    for (size_t i = 1; i + 3 < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.1, 0.02) << i;
   }
 }
 
