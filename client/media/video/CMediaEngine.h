@@ -122,9 +122,9 @@ class CMediaEngine {
   // One packet of that stream (the caller's thread, any one at a time), its
   // times in microseconds of the source's clock (AV_NOPTS_VALUE where it has
   // none). The recording starts at a key frame; the source's times keep the
-  // pictures' spacing, placed by the first one's arrival, and where they
-  // leave the arrival by more than a second (the source's clock jumped) the
-  // arrival places them again. Nothing while no such recording runs.
+  // pictures' spacing, placed by the first one's arrival, and where they go
+  // back or leave the arrival by more than 10 s (the source's clock jumped)
+  // the arrival places them again. Nothing while no such recording runs.
   void RecordOwnStreamPacket(const uint8_t* data, int size, bool key, int64_t ptsUs, int64_t dtsUs);
   // The own recording is of a stream given from outside.
   bool OwnRecordingOfStream();
@@ -332,6 +332,7 @@ class CMediaEngine {
   bool m_ownWaitingForKey GUARDED_BY(m_ownLock) = true;
   bool m_ownStream GUARDED_BY(m_ownLock) = false;            // packets given, not encoded here
   int64_t m_streamOffset GUARDED_BY(m_ownLock) = INT64_MIN;  // source time -> recording time
+  int64_t m_streamLast GUARDED_BY(m_ownLock) = INT64_MIN;    // the last decoding time written
   ff::Packet m_streamPacket GUARDED_BY(m_ownLock);
   VideoTiming m_cameraTiming GUARDED_BY(m_ownLock), m_screenTiming GUARDED_BY(m_ownLock);
   // Encoder pts -> recording stamp of the frames in the encoder (send thread).

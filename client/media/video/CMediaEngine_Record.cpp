@@ -252,6 +252,7 @@ bool CMediaEngine::startOwnWith(recording::OwnKind kind, const std::string& path
   m_ownWaitingForKey = true;
   m_ownStream = stream;
   m_streamOffset = INT64_MIN;
+  m_streamLast = INT64_MIN;
   if (m_ownScreen)
     m_screenTiming = VideoTiming{.start = t};
   else
@@ -346,7 +347,10 @@ bool CMediaEngine::OwnRecordingOfStream() {
 void CMediaEngine::RecordOwnStreamPacket(const uint8_t* data, int size, bool key, int64_t ptsUs,
                                          int64_t dtsUs) {
   if (!m_recordingFlag.load() || !data || size <= 0) return;
-  constexpr int64_t kResyncUs = 1000000;
+  // Bursts after a stall put the source's times up to a read's time-out
+  // (10 s) off the arrival; only a jump beyond that, or backwards, is the
+  // source's clock itself.
+  constexpr int64_t kResyncUs = 10000000;
   std::string failed;
   {
     sys::MutexLock g(m_ownLock);
@@ -365,13 +369,16 @@ void CMediaEngine::RecordOwnStreamPacket(const uint8_t* data, int size, bool key
       pts = dts = arrival;
     } else {
       // Decoding comes before showing: the arrival places the decoding time.
-      if (m_streamOffset == INT64_MIN || std::llabs(dts + m_streamOffset - arrival) > kResyncUs)
-        m_streamOffset = arrival - dts;
+      const bool placed = m_streamOffset != INT64_MIN;
+      if (!placed || std::llabs(dts + m_streamOffset - arrival) > kResyncUs ||
+          dts + m_streamOffset <= m_streamLast)
+        m_streamOffset = (placed ? std::max(arrival, m_streamLast + 1) : arrival) - dts;
       dts += m_streamOffset;
       pts += m_streamOffset;
     }
     pkt->pts = pts;
     pkt->dts = dts;
+    m_streamLast = dts;
     if (!m_own->WriteVideo(pkt, {1, 1000000})) {
       failed = m_own->TemporaryPath();
       m_recordingFlag.store(0);

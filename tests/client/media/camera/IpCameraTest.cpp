@@ -360,6 +360,10 @@ TEST_F(IpCamera, LocalRecordingTakesTheCamerasPacketsAsTheyCome) {
     // Three seconds of the ten-a-second source.
     ASSERT_TRUE(recorder.Wait([&] { return recorder.records.size() >= before + 30 || recorder.ended; }));
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double cameraSeconds = [&] {
+      std::lock_guard lock(recorder.mutex);
+      return double(recorder.records.size() - before) / 10;
+    }();
     ASSERT_TRUE(engine.StopOwnRecording());
     cam.Stop();
     EXPECT_FALSE(engine.OwnRecordingOfStream());
@@ -374,7 +378,9 @@ TEST_F(IpCamera, LocalRecordingTakesTheCamerasPacketsAsTheyCome) {
     EXPECT_EQ(video->width, 320);
     EXPECT_EQ(video->height, 240);
     EXPECT_EQ(audio->codec, "aac");
-    EXPECT_NEAR(p.duration, recorded, 0.6);
+    // As long as it ran, or as the camera's time it holds where a loaded
+    // machine read the camera late and then in a burst.
+    EXPECT_NEAR(p.duration, std::max(recorded, cameraSeconds), 0.6);
     // From the first key frame on, every packet the camera sent, each
     // picture a tenth of a second after the one before: the camera's own
     // times, with the HEVC source's B-frames shown in their order (the
