@@ -190,6 +190,14 @@ class CClientSettings {
   void SetIsAudioOnvif(int v) { WriteNum("IsAudioOnvif", v); }
   std::string GetRtsp() { return ReadAndKeep("rtsp"); }
   void SetRtsp(std::string_view v) { SetText("rtsp", v); }
+  // The network camera's account for its ONVIF queries and the addresses
+  // they find (empty by default: no credentials). The password is protected
+  // like the login password; an older file's clear value is read and then
+  // stored protected.
+  std::string GetOnvifUser() const { return ReadText("onvifUser"); }
+  void SetOnvifUser(std::string_view v) { WriteText("onvifUser", v); }
+  std::string GetOnvifPassword() const { return ReadSecret("onvifPassword", false); }
+  void SetOnvifPassword(std::string_view v) { WriteSecret("onvifPassword", v); }
   int GetPtzProtocol() const { return ReadNum("protocal"); }
   void SetPtzProtocol(int v) { SetNum("protocal", v); }
   int GetIsDelHotKey1() const { return ReadNum("IsDelHotKey1"); }

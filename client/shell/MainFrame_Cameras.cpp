@@ -14,9 +14,11 @@
 #include "client/media/ui/CRemoteCameraControlDlg.h"
 #include "client/settings/AddressHistory.h"
 #include "client/settings/CClientSettings.h"
+#include "client/settings/WindowMessages.h"
 #include "client/shell/CVideoConferenceMainFrame.h"
 #include "client/shell/FrameDialogs.h"
 #include "client/shell/ProgramMedia.h"
+#include "ui/MessageWindow.h"
 
 std::vector<std::string> CVideoConferenceMainFrame::ShownMembers() const {
   std::vector<std::string> members;
@@ -61,6 +63,11 @@ void CVideoConferenceMainFrame::registerCameras() {
       if (AudioEngine* audio = m_programMedia->Audio(); audio && on && clicked) audio->StopComputerSound();
       m_programMedia->SetUseIpCameraAudio(on);
     };
+    hooks.query = [this](const std::string& deviceAddress,
+                         std::function<void(std::optional<std::vector<std::string>>)> done) {
+      m_programMedia->QueryStreamUris(deviceAddress, std::move(done));
+    };
+    hooks.queryFailed = [this] { m_window.Post(wm::kIpCameraStopped); };
     auto* dialog = new COnvifDlg(m_settings, *history, m_prompter, std::move(hooks), owner);
     dialog->setObjectName("onvif");
     return dialog;

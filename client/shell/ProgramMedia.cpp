@@ -2,6 +2,7 @@
 
 #include "client/core/ConferenceCore.h"
 #include "client/core/MeetingDispatcher.h"
+#include "client/media/link/IpCameraRecording.h"
 #include "client/media/ui/BackgroundPicture.h"
 #include "client/movies/MovieSession.h"
 #include "client/protocol/RemoteInputEvent.h"
@@ -22,6 +23,12 @@ class ProgramMedia::IpCameraSink final : public CIpCamera::Sink {
   void Reset() {
     started = false;
     stopping = false;
+    sys::MutexLock g(formatLock);
+    format.reset();
+  }
+  std::optional<CIpCamera::VideoFormat> Format() {
+    sys::MutexLock g(formatLock);
+    return format;
   }
 
   void OpenFailed(bool clearSaveOnvif) override {
@@ -30,17 +37,22 @@ class ProgramMedia::IpCameraSink final : public CIpCamera::Sink {
     media.m_window.Post(wm::kIpCameraStopped);
   }
   void SystemMessage(const std::string& text) override { media.m_host.PostSystemMessage(text); }
-  void VideoStarted(int, int) override {
+  void VideoStarted(const CIpCamera::VideoFormat& found) override {
+    {
+      sys::MutexLock g(formatLock);
+      format = found;
+    }
     started = true;
     media.m_core.RunOnWindow([&m = media, alive = std::weak_ptr<int>(media.m_alive)] {
       if (alive.lock() && m.m_ipCamera) m.ipVideoStarted();
     });
   }
-  void VideoRecord(std::span<const uint8_t> record, uint8_t codec, int32_t sequence, bool key) override {
-    const std::span<const uint8_t> packet = record.subspan(sizeof(MediaHeader));
+  void VideoRecord(const CIpCamera::VideoPacket& sent) override {
+    const std::span<const uint8_t> packet = sent.Payload();
     media.m_ipPreview.PushVideoPacket(packet.data(), static_cast<int>(packet.size()), nullptr, "本地视频",
-                                      codec, sequence, key ? 1 : 0);
-    media.m_core.SendVideoRecord(record);
+                                      sent.codec, sent.sequence, sent.key ? 1 : 0);
+    ipcamera::RecordPacket(media.m_camera, sent);
+    media.m_core.SendVideoRecord(sent.record);
   }
   void AudioBlock(std::span<const int16_t> samples) override {
     media.m_audioLink.SetIpCameraAudioRunning(true);
@@ -53,6 +65,8 @@ class ProgramMedia::IpCameraSink final : public CIpCamera::Sink {
 
   ProgramMedia& media;
   std::atomic<bool> started{false}, stopping{false};
+  sys::Mutex formatLock;
+  std::optional<CIpCamera::VideoFormat> format GUARDED_BY(formatLock);  // the running stream's
 };
 
 ProgramMedia::Window::Window(MediaHost* host, std::shared_ptr<render::VideoSurface> s, std::string u)
@@ -111,6 +125,14 @@ void ProgramMedia::recordPlayedAudio(const int16_t* mix) {
 }
 
 bool ProgramMedia::StartLocalRecording(const std::string& path) {
+  // The network camera's video is the own video: its packets as they come.
+  if (m_ipCamera && m_ipSink->started) {
+    const std::optional<CIpCamera::VideoFormat> format = m_ipSink->Format();
+    if (!format || !m_camera.StartLocalRecordingOfStream(path, ipcamera::RecordingParameters(*format)))
+      return false;
+    m_camera.SetOwnRecording(true);
+    return true;
+  }
   // The encoder does not change while the recording takes its parameters.
   sys::MutexLock guard(m_cameraLock);
   if (!m_cameraOpen) return false;
@@ -221,21 +243,52 @@ void ProgramMedia::OpenPtz() {
   m_pelcod.Open(m_ptzPort, m_settings.GetComBit());
 }
 
-void ProgramMedia::StartNetworkCamera(const std::string& address) {
+void ProgramMedia::makeNetworkCamera() {
   if (m_ipCamera) {
     m_ipSink->stopping = true;
     m_ipCamera.reset();  // joins its thread
+    stopNetworkCameraRecording();
   }
   m_core.SetVideoSendPaused(true);
   m_ipSink->Reset();
   m_ipCamera = std::make_unique<CIpCamera>(*m_ipSink, m_core.State().UserName());
-  m_ipCamera->Start(address);
+  ++m_ipGeneration;
+}
+
+void ProgramMedia::StartNetworkCamera(const std::string& address) {
+  makeNetworkCamera();
+  m_ipCamera->Start(address, m_settings.GetOnvifUser(), m_settings.GetOnvifPassword());
+}
+
+void ProgramMedia::QueryStreamUris(const std::string& deviceAddress,
+                                   std::function<void(std::optional<std::vector<std::string>>)> done) {
+  if (m_onvif.Busy()) return done(std::nullopt);
+  if (!m_ipCamera) makeNetworkCamera();
+  const uint64_t generation = m_ipGeneration;
+  OnvifCredentials who{m_settings.GetOnvifUser(), m_settings.GetOnvifPassword()};
+  auto answer = [this, generation, alive = std::weak_ptr<int>(m_alive),
+                 done](std::optional<std::vector<std::string>> found) {
+    m_core.RunOnWindow([this, generation, alive, done, found = std::move(found)] {
+      if (!alive.lock()) return;
+      // The camera the query was made through keeps what it found.
+      if (!found || !m_ipCamera || m_ipGeneration != generation) return done(std::nullopt);
+      std::vector<std::string>& list = m_ipCamera->FoundAddresses();
+      list.insert(list.end(), found->begin(), found->end());
+      done(list);
+    });
+  };
+  if (!m_onvif.Start(deviceAddress, std::move(who), std::move(answer))) done(std::nullopt);
+}
+
+void ProgramMedia::stopNetworkCameraRecording() {
+  if (m_camera.OwnRecordingOfStream()) m_camera.StopOwnRecording();
 }
 
 void ProgramMedia::StopNetworkCamera() {
   if (!m_ipCamera) return;
   m_ipSink->stopping = true;
   m_ipCamera.reset();
+  stopNetworkCameraRecording();
   m_audioLink.SetIpCameraAudioRunning(false);
   m_core.SetVideoSendPaused(false);
   if (std::exchange(m_ipClosedCamera, false)) SetCamera(true);

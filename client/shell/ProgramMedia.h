@@ -25,6 +25,7 @@
 #include "client/media/audio/AudioEngine.h"
 #include "client/media/camera/CIpCamera.h"
 #include "client/media/camera/CPelcod.h"
+#include "client/media/camera/OnvifQueryThread.h"
 #include "client/media/link/CoreAudioLink.h"
 #include "client/media/video/BannerSettings.h"
 #include "client/media/video/CMediaEngine.h"
@@ -83,7 +84,10 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
 
   // --- Recordings (window thread).
   // The own camera's local recording into `path`; false when the camera is
-  // closed or the file does not open (the engine said why).
+  // closed or the file does not open (the engine said why). While a network
+  // camera's video is the own video, the recording takes its packets as
+  // they come (no encoding) with the sound that goes to the meeting; it
+  // ends with that camera.
   bool StartLocalRecording(const std::string& path);
   // The window menu's record item: stops the window's remote recording, or
   // asks for its file (`choose` with the proposed name) and starts it.
@@ -143,7 +147,17 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   // core's video send thread pauses for its life, its records go on the
   // video connection and its pictures to the local pane. A failure shows
   // its box and posts 1330 (wm::kIpCameraStopped), as does the stream's end.
+  // The stream opens with the ONVIF password put in when the address names
+  // the ONVIF user without one.
   void StartNetworkCamera(const std::string& address);
+  // "获取网络摄像RTSP": the camera's stream addresses asked over ONVIF with
+  // the ONVIF account, on a thread of their own. A camera object is made
+  // when there is none (the video send thread pauses, as for a start). The
+  // addresses found are added to the camera's list, and `done` gets the
+  // whole list on the window thread (nullopt: no profile found, or a query
+  // runs already, or the camera went meanwhile).
+  void QueryStreamUris(const std::string& deviceAddress,
+                       std::function<void(std::optional<std::vector<std::string>>)> done);
   // Stopped and freed, the video send thread resumed, the local camera
   // opened again when the network camera had closed it.
   void StopNetworkCamera();
@@ -231,8 +245,13 @@ class ProgramMedia : public MeetingMedia, private CameraSource {
   CMediaEngine m_ipPreview;
   std::unique_ptr<IpCameraSink> m_ipSink;
   std::unique_ptr<CIpCamera> m_ipCamera;
+  uint64_t m_ipGeneration = 0;  // counts the camera objects made (window thread)
   bool m_ipClosedCamera = false;
   void ipVideoStarted();
+  void makeNetworkCamera();
+  // The recording of a network camera ends with it.
+  void stopNetworkCameraRecording();
+  OnvifQueryThread m_onvif;  // after the fields its answers reach
 
   CPelcod m_pelcod;  // the port closes with it
   int m_ptzPort = 0;

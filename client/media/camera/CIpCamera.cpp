@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "client/media/camera/OnvifUri.h"
 #include "common/records/ControlTypes.h"
 #include "common/records/ProtocolRecords.h"
 #include "common/records/VideoRecord.h"
@@ -100,7 +101,8 @@ class AudioPath {
   bool resampler() {
     if (m_resampler) return true;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    AVChannelLayout in;
+    // Zeroed: the copy frees what the destination held first.
+    AVChannelLayout in{};
     if (av_channel_layout_copy(&in, &m_frame->ch_layout) < 0) return false;
     if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
     SwrContext* s = nullptr;
@@ -131,13 +133,19 @@ std::string MaskUserInfo(const std::string& address) {
   return address.substr(0, from) + "***" + address.substr(at);
 }
 
+std::span<const uint8_t> CIpCamera::VideoPacket::Payload() const {
+  return record.size() > sizeof(MediaHeader) ? record.subspan(sizeof(MediaHeader))
+                                             : std::span<const uint8_t>();
+}
+
 CIpCamera::CIpCamera(Sink& sink, std::string ownName) : m_sink(sink), m_ownName(std::move(ownName)) {}
 
 CIpCamera::~CIpCamera() { Stop(); }
 
-bool CIpCamera::Start(const std::string& address) {
+bool CIpCamera::Start(const std::string& address, const std::string& user, const std::string& password) {
   if (m_thread.Running()) return false;
   m_address = address.substr(0, kAddressLimit);
+  m_openAddress = WithKeptPassword(m_address, user, password);
   return m_thread.Start([this](sys::WorkerThread& self) { receive(self); });
 }
 
@@ -165,7 +173,7 @@ void CIpCamera::receive(sys::WorkerThread& self) {
     av_dict_set(&options, "buffer_size", "5024000", 0);
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
     av_dict_set(&options, "timeout", "10000000", 0);  // 10 s for each socket read, in microseconds
-    int err = avformat_open_input(&raw, m_address.c_str(), nullptr, &options);
+    int err = avformat_open_input(&raw, m_openAddress.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (err >= 0) input.reset(raw);
     if (err >= 0) err = avformat_find_stream_info(raw, nullptr);
@@ -196,9 +204,29 @@ void CIpCamera::receive(sys::WorkerThread& self) {
     m_sink.OpenFailed(false);
     return;
   }
-  const AVCodecParameters* videoParameters = input->streams[video]->codecpar;
+  const AVStream* videoStream = input->streams[video];
+  const AVCodecParameters* videoParameters = videoStream->codecpar;
   const uint8_t codec = CodecFlag(videoParameters->codec_id);
-  m_sink.VideoStarted(videoParameters->width, videoParameters->height);
+  {
+    VideoFormat format;
+    format.codec = codec;
+    format.codecId = videoParameters->codec_id;
+    format.width = videoParameters->width;
+    format.height = videoParameters->height;
+    if (videoParameters->extradata && videoParameters->extradata_size > 0)
+      format.extradata.assign(videoParameters->extradata,
+                              videoParameters->extradata + videoParameters->extradata_size);
+    const AVRational rate =
+        videoStream->avg_frame_rate.num > 0 ? videoStream->avg_frame_rate : videoStream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+      format.frameRateNum = rate.num;
+      format.frameRateDen = rate.den;
+    }
+    m_sink.VideoStarted(format);
+  }
+  const auto microseconds = [tb = videoStream->time_base](int64_t t) {
+    return t == AV_NOPTS_VALUE ? kNoTime : av_rescale_q(t, tb, AVRational{1, 1000000});
+  };
 
   std::vector<uint8_t> record(sizeof(MediaHeader) + kPacketLimit);
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
@@ -219,7 +247,14 @@ void CIpCamera::receive(sys::WorkerThread& self) {
         const MediaHeader h = VideoDataHeader(m_ownName, m_sequence, key, videoParameters->width, codec);
         std::memcpy(record.data(), &h, sizeof h);
         std::memcpy(record.data() + sizeof h, packet->data, size);
-        m_sink.VideoRecord(std::span<const uint8_t>(record.data(), sizeof h + size), codec, m_sequence, key);
+        VideoPacket sent;
+        sent.record = std::span<const uint8_t>(record.data(), sizeof h + size);
+        sent.codec = codec;
+        sent.sequence = m_sequence;
+        sent.key = key;
+        sent.ptsUs = microseconds(packet->pts);
+        sent.dtsUs = microseconds(packet->dts);
+        m_sink.VideoRecord(sent);
       }
     } else if (packet->stream_index == audio && m_audioReady) {
       sound.Push(packet.get(), m_sink);

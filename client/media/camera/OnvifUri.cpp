@@ -24,7 +24,36 @@ std::string PercentEncoded(const char* text) {
   return out;
 }
 
+// Where the user information of `address` lies: [from, at) before the "@"
+// of its authority; false when it has none.
+bool UserInfo(const std::string& address, size_t& from, size_t& at) {
+  const size_t slashes = address.find("//");
+  if (slashes == std::string::npos) return false;
+  from = slashes + 2;
+  const size_t end = address.find_first_of("/?#", from);
+  const size_t found = address.find('@', from);
+  if (found == std::string::npos || (end != std::string::npos && found > end)) return false;
+  at = found;
+  return true;
+}
+
 }  // namespace
+
+std::string WithoutPassword(const std::string& address) {
+  size_t from = 0, at = 0;
+  if (!UserInfo(address, from, at)) return address;
+  const size_t colon = address.find(':', from);
+  if (colon == std::string::npos || colon > at) return address;
+  return address.substr(0, colon) + address.substr(at);
+}
+
+std::string WithKeptPassword(const std::string& address, const std::string& user,
+                             const std::string& password) {
+  size_t from = 0, at = 0;
+  if (user.empty() || password.empty() || !UserInfo(address, from, at)) return address;
+  if (address.compare(from, at - from, PercentEncoded(user.c_str())) != 0) return address;
+  return address.substr(0, at) + ":" + PercentEncoded(password.c_str()) + address.substr(at);
+}
 
 int rtsp_uri_insert_credentials(const char* uri, const char* user, const char* password, char* out,
                                 size_t outSize) {

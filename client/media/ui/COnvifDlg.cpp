@@ -5,8 +5,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
+#include "client/media/camera/OnvifUri.h"
 #include "client/settings/AddressHistory.h"
 #include "client/settings/CClientSettings.h"
 #include "ui/Prompter.h"
@@ -36,42 +38,54 @@ COnvifDlg::COnvifDlg(CClientSettings& settings, AddressHistory& history, ui::Pro
     b->setAutoDefault(false);
     return b;
   };
-  // The service address and its query, as the template has them: hidden.
-  auto* serviceLabel = new QLabel("网络摄像机服务地址", this);
-  auto* serviceExample = new QLabel("http://192.168.1.64/onvif/device_service", this);
+  // The device service address with the camera's ONVIF account, and the
+  // query that fills the address box below.
+  grid->addWidget(new QLabel("网络摄像机服务地址", this), 0, 0, 1, 2);
   m_service = new QLineEdit(this);
   m_service->setObjectName("1016");
+  grid->addWidget(m_service, 1, 0, 1, 2);
+  grid->addWidget(new QLabel("http://192.168.1.64/onvif/device_service", this), 2, 0, 1, 2);
+  auto* account = new QGridLayout;
+  account->addWidget(new QLabel("用户名", this), 0, 0);
+  m_user = new QLineEdit(QString::fromStdString(settings.GetOnvifUser()), this);
+  m_user->setObjectName("onvifUser");
+  account->addWidget(m_user, 0, 1);
+  account->addWidget(new QLabel("密码", this), 0, 2);
+  m_password = new QLineEdit(QString::fromStdString(settings.GetOnvifPassword()), this);
+  m_password->setObjectName("onvifPassword");
+  m_password->setEchoMode(QLineEdit::Password);
+  account->addWidget(m_password, 0, 3);
   m_query = button(1240, "获取网络摄像RTSP");
-  for (QWidget* w : {static_cast<QWidget*>(serviceLabel), static_cast<QWidget*>(serviceExample),
-                     static_cast<QWidget*>(m_service), static_cast<QWidget*>(m_query)})
-    w->hide();
+  account->addWidget(m_query, 0, 4);
+  grid->addLayout(account, 3, 0, 1, 2);
 
-  grid->addWidget(new QLabel("网络摄像机RTSP地址", this), 0, 0, 1, 2);
+  grid->addWidget(new QLabel("网络摄像机RTSP地址", this), 4, 0, 1, 2);
   m_address = new QComboBox(this);
   m_address->setObjectName("1239");
   m_address->setEditable(true);
   m_address->setInsertPolicy(QComboBox::InsertAlphabetically);
   m_address->setMinimumWidth(420);
-  grid->addWidget(m_address, 1, 0, 1, 2);
-  grid->addWidget(new QLabel("rtsp://192.168.1.64:554/Streaming/Channels/101", this), 2, 0, 1, 2);
+  grid->addWidget(m_address, 5, 0, 1, 2);
+  grid->addWidget(new QLabel("rtsp://192.168.1.64:554/Streaming/Channels/101", this), 6, 0, 1, 2);
   m_open = button(1241, "打开网络摄像机");
   m_close = button(1026, "关闭网络摄像机");
-  grid->addWidget(m_open, 3, 0);
-  grid->addWidget(m_close, 3, 1);
+  grid->addWidget(m_open, 7, 0);
+  grid->addWidget(m_close, 7, 1);
   m_saveConnect = new QCheckBox("保存直接连接摄像机", this);
   m_saveConnect->setObjectName("1098");
   m_cameraAudio = new QCheckBox("使用摄像机的音频", this);
   m_cameraAudio->setObjectName("1099");
-  grid->addWidget(m_saveConnect, 4, 0);
-  grid->addWidget(m_cameraAudio, 4, 1);
+  grid->addWidget(m_saveConnect, 8, 0);
+  grid->addWidget(m_cameraAudio, 8, 1);
   auto* note = new QLabel(kNote, this);
   note->setWordWrap(true);
-  grid->addWidget(note, 5, 0, 1, 2);
+  grid->addWidget(note, 9, 0, 1, 2);
   auto* ok = button(1, "确定");
   ok->setDefault(true);
   auto* cancel = button(2, "取消");
-  grid->addWidget(ok, 6, 0);
-  grid->addWidget(cancel, 6, 1);
+  grid->addWidget(ok, 10, 0);
+  grid->addWidget(cancel, 10, 1);
+  connect(m_query, &QPushButton::clicked, this, &COnvifDlg::onQuery);
   connect(m_open, &QPushButton::clicked, this, &COnvifDlg::onOpen);
   connect(m_close, &QPushButton::clicked, this, &COnvifDlg::onClose);
   connect(m_cameraAudio, &QCheckBox::clicked, this, &COnvifDlg::onCameraAudio);
@@ -95,8 +109,45 @@ COnvifDlg::COnvifDlg(CClientSettings& settings, AddressHistory& history, ui::Pro
   if (m_hooks.useCameraAudio) m_hooks.useCameraAudio(audio, false);
 }
 
+std::string COnvifDlg::kept(const std::string& address) const {
+  const std::string bare = WithoutPassword(address);
+  if (bare == address) return address;
+  return WithKeptPassword(bare, m_settings.GetOnvifUser(), m_settings.GetOnvifPassword()) == address
+             ? bare
+             : address;
+}
+
+void COnvifDlg::onQuery() {
+  const std::string service = m_service->text().trimmed().toStdString();
+  if (service.empty()) return m_prompter.Inform("提示", kEmptyService);
+  // The account is kept at each query: the addresses found are opened
+  // with it, now or at a later start.
+  m_settings.SetOnvifUser(m_user->text().toStdString());
+  m_settings.SetOnvifPassword(m_password->text().toStdString());
+  if (!m_hooks.query) return;
+  m_query->setEnabled(false);
+  m_hooks.query(service, [guard = QPointer<COnvifDlg>(this)](std::optional<std::vector<std::string>> found) {
+    if (guard) guard->queryDone(found);
+  });
+}
+
+void COnvifDlg::queryDone(const std::optional<std::vector<std::string>>& found) {
+  m_query->setEnabled(true);
+  if (!found) {
+    m_prompter.Inform("提示", kQueryFailed);
+    if (m_hooks.queryFailed) m_hooks.queryFailed();
+    return;
+  }
+  // The box holds the found addresses alone, in the camera's order; a
+  // profile whose address could not be had leaves no empty line.
+  m_address->clear();
+  for (const std::string& a : *found)
+    if (!a.empty()) m_address->addItem(QString::fromStdString(WithoutPassword(a)));
+  if (m_address->count() > 0) m_address->setCurrentIndex(0);
+}
+
 void COnvifDlg::onOpen() {
-  const std::string address = m_address->currentText().toStdString();
+  const std::string address = kept(m_address->currentText().toStdString());
   if (address.empty()) return m_prompter.Inform("提示", kEmptyAddress);
   const auto running = m_hooks.cameraAddress ? m_hooks.cameraAddress() : std::nullopt;
   if (running && *running == address) return m_prompter.Inform("提示", kSameAddress);
@@ -121,7 +172,7 @@ void COnvifDlg::onCameraAudio() {
 
 void COnvifDlg::accept() {
   if (m_saveConnect->isChecked()) {
-    m_settings.SetRtsp(m_address->currentText().toStdString());
+    m_settings.SetRtsp(kept(m_address->currentText().toStdString()));
     m_settings.SetIsSaveOnvif(1);
   } else {
     m_settings.SetRtsp("");

@@ -114,6 +114,20 @@ class CMediaEngine {
   // owner then calls SetOwnRecording(true)). False with the reason told.
   bool StartLocalRecording(const std::string& path);
   bool StartScreenRecording(const std::string& path);
+  // The local recording of a stream that comes encoded (a network camera's
+  // in place of the own camera): `video` is its codec, size and
+  // configuration, and its packets are written as they come
+  // (RecordOwnStreamPacket), never encoded again; no encoder is needed.
+  bool StartLocalRecordingOfStream(const std::string& path, const RecordingFile::VideoParameters& video);
+  // One packet of that stream (the caller's thread, any one at a time), its
+  // times in microseconds of the source's clock (AV_NOPTS_VALUE where it has
+  // none). The recording starts at a key frame; the source's times keep the
+  // pictures' spacing, placed by the first one's arrival, and where they go
+  // back or leave the arrival by more than 10 s (the source's clock jumped)
+  // the arrival places them again. Nothing while no such recording runs.
+  void RecordOwnStreamPacket(const uint8_t* data, int size, bool key, int64_t ptsUs, int64_t dtsUs);
+  // The own recording is of a stream given from outside.
+  bool OwnRecordingOfStream();
   // Opens the remote recording of the received stream (container by the
   // extension) and sets its flag. The owner checks HasDecodedPicture first.
   bool StartRemoteRecording(const std::string& path);
@@ -221,6 +235,8 @@ class CMediaEngine {
   int64_t now() const { return m_clock(); }
   bool openAacLocked() REQUIRES(m_aacLock);
   bool startOwn(recording::OwnKind kind, const std::string& path);
+  bool startOwnWith(recording::OwnKind kind, const std::string& path,
+                    const RecordingFile::VideoParameters& video, bool stream);
   // The stamp of the frame about to be encoded; -1 to drop it, -2 when the
   // own recording does not stamp.
   int64_t stampFrame(bool* forceKey);
@@ -314,6 +330,10 @@ class CMediaEngine {
   std::unique_ptr<RecordingFile> m_own GUARDED_BY(m_ownLock);
   bool m_ownScreen GUARDED_BY(m_ownLock) = false;
   bool m_ownWaitingForKey GUARDED_BY(m_ownLock) = true;
+  bool m_ownStream GUARDED_BY(m_ownLock) = false;            // packets given, not encoded here
+  int64_t m_streamOffset GUARDED_BY(m_ownLock) = INT64_MIN;  // source time -> recording time
+  int64_t m_streamLast GUARDED_BY(m_ownLock) = INT64_MIN;    // the last decoding time written
+  ff::Packet m_streamPacket GUARDED_BY(m_ownLock);
   VideoTiming m_cameraTiming GUARDED_BY(m_ownLock), m_screenTiming GUARDED_BY(m_ownLock);
   // Encoder pts -> recording stamp of the frames in the encoder (send thread).
   struct PendingStamp {

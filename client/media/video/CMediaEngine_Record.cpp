@@ -3,12 +3,14 @@
 // the played mix (window engines) into 1024-sample frames stamped by the
 // count of samples encoded; the encoders stamp and pace their frames while
 // the own recording's flag is set; the decode thread copies received
-// packets into the remote recording, stamped by their arrival.
+// packets into the remote recording, stamped by their arrival; a network
+// camera's packets go into the local recording as they come.
 //
 // Locks: m_aacLock (the encoder and its samples) is taken before
 // m_ownLock or m_remoteLock (a recording's file and stamps); every write,
 // start and stop holds the lock of the recording it touches.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "client/media/video/CMediaEngine.h"
@@ -212,10 +214,6 @@ bool CMediaEngine::startOwn(recording::OwnKind kind, const std::string& path) {
     media_log::Debug("no encoder to record\n");
     return false;
   }
-  // A recording still present is finished first.
-  StopOwnRecording();
-  sys::MutexLock a(m_aacLock);
-  if (!openAacLocked()) return false;
   RecordingFile::VideoParameters video;
   video.codec = m_encoder->codec_id;
   video.width = m_encoderWidth;
@@ -223,6 +221,24 @@ bool CMediaEngine::startOwn(recording::OwnKind kind, const std::string& path) {
   video.timeBase = m_encoder->time_base;
   video.extradata = m_encoder->extradata;
   video.extradataSize = m_encoder->extradata_size;
+  return startOwnWith(kind, path, video, false);
+}
+
+bool CMediaEngine::StartLocalRecordingOfStream(const std::string& path,
+                                               const RecordingFile::VideoParameters& video) {
+  if (video.codec == AV_CODEC_ID_NONE || video.width <= 0 || video.height <= 0) {
+    media_log::Debug("no stream to record\n");
+    return false;
+  }
+  return startOwnWith(recording::OwnKind::Local, path, video, true);
+}
+
+bool CMediaEngine::startOwnWith(recording::OwnKind kind, const std::string& path,
+                                const RecordingFile::VideoParameters& video, bool stream) {
+  // A recording still present is finished first.
+  StopOwnRecording();
+  sys::MutexLock a(m_aacLock);
+  if (!openAacLocked()) return false;
   RecordingFile::Open why = RecordingFile::Open::Ok;
   auto file = RecordingFile::Create(path, "mp4", *m_aac, video, &why);
   if (!file) {
@@ -234,6 +250,9 @@ bool CMediaEngine::startOwn(recording::OwnKind kind, const std::string& path) {
   m_own = std::move(file);
   m_ownScreen = kind == recording::OwnKind::Screen;
   m_ownWaitingForKey = true;
+  m_ownStream = stream;
+  m_streamOffset = INT64_MIN;
+  m_streamLast = INT64_MIN;
   if (m_ownScreen)
     m_screenTiming = VideoTiming{.start = t};
   else
@@ -320,10 +339,61 @@ bool CMediaEngine::StopRemoteRecording() {
   return r == 0;
 }
 
+bool CMediaEngine::OwnRecordingOfStream() {
+  sys::MutexLock g(m_ownLock);
+  return m_own && m_ownStream;
+}
+
+void CMediaEngine::RecordOwnStreamPacket(const uint8_t* data, int size, bool key, int64_t ptsUs,
+                                         int64_t dtsUs) {
+  if (!m_recordingFlag.load() || !data || size <= 0) return;
+  // Bursts after a stall put the source's times up to a read's time-out
+  // (10 s) off the arrival; only a jump beyond that, or backwards, is the
+  // source's clock itself.
+  constexpr int64_t kResyncUs = 10000000;
+  std::string failed;
+  {
+    sys::MutexLock g(m_ownLock);
+    if (!m_own || !m_ownStream || !m_recordingFlag.load()) return;
+    if (m_ownWaitingForKey && !key) return;
+    m_ownWaitingForKey = false;
+    if (!m_streamPacket) m_streamPacket = ff::MakePacket();
+    AVPacket* pkt = m_streamPacket.get();
+    if (!pkt || av_new_packet(pkt, size) < 0) return;
+    std::memcpy(pkt->data, data, size_t(size));
+    if (key) pkt->flags |= AV_PKT_FLAG_KEY;
+    const int64_t arrival = std::max<int64_t>(0, now() - m_cameraTiming.start);
+    int64_t dts = dtsUs != AV_NOPTS_VALUE ? dtsUs : ptsUs;
+    int64_t pts = ptsUs != AV_NOPTS_VALUE ? ptsUs : dts;
+    if (dts == AV_NOPTS_VALUE) {
+      pts = dts = arrival;
+    } else {
+      // Decoding comes before showing: the arrival places the decoding time.
+      const bool placed = m_streamOffset != INT64_MIN;
+      if (!placed || std::llabs(dts + m_streamOffset - arrival) > kResyncUs ||
+          dts + m_streamOffset <= m_streamLast)
+        m_streamOffset = (placed ? std::max(arrival, m_streamLast + 1) : arrival) - dts;
+      dts += m_streamOffset;
+      pts += m_streamOffset;
+    }
+    pkt->pts = pts;
+    pkt->dts = dts;
+    m_streamLast = dts;
+    if (!m_own->WriteVideo(pkt, {1, 1000000})) {
+      failed = m_own->TemporaryPath();
+      m_recordingFlag.store(0);
+      m_own->Abandon();
+      m_own.reset();
+    }
+    av_packet_unref(pkt);
+  }
+  if (!failed.empty()) reportWriteFailure(failed);
+}
+
 int64_t CMediaEngine::stampFrame(bool* forceKey) {
   if (!m_recordingFlag.load()) return -2;
   sys::MutexLock g(m_ownLock);
-  if (!m_own) return -2;
+  if (!m_own || m_ownStream) return -2;
   VideoTiming& timing = m_ownScreen ? m_screenTiming : m_cameraTiming;
   const int64_t t = now();
   if (m_ownScreen && timing.start == 0) timing.start = t;
@@ -351,7 +421,7 @@ void CMediaEngine::writeOwnVideo(const AVPacket* packet, int64_t stamp) {
   std::string failed;
   {
     sys::MutexLock g(m_ownLock);
-    if (m_own && m_recordingFlag.load()) {
+    if (m_own && !m_ownStream && m_recordingFlag.load()) {
       const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
       if (key) m_ownWaitingForKey = false;
       if (!m_ownWaitingForKey && !m_own->WriteVideo(pkt, {1, m_frameRate > 0 ? m_frameRate : 25})) {

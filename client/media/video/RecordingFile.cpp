@@ -66,7 +66,7 @@ std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& finalPat
     vp->extradata_size = video.extradataSize;
   }
   file->m_video->time_base = video.timeBase;
-  file->m_video->avg_frame_rate = av_inv_q(video.timeBase);
+  file->m_video->avg_frame_rate = video.frameRate.num > 0 ? video.frameRate : av_inv_q(video.timeBase);
   if (!(format->flags & AVFMT_NOFILE)) {
     const int r = avio_open(&oc->pb, file->m_temporary.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) {

@@ -25,6 +25,7 @@ class RecordingFile {
     AVRational timeBase{1, 25};
     const uint8_t* extradata = nullptr;  // may be null (the stream carries its headers)
     int extradataSize = 0;
+    AVRational frameRate{0, 1};  // 0: one picture per tick of `timeBase`
   };
   enum class Open { Ok, NoFormat, NameTooLong, CannotOpen, HeaderFailed, NoMemory };
 

@@ -191,6 +191,14 @@ TEST_F(SettingsFixture, PasswordIsStoredProtectedAndOlderFormsAreReadOnce) {
   EXPECT_EQ(Make()->GetSecretKey(), "sk-123");
   EXPECT_NE(FileValue("Secret_key"), "sk-123");
   EXPECT_EQ(Make()->GetSecretKey(), "sk-123");
+  // And the network camera's ONVIF password, set or found in clear.
+  Make()->SetOnvifPassword("cam pw");
+  EXPECT_EQ(FileValue("onvifPassword").value_or("").find("cam pw"), std::string::npos);
+  EXPECT_EQ(Make()->GetOnvifPassword(), "cam pw");
+  CIniFile(ini()).WriteString("Client", "onvifPassword", "12345", true);
+  EXPECT_EQ(Make()->GetOnvifPassword(), "12345");
+  EXPECT_NE(FileValue("onvifPassword"), "12345");
+  EXPECT_EQ(Make()->GetOnvifPassword(), "12345");
   // A key file others may read is not used.
   ::chmod(keyFile().c_str(), 0644);
   EXPECT_EQ(Make()->GetPassword(), "");

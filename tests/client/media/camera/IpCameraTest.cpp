@@ -2,7 +2,8 @@
 // records' headers per codec (flag, key frames, sequences from 1 and after
 // the wrap), the packets decoding to the source's colour, the tone in
 // 16 kHz blocks, the boxes of a stream without video and of a wrong path,
-// the address cut, and a stop while the server says nothing.
+// the address cut, a stop while the server says nothing, and the local
+// recording of the camera's packets read back.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -19,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordingProbe.h"
 #include "client/media/camera/CIpCamera.h"
 #include "client/media/camera/OnvifUri.h"
+#include "client/media/link/IpCameraRecording.h"
+#include "client/media/video/VideoTestSupport.h"
 #include "support/BuildPath.h"
 #include "support/TestSupport.h"
 
@@ -67,11 +72,14 @@ class Recorder : public CIpCamera::Sink {
   void SystemMessage(const std::string& text) override {
     note([&] { messages.push_back(text); });
   }
-  void VideoStarted(int width, int height) override {
-    note([&] { size = {width, height}; });
+  void VideoStarted(const CIpCamera::VideoFormat& found) override {
+    note([&] {
+      size = {found.width, found.height};
+      format = found;
+    });
   }
-  void VideoRecord(std::span<const uint8_t> record, uint8_t codec, int32_t sequence, bool key) override {
-    note([&] { records.push_back({{record.begin(), record.end()}, codec, sequence, key}); });
+  void VideoRecord(const CIpCamera::VideoPacket& p) override {
+    note([&] { records.push_back({{p.record.begin(), p.record.end()}, p.codec, p.sequence, p.key}); });
   }
   void AudioBlock(std::span<const int16_t> samples) override {
     note([&] { blocks.emplace_back(samples.begin(), samples.end()); });
@@ -90,6 +98,7 @@ class Recorder : public CIpCamera::Sink {
   std::vector<bool> failures;
   std::vector<std::string> messages;
   std::pair<int, int> size{0, 0};
+  CIpCamera::VideoFormat format;
   std::vector<Record> records;
   std::vector<std::vector<int16_t>> blocks;
   bool ended = false;
@@ -302,6 +311,100 @@ TEST_F(IpCamera, StopEndsAReadTheServerNeverAnswers) {
   ::close(listener);
 }
 
+// The camera engine's local recording fed as the program feeds it: each
+// packet as it is sent, and the camera's sound.
+class RecordingSink : public Recorder {
+ public:
+  explicit RecordingSink(CMediaEngine& e) : engine(e) {}
+  void VideoRecord(const CIpCamera::VideoPacket& p) override {
+    ipcamera::RecordPacket(engine, p);
+    Recorder::VideoRecord(p);
+  }
+  void AudioBlock(std::span<const int16_t> samples) override {
+    if (engine.OwnRecording()) engine.EncodeAudioFrame(nullptr, 480, samples.data());
+    Recorder::AudioBlock(samples);
+  }
+  CMediaEngine& engine;
+};
+
+TEST_F(IpCamera, LocalRecordingTakesTheCamerasPacketsAsTheyCome) {
+  struct Case {
+    const char* mount;
+    const char* codec;
+  };
+  const Case cases[] = {{"/h264", "h264"}, {"/hevc", "hevc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mount);
+    videotest::FakeHost host;
+    CMediaEngine engine(&host, "software");
+    RecordingSink recorder(engine);
+    CIpCamera cam(recorder, "me");
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "camera.mp4").string();
+    ASSERT_TRUE(cam.Start(Address(c.mount)));
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.size.first > 0 || recorder.ended; }));
+    CIpCamera::VideoFormat format;
+    {
+      std::lock_guard lock(recorder.mutex);
+      format = recorder.format;
+    }
+    // No encoder: the stream's own codec and size.
+    ASSERT_TRUE(engine.StartLocalRecordingOfStream(path, ipcamera::RecordingParameters(format)));
+    engine.SetOwnRecording(true);
+    EXPECT_TRUE(engine.OwnRecordingOfStream());
+    const auto begin = std::chrono::steady_clock::now();
+    const size_t before = [&] {
+      std::lock_guard lock(recorder.mutex);
+      return recorder.records.size();
+    }();
+    // Three seconds of the ten-a-second source.
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.records.size() >= before + 30 || recorder.ended; }));
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double cameraSeconds = [&] {
+      std::lock_guard lock(recorder.mutex);
+      return double(recorder.records.size() - before) / 10;
+    }();
+    ASSERT_TRUE(engine.StopOwnRecording());
+    cam.Stop();
+    EXPECT_FALSE(engine.OwnRecordingOfStream());
+
+    const recordingtest::Probe p = recordingtest::ProbeFile(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_NE(p.format.find("mp4"), std::string::npos) << p.format;
+    const recordingtest::ProbedStream* video = p.Stream("video");
+    const recordingtest::ProbedStream* audio = p.Stream("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, c.codec);
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_EQ(audio->codec, "aac");
+    // As long as it ran, or as the camera's time it holds where a loaded
+    // machine read the camera late and then in a burst.
+    EXPECT_NEAR(p.duration, std::max(recorded, cameraSeconds), 0.6);
+    // From the first key frame on, every packet the camera sent, each
+    // picture a tenth of a second after the one before: the camera's own
+    // times, with the HEVC source's B-frames shown in their order (the
+    // last few may wait for B-frames the stop cut off).
+    EXPECT_GE(video->pts.size(), 20u);
+    std::vector<double> shown = video->pts;
+    std::sort(shown.begin(), shown.end());
+    for (size_t i = 1; i + 3 < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.1, 0.02) << i;
+  }
+}
+
+TEST(IpCameraRecording, WithoutAStreamNothingStarts) {
+  videotest::FakeHost host;
+  CMediaEngine engine(&host, "software");
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "camera.mp4").string();
+  EXPECT_FALSE(engine.StartLocalRecordingOfStream(path, ipcamera::RecordingParameters({})));
+  // Packets while nothing records are dropped.
+  const uint8_t packet[] = {0, 0, 0, 1, 0x65, 0x88};
+  engine.RecordOwnStreamPacket(packet, sizeof packet, true, 0, 0);
+  EXPECT_FALSE(engine.OwnRecording());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(IpCameraAddress, UserInformationIsMasked) {
   EXPECT_EQ(MaskUserInfo("rtsp://admin:p%40ss@10.0.0.5:554/Streaming"), "rtsp://***@10.0.0.5:554/Streaming");
   EXPECT_EQ(MaskUserInfo("rtsp://10.0.0.5/a@b"), "rtsp://10.0.0.5/a@b");
@@ -332,6 +435,28 @@ TEST(OnvifDiscovery, CredentialsGoIntoTheStreamAddress) {
     EXPECT_EQ(rtsp_uri_insert_credentials(c.uri, c.user, c.password, out, c.size), c.result) << c.uri;
     EXPECT_STREQ(out, c.made) << c.uri;
   }
+}
+
+TEST(OnvifDiscovery, ShownAddressesLeaveThePasswordOutAndOpenWithIt) {
+  struct Case {
+    const char *address, *shown, *opened;
+  };
+  // The account: "a@b" / "p:/w d".
+  const Case cases[] = {
+      {"rtsp://a%40b:p%3A%2Fw%20d@10.0.0.5/s", "rtsp://a%40b@10.0.0.5/s",
+       "rtsp://a%40b:p%3A%2Fw%20d@10.0.0.5/s"},
+      {"rtsp://a%40b@10.0.0.5/s", "rtsp://a%40b@10.0.0.5/s", "rtsp://a%40b:p%3A%2Fw%20d@10.0.0.5/s"},
+      // Another user, or none, opens as typed.
+      {"rtsp://other@10.0.0.5/s", "rtsp://other@10.0.0.5/s", "rtsp://other@10.0.0.5/s"},
+      {"rtsp://10.0.0.5/s@x", "rtsp://10.0.0.5/s@x", "rtsp://10.0.0.5/s@x"},
+      {"rtsp://u:@h/s", "rtsp://u@h/s", "rtsp://u:@h/s"},
+      {"no-scheme", "no-scheme", "no-scheme"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
+    EXPECT_EQ(WithKeptPassword(c.address, "a@b", "p:/w d"), c.opened) << c.address;
+  }
+  EXPECT_EQ(WithKeptPassword("rtsp://a%40b@h/s", "a@b", ""), "rtsp://a%40b@h/s");
 }
 
 }  // namespace

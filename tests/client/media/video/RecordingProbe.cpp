@@ -76,6 +76,8 @@ Probe ProbeFile(const std::string& path) {
       if (field == "codec_name") s.codec = value;
       if (field == "sample_rate") s.sampleRate = std::atoi(value.c_str());
       if (field == "channels") s.channels = std::atoi(value.c_str());
+      if (field == "width") s.width = std::atoi(value.c_str());
+      if (field == "height") s.height = std::atoi(value.c_str());
     }
     if (key.rfind("packets.packet.", 0) == 0) {
       const std::string field = key.substr(key.find('.', 15) + 1);

@@ -13,6 +13,8 @@ struct ProbedStream {
   std::string codec;
   int sampleRate = 0;
   int channels = 0;
+  int width = 0;  // pictures
+  int height = 0;
   std::vector<double> pts;  // the packets' presentation times, in file order
 };
 struct Probe {
