@@ -503,7 +503,14 @@ class Meeting {
     waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 30s, 100ms);
     if (picture) click(1);
     preview = FindPicture(aScreen);
-    if (m_three) std::this_thread::sleep_for(3s);  // the others' pictures reach alice's screen
+    if (m_three && picture) {
+      // The others' pictures reach the screens, and bob's window may have
+      // laid its panes out anew for carol's: alice's picture is found again.
+      std::this_thread::sleep_for(3s);
+      RaiseBob();
+      waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 10s, 100ms);
+      preview = FindPicture(aScreen);
+    }
     Grab(hosts.a, prefix + "alice-shown.png");
     Grab(hosts.b, prefix + "bob-shown.png");
     if (!picture) return fail("bob's window did not show alice's picture");
