@@ -1,28 +1,45 @@
-// A meeting of two through the real programs at 720p30, beside the engine
-// benchmarks of the same run. Host A is this process's own network
-// namespace, host B a second one joined to it by a veth pair; each host has
-// its own Xvfb (with a window manager) and its own PulseAudio. The DIZ runs
-// on A with a room and two users made by its own commands; Tandora "alice"
-// (chairman) runs on A, Tandora "bob" on B over the veth pair. Alice's
-// camera is a lavfi test picture at 1280x720, 30 fps, with a magenta frame
-// and the wall clock's milliseconds (16 bits, each bit a block over its
-// complement) drawn into its top rows as each picture leaves the source;
-// her microphone is the monitor of a sink the bench plays speech bursts
-// into; bob has no camera. The server's peer-to-peer video setting has
-// every camera on from the start; the chairman shows her video and audio
-// to the room with two clicks in her member list. Then, for the measured
-// seconds:
+// A meeting through the real programs, in three phases, each on hosts of
+// its own: host A is this process's own network namespace, host B a second
+// one joined to it by a veth pair; each host has its own Xvfb (with a
+// window manager) and its own PulseAudio. The DIZ runs on A with a room and
+// three users made by its own commands. Needs root.
+//
+// two: a meeting of two at 720p30 beside the engine benchmarks of the same
+// run. Tandora "alice" (chairman) runs on A, Tandora "bob" on B over the
+// veth pair. Alice's camera is a lavfi test picture at 1280x720, 30 fps,
+// with a magenta frame and the wall clock's milliseconds (16 bits, each bit
+// a block over its complement) drawn into its top rows as each picture
+// leaves the source; her microphone is the monitor of a sink the bench
+// plays speech bursts into; bob has no camera. The server's peer-to-peer
+// video setting has every camera on from the start; the chairman shows her
+// video and audio to the room with two clicks in her member list. Then,
+// for the measured seconds:
 //  - glass to glass: B's screen is read back (X GetImage of the code's
 //    rows in bob's video window) every 2 ms, and each new code gives now
 //    minus the capture time; A's own preview of the camera the same way;
 //  - mouth to ear: A's microphone and B's speakers (their monitors, on the
 //    two sound servers, each sample timed from the stream's latency) give
 //    each burst's delay;
-//  - each client's CPU, from /proc/PID/stat.
+//  - each client's CPU and the DIZ's, from /proc/PID/stat.
 // Then bench/video's and bench/audio's programs run in turn for the engine
-// figures, and one table gives both and their ratios. Both windows are
-// grabbed to PNG under the build's artifacts/meeting-bench. Needs root.
-//   meeting_bench [--seconds S] [--bursts N] [--smoke] [--meeting-only]
+// figures, and one table gives both and their ratios.
+//
+// screen: alice shares her 1920x1080 desktop, on which a window of the
+// bench's own shows a time code anew for every picture, to bob's screen
+// through the DIZ, beside bench/screen's plain peer (ffmpeg's x11grab +
+// libx264 to ffplay on B) run just before it (ScreenMeasure.h): pictures
+// per second and glass-to-glass p50/p95 at B, the sender's CPU and the
+// bytes towards B, and the ratios.
+//
+// three: alice on A as in the first phase; bob and carol, each with a
+// Tandora of his or her own, on B, both with a colourless test picture at
+// the same size and rate, and a tone in B's microphone; the chairman shows
+// the three cameras and the three microphones to the room. Alice's picture
+// on bob's screen, each client's CPU and the DIZ's, beside the meeting of
+// two of the same run, and the ratios.
+//
+// The windows are grabbed to PNG under the build's artifacts/meeting-bench.
+//   meeting_bench [--phase two,screen,three] [--seconds S] [--bursts N] [--smoke] [--meeting-only]
 #include <pulse/simple.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +60,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenMeasure.h"
 #include "SpeechBursts.h"
 #include "capture/CaptureDevices.h"
 #include "client/core/MemberListRules.h"
@@ -105,24 +123,6 @@ double cpuSecondsOfStat(const std::string& path) {
   return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 double cpuSecondsOf(pid_t pid) { return cpuSecondsOfStat("/proc/" + std::to_string(pid) + "/stat"); }
-
-// The program itself under its launcher (the clients run under a shell
-// script that gives them a session bus): the first process below `pid`
-// whose name is `name`, else `pid`.
-pid_t programUnder(pid_t pid, const std::string& name) {
-  std::vector<pid_t> look{pid};
-  for (size_t i = 0; i < look.size() && i < 64; ++i) {
-    std::string comm = testsupport::readFile("/proc/" + std::to_string(look[i]) + "/comm");
-    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == name) return look[i];
-    std::error_code ec;
-    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(look[i]) + "/task", ec)) {
-      std::istringstream children(testsupport::readFile(t.path() / "children"));
-      for (pid_t child = 0; children >> child;) look.push_back(child);
-    }
-  }
-  return pid;
-}
 
 // CPU seconds so far of each thread of a process by the thread's name
 // (threads of one name added; the main thread is the window thread).
@@ -407,7 +407,8 @@ struct Options {
   double seconds = 20;
   int bursts = 30;
   bool smoke = false;
-  bool engines = true;  // --meeting-only: without the engines' programs
+  bool engines = true;                           // --meeting-only: without the engines' programs
+  bool two = true, screen = true, three = true;  // --phase: the phases to run
 };
 
 std::string Ms(double v) {
@@ -426,56 +427,99 @@ std::string Ratio(double a, double b) {
   return r;
 }
 
+// bob's and carol's cameras in the meeting of three: the same test picture
+// at the same size and rate, without colour, so that no magenta of theirs
+// is taken for alice's frame.
+const std::string kGreyCamera = "testsrc2,realtime,hue=s=0";
+
 class Meeting {
  public:
+  // `three`: carol's Tandora on B beside bob's, every member with a camera
+  // and a tone in B's microphone, so that bob's and carol's microphones
+  // carry sound too.
+  explicit Meeting(bool three) : m_three(three) {
+    hosts.carolOnB = three;
+    if (three) hosts.b.toneHz = 440;
+  }
   ~Meeting() { hosts.Stop(); }
 
   bool Start(const fs::path& root) {
     fs::create_directories(kArtifacts);
     if (std::string error = hosts.Start(root); !error.empty()) return fail(error);
-    // Each member's camera is on from the start (bob has none): the server
-    // starts again with that setting.
+    // Each member's camera is on from the start (in the meeting of two bob
+    // has none): the server starts again with that setting.
     if (!hosts.diz.Signal(SIGTERM) || hosts.diz.WaitExit(20s) != 0) return fail("the DIZ did not stop");
     testclient::WriteSettings(hosts.server,
                               {{"PassWordValidate", "1"}, {"WebLogin", "3"}, {"isP2PVideo", "1"}});
     if (!hosts.diz.Start(hosts.server) || !hosts.diz.WaitListening())
       return fail("DIZ: " + hosts.diz.Output());
-    writeClientSettings(hosts.a, kCamera);
-    writeClientSettings(hosts.b, "");
-    if (!hosts.StartAlice(TANDORA_PATH, kCamera) || !hosts.StartBob(TANDORA_PATH, ""))
+    const std::string others = m_three ? kGreyCamera : "";
+    writeClientSettings(hosts.a.ClientHome(), kCamera);
+    writeClientSettings(hosts.b.ClientHome(), others);
+    if (!hosts.StartAlice(TANDORA_PATH, kCamera) || !hosts.StartBob(TANDORA_PATH, others))
       return fail("a client did not start");
-    if (!hosts.a.MainWindow(60s) || !hosts.b.MainWindow(60s))
+    if (!hosts.a.MainWindow(60s) || !(bobWindow = hosts.MainWindowOf(hosts.bob, hosts.b, 60s)))
       return fail("a main window did not open:\n" + hosts.a.ClientOutput() + hosts.b.ClientOutput());
+    if (m_three) {
+      // carol after bob, so that the member list's rows are in a known
+      // order (the newest first: carol, bob, alice).
+      if (!waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 30s, 100ms))
+        return fail("bob is not in the room");
+      writeClientSettings(hosts.CarolHome(), kGreyCamera);
+      if (!hosts.StartCarolClient(TANDORA_PATH, kGreyCamera)) return fail("carol's client did not start");
+      if (!hosts.MainWindowOf(hosts.carolClient, hosts.b, 60s))
+        return fail("carol's main window did not open:\n" + hosts.CarolOutput());
+    }
+    if (!waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == (m_three ? 3 : 2); }, 30s, 100ms))
+      return fail("not every member is in the room");
     return true;
   }
 
-  // The chairman shows her video and audio to the room; bob's screen shows
-  // her picture.
-  bool ShowAlice() {
-    Grab(hosts.a, "alice-entered.png");
-    Grab(hosts.b, "bob-entered.png");
+  // The chairman shows her video and audio to the room (in the meeting of
+  // three every member's); bob's screen shows her picture.
+  bool Show() {
+    const std::string prefix = m_three ? "three-" : "";
+    Grab(hosts.a, prefix + "alice-entered.png");
+    Grab(hosts.b, prefix + "bob-entered.png");
     Screen aScreen(hosts.a.display), bScreen(hosts.b.display);
     if (!aScreen.Ok() || !bScreen.Ok()) return fail("a screen cannot be read");
     // Her row in her member list: the one with the chairman's red figure
-    // at its start (the list is the left pane's third part).
+    // at its start (the list is the left pane's third part); in the
+    // meeting of three bob's and carol's rows are above hers.
     std::optional<int> row;
     waitUntil([&] { return (row = ChairmanRow(aScreen)).has_value(); }, 20s, 100ms);
     if (!row) return fail("alice's member list shows no chairman");
-    // Her video cell; once bob shows her picture, her audio cell: the room
-    // takes both.
+    const int rows = m_three ? 3 : 1;
+    // The video cells; once bob shows her picture, the audio cells: the
+    // room takes them.
     auto click = [&](int column) {
-      hosts.a.X("xdotool mousemove " + std::to_string(CellX(column)) + " " + std::to_string(*row) +
-                " click 1");
+      for (int i = 0; i < rows; ++i)
+        hosts.a.X("xdotool mousemove " + std::to_string(CellX(column)) + " " +
+                  std::to_string(*row - i * kRowPitch) + " click 1 sleep 0.3");
     };
     click(2);
+    // bob's window in front of carol's on B.
+    RaiseBob();
     waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 30s, 100ms);
     if (picture) click(1);
     preview = FindPicture(aScreen);
-    Grab(hosts.a, "alice-shown.png");
-    Grab(hosts.b, "bob-shown.png");
+    if (m_three && picture) {
+      // The others' pictures reach the screens, and bob's window may have
+      // laid its panes out anew for carol's: alice's picture is found again.
+      std::this_thread::sleep_for(3s);
+      RaiseBob();
+      waitUntil([&] { return (picture = FindPicture(bScreen)).has_value(); }, 10s, 100ms);
+      preview = FindPicture(aScreen);
+    }
+    Grab(hosts.a, prefix + "alice-shown.png");
+    Grab(hosts.b, prefix + "bob-shown.png");
     if (!picture) return fail("bob's window did not show alice's picture");
     if (!preview) return fail("alice's window does not show her own camera");
     return true;
+  }
+
+  void RaiseBob() {
+    if (bobWindow) hosts.b.X("xdotool windowactivate --sync " + bobWindow->id);
   }
 
   std::string Grab(const Host& h, const std::string& file) {
@@ -488,20 +532,24 @@ class Meeting {
   const std::string& Error() const { return m_error; }
   meetinghosts::TwoHosts hosts;
   std::optional<Rect> picture, preview;  // on B's screen; alice's own on A's
+  std::optional<testx11::Window> bobWindow;
 
  private:
+  // The member list's rows, one below the other.
+  static constexpr int kRowPitch = 20;
+
   bool fail(const std::string& why) {
     m_error = why;
     return false;
   }
   // The client's settings file: the camera (the lavfi one, or none) and the
   // sending format; the sound devices are the sound server's defaults.
-  void writeClientSettings(const Host& host, const std::string& camera) {
+  static void writeClientSettings(const fs::path& home, const std::string& camera) {
     ::setenv(capture::kTestCameraVariable, camera.c_str(), 1);
     const int cameraNumber = int(capture::ListDevices().size());
     ::unsetenv(capture::kTestCameraVariable);
-    fs::create_directories(host.ClientHome());
-    const CIniFile ini((host.ClientHome() / "Client.ini").string());
+    fs::create_directories(home);
+    const CIniFile ini((home / "Client.ini").string());
     ini.WriteString("Client", "isMultiExe", "1", true);
     ini.WriteInt("Client", "videodeviceID", cameraNumber);
     ini.WriteInt("Client", "imageWidth", kWidth);
@@ -511,101 +559,130 @@ class Meeting {
   }
 
   static inline const char* const kArtifacts = ARTIFACT_DIR;
+  bool m_three;
   std::string m_error;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::unsetenv(capture::kTestCameraVariable);
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--smoke")
-      o.smoke = true, o.seconds = 5, o.bursts = 6;
-    else if (a == "--meeting-only")
-      o.engines = false;
-    else if (a == "--seconds" && i + 1 < argc)
-      o.seconds = std::max(2.0, std::atof(argv[++i]));
-    else if (a == "--bursts" && i + 1 < argc)
-      o.bursts = std::max(5, std::atoi(argv[++i]));
-  }
-  if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace()) {
-    std::fputs("meeting_bench: needs a network namespace of its own (run as root)\n", stderr);
-    return 1;
-  }
-  testsupport::TempDir work;
-  echotest::SignalMaker maker(work.path());
-  Samples speech;
-  if (!maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.", speech)) {
-    std::fprintf(stderr, "meeting_bench: %s\n", maker.Error().c_str());
-    return 1;
-  }
-  speech = echotest::Normalised(speech, 0.5);
-  const int bursts = std::max(o.bursts, int(o.seconds));
-  const size_t period = size_t(o.seconds * 16000.0 / bursts);
-
-  std::printf("meeting of two at %dx%d, %d fps, %d kbit/s: %.0f s measured, %d bursts, %u cores\n", kWidth,
-              kHeight, kFps, kKbps, o.seconds, bursts, std::thread::hardware_concurrency());
-  std::fflush(stdout);
+// What one meeting's measured seconds gave.
+struct Figures {
   Glass glass, own;
-  std::vector<double> delays;
-  double aliceCpu = NAN, bobCpu = NAN, dizCpu = NAN;
-  std::string aliceThreads, bobThreads;
+  std::vector<double> delays;            // mouth to ear (the meeting of two)
+  double cpu[4] = {NAN, NAN, NAN, NAN};  // alice, bob, carol, the DIZ: of one core
+  std::string threads[3];                // alice's, bob's, carol's busiest
   std::vector<std::string> pictures;
+};
+
+// The speech played into A's microphone, in bursts.
+struct Speech {
+  Samples samples;
+  int bursts = 0;
+  size_t period = 0;
+};
+
+// A meeting of two (or three) held for the measured seconds under `root`.
+std::optional<Figures> HoldMeeting(const Options& o, bool three, const fs::path& root, const Speech& speech) {
+  Figures f;
+  Meeting meeting(three);
+  if (!meeting.Start(root) || !meeting.Show()) {
+    std::fprintf(stderr, "meeting_bench: %s\n", meeting.Error().c_str());
+    return std::nullopt;
+  }
+  Screen screen(meeting.hosts.b.display);
+  // The buffers settle before the measured seconds.
+  std::this_thread::sleep_for(2s);
+  Recording mouthSide, earSide;
+  if (!three && (!mouthSide.Start(meeting.hosts.a.pulseServer, "mic.monitor") ||
+                 !earSide.Start(meeting.hosts.b.pulseServer, "speaker.monitor"))) {
+    std::fputs("meeting_bench: the sound servers refused a recording\n", stderr);
+    return std::nullopt;
+  }
+  const int clients = three ? 3 : 2;
+  pid_t pids[4] = {screenmeasure::ProgramUnder(meeting.hosts.alice.Pid(), "Tandora"),
+                   screenmeasure::ProgramUnder(meeting.hosts.bob.Pid(), "Tandora"),
+                   three ? screenmeasure::ProgramUnder(meeting.hosts.carolClient.Pid(), "Tandora") : -1,
+                   meeting.hosts.diz.Pid()};
+  double before[4] = {}, after[4] = {};
+  std::map<std::string, double> threads0[3];
+  for (int i = 0; i < 4; ++i)
+    if (pids[i] > 0) before[i] = cpuSecondsOf(pids[i]);
+  for (int i = 0; i < clients; ++i) threads0[i] = threadSeconds(pids[i]);
+  const double t0 = steadySeconds();
+  std::atomic<bool> stop{false};
+  std::thread watcher([&] { f.glass = WatchCodes(screen, *meeting.picture, stop); });
+  Screen aScreen(meeting.hosts.a.display);
+  std::thread ownWatcher([&] { f.own = WatchCodes(aScreen, *meeting.preview, stop); });
   {
-    Meeting meeting;
-    if (!meeting.Start(work.path()) || !meeting.ShowAlice()) {
-      std::fprintf(stderr, "meeting_bench: %s\n", meeting.Error().c_str());
-      return 1;
-    }
-    Screen screen(meeting.hosts.b.display);
-    // The buffers settle before the measured seconds.
-    std::this_thread::sleep_for(2s);
-    Recording mouthSide, earSide;
-    if (!mouthSide.Start(meeting.hosts.a.pulseServer, "mic.monitor") ||
-        !earSide.Start(meeting.hosts.b.pulseServer, "speaker.monitor")) {
-      std::fputs("meeting_bench: the sound servers refused a recording\n", stderr);
-      return 1;
-    }
-    const pid_t pids[] = {programUnder(meeting.hosts.alice.Pid(), "Tandora"),
-                          programUnder(meeting.hosts.bob.Pid(), "Tandora"), meeting.hosts.diz.Pid()};
-    double before[3], after[3];
-    for (int i = 0; i < 3; ++i) before[i] = cpuSecondsOf(pids[i]);
-    const auto aliceThreads0 = threadSeconds(pids[0]), bobThreads0 = threadSeconds(pids[1]);
-    const double t0 = steadySeconds();
-    std::atomic<bool> stop{false};
-    std::thread watcher([&] { glass = WatchCodes(screen, *meeting.picture, stop); });
-    Screen aScreen(meeting.hosts.a.display);
-    std::thread ownWatcher([&] { own = WatchCodes(aScreen, *meeting.preview, stop); });
-    {
-      Mouth mouth;
-      if (!mouth.Start(meeting.hosts.a.pulseServer, "mic", speechbursts::Bursts(bursts, speech, period)))
-        std::fputs("meeting_bench: the mouth did not open\n", stderr);
-      std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
-      const double wall = steadySeconds() - t0;
-      for (int i = 0; i < 3; ++i) after[i] = cpuSecondsOf(pids[i]);
-      aliceCpu = (after[0] - before[0]) / wall;
-      bobCpu = (after[1] - before[1]) / wall;
-      dizCpu = (after[2] - before[2]) / wall;
-      aliceThreads = busiestThreads(aliceThreads0, threadSeconds(pids[0]), wall);
-      bobThreads = busiestThreads(bobThreads0, threadSeconds(pids[1]), wall);
-      stop = true;
-      watcher.join();
-      ownWatcher.join();
-    }
+    Mouth mouth;
+    if (!mouth.Start(meeting.hosts.a.pulseServer, "mic",
+                     speechbursts::Bursts(speech.bursts, speech.samples, speech.period)))
+      std::fputs("meeting_bench: the mouth did not open\n", stderr);
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    const double wall = steadySeconds() - t0;
+    for (int i = 0; i < 4; ++i)
+      if (pids[i] > 0) after[i] = cpuSecondsOf(pids[i]), f.cpu[i] = (after[i] - before[i]) / wall;
+    for (int i = 0; i < clients; ++i)
+      f.threads[i] = busiestThreads(threads0[i], threadSeconds(pids[i]), wall);
+    stop = true;
+    watcher.join();
+    ownWatcher.join();
+  }
+  if (!three) {
     std::this_thread::sleep_for(1s);  // the last burst reaches the ear
     mouthSide.Stop();
     earSide.Stop();
-    delays = Delays(mouthSide.OnsetTimes(), earSide.OnsetTimes(), std::min(1.0, double(period) / 16000.0));
-    pictures.push_back(meeting.Grab(meeting.hosts.a, "alice.png"));
-    pictures.push_back(meeting.Grab(meeting.hosts.b, "bob.png"));
-    for (const std::string& problem : meeting.hosts.Stop())
-      std::fprintf(stderr, "meeting_bench: %s\n", problem.c_str());
+    f.delays =
+        Delays(mouthSide.OnsetTimes(), earSide.OnsetTimes(), std::min(1.0, double(speech.period) / 16000.0));
   }
+  const std::string prefix = three ? "three-" : "";
+  f.pictures.push_back(meeting.Grab(meeting.hosts.a, prefix + "alice.png"));
+  f.pictures.push_back(meeting.Grab(meeting.hosts.b, prefix + "bob.png"));
+  for (const std::string& problem : meeting.hosts.Stop())
+    std::fprintf(stderr, "meeting_bench: %s\n", problem.c_str());
+  return f;
+}
 
-  // The engines, one after the other once the meeting has ended.
+// Whether this namespace has a link of that name (a veth pair of the
+// last phase goes some moments after its namespace).
+bool LinkExists(const std::string& link) {
+  std::istringstream in(testsupport::readFile("/proc/self/net/dev"));
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    name.erase(0, name.find_first_not_of(' '));
+    if (name == link) return true;
+  }
+  return false;
+}
+
+// Screen sharing: the plain peer, then alice's Tandora sharing to bob's,
+// on hosts of their own under `root`.
+std::vector<screenmeasure::Result> ShareScreen(const Options& o, const fs::path& root) {
+  std::vector<screenmeasure::Result> out;
+  meetinghosts::TwoHosts hosts;
+  if (const std::string error = hosts.Start(root); !error.empty()) {
+    std::fprintf(stderr, "meeting_bench: %s\n", error.c_str());
+    return out;
+  }
+  const int seconds = o.smoke ? 3 : int(o.seconds);
+  const std::string artifacts = ARTIFACT_DIR;
+  fs::create_directories(artifacts);
+  out.push_back(screenmeasure::MeasurePlainPeer(hosts, seconds, GRAB_PATH, artifacts + "/screen-plain.png"));
+  if (auto r = screenmeasure::MeasureSharing(hosts, TANDORA_PATH, seconds, GRAB_PATH,
+                                             artifacts + "/screen-bob.png"))
+    out.push_back(*r);
+  else
+    std::fputs("meeting_bench: the clients of the screen sharing did not start\n", stderr);
+  for (const std::string& problem : hosts.Stop())
+    std::fprintf(stderr, "meeting_bench: %s\n", problem.c_str());
+  return out;
+}
+
+double P50(const Glass& g) { return speechbursts::Percentile(g.latencyMs, 0.5); }
+double P95(const Glass& g) { return speechbursts::Percentile(g.latencyMs, 0.95); }
+
+// The meeting of two beside the engines' figures of the same run.
+void PrintTwo(const Options& o, const Figures& two, int bursts) {
   const std::string seconds = std::to_string(int(o.seconds));
   const std::string video = !o.engines ? ""
                                        : RunAndRead({VIDEO_BENCH_PATH, "--seconds", o.smoke ? "3" : seconds},
@@ -639,33 +716,33 @@ int main(int argc, char** argv) {
         videoShown = shown / (o.smoke ? 3.0 : double(int(o.seconds)));
   }
   const double sendEngines = videoSender + audioSender, receiveEngines = videoViewer + audioReceiver;
+  const Glass& glass = two.glass;
+  const double shown = double(glass.latencyMs.size()) / o.seconds;
 
-  std::printf("\n| measure | meeting (programs) | engines | ratio |\n|---|---|---|---|\n");
-  std::printf("| glass-to-glass p50 (ms) | %s | %s | %s |\n",
-              Ms(speechbursts::Percentile(glass.latencyMs, 0.5)).c_str(), Ms(videoP50).c_str(),
-              Ratio(speechbursts::Percentile(glass.latencyMs, 0.5), videoP50).c_str());
-  std::printf("| glass-to-glass p95 (ms) | %s | %s | %s |\n",
-              Ms(speechbursts::Percentile(glass.latencyMs, 0.95)).c_str(), Ms(videoP95).c_str(),
-              Ratio(speechbursts::Percentile(glass.latencyMs, 0.95), videoP95).c_str());
-  std::printf("| pictures shown on B's screen (fps) | %.1f | %s | %s |\n",
-              double(glass.latencyMs.size()) / o.seconds, Ms(videoShown).c_str(),
-              Ratio(double(glass.latencyMs.size()) / o.seconds, videoShown).c_str());
-  std::printf("| camera to A's own preview p50 / p95 (ms) | %s / %s | | |\n",
-              Ms(speechbursts::Percentile(own.latencyMs, 0.5)).c_str(),
-              Ms(speechbursts::Percentile(own.latencyMs, 0.95)).c_str());
+  std::printf(
+      "\n## meeting of two\n\n| measure | meeting (programs) | engines | ratio |\n|---|---|---|---|\n");
+  std::printf("| glass-to-glass p50 (ms) | %s | %s | %s |\n", Ms(P50(glass)).c_str(), Ms(videoP50).c_str(),
+              Ratio(P50(glass), videoP50).c_str());
+  std::printf("| glass-to-glass p95 (ms) | %s | %s | %s |\n", Ms(P95(glass)).c_str(), Ms(videoP95).c_str(),
+              Ratio(P95(glass), videoP95).c_str());
+  std::printf("| pictures shown on B's screen (fps) | %.1f | %s | %s |\n", shown, Ms(videoShown).c_str(),
+              Ratio(shown, videoShown).c_str());
+  std::printf("| camera to A's own preview p50 / p95 (ms) | %s / %s | | |\n", Ms(P50(two.own)).c_str(),
+              Ms(P95(two.own)).c_str());
   std::printf("| pictures shown in A's own preview (fps) | %.1f | | |\n",
-              double(own.latencyMs.size()) / o.seconds);
-  std::printf("| mouth-to-ear p50 (ms) | %s | %s | %s |\n", Ms(speechbursts::Percentile(delays, 0.5)).c_str(),
-              Ms(audioP50).c_str(), Ratio(speechbursts::Percentile(delays, 0.5), audioP50).c_str());
+              double(two.own.latencyMs.size()) / o.seconds);
+  std::printf("| mouth-to-ear p50 (ms) | %s | %s | %s |\n",
+              Ms(speechbursts::Percentile(two.delays, 0.5)).c_str(), Ms(audioP50).c_str(),
+              Ratio(speechbursts::Percentile(two.delays, 0.5), audioP50).c_str());
   std::printf("| mouth-to-ear p95 (ms) | %s | %s | %s |\n",
-              Ms(speechbursts::Percentile(delays, 0.95)).c_str(), Ms(audioP95).c_str(),
-              Ratio(speechbursts::Percentile(delays, 0.95), audioP95).c_str());
-  std::printf("| bursts heard | %zu of %d | | |\n", delays.size(), bursts);
-  std::printf("| alice's CPU, sending (of one core) | %s | %s | %s |\n", Share(aliceCpu).c_str(),
-              Share(sendEngines).c_str(), Ratio(aliceCpu, sendEngines).c_str());
-  std::printf("| bob's CPU, receiving (of one core) | %s | %s | %s |\n", Share(bobCpu).c_str(),
-              Share(receiveEngines).c_str(), Ratio(bobCpu, receiveEngines).c_str());
-  std::printf("| the DIZ's CPU (of one core) | %s | | |\n", Share(dizCpu).c_str());
+              Ms(speechbursts::Percentile(two.delays, 0.95)).c_str(), Ms(audioP95).c_str(),
+              Ratio(speechbursts::Percentile(two.delays, 0.95), audioP95).c_str());
+  std::printf("| bursts heard | %zu of %d | | |\n", two.delays.size(), bursts);
+  std::printf("| alice's CPU, sending (of one core) | %s | %s | %s |\n", Share(two.cpu[0]).c_str(),
+              Share(sendEngines).c_str(), Ratio(two.cpu[0], sendEngines).c_str());
+  std::printf("| bob's CPU, receiving (of one core) | %s | %s | %s |\n", Share(two.cpu[1]).c_str(),
+              Share(receiveEngines).c_str(), Ratio(two.cpu[1], receiveEngines).c_str());
+  std::printf("| the DIZ's CPU (of one core) | %s | | |\n", Share(two.cpu[3]).c_str());
   std::printf(
       "\nmeeting: the real programs, windows painted and read back from the screen; engines: bench/video's\n"
       "camera engine to a viewer's engine (no window, no conference core) and bench/audio's client audio\n"
@@ -673,12 +750,164 @@ int main(int argc, char** argv) {
   std::printf("\nengines: video sender %s + audio sender %s; video viewer %s + audio receiver %s\n",
               Share(videoSender).c_str(), Share(audioSender).c_str(), Share(videoViewer).c_str(),
               Share(audioReceiver).c_str());
-  std::printf("alice's busiest threads: %s\nbob's busiest threads: %s\n", aliceThreads.c_str(),
-              bobThreads.c_str());
+  std::printf("alice's busiest threads: %s\nbob's busiest threads: %s\n", two.threads[0].c_str(),
+              two.threads[1].c_str());
   std::printf("B's screen: %d reads, %d unreadable (a picture being drawn)\n", glass.reads, glass.unreadable);
-  std::printf("windows: %s %s\n", pictures[0].c_str(), pictures[1].c_str());
+  std::printf("windows: %s %s\n", two.pictures[0].c_str(), two.pictures[1].c_str());
   if (o.engines)
     std::printf("the engines' own tables: %s/video-bench.txt %s/audio-bench.txt\n", ARTIFACT_DIR,
                 ARTIFACT_DIR);
-  return 0;
+}
+
+void PrintScreen(const std::vector<screenmeasure::Result>& results) {
+  std::printf("\n## screen sharing, 1920x1080 at %d fps\n\n", screenmeasure::kFps);
+  const screenmeasure::Result* plain = results.size() > 0 && results[0].found ? &results[0] : nullptr;
+  const screenmeasure::Result* share = results.size() > 1 && results[1].found ? &results[1] : nullptr;
+  if (!share) std::puts("Tandora's sharing: the region never showed on B's screen");
+  if (!plain) std::puts("the plain peer: the region never showed on B's screen");
+  const auto of = [](const screenmeasure::Result* r, double screenmeasure::Result::*field) {
+    return r ? r->*field : NAN;
+  };
+  struct Row {
+    const char* label;
+    double screenmeasure::Result::*field;
+    double scale;  // to the unit printed
+    bool share;    // printed as a share of one core
+  };
+  const Row rows[] = {
+      {"pictures shown on B's screen (fps)", &screenmeasure::Result::fps, 1, false},
+      {"glass-to-glass p50 (ms)", &screenmeasure::Result::p50, 1, false},
+      {"glass-to-glass p95 (ms)", &screenmeasure::Result::p95, 1, false},
+      {"sender's CPU (of one core)", &screenmeasure::Result::cpu, 0.01, true},
+      {"bytes per second towards B (kB/s)", &screenmeasure::Result::bytesPerSecond, 0.001, false}};
+  std::printf(
+      "| measure | sharing (programs) | plain peer (x11grab + libx264 to ffplay) | ratio "
+      "|\n|---|---|---|---|\n");
+  for (const Row& r : rows) {
+    const double a = of(share, r.field) * r.scale, b = of(plain, r.field) * r.scale;
+    std::printf("| %s | %s | %s | %s |\n", r.label, (r.share ? Share(a) : Ms(a)).c_str(),
+                (r.share ? Share(b) : Ms(b)).c_str(), Ratio(a, b).c_str());
+  }
+  std::printf(
+      "\nsharing: alice's Tandora sharing her screen to bob's through the DIZ, bob's screen read back; "
+      "plain\n"
+      "peer: ffmpeg's x11grab + libx264 (the sharer's rate, quantiser, GOP, preset and threads) as MPEG-TS\n"
+      "over UDP to ffplay on B; sender: alice's Tandora or ffmpeg; ratio = sharing / plain peer.\n");
+  std::printf("screens: %s/screen-bob.png %s/screen-plain.png\n", ARTIFACT_DIR, ARTIFACT_DIR);
+}
+
+void PrintThree(const Options& o, const Figures& three, const Figures* two) {
+  const auto twoCpu = [&](int i) { return two ? two->cpu[i] : NAN; };
+  const double shown3 = double(three.glass.latencyMs.size()) / o.seconds;
+  const double shown2 = two ? double(two->glass.latencyMs.size()) / o.seconds : NAN;
+  const double p50 = two ? P50(two->glass) : NAN, p95 = two ? P95(two->glass) : NAN;
+  std::printf(
+      "\n## meeting of three\n\n| measure | three members | two members | ratio |\n|---|---|---|---|\n");
+  std::printf("| alice's picture on bob's screen p50 (ms) | %s | %s | %s |\n", Ms(P50(three.glass)).c_str(),
+              Ms(p50).c_str(), Ratio(P50(three.glass), p50).c_str());
+  std::printf("| alice's picture on bob's screen p95 (ms) | %s | %s | %s |\n", Ms(P95(three.glass)).c_str(),
+              Ms(p95).c_str(), Ratio(P95(three.glass), p95).c_str());
+  std::printf("| pictures shown on B's screen (fps) | %.1f | %s | %s |\n", shown3, Ms(shown2).c_str(),
+              Ratio(shown3, shown2).c_str());
+  std::printf("| alice's CPU (of one core) | %s | %s | %s |\n", Share(three.cpu[0]).c_str(),
+              Share(twoCpu(0)).c_str(), Ratio(three.cpu[0], twoCpu(0)).c_str());
+  std::printf("| bob's CPU (of one core) | %s | %s | %s |\n", Share(three.cpu[1]).c_str(),
+              Share(twoCpu(1)).c_str(), Ratio(three.cpu[1], twoCpu(1)).c_str());
+  std::printf("| carol's CPU, beside bob's of two (of one core) | %s | %s | %s |\n",
+              Share(three.cpu[2]).c_str(), Share(twoCpu(1)).c_str(), Ratio(three.cpu[2], twoCpu(1)).c_str());
+  std::printf("| the DIZ's CPU (of one core) | %s | %s | %s |\n", Share(three.cpu[3]).c_str(),
+              Share(twoCpu(3)).c_str(), Ratio(three.cpu[3], twoCpu(3)).c_str());
+  std::printf(
+      "\nthree: alice on A, bob and carol on B, three 720p30 cameras and three microphones shown to the "
+      "room\n"
+      "(B's microphone a tone); two: the meeting of two of this run (alice's camera and microphone only);\n"
+      "ratio = three / two.%s\n",
+      two ? "" : " (no meeting of two in this run: --phase two,three)");
+  std::printf("alice's busiest threads: %s\nbob's busiest threads: %s\ncarol's busiest threads: %s\n",
+              three.threads[0].c_str(), three.threads[1].c_str(), three.threads[2].c_str());
+  std::printf("windows: %s %s\n", three.pictures[0].c_str(), three.pictures[1].c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::unsetenv(capture::kTestCameraVariable);
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--smoke") {
+      o.smoke = true, o.seconds = 5, o.bursts = 6;
+    } else if (a == "--meeting-only") {
+      o.engines = false;
+    } else if (a == "--seconds" && i + 1 < argc) {
+      o.seconds = std::max(2.0, std::atof(argv[++i]));
+    } else if (a == "--bursts" && i + 1 < argc) {
+      o.bursts = std::max(5, std::atoi(argv[++i]));
+    } else if (a == "--phase" && i + 1 < argc) {
+      const std::string list = "," + std::string(argv[++i]) + ",";
+      o.two = list.find(",two,") != std::string::npos;
+      o.screen = list.find(",screen,") != std::string::npos;
+      o.three = list.find(",three,") != std::string::npos;
+      if (!o.two && !o.screen && !o.three) {
+        std::fputs("meeting_bench: --phase takes two, screen or three (a comma list)\n", stderr);
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr,
+                   "meeting_bench: unknown option %s\n"
+                   "  meeting_bench [--phase two,screen,three] [--seconds S] [--bursts N] [--smoke] "
+                   "[--meeting-only]\n",
+                   a.c_str());
+      return 2;
+    }
+  }
+  if (::geteuid() != 0 || !testclient::EnterOwnNetworkNamespace()) {
+    std::fputs("meeting_bench: needs a network namespace of its own (run as root)\n", stderr);
+    return 1;
+  }
+  testsupport::TempDir work;
+  echotest::SignalMaker maker(work.path());
+  Speech speech;
+  if (!maker.Speech("en", "Seven green boats sail past the quiet harbour wall before noon.",
+                    speech.samples)) {
+    std::fprintf(stderr, "meeting_bench: %s\n", maker.Error().c_str());
+    return 1;
+  }
+  speech.samples = echotest::Normalised(speech.samples, 0.5);
+  speech.bursts = std::max(o.bursts, int(o.seconds));
+  speech.period = size_t(o.seconds * 16000.0 / speech.bursts);
+
+  std::printf(
+      "meeting at %dx%d, %d fps, %d kbit/s: %.0f s measured per phase, %d bursts, %u cores; phases:%s%s%s\n",
+      kWidth, kHeight, kFps, kKbps, o.seconds, speech.bursts, std::thread::hardware_concurrency(),
+      o.two ? " two" : "", o.screen ? " screen" : "", o.three ? " three" : "");
+  std::fflush(stdout);
+  // Each phase on hosts of its own, one after the other; the next hosts'
+  // veth pair waits for the last one's to go.
+  const auto linkGone = [] {
+    if (!waitUntil([] { return !LinkExists("meet0"); }, 20s, 50ms))
+      std::fputs("meeting_bench: the last phase's veth pair stays\n", stderr);
+  };
+  bool failed = false;
+  std::optional<Figures> two, three;
+  std::vector<screenmeasure::Result> screen;
+  if (o.two) {
+    two = HoldMeeting(o, false, work.path() / "two", speech);
+    failed |= !two;
+  }
+  if (o.screen) {
+    linkGone();
+    screen = ShareScreen(o, work.path() / "screen");
+    failed |= screen.size() < 2 || !screen[1].found;
+  }
+  if (o.three) {
+    linkGone();
+    three = HoldMeeting(o, true, work.path() / "three", speech);
+    failed |= !three;
+  }
+  if (two) PrintTwo(o, *two, speech.bursts);
+  if (o.screen) PrintScreen(screen);
+  if (three) PrintThree(o, *three, two ? &*two : nullptr);
+  return failed ? 1 : 0;
 }

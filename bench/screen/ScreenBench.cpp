@@ -1,248 +1,27 @@
 // Screen sharing through the real programs, beside a plain x11grab and
-// libx264 stream of the same screen. Two hosts as bench/meeting's (host A
-// this process's network namespace, host B joined by a veth pair, each
-// with its own 1920 x 1080 Xvfb). On A a 640 x 360 window of the bench's
-// own, framed in magenta, shows the wall clock's milliseconds (16 bits,
-// each a block over its complement) anew for every picture, beside the
-// static text of A's other windows. In turn, for the measured seconds:
-//  - Tandora: alice (chairman, on A) shares her screen with her member
-//    list's screen cell, bob (on B) watches it in his screen-share view;
-//  - ffmpeg: x11grab of A's screen through libx264 (the same frame rate,
-//    quantiser, GOP, preset and threads as the sharer's encoder) as MPEG-TS
-//    over UDP through the veth pair to ffplay on B.
-// Each: pictures per second and glass-to-glass p50/p95 (B's screen read
-// back every 2 ms, each new code gives now minus its time), the sender's
-// CPU (alice's Tandora, or ffmpeg) and the bytes per second on the veth
-// pair towards B; then the ratios. Needs root.
+// libx264 stream of the same screen (ScreenMeasure.h). Two hosts as
+// bench/meeting's (host A this process's network namespace, host B joined
+// by a veth pair, each with its own 1920 x 1080 Xvfb); on A a window of
+// the bench's own shows a time code anew for every picture. In turn, for
+// the measured seconds, ffmpeg's x11grab + libx264 to ffplay, then alice's
+// Tandora sharing her screen to bob's: pictures per second and
+// glass-to-glass p50/p95 at B, the sender's CPU and the bytes per second
+// towards B; then the ratios. Needs root.
 //   screen_bench [--seconds S] [--smoke]
-#include <sys/stat.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "client/media/video/EncoderSettings.h"
+#include "ScreenMeasure.h"
 #include "support/BuildPath.h"
 #include "support/MeetingHosts.h"
-#include "support/RootScreen.h"
 
-using namespace std::chrono_literals;
 using namespace meetinghosts;
-
-namespace {
-
-constexpr int kFps = 15, kQuality = 3;
-constexpr int kX = 200, kY = 300, kW = 640, kH = 360;  // the changing region on A
-constexpr int kBits = 16, kFrame = 12;
-
-int64_t wallMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-double cpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
-}
-
-// Bytes sent on this namespace's `link` (its line of /proc/self/net/dev).
-long long txBytes(const std::string& link) {
-  std::ifstream in("/proc/self/net/dev");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    name.erase(0, name.find_first_not_of(' '));
-    if (name != link) continue;
-    std::istringstream fields(line.substr(colon + 1));
-    long long v = 0;
-    for (int i = 0; i <= 8 && fields >> v; ++i) {
-      if (i == 8) return v;
-    }
-  }
-  return 0;
-}
-
-// The changing region: a window of A's display painted with the code.
-class CodeWindow {
- public:
-  explicit CodeWindow(const std::string& display) {
-    m_c = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(m_c)) return;
-    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-    m_window = xcb_generate_id(m_c);
-    const uint32_t values[] = {s->black_pixel, 1};
-    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, s->root, kX, kY, kW, kH, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    for (uint32_t colour : {0xFFFFFFu, 0x000000u, 0xFF00FFu}) {
-      const xcb_gcontext_t gc = xcb_generate_id(m_c);
-      xcb_create_gc(m_c, gc, m_window, XCB_GC_FOREGROUND, &colour);
-      m_gc.push_back(gc);
-    }
-    xcb_map_window(m_c, m_window);
-    xcb_flush(m_c);
-  }
-  ~CodeWindow() {
-    if (m_c) xcb_disconnect(m_c);
-  }
-  bool Ok() const { return m_window != 0; }
-  // The milliseconds now as 16 blocks over their complements, in the frame.
-  void Paint(int value) {
-    const xcb_rectangle_t frame[] = {
-        {0, 0, kW, kFrame}, {0, kH - kFrame, kW, kFrame}, {0, 0, kFrame, kH}, {kW - kFrame, 0, kFrame, kH}};
-    xcb_poly_fill_rectangle(m_c, m_window, m_gc[2], 4, frame);
-    const int bw = (kW - 2 * kFrame) / kBits, bh = (kH - 2 * kFrame) / 2;
-    for (int bit = 0; bit < kBits; ++bit) {
-      const bool one = (value >> bit) & 1;
-      const xcb_rectangle_t upper{int16_t(kFrame + bit * bw), int16_t(kFrame), uint16_t(bw), uint16_t(bh)};
-      const xcb_rectangle_t lower{int16_t(kFrame + bit * bw), int16_t(kFrame + bh), uint16_t(bw),
-                                  uint16_t(bh)};
-      xcb_poly_fill_rectangle(m_c, m_window, m_gc[one ? 0 : 1], 1, &upper);
-      xcb_poly_fill_rectangle(m_c, m_window, m_gc[one ? 1 : 0], 1, &lower);
-    }
-    xcb_flush(m_c);
-  }
-
- private:
-  xcb_connection_t* m_c = nullptr;
-  xcb_window_t m_window = 0;
-  std::vector<xcb_gcontext_t> m_gc;
-};
-
-using Screen = testsupport::RootScreen;
-
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// The region's magenta frame on B's screen.
-std::optional<Rect> FindRegion(Screen& screen) {
-  std::vector<uint8_t> px;
-  if (!screen.Read(0, 0, 1920, 1080, px)) return std::nullopt;
-  int x0 = 1920, y0 = 1080, x1 = -1, y1 = -1;
-  for (int y = 0; y < 1080; ++y)
-    for (int x = 0; x < 1920; ++x) {
-      const uint8_t* p = &px[(size_t(y) * 1920 + size_t(x)) * 4];
-      if (p[2] > 180 && p[1] < 90 && p[0] > 180)
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-  if (x1 - x0 < kW / 8 || y1 - y0 < kH / 8) return std::nullopt;
-  return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-std::optional<int> ReadCode(Screen& screen, const Rect& r, std::vector<uint8_t>& px) {
-  if (!screen.Read(r.x, r.y, r.w, r.h, px)) return std::nullopt;
-  const double sx = double(r.w) / kW, sy = double(r.h) / kH;
-  const int bw = (kW - 2 * kFrame) / kBits, bh = (kH - 2 * kFrame) / 2;
-  auto green = [&](double x, double y) {
-    const int ix = std::clamp(int(x * sx), 1, r.w - 2), iy = std::clamp(int(y * sy), 1, r.h - 2);
-    int sum = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) sum += px[(size_t(iy + dy) * size_t(r.w) + size_t(ix + dx)) * 4 + 1];
-    return sum / 9;
-  };
-  int value = 0;
-  for (int bit = 0; bit < kBits; ++bit) {
-    const double cx = kFrame + (bit + 0.5) * bw;
-    const int a = green(cx, kFrame + bh * 0.5), b = green(cx, kFrame + bh * 1.5);
-    if (std::abs(a - b) < 100) return std::nullopt;
-    if (a > b) value |= 1 << bit;
-  }
-  return value;
-}
-
-struct Result {
-  std::string name;
-  double fps = 0, p50 = 0, p95 = 0, cpu = 0, bytesPerSecond = 0;
-  int pictures = 0;
-  bool found = false;
-};
-
-// Paints on A and reads on B for `seconds`; `sender` is the process whose
-// CPU counts.
-Result Measure(const std::string& name, Host& a, Host& b, pid_t sender, int seconds) {
-  Result out;
-  out.name = name;
-  CodeWindow window(a.display);
-  Screen screen(b.display);
-  std::atomic<bool> stop{false};
-  std::thread painter([&] {
-    auto next = std::chrono::steady_clock::now();
-    while (!stop) {
-      window.Paint(int(wallMs() & 0xFFFF));
-      next += std::chrono::milliseconds(1000 / 30);
-      std::this_thread::sleep_until(next);
-    }
-  });
-  std::optional<Rect> region;
-  for (int i = 0; i < 150 && !region; ++i) {
-    region = FindRegion(screen);
-    if (!region) std::this_thread::sleep_for(200ms);
-  }
-  if (region) {
-    out.found = true;
-    const double cpu0 = sender > 0 ? cpuSecondsOf(sender) : 0;
-    const long long bytes0 = txBytes("meet0");
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<double> ages;
-    std::optional<int> last;
-    std::vector<uint8_t> px;
-    int reads = 0, unreadable = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
-      const std::optional<int> code = ReadCode(screen, *region, px);
-      const int64_t now = wallMs();
-      ++reads;
-      if (!code) ++unreadable;
-      if (code && code != last) {
-        last = code;
-        const int64_t age = ((now - *code) % 65536 + 65536) % 65536;
-        if (age < 10000) ages.push_back(double(age));
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::sort(ages.begin(), ages.end());
-    out.pictures = int(ages.size());
-    out.fps = ages.size() / wall;
-    if (!ages.empty()) {
-      out.p50 = ages[ages.size() / 2];
-      out.p95 = ages[std::min(ages.size() - 1, ages.size() * 95 / 100)];
-    }
-    out.cpu = sender > 0 ? (cpuSecondsOf(sender) - cpu0) / wall * 100 : 0;
-    out.bytesPerSecond = (txBytes("meet0") - bytes0) / wall;
-    std::fprintf(stderr, "%s: region %d,%d %dx%d, %d reads, %d unreadable, %zu new codes\n", name.c_str(),
-                 region->x, region->y, region->w, region->h, reads, unreadable, ages.size());
-  }
-  stop = true;
-  painter.join();
-  return out;
-}
-
-}  // namespace
+using screenmeasure::Result;
 
 int main(int argc, char** argv) {
   int seconds = 20;
@@ -263,84 +42,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen_bench: %s\n", error.c_str());
     return 1;
   }
-  const int quantiser = ScreenQuantiser(kQuality, kFps, 1920).value_or(26);
-  const int threads = EncoderThreads(1920, 1080);
+  const std::string artifacts = ARTIFACT_DIR;
   std::vector<Result> results;
-
   // ffmpeg first, while no Tandora runs.
-  {
-    Child player, grabber;
-    player.Start({"ffplay", "-loglevel", "error", "-fflags", "nobuffer", "-flags", "low_delay", "-framedrop",
-                  "-x", "1280", "-y", "720", "-left", "0", "-top", "0", "-noborder",
-                  "udp://" + kClientAddress + ":5600?fifo_size=1000000&overrun_nonfatal=1"},
-                 hosts.b.netns, hosts.b.Env());
-    std::this_thread::sleep_for(500ms);
-    grabber.Start({"ffmpeg",
-                   "-loglevel",
-                   "error",
-                   "-f",
-                   "x11grab",
-                   "-framerate",
-                   std::to_string(kFps),
-                   "-video_size",
-                   "1920x1080",
-                   "-i",
-                   hosts.a.display,
-                   "-c:v",
-                   "libx264",
-                   "-preset",
-                   "superfast",
-                   "-tune",
-                   "zerolatency",
-                   "-g",
-                   std::to_string(4 * kFps),
-                   "-bf",
-                   "0",
-                   "-qmin",
-                   std::to_string(quantiser),
-                   "-qmax",
-                   std::to_string(quantiser),
-                   "-threads",
-                   std::to_string(threads),
-                   "-pix_fmt",
-                   "yuv420p",
-                   "-f",
-                   "mpegts",
-                   "udp://" + kClientAddress + ":5600?pkt_size=1316"},
-                  -1, hosts.a.Env());
-    results.push_back(Measure("ffmpeg x11grab + libx264", hosts.a, hosts.b, grabber.Pid(), seconds));
-    std::system(("DISPLAY=" + hosts.b.display + " " + std::string(GRAB_PATH) + " '" +
-                 (std::string(ARTIFACT_DIR) + "/ffplay-bench.png' 2>/dev/null"))
-                    .c_str());
-    grabber.Stop(SIGINT);
-    player.Stop();
-  }
-
-  // Tandora: alice shares, bob watches.
-  {
-    hosts.a.WriteClientSettings(
-        {{"screenFps", std::to_string(kFps)}, {"screenQuality", std::to_string(kQuality)}});
-    const std::string camera = "color=c=gray:s=320x240:r=5";
-    const bool started = hosts.StartAlice(TANDORA_PATH, camera) && hosts.a.MainWindow() &&
-                         hosts.StartBob(TANDORA_PATH, camera) && hosts.b.MainWindow();
-    if (started) {
-      testsupport::waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 20s, 100ms);
-      if (auto w = hosts.a.MainWindow()) hosts.a.X("xdotool windowactivate --sync " + w->id);
-      // Her own row is the second (the newest member is listed first).
-      hosts.a.X("xdotool mousemove " + std::to_string(128 + 3 * 18) + " 411 click 1");
-      results.push_back(
-          Measure("Tandora (alice to bob through the DIZ)", hosts.a, hosts.b, hosts.alice.Pid(), seconds));
-      std::system(("DISPLAY=" + hosts.b.display + " " + std::string(GRAB_PATH) + " '" +
-                   (std::string(ARTIFACT_DIR) + "/bob-bench.png' 2>/dev/null"))
-                      .c_str());
-    } else {
-      std::fprintf(stderr, "screen_bench: the clients did not start\n");
-    }
-  }
+  results.push_back(
+      screenmeasure::MeasurePlainPeer(hosts, seconds, GRAB_PATH, artifacts + "/ffplay-bench.png"));
+  if (auto r = screenmeasure::MeasureSharing(hosts, TANDORA_PATH, seconds, GRAB_PATH,
+                                             artifacts + "/bob-bench.png"))
+    results.push_back(*r);
+  else
+    std::fprintf(stderr, "screen_bench: the clients did not start\n");
   hosts.Stop();
 
-  std::printf("\nScreen sharing, 1920x1080 at %d fps, quantiser %d, %d encoder threads, %d s each\n", kFps,
-              quantiser, threads, seconds);
+  std::printf("\nScreen sharing, 1920x1080 at %d fps, quantiser %d, %d encoder threads, %d s each\n",
+              screenmeasure::kFps,
+              ScreenQuantiser(screenmeasure::kQuality, screenmeasure::kFps, 1920).value_or(26),
+              EncoderThreads(1920, 1080), seconds);
   std::printf(
       "| path | pictures/s | glass-to-glass p50 ms | p95 ms | sender CPU %% | bytes/s "
       "|\n|---|---|---|---|---|---|\n");
