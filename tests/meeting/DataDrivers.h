@@ -279,14 +279,16 @@ class DataDrivers {
   }
 
   // The chat pane's file button of a main window (the chat's layout over
-  // the window's width, in the input line's row).
+  // the window's width, in the input line's row), from the window's size
+  // as it is now.
   void ClickFileButton(const Host& host, const Window& w) {
-    const int width = w.width;
+    const Place now = t.PlaceOf(host, w);
+    const int width = now.width;
     const int input = width / 5 + width / 15 + 10;
     const int inputWidth = 4 * (3 * width / 5) / 5 - 6 * width / 50 - 22;
     host.X("xdotool windowactivate --sync " + w.id);
     host.X("xdotool mousemove --window " + w.id + " " + std::to_string(input + inputWidth + 11) + " " +
-           std::to_string(w.height - 36) + " click 1");
+           std::to_string(now.height - 36) + " click 1");
   }
 
   // `file` sent with the chat's file button of `main`: the file dialog, the

@@ -5,6 +5,7 @@
 // the menu, and the file is read back with ffprobe.
 #include <cstdlib>
 
+#include "DataDrivers.h"
 #include "MediaDrivers.h"
 #include "RecordingProbe.h"
 #include "WholeMeeting.h"
@@ -149,7 +150,8 @@ void WholeMeetingEndToEnd::Speech() {
 
     // bob sees it as the subtitle in the bottom of alice's picture: her
     // flashes show where the picture is, the dark between them the red
-    // letters.
+    // letters. The recognition switched her banner on, at the top: after
+    // the banner step a red band, well short of a flash.
     Box picture, subtitle;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -159,7 +161,7 @@ void WholeMeetingEndToEnd::Speech() {
             picture = red;
             return false;
           }
-          if (picture.pixels == 0 || red.pixels > kPicture / 20) return false;
+          if (picture.pixels == 0 || red.pixels > kPicture / 6) return false;
           subtitle = BoxOf(png, kSubtitleRed,
                            Region{picture.left, picture.top + picture.Height() * 85 / 100, picture.right,
                                   picture.bottom + picture.Height() / 20});
@@ -175,6 +177,10 @@ void WholeMeetingEndToEnd::Speech() {
     a.X("xdotool key --delay 150 space");
     EXPECT_TRUE(waitUntil([&] { return Recognised(a.ClientHome(), "关闭实时语音识别"); }, 20s))
         << PaneText(a.ClientHome());
+    // And takes off the banner the recognition put on her picture.
+    Activate(who.alice);
+    ASSERT_NO_FATAL_FAILURE(
+        DataDrivers(*this).TakeBannerOff(hosts.alice, a, *who.alice.window, "speech-alice"));
 
     // Text to speech ("实时文字转音频"): B's speaker carries it.
     const auto dialog = SpeechCommand(a, *who.alice.window, 1, "实时文字转音频");
