@@ -23,7 +23,7 @@ void WholeMeetingEndToEnd::Cobrowse() {
     }
     auto showsEverywhere = [&](const std::string& shot, const Match& colour, const std::string& what) {
       for (Member* m : Everyone())
-        EXPECT_TRUE(waitUntil([&] { return ShowsPage(Shot(*m, shot), colour); }, 60s, 300ms))
+        EXPECT_TRUE(waitUntil([&] { return cobrodrivers::ShowsPage(Shot(*m, shot), colour); }, 60s, 300ms))
             << what << " not at " << m->name << ": " << site.Log();
     };
 
