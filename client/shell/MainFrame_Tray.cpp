@@ -49,8 +49,11 @@ bool CVideoConferenceMainFrame::OnRestoreFromTray() {
 void CVideoConferenceMainFrame::OnShowMaximized() {
   if (m_closing) return;
   // A desktop without a window manager does not maximise: the window takes
-  // the screen's free area itself (a manager's maximise then wins).
-  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+  // the screen's free area itself (a manager's maximise then wins). Not
+  // while it is shown maximised already: there the manager takes the free
+  // area as the inside of the window and its title bar pushes the bottom,
+  // the status bar with it, off the screen.
+  if (QScreen* s = screen(); s && !(isVisible() && isMaximized())) setGeometry(s->availableGeometry());
   showMaximized();
   update();
 }

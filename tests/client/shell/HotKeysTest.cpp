@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QScreen>
+#include <QStatusBar>
 #include <filesystem>
 #include <memory>
 
@@ -164,6 +165,30 @@ TEST_F(HotKeysTest, EscapeLeavesFullScreenAndIsNotTakenFromOtherWindows) {
   // What the window was sent meanwhile is all handled: it stays full screen.
   QApplication::processEvents();
   EXPECT_TRUE(frame->IsFullScreenLayout());
+}
+
+// Brought back maximised (the end of an own screen share, the region
+// capture) while it is maximised already: the window, its title bar with
+// it, stays within the screen's free area, and so does its status bar.
+TEST_F(HotKeysTest, ShowMaximizedAgainKeepsTheWholeWindowOnTheScreen) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  auto onScreen = [&] {
+    return frame->isMaximized() && free.contains(frame->frameGeometry()) &&
+           frame->frameGeometry().height() > frame->height();
+  };
+  frame->OnShowMaximized();
+  ASSERT_TRUE(Pump(onScreen, 5s)) << "first";
+  for (int i = 0; i < 2; ++i) {
+    const QRect inside = frame->geometry();
+    frame->OnShowMaximized();
+    // Not asked to take the free area as its inside: the title bar would
+    // push the rest off the screen.
+    EXPECT_EQ(frame->geometry(), inside) << "again " << i;
+    EXPECT_TRUE(Pump(onScreen, 5s)) << "again " << i << ": frame " << frame->frameGeometry().height()
+                                    << " high at " << frame->frameGeometry().y() << " on " << free.height();
+    QStatusBar* bar = frame->statusBar();
+    EXPECT_TRUE(free.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()))) << "again " << i;
+  }
 }
 
 }  // namespace
