@@ -473,12 +473,14 @@ class DataDrivers {
         waitUntil([&] { return t.hosts.WindowsOf(client, host, "设置视频横幅").empty(); }, 10s, 200ms))
         << "the dialog stays";
   }
-  // The banner taken off: "是否添加横幅" cleared, "确定".
-  void TakeBannerOff(const Child& client, const Host& host, const Window& main, const std::string& who) {
+  // The banner taken off: "是否添加横幅" cleared (`clear`: it is ticked as
+  // the dialog opens), "确定".
+  void TakeBannerOff(const Child& client, const Host& host, const Window& main, const std::string& who,
+                     bool clear = true) {
     ASSERT_TRUE(t.OpenFromMenu(host, main, "alt+e", kBannerDowns, "设置视频横幅", &client))
         << "no banner dialog";
     // From the box through the text, the lists and the colour buttons to "确定".
-    t.Keys(host, "space Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+    t.Keys(host, std::string(clear ? "space " : "") + "Tab Tab Tab Tab Tab Tab Tab Tab Tab");
     t.Grab(host, who + "-banner-off-dialog.png");
     t.Keys(host, "space");
     ASSERT_TRUE(

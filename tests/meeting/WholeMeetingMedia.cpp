@@ -177,10 +177,11 @@ void WholeMeetingEndToEnd::Speech() {
     a.X("xdotool key --delay 150 space");
     EXPECT_TRUE(waitUntil([&] { return Recognised(a.ClientHome(), "关闭实时语音识别"); }, 20s))
         << PaneText(a.ClientHome());
-    // And takes off the banner the recognition put on her picture.
+    // And takes off the banner the recognition put on her picture: the
+    // dialog opens with the box as Client.ini has it (clear), "确定".
     Activate(who.alice);
     ASSERT_NO_FATAL_FAILURE(
-        DataDrivers(*this).TakeBannerOff(hosts.alice, a, *who.alice.window, "speech-alice"));
+        DataDrivers(*this).TakeBannerOff(hosts.alice, a, *who.alice.window, "speech-alice", false));
 
     // Text to speech ("实时文字转音频"): B's speaker carries it.
     const auto dialog = SpeechCommand(a, *who.alice.window, 1, "实时文字转音频");

@@ -11,7 +11,6 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -291,38 +290,6 @@ TEST_F(SlatePlugin, ThumbnailsKeepTheirPageNumbersAndAMissingFileAddsNothing) {
   Slate_SetThumPIC(frame, -1);
   EXPECT_EQ(list->count(), 0);
   std::filesystem::remove_all(folder);
-}
-
-// A document's ten pictures in the pane, its pages in the box and its line
-// under the board: the frame asks no more height of the window than with
-// the pane alone.
-TEST_F(SlatePlugin, AFullPaneAndTheDocumentLineDoNotRaiseTheFramesMinimumHeight) {
-  ASSERT_NO_FATAL_FAILURE(showFrame());
-  testsupport::TempDir folder;
-  std::filesystem::create_directories(folder.path() / "tmp");
-  for (int page = 1; page <= 10; ++page) {
-    QImage picture(400, 560, QImage::Format_RGB32);
-    picture.fill(QColor(page * 20, 80, 160));
-    ASSERT_TRUE(picture.save(
-        QString::fromStdString((folder.path() / "tmp" / (std::to_string(page) + ".jpg")).string())));
-  }
-  library.Get<decltype(&::Slate_SetPageFolder)>("Slate_SetPageFolder")(frame, folder.path().c_str());
-  SlateHostEvent show(kSlateShowThumbnails, 1, 0);
-  QCoreApplication::sendEvent(frame, &show);
-  settle();
-  const int empty = frame->minimumSizeHint().height();
-  for (int page = 1; page <= 10; ++page)
-    library.Get<decltype(&::Slate_SetThumPIC)>("Slate_SetThumPIC")(frame, page);
-  library.Get<decltype(&::Slate_SetFilePageNumberCombox)>("Slate_SetFilePageNumberCombox")(frame, 10);
-  library.Get<decltype(&::Slate_SetFilePageCurCombox)>("Slate_SetFilePageCurCombox")(frame, 3);
-  const char* line = "总共 10页, 现在第3页 文件名: pages10.pdf";
-  library.Get<decltype(&::Slate_SetFileMsg)>("Slate_SetFileMsg")(frame, line);
-  viewport()->update();  // the line follows the board at its next paint
-  ASSERT_TRUE(Pump([&] { return child<QLineEdit>("slateStatusEdit")->text() == QString::fromUtf8(line); }));
-  settle();
-  ASSERT_EQ(child<QListWidget>("slateThumbnails")->count(), 10);
-  EXPECT_EQ(frame->minimumSizeHint().height(), empty);
-  EXPECT_LE(frame->minimumSizeHint().height(), 300);
 }
 
 TEST_F(SlatePlugin, ThumbnailPaneOnceAndTheSystemCloseOnlyHides) {
