@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
 #include "client/media/camera/OnvifQueryThread.h"
 #include "client/media/ui/COnvifDlg.h"
 #include "client/settings/AddressHistory.h"
@@ -40,6 +41,8 @@ extern char** environ;
 
 namespace {
 
+using cameratest::Connects;
+
 using namespace std::chrono_literals;
 
 std::string FileText(const std::filesystem::path& path) {
@@ -47,17 +50,6 @@ std::string FileText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-bool Connects(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
 }
 
 struct IpCameraDialog : testing::Test {

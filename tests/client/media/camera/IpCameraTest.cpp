@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
 #include "RecordingProbe.h"
 #include "client/media/camera/CIpCamera.h"
 #include "client/media/camera/OnvifUri.h"
@@ -38,21 +39,12 @@ extern char** environ;
 
 namespace {
 
+using cameratest::Connects;
+
 using namespace std::chrono_literals;
 
 constexpr int kSourcePort = 8554;
 constexpr int kSilentPort = 8555;
-
-bool Connects(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
 
 std::string Address(const char* mount) { return "rtsp://127.0.0.1:" + std::to_string(kSourcePort) + mount; }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
 #include "client/media/camera/OnvifDiscovery.h"
 #include "support/BuildPath.h"
 #include "support/TestSupport.h"
@@ -21,18 +22,9 @@ extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
+using cameratest::Connects;
 
-bool Connects(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
+using namespace std::chrono_literals;
 
 class OnvifDiscovery : public testing::Test {
  protected:
