@@ -251,6 +251,7 @@ bool CMediaEngine::startOwnWith(recording::OwnKind kind, const std::string& path
   m_ownScreen = kind == recording::OwnKind::Screen;
   m_ownWaitingForKey = true;
   m_ownStream = stream;
+  m_streamUntimedKey = false;
   m_streamOffset = INT64_MIN;
   m_streamLast = INT64_MIN;
   if (m_ownScreen)
@@ -356,6 +357,15 @@ void CMediaEngine::RecordOwnStreamPacket(const uint8_t* data, int size, bool key
     sys::MutexLock g(m_ownLock);
     if (!m_own || !m_ownStream || !m_recordingFlag.load()) return;
     if (m_ownWaitingForKey && !key) return;
+    // At a stream's very start a demuxer that has not yet learnt how far
+    // the source reorders its pictures gives the first packets without a
+    // decoding time; begun there, the reordered ones would pile up one
+    // microsecond apart. The next key frame has its times, unless the
+    // source gives none at all: then the arrival places every packet.
+    if (m_ownWaitingForKey && dtsUs == AV_NOPTS_VALUE && !m_streamUntimedKey) {
+      m_streamUntimedKey = true;
+      return;
+    }
     m_ownWaitingForKey = false;
     if (!m_streamPacket) m_streamPacket = ff::MakePacket();
     AVPacket* pkt = m_streamPacket.get();

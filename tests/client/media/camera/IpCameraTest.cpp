@@ -397,6 +397,65 @@ TEST(IpCameraRecording, WithoutAStreamNothingStarts) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// A stream's very first packets as the demuxer gives them before it knows
+// how far the source reorders its pictures: the key frame without times,
+// the next two without a decoding time. The recording begins at the next
+// key frame, and every picture keeps its tenth of a second.
+TEST(IpCameraRecording, AStreamsUntimedStartWaitsForTheNextKeyFrame) {
+  const std::string file = (std::filesystem::path(CAMERA_MEDIA) / "pattern-hevc.mkv").string();
+  AVFormatContext* in = nullptr;
+  ASSERT_EQ(avformat_open_input(&in, file.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(avformat_find_stream_info(in, nullptr), 0);
+  const AVStream* st = in->streams[0];
+  CIpCamera::VideoFormat format;
+  format.codecId = st->codecpar->codec_id;
+  format.width = st->codecpar->width;
+  format.height = st->codecpar->height;
+  format.extradata.assign(st->codecpar->extradata, st->codecpar->extradata + st->codecpar->extradata_size);
+  struct Packet {
+    std::vector<uint8_t> bytes;
+    bool key;
+    int64_t ptsUs, dtsUs;
+  };
+  std::vector<Packet> packets;
+  AVPacket* p = av_packet_alloc();
+  const auto us = [&](int64_t t) {
+    return t == AV_NOPTS_VALUE ? CIpCamera::kNoTime : av_rescale_q(t, st->time_base, AVRational{1, 1000000});
+  };
+  while (packets.size() < 40 && av_read_frame(in, p) >= 0) {
+    if (p->stream_index == 0)
+      packets.push_back({{p->data, p->data + p->size}, (p->flags & AV_PKT_FLAG_KEY) != 0, us(p->pts), us(p->dts)});
+    av_packet_unref(p);
+  }
+  av_packet_free(&p);
+  avformat_close_input(&in);
+  ASSERT_EQ(packets.size(), 40u);
+  ASSERT_TRUE(packets[0].key);
+  packets[0].ptsUs = packets[0].dtsUs = CIpCamera::kNoTime;
+  packets[1].dtsUs = packets[2].dtsUs = CIpCamera::kNoTime;
+
+  videotest::FakeHost host;
+  CMediaEngine engine(&host, "software");
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "camera.mp4").string();
+  ASSERT_TRUE(engine.StartLocalRecordingOfStream(path, ipcamera::RecordingParameters(format)));
+  engine.SetOwnRecording(true);
+  for (const Packet& k : packets)
+    engine.RecordOwnStreamPacket(k.bytes.data(), static_cast<int>(k.bytes.size()), k.key, k.ptsUs, k.dtsUs);
+  ASSERT_TRUE(engine.StopOwnRecording());
+
+  const recordingtest::Probe probe = recordingtest::ProbeFile(path);
+  ASSERT_TRUE(probe.ok);
+  const recordingtest::ProbedStream* video = probe.Stream("video");
+  ASSERT_TRUE(video);
+  // From the second key frame on (the source has one a second).
+  EXPECT_GE(video->pts.size(), 25u);
+  EXPECT_LE(video->pts.size(), 32u);
+  std::vector<double> shown = video->pts;
+  std::sort(shown.begin(), shown.end());
+  for (size_t i = 1; i + 3 < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.1, 0.02) << i;
+}
+
 TEST(IpCameraAddress, UserInformationIsMasked) {
   EXPECT_EQ(MaskUserInfo("rtsp://admin:p%40ss@10.0.0.5:554/Streaming"), "rtsp://***@10.0.0.5:554/Streaming");
   EXPECT_EQ(MaskUserInfo("rtsp://10.0.0.5/a@b"), "rtsp://10.0.0.5/a@b");
