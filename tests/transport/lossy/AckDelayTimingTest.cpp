@@ -37,8 +37,10 @@ constexpr auto kStreamTime = std::chrono::seconds(3);
 // The relay's stalls towards the receiver.
 constexpr int kStallEveryMs = 250;
 constexpr int kStallMs = 20;
-// After this, the sender has seen its peer's first stall.
-constexpr auto kLearnt = std::chrono::milliseconds(kStallEveryMs + 2 * kStallMs);
+// After this, the sender has seen its peer's first stall (the stalls are
+// timed from the stream's start), and the acknowledgements that came after
+// it, which a loaded machine may hold up for a few tens of milliseconds.
+constexpr auto kLearnt = std::chrono::milliseconds(kStallEveryMs + 4 * kStallMs);
 
 struct Case {
   const char* name;
@@ -157,6 +159,7 @@ Outcome RunStream(const Case& c) {
     }
   });
 
+  relay.restartStalls();
   const auto start = Clock::now();
   std::vector<char> rec(kRecordBytes);
   for (int i = 0; i < records; ++i) {

@@ -59,6 +59,11 @@ void UdpRelay::setImpairment(Direction d, const Impairment& imp) {
   m_imp[static_cast<int>(d)] = imp;
 }
 
+void UdpRelay::restartStalls() {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_started = std::chrono::steady_clock::now();
+}
+
 void UdpRelay::setHook(Hook hook) {
   std::lock_guard<std::mutex> g(m_lock);
   m_hook = std::move(hook);

@@ -70,6 +70,8 @@ class UdpRelay {
   std::uint16_t port() const { return m_frontPort; }  // where the client sends
   void setImpairment(Direction d, const Impairment& imp);
   void setHook(Hook hook);
+  // Periodic stalls are timed from the relay's start, or from this call.
+  void restartStalls();
   // Sends bytes towards the server (from the upstream socket, so from the
   // client's address as the server knows it) or towards the client (once
   // the client has been seen), after the datagrams already due.
