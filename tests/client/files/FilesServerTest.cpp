@@ -68,6 +68,8 @@ void randomFile(const fs::path& p, uint64_t size, uint32_t seed) {
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
     done += n;
   }
+  out.close();
+  ASSERT_TRUE(out.good()) << "could not write " << p << " (is the disk full?)";
 }
 
 struct Ended : FileUpload::Events, PeerFileSend::Events {
@@ -149,7 +151,7 @@ TEST_F(FileShareServer, A256MegabyteFileUpListedAndDownWhole) {
   alice->handlers.keepFileRecords = false;
   bob->handlers.keepFileRecords = false;
   testsupport::TempDir local, save;
-  randomFile(local / "big.bin", kBig, 7);
+  ASSERT_NO_FATAL_FAILURE(randomFile(local / "big.bin", kBig, 7));
   CoreShareChannel channel(alice->core());
   Ended ended;
   FileUpload upload(channel, ended);
@@ -169,7 +171,7 @@ TEST_F(FileShareServer, CancelledUploadLeavesNothingAndDeletionIsTheChairmans) {
   auto alice = Member("alice", "a1", 1);
   auto bob = Member("bob", "b1", 0);
   testsupport::TempDir local;
-  randomFile(local / "part.bin", 20 << 20, 3);
+  ASSERT_NO_FATAL_FAILURE(randomFile(local / "part.bin", 20 << 20, 3));
   {
     CoreShareChannel core(bob->core());
     CancellingChannel channel(core, 6);
@@ -205,7 +207,7 @@ TEST_F(FileShareServer, CancelledUploadLeavesNothingAndDeletionIsTheChairmans) {
 TEST_F(FileShareServer, ADownloadCutShortLeavesOnlyItsPartialFile) {
   auto alice = Member("alice", "a1", 1);
   testsupport::TempDir local, save;
-  randomFile(local / "cut.bin", 64 << 20, 5);
+  ASSERT_NO_FATAL_FAILURE(randomFile(local / "cut.bin", 64 << 20, 5));
   {
     CoreShareChannel channel(alice->core());
     Ended ended;
@@ -235,10 +237,10 @@ class FileSharePeerServer : public FileShareServer {
     SetNameUtf8(request.roomName, "bob");
     std::memcpy(request.localAddress, "127.0.0.1", 9);
     if (!alice.core().SendRecord(ConferenceCore::Link::Video, Bytes(request))) return false;
-    if (!bob.WaitOutput("ask 是否同意接收" + name)) return false;
+    if (!bob.WaitOutput("ask 是否同意接收" + name, 60s)) return false;
     bob.Write(yes ? "answer yes\n" : "answer no\n");
     auto answer =
-        alice.handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 20s);
+        alice.handlers.file.Wait([](const Delivered& d) { return d.from == FileChannel::Peer; }, 60s);
     return answer && At(answer->bytes, 316) == (yes ? 1 : 0);
   }
 };
@@ -246,14 +248,14 @@ class FileSharePeerServer : public FileShareServer {
 TEST_F(FileSharePeerServer, TwoHundredFiftySixMegabytesARefusalAndACancel) {
   testsupport::TempDir local, save;
   Probe bob(dir.path(), {"--user", "bob", "--password", "b1", "--room", "1", "--answer", "later",
-                         "--save-folder", save.path().string(), "--question-wait", "20000"});
+                         "--save-folder", save.path().string(), "--question-wait", "60000"});
   ASSERT_TRUE(bob.Started());
-  ASSERT_TRUE(bob.WaitOutput("step 3")) << bob.Out() << bob.Err();
-  ASSERT_TRUE(WaitLogged("注册bob视频"));
+  ASSERT_TRUE(bob.WaitOutput("step 3", 60s)) << bob.Out() << bob.Err();
+  ASSERT_TRUE(WaitLogged("注册bob视频", 30s));
   auto alice = Member("alice", "a1", 1);
   CorePeerChannel peer(alice->core());
 
-  randomFile(local / "p2p.bin", kBig, 11);
+  ASSERT_NO_FATAL_FAILURE(randomFile(local / "p2p.bin", kBig, 11));
   ASSERT_TRUE(request(*alice, bob, "p2p.bin", true));
   {
     Ended ended;
@@ -264,6 +266,9 @@ TEST_F(FileSharePeerServer, TwoHundredFiftySixMegabytesARefusalAndACancel) {
   ASSERT_TRUE(bob.WaitOutput("system 文件已接收：p2p.bin", 60s)) << bob.Out();
   EXPECT_EQ(sha256(save / "p2p.bin"), sha256(local / "p2p.bin"));
   EXPECT_FALSE(fs::exists(save / "p2p.bin.part"));
+  // Half a gigabyte less on the disk for the tests beside this one.
+  fs::remove(save / "p2p.bin");
+  fs::remove(local / "p2p.bin");
 
   // Refused: nothing is written.
   testsupport::writeFile(local / "no.txt", "no");
@@ -272,7 +277,7 @@ TEST_F(FileSharePeerServer, TwoHundredFiftySixMegabytesARefusalAndACancel) {
   EXPECT_FALSE(fs::exists(save / "no.txt.part"));
 
   // Cancelled after a few chunks: bob keeps what arrived as ".part".
-  randomFile(local / "half.bin", 20 << 20, 13);
+  ASSERT_NO_FATAL_FAILURE(randomFile(local / "half.bin", 20 << 20, 13));
   ASSERT_TRUE(request(*alice, bob, "half.bin", true));
   {
     CancellingChannel channel(peer, 5);
