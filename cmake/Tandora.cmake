@@ -2,7 +2,7 @@
 
 # tandora_test(NAME name SOURCES ... LIBS ... LABELS ... [TIMEOUT s] [ENV ...]
 #              [WRAPPER program] [RESOURCE_LOCK name] [PROCESSORS n] [RUN_SERIAL]
-#              [VARIANT_SUFFIX suffix VARIANT_ENV ...])
+#              [COST n] [VARIANT_SUFFIX suffix VARIANT_ENV ...])
 # One GoogleTest executable registered with CTest, each test case a CTest
 # test found by listing the executable's cases, so every case runs, each in
 # a process of its own. WRAPPER runs the executable (listing and cases) when
@@ -11,13 +11,15 @@
 # parallel jobs one case takes (a meeting of several real programs), so that
 # a loaded machine, or the slower sanitizer build, does not run more of them
 # at once than the processors carry; RUN_SERIAL cases run with no other
-# test beside them. With VARIANT_SUFFIX every test case is
+# test beside them. COST puts long cases first: a clean build has no
+# timings of earlier runs, and CTest would start its longest case last,
+# when nothing is left to run beside it. With VARIANT_SUFFIX every test case is
 # registered a second time, named with the suffix, with VARIANT_ENV added to
 # its environment (the transport tests run so under both timings).
 # Without TANDORA_UI_TESTS an executable labelled ui is left out of the
 # default build and registers no tests (the sanitizer pass skips them).
 function(tandora_test)
-  cmake_parse_arguments(T "RUN_SERIAL" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;PROCESSORS;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
+  cmake_parse_arguments(T "RUN_SERIAL" "NAME;TIMEOUT;WRAPPER;RESOURCE_LOCK;PROCESSORS;COST;VARIANT_SUFFIX" "SOURCES;LIBS;LABELS;ENV;VARIANT_ENV"
                         ${ARGN})
   if(NOT TANDORA_UI_TESTS AND "ui" IN_LIST T_LABELS)
     add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
@@ -51,6 +53,9 @@ function(tandora_test)
   endif()
   if(T_RUN_SERIAL)
     string(APPEND lock " RUN_SERIAL TRUE")
+  endif()
+  if(T_COST)
+    string(APPEND lock " COST ${T_COST}")
   endif()
   string(CONCAT content
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
