@@ -330,8 +330,8 @@ class CMediaEngine {
   std::unique_ptr<RecordingFile> m_own GUARDED_BY(m_ownLock);
   bool m_ownScreen GUARDED_BY(m_ownLock) = false;
   bool m_ownWaitingForKey GUARDED_BY(m_ownLock) = true;
-  bool m_ownStream GUARDED_BY(m_ownLock) = false;            // packets given, not encoded here
-  bool m_streamUntimedKey GUARDED_BY(m_ownLock) = false;      // a first key frame without a decoding time passed
+  bool m_ownStream GUARDED_BY(m_ownLock) = false;         // packets given, not encoded here
+  bool m_streamUntimedKey GUARDED_BY(m_ownLock) = false;  // a first key frame without a decoding time passed
   int64_t m_streamOffset GUARDED_BY(m_ownLock) = INT64_MIN;  // source time -> recording time
   int64_t m_streamLast GUARDED_BY(m_ownLock) = INT64_MIN;    // the last decoding time written
   ff::Packet m_streamPacket GUARDED_BY(m_ownLock);

@@ -424,7 +424,8 @@ TEST(IpCameraRecording, AStreamsUntimedStartWaitsForTheNextKeyFrame) {
   };
   while (packets.size() < 40 && av_read_frame(in, p) >= 0) {
     if (p->stream_index == 0)
-      packets.push_back({{p->data, p->data + p->size}, (p->flags & AV_PKT_FLAG_KEY) != 0, us(p->pts), us(p->dts)});
+      packets.push_back(
+          {{p->data, p->data + p->size}, (p->flags & AV_PKT_FLAG_KEY) != 0, us(p->pts), us(p->dts)});
     av_packet_unref(p);
   }
   av_packet_free(&p);
