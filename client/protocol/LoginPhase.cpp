@@ -301,10 +301,13 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
   e.maxMembers = r.attendNum;
   e.postUserName = Utf8(r.postUsername);
 
+  // Listed before the automatic login's verdict on it: whoever hears of
+  // the failure finds the room in the list.
   int room;
   {
     sys::MutexLock guard(lock);
     room = group;
+    if (roomFilter == -1 || roomFilter == e.id) rooms.push_back(e);
   }
   if (credentials.automatic && e.id == room) {
     if (e.maxMembers > 0 && e.onlineCount >= e.maxMembers) {
@@ -317,10 +320,6 @@ void LoginPhase::Session::OnRoomList(const ControlPacketEx& p) {
       }
       Notify([&](LoginEvents& ev) { ev.OnAutoRoomMatched(e); });
     }
-  }
-  if (roomFilter == -1 || roomFilter == e.id) {
-    sys::MutexLock guard(lock);
-    rooms.push_back(std::move(e));
   }
 }
 

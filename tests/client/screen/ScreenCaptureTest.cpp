@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -413,6 +414,8 @@ TEST_F(RecordingScreen, RecordsTheScreenWithTheSoundItIsGiven) {
     std::this_thread::sleep_until(begin + i * 60ms);
     recorder.WriteAudio(block);
   }
+  // The picture is timed by the clock: a loaded machine's late blocks make it longer.
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   recorder.StopRecording();
   EXPECT_FALSE(recorder.Recording());
   const auto probe = recordingtest::ProbeFile(path);
@@ -420,7 +423,7 @@ TEST_F(RecordingScreen, RecordsTheScreenWithTheSoundItIsGiven) {
   ASSERT_TRUE(probe.Stream("video") && probe.Stream("audio"));
   EXPECT_EQ(probe.Stream("video")->codec, "h264");
   EXPECT_EQ(probe.Stream("audio")->sampleRate, 16000);
-  EXPECT_NEAR(probe.duration, 2.0, 0.4);
+  EXPECT_NEAR(probe.duration, std::max(2.0, elapsed), 0.4);
   EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("video")->pts));
   EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("audio")->pts));
   // A start into a folder that does not exist fails and leaves nothing running.
