@@ -83,20 +83,39 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kKbps = 1500;
 
-// The camera: the test picture released at 30 fps by `realtime` and timed
+// The camera: the test picture released by `realtime` at the rate the
+// capture asks for (the profile of a command-line login into a room of
+// network class 0 sets 25 fps, whatever the settings file says) and timed
 // as it leaves it (the wall clock in microseconds as its time stamp), a
 // 16-pixel magenta frame that finds the picture on the viewer's screen,
 // and the time's milliseconds modulo 2^16 drawn over the top: 16 blocks of
 // 78 x 40 pixels from (16, 16), bit 0 on the left, white for 1, and below
-// each its complement. The code is made 16 x 2 pixels small and scaled up,
-// so it costs nothing. At the end the time stamps become the frame numbers
-// in microseconds: the capture paces a test source by its time stamps, and
-// these are always due, so pictures leave at the pace `realtime` set.
+// each its complement. Each block is a box of its own over a black band,
+// shown or not by its picture's time, so that the filters stay one chain:
+// a filter of two inputs (an overlay of a drawn code) holds a picture back
+// until its other input has moved on, and the code was older than the
+// picture that left (about 10 ms more glass to glass, and on A's preview,
+// over a few runs). At the end the time stamps become the frame
+// numbers in microseconds: the capture paces a test source by its time
+// stamps, and these are always due, so pictures leave at the pace
+// `realtime` set.
 constexpr int kCodeX = 16, kCodeY = 16, kBitWidth = 78, kRowHeight = 40, kBits = 16;
-const std::string kCamera =
-    "testsrc2,realtime,settb=1/1000000,setpts=RTCTIME,drawbox=t=16:c=magenta,split[p][s];"
-    "[s]crop=16:2:0:0,format=gray,geq=lum='255*(1-abs(lt(Y,1)-mod(floor(floor(T*1000)/pow(2,X)),2)))',"
-    "scale=1248:80:flags=neighbor[c];[p][c]overlay=16:16,setpts=N";
+std::string CameraFilters() {
+  std::string f = "testsrc2,realtime,settb=1/1000000,setpts=RTCTIME,drawbox=t=16:c=magenta,drawbox=x=" +
+                  std::to_string(kCodeX) + ":y=" + std::to_string(kCodeY) +
+                  ":w=" + std::to_string(kBits * kBitWidth) + ":h=" + std::to_string(2 * kRowHeight) +
+                  ":c=black:t=fill";
+  for (int bit = 0; bit < kBits; ++bit) {
+    const std::string value = "mod(floor(floor(t*1000)/" + std::to_string(1 << bit) + "),2)";
+    for (int row = 0; row < 2; ++row)
+      f += ",drawbox=x=" + std::to_string(kCodeX + bit * kBitWidth) +
+           ":y=" + std::to_string(kCodeY + row * kRowHeight) + ":w=" + std::to_string(kBitWidth) +
+           ":h=" + std::to_string(kRowHeight) + ":c=white:t=fill:enable='eq(" + value + "," +
+           (row == 0 ? "1" : "0") + ")'";
+  }
+  return f + ",setpts=N";
+}
+const std::string kCamera = CameraFilters();
 
 int64_t wallMs() {
   timespec t{};

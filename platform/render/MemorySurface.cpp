@@ -16,6 +16,10 @@ std::string MemorySurface::GetTitle() const {
   std::lock_guard g(m_lock);
   return m_title;
 }
+bool MemorySurface::PrefersOwnSize() const {
+  std::lock_guard g(m_lock);
+  return m_prefersOwnSize;
+}
 void MemorySurface::Recreate(int width, int height) {
   std::lock_guard g(m_lock);
   ++m_recreations;
@@ -39,6 +43,10 @@ void MemorySurface::SetSize(Size size) {
 void MemorySurface::SetAlive(bool alive) {
   std::lock_guard g(m_lock);
   m_alive = alive;
+}
+void MemorySurface::SetPrefersOwnSize(bool prefers) {
+  std::lock_guard g(m_lock);
+  m_prefersOwnSize = prefers;
 }
 void MemorySurface::KeepAll(bool keep) {
   std::lock_guard g(m_lock);

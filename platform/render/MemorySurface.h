@@ -25,11 +25,14 @@ class MemorySurface : public VideoSurface {
   bool IsAlive() const override;
   Size GetSize() const override;
   std::string GetTitle() const override;
+  bool PrefersOwnSize() const override;
   void Recreate(int width, int height) override;
   bool Present(const uint8_t* bgrx, int width, int height) override;
 
   void SetSize(Size size);
   void SetAlive(bool alive);
+  // Ask for pictures at this surface's size, as a window does.
+  void SetPrefersOwnSize(bool prefers);
   // Keep every picture, not only the latest.
   void KeepAll(bool keep);
 
@@ -48,6 +51,7 @@ class MemorySurface : public VideoSurface {
   std::string m_title;
   bool m_alive = true;
   bool m_keepAll = false;
+  bool m_prefersOwnSize = false;
   Picture m_latest;
   std::vector<Picture> m_all;
   int m_frames = 0;

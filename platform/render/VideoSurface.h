@@ -25,6 +25,10 @@ class VideoSurface {
   virtual Size GetSize() const = 0;
   // Its title, which the renderer takes as its first caption.
   virtual std::string GetTitle() const = 0;
+  // Whether pictures are best given at the surface's own size: a window
+  // that would otherwise scale every picture itself, where the renderer can
+  // scale in the colour conversion it does anyway.
+  virtual bool PrefersOwnSize() const { return false; }
   // The renderer made its back buffer anew at width x height.
   virtual void Recreate(int width, int height) = 0;
   // One picture, 4 bytes a pixel in the order B, G, R, X, top row first,

@@ -25,15 +25,43 @@ class VideoWidget::Mailbox : public VideoSurface {
     std::lock_guard g(m_lock);
     return m_title;
   }
+  bool PrefersOwnSize() const override { return true; }
   void Recreate(int, int) override {}
   bool Present(const uint8_t* bgrx, int width, int height) override {
     if (!bgrx || width <= 0 || height <= 0) return false;
-    QImage copy(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(copy.scanLine(y), bgrx + size_t(y) * width * 4, size_t(width) * 4);
+    // The back picture belongs to the presenter that holds this lock; the
+    // mailbox's lock is held only to swap it in, so that the window thread
+    // never waits for a scale.
+    std::lock_guard presenting(m_presentLock);
+    Size target;
+    {
+      std::lock_guard g(m_lock);
+      if (!m_widget) return false;
+      target = m_size;
+    }
+    // The picture is scaled to the window here, on the presenter's thread,
+    // so that the window thread only copies it onto the screen. A window
+    // without a size yet takes the picture as it is.
+    const bool scale =
+        target.width > 0 && target.height > 0 && (target.width != width || target.height != height);
+    const QSize want = scale ? QSize(target.width, target.height) : QSize(width, height);
+    // Made anew only at a new size, or while the window thread still paints
+    // from it.
+    if (m_back.size() != want || !m_back.isDetached()) m_back = QImage(want, QImage::Format_RGB32);
+    if (m_back.isNull()) return false;
+    const QImage source(bgrx, width, height, qsizetype(width) * 4, QImage::Format_RGB32);
+    if (scale) {
+      QPainter painter(&m_back);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(m_back.rect(), source);
+    } else {
+      for (int y = 0; y < height; ++y)
+        std::memcpy(m_back.scanLine(y), source.constScanLine(y), size_t(width) * 4);
+    }
     std::lock_guard g(m_lock);
     if (!m_widget) return false;
-    m_latest = std::move(copy);
+    std::swap(m_latest, m_back);
     if (!m_updatePending) {
       // Posted while the lock is held: the widget's destructor takes the
       // lock before the object goes, and an object's destruction drops the
@@ -69,6 +97,8 @@ class VideoWidget::Mailbox : public VideoSurface {
   }
 
  private:
+  std::mutex m_presentLock;
+  QImage m_back;  // guarded by m_presentLock
   mutable std::mutex m_lock;
   VideoWidget* m_widget;
   Size m_size;
@@ -99,8 +129,13 @@ void VideoWidget::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(rect(), picture);
+  if (picture.size() == size()) {
+    painter.drawImage(0, 0, picture);
+  } else {
+    // A picture presented before the last resize.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), picture);
+  }
   ++m_painted;
 }
 

@@ -1,7 +1,9 @@
 // A video window: a widget whose surface takes pictures from any thread
-// into a one-picture mailbox and asks for a repaint with a queued update;
-// the widget paints the latest picture scaled over itself on the window
-// thread. Pictures between two repaints are dropped. The surface outlives
+// into a one-picture mailbox and asks for a repaint with a queued update.
+// The presenting thread scales each picture to the widget's size as it
+// copies it in (renderers that can are asked for pictures at that size),
+// so that the window thread only copies the latest picture onto the
+// screen. Pictures between two repaints are dropped. The surface outlives
 // the widget safely: once the widget is gone it reports so and refuses
 // pictures.
 #pragma once

@@ -263,8 +263,12 @@ bool CMediaEngine::toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws,
   m_displayWidth = tw;
   m_displayHeight = th;
   if (!sws || made[0] != sw || made[1] != sh || made[2] != fmt || made[3] != tw || made[4] != th) {
-    sws.reset(sws_getContext(sw, sh, AVPixelFormat(fmt), tw, th, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                             nullptr, nullptr));
+    // Where it scales, two-tap bilinear as the window's painter would: the
+    // wider filters of the others blur thin strokes (a subtitle's) into
+    // the picture at a small pane, and cost more.
+    const int flags = sw == tw && sh == th ? SWS_BICUBIC : SWS_FAST_BILINEAR;
+    sws.reset(sws_getContext(sw, sh, AVPixelFormat(fmt), tw, th, AV_PIX_FMT_BGRA, flags, nullptr, nullptr,
+                             nullptr));
     made[0] = sw, made[1] = sh, made[2] = fmt, made[3] = tw, made[4] = th;
   }
   if (!sws) return false;
@@ -369,6 +373,14 @@ int CMediaEngine::decodeVideoPacket(const MediaPacket& packet) {
     const render::Size ws = window->GetSize();
     tw = ws.width;
     th = ws.height;
+  } else if (window && window->PrefersOwnSize()) {
+    // One pass converts and scales to the window: the full-size picture
+    // would only be copied twice and scaled on the window thread.
+    const render::Size ws = window->GetSize();
+    if (ws.width > 0 && ws.height > 0) {
+      tw = ws.width;
+      th = ws.height;
+    }
   }
   if (toDisplay(frame, tw, th, m_videoSws, m_videoSwsMade) && window) {
     if (m_renderer.Width() == tw && m_renderer.Height() == th) {

@@ -203,6 +203,31 @@ TEST_F(EngineTest, SizeChangeMidStreamRecreatesTheSurface) {
   EXPECT_EQ(rx.surface.Latest().width, 640);
 }
 
+// A window that asks for pictures at its own size gets them scaled whole
+// (not cropped), and at its new size once it is resized mid-stream.
+TEST_F(EngineTest, AWindowThatPrefersItsOwnSizeGetsPicturesScaledToItAndFollowsItsResize) {
+  Receiver rx(host, {320, 240});
+  rx.surface.SetPrefersOwnSize(true);
+  const auto stream = videotest::EncodeStream("libx264", 640, 480, 6, 25);
+  rx.push({stream.begin(), stream.begin() + 3}, 1);
+  ASSERT_TRUE(rx.surface.WaitFrames(3, 10s));
+  rx.surface.SetSize({200, 150});
+  rx.push({stream.begin() + 3, stream.end()}, 4);
+  ASSERT_TRUE(rx.surface.WaitFrames(6, 10s));
+  const auto frames = rx.surface.All();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const render::Picture& p = frames[i];
+    const render::Size want = i < 3 ? render::Size{320, 240} : render::Size{200, 150};
+    ASSERT_EQ((render::Size{p.width, p.height}), want) << i;
+    // The pattern's blue runs with x and its green with y over the whole
+    // picture: three quarters across and half down, whatever the size.
+    const uint8_t* px = &p.bgrx[(size_t(p.height / 2) * p.width + size_t(p.width * 3 / 4)) * 4];
+    EXPECT_NEAR(px[0], 191, 20) << i;
+    EXPECT_NEAR(px[1], 127, 20) << i;
+  }
+  EXPECT_EQ(rx.surface.LastRecreated(), (render::Size{200, 150}));
+}
+
 TEST_F(EngineTest, ScreenEnginesFirstFullHdPictureTellsTheWindowUnlessFullScreen) {
   const auto screen = videotest::EncodeStream("libx264", 1920, 1080, 2, 25);
   for (bool fullScreen : {false, true}) {
