@@ -183,9 +183,11 @@ void UdpSocket::SendBatch(const SendItem* items, int n) {
     int sent = ::sendmmsg(m_fd, msgs, static_cast<unsigned>(k), MSG_NOSIGNAL);
     if (sent <= 0) {
       if (sent < 0 && errno == EINTR) continue;
-      if (sent < 0 && counts[0] > 1 && (errno == EIO || errno == EINVAL || errno == EOPNOTSUPP)) {
+      if (sent < 0 && counts[0] > 1 &&
+          (errno == EIO || errno == EINVAL || errno == EOPNOTSUPP || errno == EMSGSIZE)) {
         // The path cannot cut datagrams (no checksum offload, a tunnel, an
-        // old system): from now on every datagram goes on its own.
+        // MTU below one datagram, which still goes in fragments, an old
+        // system): from now on every datagram goes on its own.
         m_segment.store(false, std::memory_order_relaxed);
         continue;
       }

@@ -5,12 +5,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/udp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/UdpSocket.h"
@@ -48,9 +51,10 @@ std::string Datagram(uint32_t index, uint32_t len) {
   return d;
 }
 
-}  // namespace
-
-TEST(UdpBatch, RunsToOneAddressArriveAsTheDatagramsHandedOver) {
+// Sends a table of runs in one batch and checks that each peer receives
+// exactly its datagrams, in order. `cut`: whether the socket must still cut
+// runs afterwards.
+void SendTableAndCheck(bool cut) {
   Receiver a, b;
   net::UdpSocket sock;
   sockaddr_in local{};
@@ -84,11 +88,7 @@ TEST(UdpBatch, RunsToOneAddressArriveAsTheDatagramsHandedOver) {
   sock.SendBatch(items.data(), static_cast<int>(items.size()));
   // A system that cuts runs at all cuts every one of these: a refusal would
   // only be hidden by the fallback to single datagrams.
-  int size = 0;
-  socklen_t len = sizeof size;
-  if (::getsockopt(sock.Fd(), SOL_UDP, UDP_SEGMENT, &size, &len) == 0) {
-    EXPECT_TRUE(sock.Segmenting());
-  }
+  EXPECT_EQ(sock.Segmenting(), cut);
 
   for (const Receiver* r : {&a, &b}) {
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -98,4 +98,29 @@ TEST(UdpBatch, RunsToOneAddressArriveAsTheDatagramsHandedOver) {
       ASSERT_EQ(got, bytes[i]) << "datagram " << i;
     }
   }
+}
+
+}  // namespace
+
+TEST(UdpBatch, RunsToOneAddressArriveAsTheDatagramsHandedOver) {
+  int size = 0;
+  socklen_t len = sizeof size;
+  const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const bool system = ::getsockopt(probe, SOL_UDP, UDP_SEGMENT, &size, &len) == 0;
+  ::close(probe);
+  SendTableAndCheck(system);
+}
+
+// A path whose MTU is below a full datagram refuses the cut runs (the
+// datagrams themselves still go, in fragments): the socket sends each on its
+// own from then on, and nothing is lost.
+TEST(UdpBatch, APathThatRefusesCutRunsGetsEveryDatagramOnItsOwn) {
+  bool inside = false;
+  std::thread([&] {
+    // A network namespace of this thread alone, whose loopback has a small MTU.
+    if (::unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up mtu 1000") != 0) return;
+    inside = true;
+    SendTableAndCheck(false);
+  }).join();
+  if (!inside) GTEST_SKIP() << "no network namespace (needs root)";
 }
