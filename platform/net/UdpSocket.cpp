@@ -1,9 +1,11 @@
 #include "net/UdpSocket.h"
 
 #include <errno.h>
+#include <netinet/udp.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -14,6 +16,7 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& o) noexcept {
     Close();
     m_fd = o.m_fd;
     m_shut.store(o.m_shut.load());
+    m_segment.store(o.m_segment.load());
     o.m_fd = -1;
   }
   return *this;
@@ -113,30 +116,89 @@ bool UdpSocket::SendTo(const void* buf, uint32_t len, const sockaddr_in& to) {
   }
 }
 
+namespace {
+
+bool SameTo(const sockaddr_in* a, const sockaddr_in* b) {
+  return a == b || (a->sin_addr.s_addr == b->sin_addr.s_addr && a->sin_port == b->sin_port);
+}
+
+// Datagrams to one address that the system may cut from one buffer: all of
+// the first one's length but the last, which may be shorter.
+int Segments(const UdpSocket::SendItem* items, int n) {
+  const uint32_t size = items[0].len;
+  uint32_t total = size;
+  int k = 1;
+  while (k < n && k < kMaxSegments && items[k - 1].len == size && items[k].len <= size &&
+         total + items[k].len <= kMaxSegmentedBytes && SameTo(items[k].to, items[0].to)) {
+    total += items[k].len;
+    ++k;
+  }
+  return k;
+}
+
+}  // namespace
+
 void UdpSocket::SendBatch(const SendItem* items, int n) {
   constexpr int kMax = 64;
+  union Control {
+    char buf[CMSG_SPACE(sizeof(uint16_t))];
+    cmsghdr align;
+  };
   while (n > 0) {
-    int k = n < kMax ? n : kMax;
     mmsghdr msgs[kMax];
     iovec iov[kMax];
-    for (int i = 0; i < k; ++i) {
-      iov[i].iov_base = const_cast<void*>(items[i].buf);
-      iov[i].iov_len = items[i].len;
-      std::memset(&msgs[i], 0, sizeof(msgs[i]));
-      msgs[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(items[i].to);
-      msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-      msgs[i].msg_hdr.msg_iov = &iov[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
+    Control control[kMax];
+    int counts[kMax];
+    const bool segment = m_segment.load(std::memory_order_relaxed);
+    int k = 0;                     // messages
+    int at = 0;                    // datagrams taken into them
+    while (at < n && at < kMax) {  // no more datagrams than iovecs, so no more messages either
+      const int c = segment ? Segments(items + at, std::min(n - at, kMax - at)) : 1;
+      mmsghdr& m = msgs[k];
+      std::memset(&m, 0, sizeof(m));
+      m.msg_hdr.msg_name = const_cast<sockaddr_in*>(items[at].to);
+      m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+      m.msg_hdr.msg_iov = &iov[at];
+      m.msg_hdr.msg_iovlen = static_cast<size_t>(c);
+      for (int i = at; i < at + c; ++i) {
+        iov[i].iov_base = const_cast<void*>(items[i].buf);
+        iov[i].iov_len = items[i].len;
+      }
+      if (c > 1) {
+        // One pass through the network stack for the whole run: on a relay
+        // that is most of the cost of a datagram. The peer receives the same
+        // datagrams, cut by the system or the interface.
+        m.msg_hdr.msg_control = control[k].buf;
+        m.msg_hdr.msg_controllen = sizeof(control[k].buf);
+        cmsghdr* cm = CMSG_FIRSTHDR(&m.msg_hdr);
+        cm->cmsg_level = SOL_UDP;
+        cm->cmsg_type = UDP_SEGMENT;
+        cm->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const uint16_t size = static_cast<uint16_t>(items[at].len);
+        std::memcpy(CMSG_DATA(cm), &size, sizeof size);
+      }
+      counts[k++] = c;
+      at += c;
     }
     int sent = ::sendmmsg(m_fd, msgs, static_cast<unsigned>(k), MSG_NOSIGNAL);
     if (sent <= 0) {
       if (sent < 0 && errno == EINTR) continue;
-      // The first datagram was refused: skip it (it is lost, the peer's
+      if (sent < 0 && counts[0] > 1 &&
+          (errno == EIO || errno == EINVAL || errno == EOPNOTSUPP || errno == EMSGSIZE)) {
+        // The path cannot cut datagrams (no checksum offload, a tunnel, an
+        // MTU below one datagram, which still goes in fragments, an old
+        // system): from now on every datagram goes on its own.
+        m_segment.store(false, std::memory_order_relaxed);
+        continue;
+      }
+      // The first message was refused: skip it (it is lost, the peer's
       // acknowledgements bring it back) and go on with the rest.
       sent = 1;
     }
-    items += sent;
-    n -= sent;
+    int done = 0;
+    for (int i = 0; i < sent; ++i) done += counts[i];
+    items += done;
+    n -= done;
   }
 }
 

@@ -13,6 +13,11 @@
 
 namespace net {
 
+// The most datagrams and bytes one cut run carries (the system's limits are
+// 64 segments and one IPv4 datagram's payload).
+constexpr int kMaxSegments = 64;
+constexpr uint32_t kMaxSegmentedBytes = 60000;
+
 class UdpSocket {
  public:
   // One datagram of a batch receive: the caller's buffer and, on return, the
@@ -36,7 +41,9 @@ class UdpSocket {
   ~UdpSocket() { Close(); }
   UdpSocket(const UdpSocket&) = delete;
   UdpSocket& operator=(const UdpSocket&) = delete;
-  UdpSocket(UdpSocket&& o) noexcept : m_fd(o.m_fd), m_shut(o.m_shut.load()) { o.m_fd = -1; }
+  UdpSocket(UdpSocket&& o) noexcept : m_fd(o.m_fd), m_shut(o.m_shut.load()), m_segment(o.m_segment.load()) {
+    o.m_fd = -1;
+  }
   UdpSocket& operator=(UdpSocket&& o) noexcept;
 
   // Creates the socket, binds it, sets the receive time-out and asks for the
@@ -62,12 +69,19 @@ class UdpSocket {
   // Sends one datagram; false when the system refused it (the datagram is
   // then lost, as on any network).
   bool SendTo(const void* buf, uint32_t len, const sockaddr_in& to);
-  // Sends n datagrams with as few system calls as the system allows.
+  // Sends n datagrams with as few system calls as the system allows. A run
+  // of datagrams to one address, all of one length but the last (which may
+  // be shorter), passes the network stack once and is cut into the same
+  // datagrams below it (UDP segmentation offload), where the system and the
+  // path allow; the peer cannot tell.
   void SendBatch(const SendItem* items, int n);
+  // Whether runs are still cut below (false once the system refused one).
+  bool Segmenting() const { return m_segment.load(std::memory_order_relaxed); }
 
  private:
   int m_fd = -1;
   std::atomic<bool> m_shut{false};
+  std::atomic<bool> m_segment{true};  // false once the system refused a cut run
 };
 
 }  // namespace net
