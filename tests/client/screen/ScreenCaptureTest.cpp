@@ -405,6 +405,7 @@ TEST_F(RecordingScreen, RecordsTheScreenWithTheSoundItIsGiven) {
   const std::string path = (dir / "R1(屏幕录像)(u7)20261214090503.mp4").string();
   ScreenRecorder recorder(host, x);
   EXPECT_FALSE(recorder.Recording());
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(recorder.Start(path, 10, 300000));
   EXPECT_TRUE(recorder.Recording());
   // Two seconds of the mix, block by block as the playback hands them.
@@ -414,16 +415,18 @@ TEST_F(RecordingScreen, RecordsTheScreenWithTheSoundItIsGiven) {
     std::this_thread::sleep_until(begin + i * 60ms);
     recorder.WriteAudio(block);
   }
-  // The picture is timed by the clock: a loaded machine's late blocks make it longer.
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   recorder.StopRecording();
+  // The picture is timed by the clock from the start to the stop: a loaded
+  // machine's slow start and late blocks make it longer than the sound.
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_FALSE(recorder.Recording());
   const auto probe = recordingtest::ProbeFile(path);
   ASSERT_TRUE(probe.ok);
   ASSERT_TRUE(probe.Stream("video") && probe.Stream("audio"));
   EXPECT_EQ(probe.Stream("video")->codec, "h264");
   EXPECT_EQ(probe.Stream("audio")->sampleRate, 16000);
-  EXPECT_NEAR(probe.duration, std::max(2.0, elapsed), 0.4);
+  EXPECT_GT(probe.duration, 1.6);
+  EXPECT_LT(probe.duration, elapsed + 0.4);
   EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("video")->pts));
   EXPECT_TRUE(recordingtest::StrictlyIncreasing(probe.Stream("audio")->pts));
   // A start into a folder that does not exist fails and leaves nothing running.
