@@ -140,23 +140,53 @@ std::optional<std::array<int, 3>> CentrePixel(AVCodecID id, const std::vector<st
   return out;
 }
 
-// The source's own first picture, read straight from its file.
-std::optional<std::array<int, 3>> FileCentrePixel(const std::string& file) {
+// A source file's first video packets, with their times in microseconds,
+// and the stream's format as the camera reports it.
+struct FilePacket {
+  std::vector<uint8_t> bytes;
+  bool key = false;
+  int64_t ptsUs = CIpCamera::kNoTime, dtsUs = CIpCamera::kNoTime;
+};
+struct FileStream {
+  CIpCamera::VideoFormat format;
+  std::vector<FilePacket> packets;
+};
+std::optional<FileStream> ReadFilePackets(const std::string& file, size_t count) {
   AVFormatContext* in = nullptr;
   if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  std::vector<std::vector<uint8_t>> packets;
-  AVPacket* p = av_packet_alloc();
-  AVCodecID id = in->streams[0]->codecpar->codec_id;
-  std::vector<uint8_t> extra(in->streams[0]->codecpar->extradata,
-                             in->streams[0]->codecpar->extradata + in->streams[0]->codecpar->extradata_size);
-  while (packets.size() < 10 && av_read_frame(in, p) >= 0) {
-    packets.emplace_back(p->data, p->data + p->size);
-    av_packet_unref(p);
+  FileStream out;
+  if (avformat_find_stream_info(in, nullptr) >= 0) {
+    const AVStream* st = in->streams[0];
+    const AVCodecParameters* par = st->codecpar;
+    out.format.codecId = par->codec_id;
+    out.format.width = par->width;
+    out.format.height = par->height;
+    out.format.extradata.assign(par->extradata, par->extradata + par->extradata_size);
+    const auto us = [&](int64_t t) {
+      return t == AV_NOPTS_VALUE ? CIpCamera::kNoTime
+                                 : av_rescale_q(t, st->time_base, AVRational{1, 1000000});
+    };
+    AVPacket* p = av_packet_alloc();
+    while (p && out.packets.size() < count && av_read_frame(in, p) >= 0) {
+      if (p->stream_index == 0)
+        out.packets.push_back(
+            {{p->data, p->data + p->size}, (p->flags & AV_PKT_FLAG_KEY) != 0, us(p->pts), us(p->dts)});
+      av_packet_unref(p);
+    }
+    av_packet_free(&p);
   }
-  av_packet_free(&p);
   avformat_close_input(&in);
+  return out;
+}
+
+// The source's own first picture, read straight from its file.
+std::optional<std::array<int, 3>> FileCentrePixel(const std::string& file) {
+  const auto stream = ReadFilePackets(file, 10);
+  if (!stream) return std::nullopt;
+  std::vector<std::vector<uint8_t>> packets;
+  for (const FilePacket& p : stream->packets) packets.push_back(p.bytes);
   // The file's configuration travels beside its packets: give it first.
-  return CentrePixel(id, packets, extra);
+  return CentrePixel(static_cast<AVCodecID>(stream->format.codecId), packets, stream->format.extradata);
 }
 
 class IpCamera : public testing::Test {
@@ -402,34 +432,10 @@ TEST(IpCameraRecording, WithoutAStreamNothingStarts) {
 // the next two without a decoding time. The recording begins at the next
 // key frame, and every picture keeps its tenth of a second.
 TEST(IpCameraRecording, AStreamsUntimedStartWaitsForTheNextKeyFrame) {
-  const std::string file = (std::filesystem::path(CAMERA_MEDIA) / "pattern-hevc.mkv").string();
-  AVFormatContext* in = nullptr;
-  ASSERT_EQ(avformat_open_input(&in, file.c_str(), nullptr, nullptr), 0);
-  ASSERT_GE(avformat_find_stream_info(in, nullptr), 0);
-  const AVStream* st = in->streams[0];
-  CIpCamera::VideoFormat format;
-  format.codecId = st->codecpar->codec_id;
-  format.width = st->codecpar->width;
-  format.height = st->codecpar->height;
-  format.extradata.assign(st->codecpar->extradata, st->codecpar->extradata + st->codecpar->extradata_size);
-  struct Packet {
-    std::vector<uint8_t> bytes;
-    bool key;
-    int64_t ptsUs, dtsUs;
-  };
-  std::vector<Packet> packets;
-  AVPacket* p = av_packet_alloc();
-  const auto us = [&](int64_t t) {
-    return t == AV_NOPTS_VALUE ? CIpCamera::kNoTime : av_rescale_q(t, st->time_base, AVRational{1, 1000000});
-  };
-  while (packets.size() < 40 && av_read_frame(in, p) >= 0) {
-    if (p->stream_index == 0)
-      packets.push_back(
-          {{p->data, p->data + p->size}, (p->flags & AV_PKT_FLAG_KEY) != 0, us(p->pts), us(p->dts)});
-    av_packet_unref(p);
-  }
-  av_packet_free(&p);
-  avformat_close_input(&in);
+  auto stream = ReadFilePackets((std::filesystem::path(CAMERA_MEDIA) / "pattern-hevc.mkv").string(), 40);
+  ASSERT_TRUE(stream);
+  const CIpCamera::VideoFormat& format = stream->format;
+  std::vector<FilePacket>& packets = stream->packets;
   ASSERT_EQ(packets.size(), 40u);
   ASSERT_TRUE(packets[0].key);
   packets[0].ptsUs = packets[0].dtsUs = CIpCamera::kNoTime;
@@ -441,7 +447,7 @@ TEST(IpCameraRecording, AStreamsUntimedStartWaitsForTheNextKeyFrame) {
   const std::string path = (dir.path() / "camera.mp4").string();
   ASSERT_TRUE(engine.StartLocalRecordingOfStream(path, ipcamera::RecordingParameters(format)));
   engine.SetOwnRecording(true);
-  for (const Packet& k : packets)
+  for (const FilePacket& k : packets)
     engine.RecordOwnStreamPacket(k.bytes.data(), static_cast<int>(k.bytes.size()), k.key, k.ptsUs, k.dtsUs);
   ASSERT_TRUE(engine.StopOwnRecording());
 
