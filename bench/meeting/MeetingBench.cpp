@@ -64,6 +64,7 @@
 #include "SpeechBursts.h"
 #include "capture/CaptureDevices.h"
 #include "client/core/MemberListRules.h"
+#include "common/util/Base64.h"
 #include "common/util/CIniFile.h"
 #include "support/BuildPath.h"
 #include "support/EchoSignals.h"
@@ -84,8 +85,8 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kKbps = 1500;
 
 // The camera: the test picture released by `realtime` at the rate the
-// capture asks for (the profile of a command-line login into a room of
-// network class 0 sets 25 fps, whatever the settings file says) and timed
+// capture asks for (the settings' 30 fps: the clients log in by
+// themselves from their settings, see writeClientSettings) and timed
 // as it leaves it (the wall clock in microseconds as its time stamp), a
 // 16-pixel magenta frame that finds the picture on the viewer's screen,
 // and the time's milliseconds modulo 2^16 drawn over the top: 16 blocks of
@@ -473,9 +474,10 @@ class Meeting {
     if (!hosts.diz.Start(hosts.server) || !hosts.diz.WaitListening())
       return fail("DIZ: " + hosts.diz.Output());
     const std::string others = m_three ? kGreyCamera : "";
-    writeClientSettings(hosts.a.ClientHome(), kCamera);
-    writeClientSettings(hosts.b.ClientHome(), others);
-    if (!hosts.StartAlice(TANDORA_PATH, kCamera) || !hosts.StartBob(TANDORA_PATH, others))
+    writeClientSettings(hosts.a.ClientHome(), kCamera, {"127.0.0.1", "alice", "alice-pw", true});
+    writeClientSettings(hosts.b.ClientHome(), others, {meetinghosts::kServerAddress, "bob", "bob-pw", false});
+    if (!hosts.StartFromSettings(hosts.alice, hosts.a, TANDORA_PATH, kCamera) ||
+        !hosts.StartFromSettings(hosts.bob, hosts.b, TANDORA_PATH, others))
       return fail("a client did not start");
     if (!hosts.a.MainWindow(60s) || !(bobWindow = hosts.MainWindowOf(hosts.bob, hosts.b, 60s)))
       return fail("a main window did not open:\n" + hosts.a.ClientOutput() + hosts.b.ClientOutput());
@@ -484,8 +486,10 @@ class Meeting {
       // order (the newest first: carol, bob, alice).
       if (!waitUntil([&] { return testclient::OnlineCount(hosts.server, 1) == 2; }, 30s, 100ms))
         return fail("bob is not in the room");
-      writeClientSettings(hosts.CarolHome(), kGreyCamera);
-      if (!hosts.StartCarolClient(TANDORA_PATH, kGreyCamera)) return fail("carol's client did not start");
+      writeClientSettings(hosts.CarolHome(), kGreyCamera,
+                          {meetinghosts::kServerAddress, "carol", "carol-pw", false});
+      if (!hosts.StartCarolLoginDialog(TANDORA_PATH, kGreyCamera))
+        return fail("carol's client did not start");
       if (!hosts.MainWindowOf(hosts.carolClient, hosts.b, 60s))
         return fail("carol's main window did not open:\n" + hosts.CarolOutput());
     }
@@ -561,9 +565,20 @@ class Meeting {
     m_error = why;
     return false;
   }
-  // The client's settings file: the camera (the lavfi one, or none) and the
-  // sending format; the sound devices are the sound server's defaults.
-  static void writeClientSettings(const fs::path& home, const std::string& camera) {
+  // Who logs in, and where: the login dialog presses itself with these
+  // (the saved password in the settings' older form, which the client
+  // reads and stores anew in its own) and the automatic room choice enters
+  // room 1. A command-line login would apply its own profile of the room's
+  // network class, which sets 25 fps whatever the settings say; the
+  // automatic choice keeps the settings' rate for class 0.
+  struct Login {
+    std::string server, user, password;
+    bool chairman;
+  };
+  // The client's settings file: the login, the camera (the lavfi one, or
+  // none) and the sending format; the sound devices are the sound server's
+  // defaults.
+  static void writeClientSettings(const fs::path& home, const std::string& camera, const Login& login) {
     ::setenv(capture::kTestCameraVariable, camera.c_str(), 1);
     const int cameraNumber = int(capture::ListDevices().size());
     ::unsetenv(capture::kTestCameraVariable);
@@ -575,6 +590,13 @@ class Meeting {
     ini.WriteInt("Client", "imageHeigth", kHeight);
     ini.WriteInt("Client", "fps", kFps);
     ini.WriteInt("Client", "bps", kKbps);
+    ini.WriteString("Client", "ip", login.server, true);
+    ini.WriteString("Client", "username", login.user, true);
+    ini.WriteString("Client", "password", base64::Encode(base64::Encode(login.password)), true);
+    ini.WriteInt("Client", "isSavePW", 1);
+    ini.WriteInt("Client", "isAutoRun", 1);
+    ini.WriteInt("Client", "chaircontrol", login.chairman ? 1 : 0);
+    ini.WriteInt("Client", "group", 1);
   }
 
   static inline const char* const kArtifacts = ARTIFACT_DIR;

@@ -177,6 +177,15 @@ class TwoHosts {
     return StartClient(bob, b, program, kServerAddress, "bob", "bob-pw", "0", camera, extraEnv);
   }
 
+  // No login on the command line: the program's login dialog presses
+  // itself with what `host`'s settings hold (the server, the user, the
+  // saved password, the role, "isAutoRun" 1) and enters the settings' room
+  // by the automatic room choice. The caller writes the settings.
+  bool StartFromSettings(Child& client, const Host& host, const std::string& program,
+                         const std::string& camera, const std::map<std::string, std::string>& extraEnv = {}) {
+    return startProgram(client, host, host.ClientHome(), program, {}, camera, extraEnv);
+  }
+
   // carol's own Tandora on A (over loopback), beside alice's on the same
   // display and sound server, or on B beside bob's (over the veth pair)
   // when `carolOnB` is set: a program folder of her own whose settings
