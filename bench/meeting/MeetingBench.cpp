@@ -102,10 +102,15 @@ constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kKbps = 1500;
 // `realtime` set.
 constexpr int kCodeX = 16, kCodeY = 16, kBitWidth = 78, kRowHeight = 40, kBits = 16;
 std::string CameraFilters() {
-  std::string f = "testsrc2,realtime,settb=1/1000000,setpts=RTCTIME,drawbox=t=16:c=magenta,drawbox=x=" +
-                  std::to_string(kCodeX) + ":y=" + std::to_string(kCodeY) +
-                  ":w=" + std::to_string(kBits * kBitWidth) + ":h=" + std::to_string(2 * kRowHeight) +
-                  ":c=black:t=fill";
+  // What does not change with the time is drawn before the time is taken:
+  // the frame as four filled strips (a drawn outline tests every pixel of
+  // the picture, about 7 ms of a core a picture) and the code's band.
+  std::string f = "testsrc2";
+  for (const char* strip : {"w=iw:h=16", "y=ih-16:w=iw:h=16", "w=16:h=ih", "x=iw-16:w=16:h=ih"})
+    f += ",drawbox=" + std::string(strip) + ":c=magenta:t=fill";
+  f += ",drawbox=x=" + std::to_string(kCodeX) + ":y=" + std::to_string(kCodeY) +
+       ":w=" + std::to_string(kBits * kBitWidth) + ":h=" + std::to_string(2 * kRowHeight) +
+       ":c=black:t=fill,realtime,settb=1/1000000,setpts=RTCTIME";
   for (int bit = 0; bit < kBits; ++bit) {
     const std::string value = "mod(floor(floor(t*1000)/" + std::to_string(1 << bit) + "),2)";
     for (int row = 0; row < 2; ++row)
