@@ -15,6 +15,9 @@ class AudioCoreLink {
   // One encoded block (at most 1000 bytes) behind the 12-byte audio header
   // with the own user number and `value`, sent without waiting.
   virtual void SendAudioData(const uint8_t* payload, int length, int value) = 0;
+  // The own microphone is on in the meeting: while it is off (or nobody
+  // listens) the sender drops every block, so none is encoded.
+  virtual bool MicrophoneOn() { return true; }
   // Datagrams waiting in the audio connection's send queue; -1 without a
   // connection.
   virtual int AudioSendQueueCount() { return -1; }

@@ -422,9 +422,12 @@ void AudioEngine::SendOwnFrame(const int16_t* frame, int mode) {
     // With the "G726" codec chosen the frame still goes out as opus (value
     // 0): every receiver decodes opus.
     int16_t processed[kFrameSamples];
+    // The echo canceller goes on adapting while the microphone is off, so
+    // that it is ready when the microphone comes on; the encoder's work
+    // would be dropped unsent (a sender's largest cost of a frame).
     m_opusAudio.EchoCapture(frame, processed);
     uint8_t packet[COpusAudio::kMaxPacketBytes];
-    const int length = m_opusAudio.Encode(processed, packet, sizeof packet, mode);
+    const int length = m_link.MicrophoneOn() ? m_opusAudio.Encode(processed, packet, sizeof packet, mode) : 0;
     if (length > 0) {
       m_link.SendAudioData(packet, length, 0);
       ++m_sentFrames;

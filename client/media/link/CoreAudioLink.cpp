@@ -7,6 +7,8 @@ void CoreAudioLink::SendAudioData(const uint8_t* payload, int length, int value)
   if (payload && length > 0) m_core.SendAudioData(payload, static_cast<size_t>(length), value);
 }
 
+bool CoreAudioLink::MicrophoneOn() { return m_core.State().MicrophoneOn(); }
+
 int CoreAudioLink::AudioSendQueueCount() { return static_cast<int>(m_core.AudioQueuedDatagrams()); }
 
 void CoreAudioLink::CountPlayedFrame(bool played) {

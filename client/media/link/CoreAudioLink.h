@@ -20,6 +20,7 @@ class CoreAudioLink : public AudioCoreLink {
 
   void SendAudioData(const uint8_t* payload, int length, int value) override;
   int AudioSendQueueCount() override;
+  bool MicrophoneOn() override;
   void CountPlayedFrame(bool played) override;
   bool FindUserNameById(int userId, std::string& name) override;
   // Received audio to `engine` (null: none) from now on.

@@ -452,6 +452,25 @@ TEST_F(EngineTest, MicrophoneRouting) {
   }
 }
 
+TEST_F(EngineTest, AMicrophoneOffIsRecordedNotEncodedAndSentAgainOnceOn) {
+  FakeLink l;
+  l.recording = true;
+  l.microphoneOn = false;
+  FakeClock clk;
+  AudioEngine e(l, nullptr, AudioSettings{}, nullptr, clk);
+  e.SetOwnUserId(7);
+  CMyWaveIn in(e);
+  in.SetSending(true);
+  const auto tone = Tone(440, 8000);
+  in.OnData(reinterpret_cast<const uint8_t*>(tone.data()), 1920);
+  EXPECT_EQ(l.SentCount(), 0u);
+  EXPECT_EQ(l.recorded, 1);
+  l.microphoneOn = true;
+  in.OnData(reinterpret_cast<const uint8_t*>(tone.data()), 1920);
+  EXPECT_EQ(l.SentCount(), 1u);
+  EXPECT_EQ(l.recorded, 2);
+}
+
 TEST_F(EngineTest, CameraSoundTakesTheMicrophonesPlaceWhileItRuns) {
   FakeLink l;
   l.ipCameraAudio = true;

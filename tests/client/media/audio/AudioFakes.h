@@ -23,6 +23,7 @@ class FakeLink : public AudioCoreLink {
   }
   int AudioSendQueueCount() override { return queue; }
   bool HasLocalEngine() override { return localEngine; }
+  bool MicrophoneOn() override { return microphoneOn; }
   bool LocalRecordingOpen() override { return recording; }
   void RecordLocalAudio(const int16_t*) override {
     std::lock_guard lock(m_lock);
@@ -51,6 +52,7 @@ class FakeLink : public AudioCoreLink {
   std::vector<int> values;
   int queue = 0;
   bool localEngine = true;
+  bool microphoneOn = true;
   bool recording = false;
   int recorded = 0;
   int played = 0;
