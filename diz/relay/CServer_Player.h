@@ -126,8 +126,9 @@ class CServer_Player {
   void registerSlave(const uint8_t* message, size_t length);
   void sendSlaveNotice(const uint8_t* message, size_t length);
   std::vector<RelayPeer>& listOf(List list) REQUIRES_SHARED(m_subscriberLock);
-  // Sends to each connection of `list` whose queue is not older than `limitMs`.
-  void relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
+  // Sends to each connection of `list` whose queue is not older than `limitMs`;
+  // the list's length.
+  size_t relay(List list, const uint8_t* message, size_t length, uint32_t limitMs);
   void relayShared(const uint8_t* message, size_t length);
   // Kinds 9-12 only from a member who may share documents, or annotation
   // records while the room allows them; the refused are dropped and logged
@@ -135,6 +136,9 @@ class CServer_Player {
   bool maySendShared(const uint8_t* message, size_t length);
   // An audio record goes on, to the subscribers and to the second channel,
   // under its sender's own number (at 4), whatever number it came with.
+  // Audio that nobody takes tells its sender so, once (68), as the last
+  // listener's leaving does: a member nobody ever listened to stops
+  // encoding and sending until the next listener comes.
   void relayAudio(const uint8_t* message, size_t length);
   bool sameRoom(const std::string& other) const;
   // The second channel while it takes the media ports' copies (isOpenTCP,

@@ -299,7 +299,8 @@ void CServer_Player::movie(uint8_t op, const uint8_t* message, size_t length) {
           if (const int32_t room = ownRoom(); room >= 0) c->AnnounceUdpMovie(own, room);
       }
     }
-    return relay(List::Movie, message, length, kVideoStaleMs);
+    relay(List::Movie, message, length, kVideoStaleMs);
+    return;
   }
   if (op == MediaOp::MovieNotice) {
     for (const RelayPeer& c : roomMembersOf(&MediaRelay::m_screenConnections))
@@ -416,12 +417,13 @@ std::vector<RelayPeer>& CServer_Player::listOf(List list) {
   return m_movieSubscribers;
 }
 
-void CServer_Player::relay(List which, const uint8_t* message, size_t length, uint32_t limitMs) {
+size_t CServer_Player::relay(List which, const uint8_t* message, size_t length, uint32_t limitMs) {
   {
     sys::ReaderLock lock(m_subscriberLock);
     const std::vector<RelayPeer>& list = listOf(which);
     m_fanOut.assign(list.begin(), list.end());
   }
+  const size_t listed = m_fanOut.size();
   uint64_t sent = 0, skipped = 0;
   CZqNetwork_U_Burst burst;  // the subscribers' datagrams leave in as few system calls as can be
   for (const RelayPeer& c : m_fanOut) {
@@ -435,14 +437,20 @@ void CServer_Player::relay(List which, const uint8_t* message, size_t length, ui
   m_fanOut.clear();
   m_relayed += sent;
   m_skipped += skipped;
+  return listed;
 }
 
 void CServer_Player::relayAudio(const uint8_t* message, size_t length) {
   m_stamped.assign(message, message + length);
   m_relay->StampAudioSender(BoundName(), m_stamped.data(), m_stamped.size());
-  relay(List::Audio, m_stamped.data(), m_stamped.size(), kAudioStaleMs);
+  const bool listened = relay(List::Audio, m_stamped.data(), m_stamped.size(), kAudioStaleMs) > 0;
   if (CTcpChannelServer* c = channel())
     c->MirrorUdpMedia(tcpchannel::kAudio, m_peer.get(), m_stamped.data(), m_stamped.size());
+  if (listened) return;
+  sys::MutexLock lock(m_subscriberLock);
+  if (m_toldUnheard || !m_audioSubscribers.empty() || channelWatches(List::Audio)) return;
+  m_toldUnheard = true;
+  SendNotice(MediaKind::MicrophoneOff, std::string());
 }
 
 bool CServer_Player::maySendShared(const uint8_t* message, size_t length) {

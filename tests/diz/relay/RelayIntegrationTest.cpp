@@ -463,7 +463,9 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   EXPECT_TRUE(alice.video->WaitFor(notice(MediaKind::CameraOffNamed, "alice")));
   bob.video->Send(off.data(), off.size());
   EXPECT_TRUE(alice.video->WaitFor(notice(MediaKind::CameraOffNamed, "alice")));
-  // The last audio subscriber's connection ends.
+  // The last audio subscriber's connection ends (alice's own audio before
+  // bob listened told her already: that notice is not the one awaited).
+  alice.audio->Drain();
   bob.audio->Close();
   EXPECT_TRUE(alice.audio->WaitFor(notice(MediaKind::MicrophoneOff, ""), 10s));
 
@@ -491,6 +493,32 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
 
 // Movie stream information (75/7) and announcements (75/9) reach a user of
 // the sender's room, never one of another room.
+TEST_F(RelayTest, AudioNobodyTakesTellsItsSenderOnceAndTheNextListenerTurnsItBack) {
+  Viewer alice = join("alice", "a1", "1");
+  Viewer bob = join("bob", "b1", "1");
+  ASSERT_TRUE(alice.audio && bob.audio);
+  auto notice = [](uint8_t op) {
+    return [op](const Record& r) {
+      return r.size() == 40 && r[0] == op && r[1] == uint8_t(MediaKind::MicrophoneOff);
+    };
+  };
+  int32_t seq = 0;
+  auto speak = [&] {
+    auto a = DataRecord(MediaKind::Audio, "alice", ++seq, 20);
+    alice.audio->Send(a.data(), a.size());
+  };
+  speak();
+  EXPECT_TRUE(alice.audio->WaitFor(notice(MediaOp::Control), 10s)) << "nobody listens: not told";
+  for (int i = 0; i < 5; ++i) speak();
+  EXPECT_FALSE(alice.audio->WaitFor(notice(MediaOp::Control), 300ms)) << "told more than once";
+  auto listen = MediaRecord(MediaOp::Subscribe, MediaKind::Audio, "alice");
+  bob.audio->Send(listen.data(), listen.size());
+  EXPECT_TRUE(alice.audio->WaitFor(notice(MediaOp::Subscribe), 10s)) << "the listener was not told of";
+  speak();
+  EXPECT_TRUE(bob.audio->WaitFor(
+      [&](const Record& r) { return relaytest::IsData(r, MediaKind::Audio) && SeqOf(r) == seq; }, 10s));
+}
+
 TEST_F(RelayTest, MovieInformationAndAnnouncementsStayInTheSendersRoom) {
   Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), erin = join("erin", "e1", "2");
   ASSERT_TRUE(alice.video && bob.video && erin.video);
