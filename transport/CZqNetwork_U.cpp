@@ -168,6 +168,10 @@ void CZqNetwork_U::Quit() {
   m_WorkCond.notify_all();
   if (m_SendThread.joinable()) m_SendThread.join();
   {
+    std::unique_lock<std::mutex> lock(m_WorkLock);
+    m_WorkCond.wait(lock, [&] { return m_nTransmitting == 0; });
+  }
+  {
     std::lock_guard<std::mutex> lock(m_TimerLock);
     m_bStopTimer = true;
   }
@@ -236,7 +240,7 @@ void CZqNetwork_U::Offer(CZqNetwork_U_Socket* const* s, size_t n) {
   if (wake) m_WorkCond.notify_one();
 }
 
-bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out) {
+bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out, bool listed) {
   CZqNetwork_U_Dg* batch[kSendBatch];
   int n = 0;
   bool more = false;
@@ -270,15 +274,17 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out) {
     std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
     s->m_Flux.m_nInFlight += taken;
   }
-  {
+  if (listed) {
     std::lock_guard<std::mutex> work(m_WorkLock);
     if (more)
       m_Work.PushBack(&s->m_OSNode);  // to the back: other connections get their turn
     else
       m_Work.Remove(&s->m_OSNode);
     m_bWorkPending.store(m_Work.First() != nullptr, std::memory_order_release);
+    if (!more) out.release.push_back(s);
+  } else if (more) {
+    Offer(s);  // the rest is the send thread's
   }
-  if (!more) out.release.push_back(s);
   if (n == 0) return more;
   // The unacknowledged list is taken before the queue is let go, so that
   // datagrams are listed in the order they were numbered.
@@ -296,6 +302,26 @@ bool CZqNetwork_U::Transmit(CZqNetwork_U_Socket* s, Outgoing& out) {
   }
   s->Transmitted(now);
   return more;
+}
+
+void CZqNetwork_U::TransmitHere(CZqNetwork_U_Socket* s) {
+  {
+    // A connection on the work list is the send thread's turn already (both
+    // would number under its m_SendLock, but would contend for it). Quit
+    // waits for the callers that passed here before it closes the socket.
+    std::lock_guard<std::mutex> work(m_WorkLock);
+    if (m_bQuitSend || s->m_OSNode.InList()) return;
+    ++m_nTransmitting;
+  }
+  Outgoing out;
+  Transmit(s, out, false);
+  Flush(out);
+  bool last;
+  {
+    std::lock_guard<std::mutex> work(m_WorkLock);
+    last = --m_nTransmitting == 0 && m_bQuitSend;
+  }
+  if (last) m_WorkCond.notify_all();
 }
 
 void CZqNetwork_U::Flush(Outgoing& out) {
@@ -337,7 +363,7 @@ void CZqNetwork_U::Thread_OS() {
         s = node->m_pSocket;
       }
       if (out.Holds(s)) break;  // its turn again: send what is gathered first
-      Transmit(s, out);
+      Transmit(s, out, true);
     }
     Flush(out);
   }

@@ -37,9 +37,12 @@
 // - receive thread: all incoming datagrams (accept, state changes, OnSEQ,
 //   OnACK); it alone touches the ahead-of-order ring, the staged datagrams,
 //   the ack counters and the last ack received;
-// - send thread: numbers and transmits queued datagrams (the only writer of
-//   the next sequence number to send and of the bytes in flight's growth);
-//   one system call carries the datagrams of several connections;
+// - send thread: numbers and transmits queued datagrams as the windows
+//   open; one system call carries the datagrams of several connections. A
+//   message that Send finds nothing queued before (outside a burst) is
+//   numbered and transmitted by the calling thread itself, unless the send
+//   thread has the connection on its work list; both number under the
+//   connection's m_SendLock, which alone adds to the bytes in flight;
 // - timer thread: connect retries, retransmission, silence, keep-alives,
 //   window probes, and taking closed connections out of the table;
 // - callers: Connect, Close, Accepts, Send, Recv.
@@ -47,7 +50,8 @@
 // flow lock; the work-list lock only inside m_SendLock. Only the send thread
 // holds the m_UnackLock of several connections at once (while one system
 // call sends their datagrams), and it takes the next one's m_SendLock
-// meanwhile; no other thread holds two connections' locks. The table lock
+// meanwhile; no other thread holds two connections' locks (a caller that
+// transmits holds its own connection's only). The table lock
 // is never held while a connection lock is taken.
 #pragma once
 
@@ -126,6 +130,10 @@ class CZqNetwork_U {
   void Offer(CZqNetwork_U_Socket* s);  // NotifyOS's half: the work list
   // Offers several connections at once, waking the send thread once.
   void Offer(CZqNetwork_U_Socket* const* s, size_t n);
+  // Numbers and transmits from the calling thread what the windows allow
+  // of a connection's queue, unless the send thread has the connection on
+  // its work list; more than one turn's worth is left to the send thread.
+  void TransmitHere(CZqNetwork_U_Socket* s);
   void SendRaw(const void* buf, uint32_t len, const sockaddr_in& to) { m_Sock.SendTo(buf, len, to); }
   void SendBatch(const net::UdpSocket::SendItem* items, int n) { m_Sock.SendBatch(items, n); }
   // A connection has something for the timer thread to do at `dueUs`
@@ -150,9 +158,12 @@ class CZqNetwork_U {
   uint32_t m_nUnknownAnswers = 0;   // receive thread
   // Numbers what the windows allow of the connection's queue and adds it to
   // the outgoing batch, keeping the connection's m_UnackLock until the batch
-  // has gone; moves the connection to the back of the work list when more
-  // is waiting (true), else takes it off (false).
-  bool Transmit(CZqNetwork_U_Socket* s, Outgoing& out);
+  // has gone. For a connection `listed` on the work list (the send thread's
+  // turn), moves it to the back of the list when more is waiting (true),
+  // else takes it off (false); for one that is not (a caller's own Send),
+  // does nothing while the send thread has it listed, and offers it when
+  // more is waiting than one turn carries.
+  bool Transmit(CZqNetwork_U_Socket* s, Outgoing& out, bool listed);
   // Sends the outgoing batch and lets its connections go.
   void Flush(Outgoing& out);
 
@@ -173,6 +184,7 @@ class CZqNetwork_U {
   std::condition_variable m_WorkCond;
   bool m_bQuitSend = false;
   bool m_bSendSleeping = false;             // guarded by m_WorkLock
+  int m_nTransmitting = 0;                  // callers in TransmitHere; guarded by m_WorkLock
   std::atomic<bool> m_bWorkPending{false};  // the work list is not empty
   CZqKernel_List<CZqNetwork_U_OS_Notify> m_Work;
 

@@ -277,13 +277,25 @@ int CZqNetwork_U_Socket::Send(const char* data, uint32_t length, int wait) {
 
   CZqNetwork_U_Flux_Notify* rec = nullptr;
   m_Flux.Queue(wire, wait != 0, &rec);
+  bool alone;
   {
     std::lock_guard<std::mutex> lock(m_SendLock);
+    alone = m_SendQueue.First() == nullptr;
     m_SendQueue.Append(list);
   }
-  // A sender that is about to wait for its data to drain cannot leave it
-  // to the end of a burst.
-  NotifyOS(rec != nullptr);
+  // A sender that is about to wait for its data to drain cannot leave it to
+  // the end of a burst. Outside one, a message that finds nothing queued
+  // before it (a request, an answer, a paced record) leaves from this
+  // thread at once: handing it to the send thread would cost a wake-up of
+  // that thread per message, and on a machine whose processors doze that
+  // costs more than the round trip itself. A backlog is the send thread's,
+  // which sends it as the acknowledgements open the windows.
+  if (State() != STATE_CLOSED && (rec != nullptr || !CZqNetwork_U_Burst::Defer(this))) {
+    if (alone)
+      m_pNet->TransmitHere(this);
+    else
+      NotifyOS(true);
+  }
   if (rec != nullptr) {
     for (;;) {
       {

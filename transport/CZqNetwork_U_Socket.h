@@ -1,7 +1,8 @@
 // One reliable, ordered connection of an endpoint (CZqNetwork_U). Send cuts
 // a message into datagrams of at most 1008 payload bytes and queues them;
 // the endpoint's send thread numbers and transmits them as the windows
-// allow; Recv hands the datagrams received in order to the caller.
+// allow (a message with nothing queued before it leaves from the caller's
+// thread at once); Recv hands the datagrams received in order to the caller.
 //
 // Lifetime: the connection counts its references. Connect and Accepts give
 // the caller one reference; CZqNetwork_U::Close (or CZqNetwork_U::Quit for a
@@ -130,7 +131,7 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnWnd(const CZqNetwork_U_Dg* dg);
   void OnTimer_Connecting(double dt);
   void OnTimer_Established(double dt);
-  // The send thread listed datagrams sent at `nowUs` (m_UnackLock held).
+  // Datagrams sent at `nowUs` were listed (m_UnackLock held).
   void Transmitted(uint64_t nowUs);
   // When the timer thread next has anything to do for this connection
   // (prompt timing; read on the timer thread after its pass).

@@ -184,6 +184,45 @@ TEST(TransportClose, CloseFromAnotherThreadEndsABlockedSend) {
   c->Release();
 }
 
+// Small messages leave from their senders' own threads: when the endpoint
+// stops under them, every Send returns (0 once its connection is closed),
+// and the socket is closed only after the last of those sends.
+TEST(TransportClose, QuitWhileThreadsSendEndsEverySend) {
+  Pair p;
+  ASSERT_TRUE(p.Open());
+  CZqNetwork_U_Socket* c = p.c;
+  CZqNetwork_U_Socket* srv = p.s;
+  c->AddRef();
+  srv->AddRef();
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    CZqNetwork_U_Stuff batch;
+    while (!stop && srv->Recv(&batch, 100ms) == 1) {
+    }
+  });
+  constexpr int kThreads = 4;
+  std::atomic<int> ended{0};
+  std::atomic<uint64_t> sent{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + 20s;
+      while (c->Send("ping", 4, 0) == 1 && std::chrono::steady_clock::now() < giveUp) ++sent;
+      ++ended;
+    });
+  }
+  EXPECT_TRUE(waitUntil([&] { return sent.load() >= 2000; }, 10s));
+  p.client->Quit();
+  p.c = nullptr;  // Quit gave back the user's reference
+  EXPECT_TRUE(waitUntil([&] { return ended.load() == kThreads; }, 5s));
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(c->Send("late", 4, 0), 0);
+  stop = true;
+  reader.join();
+  c->Release();
+  srv->Release();
+}
+
 TEST(TransportRecv, NoWaitOnIdleConnectionReturnsEmpty) {
   Pair p;
   ASSERT_TRUE(p.Open());
