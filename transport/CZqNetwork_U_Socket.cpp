@@ -427,7 +427,12 @@ int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
     ackNow = true;
   }
   m_nLastSeen = selective;
-  if (++m_nSinceAck < 3 && !ackNow) return 0;
+  ++m_nSinceAck;
+  // In-order data that reveals nothing waits for the ack at the end of the
+  // receive batch, which leaves at the same moment as one built now would:
+  // a burst read in one batch then costs its sender one ack to read instead
+  // of one per third datagram. The plain timing keeps its every third.
+  if (!ackNow && (m_pNet->Prompt() || m_nSinceAck < 3)) return 0;
   BuildAck(ack);
   return copies;
 }
