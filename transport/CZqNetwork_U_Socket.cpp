@@ -347,6 +347,7 @@ void CZqNetwork_U_Socket::Deliver() {
 
 int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   const uint32_t s = dg->Word(4);
+  const bool endsMessage = dg->Last() == 1;
   uint32_t e = m_nSeqExpect.load(std::memory_order_relaxed);
   const int32_t d = Diff(s, e);
   const uint32_t len = dg->m_nLen;
@@ -428,11 +429,15 @@ int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   }
   m_nLastSeen = selective;
   ++m_nSinceAck;
-  // In-order data that reveals nothing waits for the ack at the end of the
-  // receive batch, which leaves at the same moment as one built now would:
-  // a burst read in one batch then costs its sender one ack to read instead
-  // of one per third datagram. The plain timing keeps its every third.
-  if (!ackNow && (m_pNet->Prompt() || m_nSinceAck < 3)) return 0;
+  // In-order data that reveals nothing is acknowledged every third
+  // datagram, and under the prompt timing only where one of the sender's
+  // messages ends, or at the end of the receive batch: all of these leave
+  // together at the batch's end, so a message read in one batch (a relay's
+  // five datagrams of a video record) costs its sender one ack to read
+  // instead of two. A backlog of several messages read at once still gets
+  // an ack for each, from which the sender learns how late this side was
+  // for the oldest of them.
+  if (!ackNow && (m_nSinceAck < 3 || (m_pNet->Prompt() && !endsMessage))) return 0;
   BuildAck(ack);
   return copies;
 }
