@@ -69,7 +69,11 @@ void CZqNetwork_U_Dg::operator delete(void* p, std::size_t size) noexcept {
 
 CZqNetwork_U_Dg* NewDg() {
   try {
-    return new CZqNetwork_U_Dg();
+    // Default-initialised: the members get their initial values and the
+    // wire bytes are left for their writer (the sender's payload, the
+    // receive call). With "()" the whole block would be cleared first, a
+    // kilobyte per datagram on a relay's fan-out.
+    return new CZqNetwork_U_Dg;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
