@@ -365,13 +365,6 @@ void CZqNetwork_U::Thread_Process() {
   bool pacing = false;
   uint64_t lastUs = wirelay::NowUs();
   std::vector<CZqNetwork_U_Socket*> open;
-  // The pass's keep-alives leave together, in as few system calls as the
-  // socket allows, rather than one call per connection: a relay keeps
-  // hundreds of connections alive.
-  std::vector<CZqNetwork_U_Socket*> keepAlive;
-  std::vector<char> windows;
-  std::vector<sockaddr_in> to;
-  std::vector<net::UdpSocket::SendItem> items;
   while (!m_bStopTimer.load()) {
     double dt;
     const uint64_t previousUs = lastUs;
@@ -441,30 +434,12 @@ void CZqNetwork_U::Thread_Process() {
           s->OnTimer_Connecting(own);
           break;
         default:
-          if (s->OnTimer_Established(own)) keepAlive.push_back(s);
+          s->OnTimer_Established(own);
           if (Prompt()) TimerDue(s->TimerDueUs());
           break;
       }
+      s->Release();
     }
-    if (!keepAlive.empty()) {
-      constexpr size_t kLen = CZqNetwork_U_Dg::kHeaderLen;
-      windows.resize(keepAlive.size() * kLen);
-      to.clear();
-      items.clear();
-      for (CZqNetwork_U_Socket* s : keepAlive) {
-        if (s->State() == CZqNetwork_U_Socket::STATE_CLOSED) continue;
-        char* b = windows.data() + to.size() * kLen;
-        s->BuildWindow(b);
-        to.push_back(s->RemoteAddr());
-      }
-      // `to` is complete: its addresses stay put from here on.
-      for (size_t i = 0; i < to.size(); ++i)
-        items.push_back({windows.data() + i * kLen, static_cast<uint32_t>(kLen), &to[i]});
-      m_Sock.SendBatch(items.data(), static_cast<int>(items.size()));
-      keepAlive.clear();
-    }
-    // The references are held until the keep-alives have gone.
-    for (CZqNetwork_U_Socket* s : open) s->Release();
   }
 }
 

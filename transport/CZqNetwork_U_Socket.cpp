@@ -225,16 +225,12 @@ void CZqNetwork_U_Socket::OnProofWord(uint32_t word) {
   }
 }
 
-void CZqNetwork_U_Socket::BuildWindow(char* b) {
+void CZqNetwork_U_Socket::SendWindow() {
+  char b[16];
   Put(b, 0, m_nID);
   Put(b, 4, m_nSeqExpect.load(std::memory_order_relaxed));
   Put(b, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
   Put(b, 12, ProofWord());
-}
-
-void CZqNetwork_U_Socket::SendWindow() {
-  char b[16];
-  BuildWindow(b);
   m_pNet->SendRaw(b, sizeof(b), Unpack(m_nRemote.load(std::memory_order_acquire)));
 }
 
@@ -556,7 +552,7 @@ void CZqNetwork_U_Socket::OnTimer_Connecting(double dt) {
   SendConnect();
 }
 
-bool CZqNetwork_U_Socket::OnTimer_Established(double dt) {
+void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
   const bool prompt = m_pNet->Prompt();
   if (prompt) {
     OnTimerPrompt();
@@ -589,13 +585,14 @@ bool CZqNetwork_U_Socket::OnTimer_Established(double dt) {
   const uint32_t before = m_nSilence.fetch_add(add, std::memory_order_relaxed);
   if (before >= wirelay::SilenceMs()) {
     SetState(STATE_CLOSED);
-    return false;
+    return;
   }
   m_dKeepAlive += dt;
-  if (m_dKeepAlive < 0.5) return false;
-  m_dKeepAlive -= 0.5;
-  if (m_dKeepAlive >= 0.5) m_dKeepAlive = 0.0;  // after a long stall, one keep-alive is enough
-  return true;
+  if (m_dKeepAlive >= 0.5) {
+    m_dKeepAlive -= 0.5;
+    if (m_dKeepAlive >= 0.5) m_dKeepAlive = 0.0;  // after a long stall, one keep-alive is enough
+    SendWindow();
+  }
 }
 
 // --- Recv -----------------------------------------------------------------

@@ -108,8 +108,6 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // Writes the own id into word 0 and sends the datagram to the peer.
   void SendTo(CZqNetwork_U_Dg* dg);
   void SendWindow();
-  // Builds the 16-byte window datagram that SendWindow sends.
-  void BuildWindow(char* b);
   void SendConnect();
   // Offers the connection to the send thread when its first queued datagram
   // fits the windows (on a thread inside a CZqNetwork_U_Burst, when the
@@ -131,9 +129,7 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnACK(const CZqNetwork_U_Dg* dg, bool notify = true);
   void OnWnd(const CZqNetwork_U_Dg* dg);
   void OnTimer_Connecting(double dt);
-  // A timer pass; returns true when a keep-alive is due, which the timer
-  // thread sends with the pass's others (BuildWindow).
-  bool OnTimer_Established(double dt);
+  void OnTimer_Established(double dt);
   // The send thread listed datagrams sent at `nowUs` (m_UnackLock held).
   void Transmitted(uint64_t nowUs);
   // When the timer thread next has anything to do for this connection
