@@ -69,7 +69,11 @@ void CZqNetwork_U_Dg::operator delete(void* p, std::size_t size) noexcept {
 
 CZqNetwork_U_Dg* NewDg() {
   try {
-    return new CZqNetwork_U_Dg();
+    // Default-initialised: the members get their initial values and the
+    // wire bytes are left for their writer (the sender's payload, the
+    // receive call). With "()" the whole block would be cleared first, a
+    // kilobyte per datagram on a relay's fan-out.
+    return new CZqNetwork_U_Dg;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -359,6 +363,7 @@ void CZqNetwork_U_Socket::Deliver() {
 
 int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
   const uint32_t s = dg->Word(4);
+  const bool endsMessage = dg->Last() == 1;
   uint32_t e = m_nSeqExpect.load(std::memory_order_relaxed);
   const int32_t d = Diff(s, e);
   const uint32_t len = dg->m_nLen;
@@ -439,7 +444,16 @@ int CZqNetwork_U_Socket::OnSEQ(CZqNetwork_U_Dg* dg, char* ack) {
     ackNow = true;
   }
   m_nLastSeen = selective;
-  if (++m_nSinceAck < 3 && !ackNow) return 0;
+  ++m_nSinceAck;
+  // In-order data that reveals nothing is acknowledged every third
+  // datagram, and under the prompt timing only where one of the sender's
+  // messages ends, or at the end of the receive batch: all of these leave
+  // together at the batch's end, so a message read in one batch (a relay's
+  // five datagrams of a video record) costs its sender one ack to read
+  // instead of two. A backlog of several messages read at once still gets
+  // an ack for each, from which the sender learns how late this side was
+  // for the oldest of them.
+  if (!ackNow && (m_nSinceAck < 3 || (m_pNet->Prompt() && !endsMessage))) return 0;
   BuildAck(ack);
   return copies;
 }

@@ -105,6 +105,65 @@ TEST(TransportProcess, EchoesAcrossProcessesThenDropsAFrozenPeerAfterTheSilence)
   EXPECT_LE(after, 4.5);
 }
 
+// A burst that the receiver reads in one batch (its process stood still
+// while the burst came) costs the sender one ack to read per message under
+// the prompt timing (none sooner than every third datagram), and one per
+// third datagram under the plain one; the last ack covers the whole burst.
+TEST(TransportProcess, ABurstReadInOneBatchIsAcknowledgedPerMessage) {
+  constexpr uint32_t kBurst = 30;  // within one receive batch and the window
+  const struct {
+    uint32_t messageLength;  // datagrams; 0: no message ends in the burst
+    size_t promptAcks, plainAcks;
+  } cases[] = {{0, 1, kBurst / 3}, {5, kBurst / 5, kBurst / 3}, {1, kBurst / 3, kBurst / 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.messageLength);
+    RawPeer raw;
+    PeerProcess peer(raw.Port());
+    ASSERT_GT(peer.Pid(), 0);
+    auto words = [](std::initializer_list<uint32_t> w) {
+      std::string out;
+      for (uint32_t v : w) out.append(reinterpret_cast<const char*>(&v), 4);
+      return out;
+    };
+    std::string d;
+    sockaddr_in from{};
+    uint32_t id = 0;
+    while (id == 0 && raw.Recv(d, 10s, &from))
+      if (d.size() >= 16 && Word(d, 8) >> 29 == 0) id = Word(d, 0);  // the peer's connect
+    ASSERT_NE(id, 0u);
+    const uint16_t port = PortOf(from);
+    const uint32_t ours = CZqNetwork_U::SwapID(id);
+    const std::string window = words({ours, 0, 0x80000000u | 0xffffu, 0});
+    raw.SendTo(port, window.data(), window.size());
+    ASSERT_EQ(kill(peer.Pid(), SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(peer.Pid(), &status, WUNTRACED), peer.Pid());  // stopped, not only signalled
+    ASSERT_TRUE(WIFSTOPPED(status));
+    for (uint32_t seq = 0; seq < kBurst; ++seq) {
+      const bool last = c.messageLength != 0 && (seq + 1) % c.messageLength == 0;
+      std::string data = words({ours, seq, 0x40000000u, last ? 1u : 0u});
+      data.append(1008, 'b');
+      raw.SendTo(port, data.data(), data.size());
+    }
+    ASSERT_EQ(kill(peer.Pid(), SIGCONT), 0);
+    // Every ack until the one for the whole burst, and whatever follows it
+    // within a moment (the peer's echoes of the messages are not acks).
+    std::vector<uint32_t> acked;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    auto wait = [&] {
+      if (!acked.empty() && acked.back() == kBurst) return 200ms;
+      return std::max(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()), 1ms);
+    };
+    while (std::chrono::steady_clock::now() < end && raw.Recv(d, wait()))
+      if (d.size() == 20 && Word(d, 0) == id && Word(d, 8) >> 29 == 3) acked.push_back(Word(d, 4));
+    ASSERT_FALSE(acked.empty());
+    EXPECT_EQ(acked.back(), kBurst);
+    const size_t expected = TimingUnderTest() == CZqNetwork_U::TIMING_PROMPT ? c.promptAcks : c.plainAcks;
+    EXPECT_EQ(acked.size(), expected) << testing::PrintToString(acked);
+  }
+}
+
 TEST(TransportProcess, PeerProcessEndingShowsAsCloseAtOnce) {
   Server srv;
   ASSERT_TRUE(srv.ok);
