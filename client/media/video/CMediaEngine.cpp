@@ -75,14 +75,12 @@ void CMediaEngine::DrawRgbFrame(const uint8_t* bgr, int width, int height) {
   if (ws.width <= 0 || ws.height <= 0) return;
   m_previewBuffer.resize(size_t(ws.width) * ws.height * 4 + MediaPacket::kPadding);
   // A scaler costs far more to make than to run: it is made again only
-  // when a size changes. Where it scales, two-tap bilinear as the remote
-  // pictures are: bicubic's filter widens with the reduction, and took
-  // 9 ms of a core for each 720p picture into a 200-pixel pane.
+  // when a size changes, with the remote pictures' filter.
   const int made[4] = {width, height, ws.width, ws.height};
   if (!m_previewSws || !std::equal(made, made + 4, m_previewSwsMade)) {
-    const int flags = width == ws.width && height == ws.height ? SWS_BICUBIC : SWS_FAST_BILINEAR;
     m_previewSws.reset(sws_getContext(width, height, AV_PIX_FMT_BGR24, ws.width, ws.height, AV_PIX_FMT_BGRA,
-                                      flags, nullptr, nullptr, nullptr));
+                                      displayScaleFlags(width, height, ws.width, ws.height), nullptr, nullptr,
+                                      nullptr));
     if (!m_previewSws) return;
     std::copy(made, made + 4, m_previewSwsMade);
     ++m_previewScalersMade;

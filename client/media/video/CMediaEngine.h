@@ -266,6 +266,9 @@ class CMediaEngine {
   // Scales (or converts) the picture to BGRX at tw x th into the display
   // buffer; false when it cannot.
   bool toDisplay(const AVFrame* frame, int tw, int th, ff::Sws& sws, int (&made)[5]);
+  // The scaling filter of a picture shown at tw x th: bicubic where the size
+  // stays, two-tap bilinear where it changes.
+  static int displayScaleFlags(int sw, int sh, int tw, int th);
   void drawHardwarePicture(AVFrame* frame, const std::string& sender);
 
   MediaHost* m_host;

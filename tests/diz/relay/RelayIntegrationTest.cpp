@@ -491,8 +491,8 @@ TEST_F(RelayTest, PublisherIsToldWhenItsListEmptiesAndAKeptMovieRecordReachesALa
   EXPECT_EQ(*kept, announce);
 }
 
-// Movie stream information (75/7) and announcements (75/9) reach a user of
-// the sender's room, never one of another room.
+// Audio that reaches nobody tells its sender so once (68); the next listener
+// tells it that somebody listens again (68, op 1).
 TEST_F(RelayTest, AudioNobodyTakesTellsItsSenderOnceAndTheNextListenerTurnsItBack) {
   Viewer alice = join("alice", "a1", "1");
   Viewer bob = join("bob", "b1", "1");
@@ -516,9 +516,11 @@ TEST_F(RelayTest, AudioNobodyTakesTellsItsSenderOnceAndTheNextListenerTurnsItBac
   EXPECT_TRUE(alice.audio->WaitFor(notice(MediaOp::Subscribe), 10s)) << "the listener was not told of";
   speak();
   EXPECT_TRUE(bob.audio->WaitFor(
-      [&](const Record& r) { return relaytest::IsData(r, MediaKind::Audio) && SeqOf(r) == seq; }, 10s));
+      [&](const Record& r) { return IsData(r, MediaKind::Audio) && SeqOf(r) == seq; }, 10s));
 }
 
+// Movie stream information (75/7) and announcements (75/9) reach a user of
+// the sender's room, never one of another room.
 TEST_F(RelayTest, MovieInformationAndAnnouncementsStayInTheSendersRoom) {
   Viewer alice = join("alice", "a1", "1"), bob = join("bob", "b1", "1"), erin = join("erin", "e1", "2");
   ASSERT_TRUE(alice.video && bob.video && erin.video);
