@@ -37,6 +37,13 @@ size_t Threads() {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
+// The process's threads once they number `n`, or after two seconds: a
+// joined thread can stay listed for a moment after its join returns (the
+// system reaps it after it has let the joiner go), longer on a busy machine.
+size_t ThreadsOnce(size_t n) {
+  testsupport::waitUntil([&] { return Threads() == n; }, 2s);
+  return Threads();
+}
 
 AsrSink g_sink{nullptr, [](void*, const char*) {}};
 
@@ -183,19 +190,19 @@ TEST(SpeechAsrClientWorker, OneWorkerAfterStartStopStart) {
     client.SetLibraryPath(speechtest::StandIn::Path());
     for (int round = 0; round < 3; ++round) {
       ASSERT_TRUE(client.Start(&g_sink, "a", "b", "c")) << client.Error();
-      EXPECT_EQ(Threads(), before + 1) << round;
+      EXPECT_EQ(ThreadsOnce(before + 1), before + 1) << round;
       // A start while running starts afresh, still with one worker.
       ASSERT_TRUE(client.Start(&g_sink, "a", "b", "c"));
-      EXPECT_EQ(Threads(), before + 1) << round;
+      EXPECT_EQ(ThreadsOnce(before + 1), before + 1) << round;
       for (int i = 0; i < 4; ++i) client.PushAudio(Frame(i).data(), 960);
       const int sent = standIn.Count();
       EXPECT_TRUE(testsupport::waitUntil([&] { return standIn.Count() > sent; }, 2s)) << "the worker sends";
       client.Stop();
-      EXPECT_EQ(Threads(), before) << round;
+      EXPECT_EQ(ThreadsOnce(before), before) << round;
     }
     EXPECT_EQ(standIn.Starts(), 6);
   }
-  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(ThreadsOnce(before), before);
 }
 
 TEST(SpeechAsrClientWorker, EndsWhileRunningAndFramesArePushed) {
