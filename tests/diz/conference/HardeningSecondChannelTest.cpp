@@ -131,9 +131,19 @@ TEST_F(HardeningSecondChannel, ConnectsAndLoginsForgedFromEverywhereEvictNoMembe
       std::this_thread::sleep_for(25ms * testsupport::kSlowdown);
     }
   });
+  // The forger stops and is joined however the case ends.
+  struct JoinOnExit {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~JoinOnExit() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joinSpoof{stop, spoof};
   ASSERT_TRUE(waitUntil([&] { return forged.load() > 40; }, 10s));
-  ASSERT_TRUE(
-      waitUntil([&] { return ServerLog().find("拒绝TCP通道登录: 用户bob") != std::string::npos; }, 5s))
+  // As long as the forger's pace allows under the sanitizers.
+  ASSERT_TRUE(waitUntil([&] { return ServerLog().find("拒绝TCP通道登录: 用户bob") != std::string::npos; },
+                        5s * testsupport::kSlowdown))
       << "the channel reads what the forged connections send";
   const std::vector<std::string> refused = membersLogIn(3);
   stop = true;
