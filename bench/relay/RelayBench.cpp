@@ -4,7 +4,9 @@
 // process, one sendto per receiver) as the machine's limit. For each N:
 // server CPU per forwarded Mbit/s, latency sender -> receiver p50/p99,
 // the share of records not delivered (skipped), and the ratios to the
-// forwarder. Runs in a network namespace of its own (needs root).
+// forwarder, whose receivers are read once by a thread each, as the
+// server's subscribers are, and once by one thread for all. Runs in a
+// network namespace of its own (needs root).
 //   relay_bench [--seconds S] [--counts 1,10,50,100,200]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -135,35 +137,66 @@ pid_t startForwarder(size_t n) {
   }
 }
 
-Result runForwarder(size_t n, double seconds) {
+// The forwarder's receivers either share one reader thread (epoll over all
+// sockets: the machine's floor) or each have a thread of their own blocked
+// in recv, as each of the server's subscribers has. On one machine the
+// sender pays, inside its send call, for waking the receiving thread when
+// the datagram finds it asleep; with one reader that happens about once a
+// record, with a reader per receiver once per receiver and record, as for
+// the server's subscribers.
+Result runForwarder(size_t n, double seconds, bool readerPerReceiver) {
   std::vector<int> socks;
-  int ep = epoll_create1(0);
   for (size_t i = 0; i < n; ++i) {
-    int fd = boundSocket(uint16_t(10000 + i), 1 << 20, SOCK_NONBLOCK);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = fd;
-    epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e);
+    int fd = boundSocket(uint16_t(10000 + i), 1 << 20, readerPerReceiver ? 0 : SOCK_NONBLOCK);
+    if (readerPerReceiver) {
+      timeval tv{0, 50'000};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
     socks.push_back(fd);
   }
   pid_t fw = startForwarder(n);
   std::this_thread::sleep_for(200ms);
   Result res;
   std::atomic<bool> stop{false};
-  std::thread reader([&] {
-    std::vector<uint8_t> buf(65536);
-    epoll_event events[64];
-    while (!stop) {
-      int k = epoll_wait(ep, events, 64, 50);
-      for (int i = 0; i < k; ++i)
-        while (recv(events[i].data.fd, buf.data(), buf.size(), 0) >= 48) {
-          int64_t t = 0;
-          std::memcpy(&t, buf.data() + 40, sizeof t);
-          res.latencyNs.push_back(nowNs() - t);
-          ++res.delivered;
-        }
+  std::mutex resLock;
+  auto take = [&](const uint8_t* buf, std::vector<int64_t>& into) {
+    int64_t t = 0;
+    std::memcpy(&t, buf + 40, sizeof t);
+    into.push_back(nowNs() - t);
+  };
+  std::vector<std::thread> readers;
+  int ep = -1;
+  if (readerPerReceiver) {
+    for (int fd : socks)
+      readers.emplace_back([&, fd] {
+        std::vector<uint8_t> buf(65536);
+        std::vector<int64_t> got;
+        while (!stop)
+          if (recv(fd, buf.data(), buf.size(), 0) >= 48) take(buf.data(), got);
+        std::lock_guard l(resLock);
+        res.latencyNs.insert(res.latencyNs.end(), got.begin(), got.end());
+      });
+  } else {
+    ep = epoll_create1(0);
+    for (int fd : socks) {
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.fd = fd;
+      epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e);
     }
-  });
+    readers.emplace_back([&] {
+      std::vector<uint8_t> buf(65536);
+      std::vector<int64_t> got;
+      epoll_event events[64];
+      while (!stop) {
+        int k = epoll_wait(ep, events, 64, 50);
+        for (int i = 0; i < k; ++i)
+          while (recv(events[i].data.fd, buf.data(), buf.size(), 0) >= 48) take(buf.data(), got);
+      }
+      std::lock_guard l(resLock);
+      res.latencyNs.insert(res.latencyNs.end(), got.begin(), got.end());
+    });
+  }
   int out = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in dst = loopback(9000);
   const double cpu0 = testsupport::processCpuSeconds(fw);
@@ -179,12 +212,13 @@ Result runForwarder(size_t n, double seconds) {
   res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   res.cpu = testsupport::processCpuSeconds(fw) - cpu0;
   stop = true;
-  reader.join();
+  for (auto& t : readers) t.join();
+  res.delivered = res.latencyNs.size();
   kill(fw, SIGKILL);
   waitpid(fw, nullptr, 0);
   for (int fd : socks) close(fd);
   close(out);
-  close(ep);
+  if (ep >= 0) close(ep);
   return res;
 }
 
@@ -241,9 +275,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<Subscriber>> subs;
   std::atomic<bool> stop{false};
-  std::printf("%5s | %-38s | %-38s | %s\n", "", "DIZ", "plain UDP forwarder", "DIZ / forwarder");
-  std::printf("%5s | %9s %8s %8s %9s | %9s %8s %8s %9s | %8s %8s\n", "N", "CPU%/Mbit", "p50 ms", "p99 ms",
-              "skipped", "CPU%/Mbit", "p50 ms", "p99 ms", "lost", "CPU", "p99");
+  std::printf("%5s | %-38s | %-38s | %-17s | %-19s\n", "", "DIZ", "forwarder, a reader per receiver",
+              "DIZ / that one", "forwarder, 1 reader");
+  std::printf("%5s | %9s %8s %8s %9s | %9s %8s %8s %9s | %8s %8s | %9s %9s\n", "N", "CPU%/Mbit", "p50 ms",
+              "p99 ms", "skipped", "CPU%/Mbit", "p50 ms", "p99 ms", "lost", "CPU", "p99", "CPU%/Mbit",
+              "DIZ/it");
   for (size_t n : counts) {
     while (subs.size() < n) {
       auto s = std::make_unique<Subscriber>();
@@ -272,6 +308,7 @@ int main(int argc, char** argv) {
       std::lock_guard l(s->lock);
       s->latency.clear();
     }
+    std::fprintf(stderr, "measuring the server with %zu subscribers...\n", n);
     Result diz;
     const double cpu0 = testsupport::processCpuSeconds(server.Pid());
     const auto t0 = std::chrono::steady_clock::now();
@@ -291,12 +328,15 @@ int main(int argc, char** argv) {
       diz.delivered += s->latency.size();
       diz.latencyNs.insert(diz.latencyNs.end(), s->latency.begin(), s->latency.end());
     }
-    Result udp = runForwarder(n, seconds);
+    std::fprintf(stderr, "measuring the forwarder with %zu receivers...\n", n);
+    Result udp = runForwarder(n, seconds, true);
+    Result one = runForwarder(n, seconds, false);
     const double dp99 = diz.pct(0.99), up99 = udp.pct(0.99);
-    std::printf("%5zu | %9.3f %8.2f %8.2f %8.2f%% | %9.3f %8.2f %8.2f %8.2f%% | %8.1f %8.1f\n", n,
-                diz.cpuPerMbit(), diz.pct(0.5), dp99, 100 * diz.skipped(n), udp.cpuPerMbit(), udp.pct(0.5),
-                up99, 100 * udp.skipped(n), udp.cpuPerMbit() > 0 ? diz.cpuPerMbit() / udp.cpuPerMbit() : 0,
-                up99 > 0 ? dp99 / up99 : 0);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    std::printf("%5zu | %9.3f %8.2f %8.2f %8.2f%% | %9.3f %8.2f %8.2f %8.2f%% | %8.1f %8.1f | %9.3f %9.1f\n",
+                n, diz.cpuPerMbit(), diz.pct(0.5), dp99, 100 * diz.skipped(n), udp.cpuPerMbit(), udp.pct(0.5),
+                up99, 100 * udp.skipped(n), ratio(diz.cpuPerMbit(), udp.cpuPerMbit()), ratio(dp99, up99),
+                one.cpuPerMbit(), ratio(diz.cpuPerMbit(), one.cpuPerMbit()));
     std::fflush(stdout);
   }
   stop = true;
