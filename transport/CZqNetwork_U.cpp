@@ -662,11 +662,13 @@ void CZqNetwork_U::Thread_IS() {
     acks.owed.clear();
     if (!acks.by.empty()) {
       acks.items.clear();
+      const uint64_t toldUs = wirelay::NowUs();
       for (size_t i = 0; i < acks.by.size(); ++i) {
         char* ack = acks.bytes.data() + i * CZqNetwork_U_Dg::kAckLen;
         // The window as it is when the ack leaves, not when it was built: the
         // application may have taken data out meanwhile.
         acks.by[i]->RefreshAck(ack);
+        acks.by[i]->m_nToldUs.store(toldUs, std::memory_order_relaxed);
         acks.items.push_back({ack, CZqNetwork_U_Dg::kAckLen, &acks.to[i]});
       }
       m_Sock.SendBatch(acks.items.data(), static_cast<int>(acks.items.size()));

@@ -226,12 +226,24 @@ void CZqNetwork_U_Socket::OnProofWord(uint32_t word) {
 }
 
 void CZqNetwork_U_Socket::SendWindow() {
+  m_nToldUs.store(wirelay::NowUs(), std::memory_order_relaxed);
+  SendKeepAlive();
+}
+
+void CZqNetwork_U_Socket::SendKeepAlive() {
   char b[16];
   Put(b, 0, m_nID);
   Put(b, 4, m_nSeqExpect.load(std::memory_order_relaxed));
   Put(b, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
   Put(b, 12, ProofWord());
   m_pNet->SendRaw(b, sizeof(b), Unpack(m_nRemote.load(std::memory_order_acquire)));
+}
+
+bool CZqNetwork_U_Socket::KeepAliveNeedless(uint64_t nowUs) const {
+  constexpr uint64_t kIntervalUs = 500000;
+  const auto within = [nowUs](uint64_t at) { return at != 0 && nowUs - std::min(nowUs, at) < kIntervalUs; };
+  if (within(m_nToldUs.load(std::memory_order_relaxed))) return true;
+  return m_nChallenge != 0 && PeerProven() && within(m_nDataSentUs.load(std::memory_order_relaxed));
 }
 
 void CZqNetwork_U_Socket::SendConnect() {
@@ -603,7 +615,8 @@ void CZqNetwork_U_Socket::OnTimer_Established(double dt) {
   if (m_dKeepAlive >= 0.5) {
     m_dKeepAlive -= 0.5;
     if (m_dKeepAlive >= 0.5) m_dKeepAlive = 0.0;  // after a long stall, one keep-alive is enough
-    SendWindow();
+    // While traffic flows a keep-alive only costs both ends a wake-up.
+    if (!KeepAliveNeedless(wirelay::NowUs())) SendKeepAlive();
   }
 }
 

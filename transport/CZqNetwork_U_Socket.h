@@ -108,7 +108,12 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnAlive();
   // Writes the own id into word 0 and sends the datagram to the peer.
   void SendTo(CZqNetwork_U_Dg* dg);
+  // A window datagram: the window, the cumulative acknowledgement and the
+  // proof word. SendWindow counts as telling the peer that much; the
+  // periodic keep-alive does not, so that it never makes the next one
+  // look needless.
   void SendWindow();
+  void SendKeepAlive();
   void SendConnect();
   // Offers the connection to the send thread when its first queued datagram
   // fits the windows (on a thread inside a CZqNetwork_U_Burst, when the
@@ -133,6 +138,12 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   void OnTimer_Established(double dt);
   // Datagrams sent at `nowUs` were listed (m_UnackLock held).
   void Transmitted(uint64_t nowUs);
+  // Whether the keep-alive due now would tell the peer nothing: an ack or a
+  // window datagram said the same within the interval, or, once the peer
+  // has proven its address, data kept it from falling silent (its own data
+  // is acknowledged as it arrives, and a lost acknowledgement is repaired
+  // by its resend).
+  bool KeepAliveNeedless(uint64_t nowUs) const;
   // When the timer thread next has anything to do for this connection
   // (prompt timing; read on the timer thread after its pass).
   uint64_t TimerDueUs() const;
@@ -227,11 +238,14 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::atomic<uint32_t> m_nLastAdvertised{kWindowLimit};
   uint32_t m_nConsumed = 0;
   double m_dKeepAlive = 0.0;
+  // When this side last sent the peer an ack or a window datagram (all a
+  // keep-alive says), and when it last sent data (wirelay::NowUs).
+  std::atomic<uint64_t> m_nToldUs{0};
+  std::atomic<uint64_t> m_nDataSentUs{0};
   std::atomic<uint32_t> m_nSilence{0};
   uint32_t m_nSinceAck = 0;
   uint32_t m_nLastSeen = 0;
-  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack  // sequence number the next
-                            // ack names selectively
+  bool m_bAckOwed = false;  // receive thread: listed for the end-of-batch ack
   uint32_t m_nSRTT = 0;
   uint32_t m_nRTTVar = 0;
   uint32_t m_nRTO = 1000;

@@ -150,6 +150,7 @@ void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t resentUs, ui
 }
 
 void CZqNetwork_U_Socket::Transmitted(uint64_t nowUs) {
+  m_nDataSentUs.store(nowUs, std::memory_order_relaxed);
   const uint64_t due = nowUs + TimeoutUs(0);
   if (due < m_nNextDueUs.load(std::memory_order_relaxed)) {
     m_nNextDueUs.store(due, std::memory_order_relaxed);

@@ -1,0 +1,107 @@
+// Keep-alives: an idle connection sends one each way every half second; a
+// connection that carries data and acknowledgements sends none, and stays
+// open; once the traffic stops they come back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "UdpRelay.h"
+#include "WirelayPair.h"
+#include "transport/CZqNetwork_U_Dg.h"
+#include "transport/CZqNetwork_U_Stuff.h"
+
+namespace lossy {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned kWindowType = 4;
+
+struct WindowCounts {
+  std::mutex lock;
+  std::uint64_t toServer = 0, toClient = 0;
+  void take(std::uint64_t& s, std::uint64_t& c) {
+    std::lock_guard<std::mutex> g(lock);
+    s = toServer;
+    c = toClient;
+    toServer = toClient = 0;
+  }
+};
+
+TEST(KeepAlive, OnlyWhereNothingElseSpeaksForTheConnection) {
+  std::string why;
+  WirelayPair pair;
+  ASSERT_TRUE(pair.start(why)) << why;
+  UdpRelay relay(pair.serverPort(), 3);
+  ASSERT_TRUE(relay.ok());
+  WindowCounts windows;
+  relay.setHook([&](Direction d, const UdpRelay::Datagram& dg) {
+    WireHeader h;
+    if (readHeader(dg, h) && h.type() == kWindowType) {
+      std::lock_guard<std::mutex> g(windows.lock);
+      ++(d == Direction::ToServer ? windows.toServer : windows.toClient);
+    }
+    return false;
+  });
+  ASSERT_TRUE(pair.connect(relay.port(), 20s, why)) << why;
+  std::uint64_t toServer = 0, toClient = 0;
+
+  // Idle: keep-alives both ways (2 a second each).
+  std::this_thread::sleep_for(300ms);  // past the connect's own window datagrams
+  windows.take(toServer, toClient);
+  std::this_thread::sleep_for(2s);
+  windows.take(toServer, toClient);
+  EXPECT_GE(toServer, 3u);
+  EXPECT_GE(toClient, 3u);
+
+  // The server sends a record every 40 ms (a camera's pace); the client
+  // acknowledges them. Neither side's keep-alive has anything to add. (The
+  // records are small enough that the client's reading never calls for a
+  // window update, which is a window datagram too.)
+  std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  std::thread reader([&] {
+    CZqNetwork_U_Stuff batch;
+    while (!stop && pair.client()->Recv(&batch, 100ms) == 1) {
+      CZqNetwork_U_Dg** dgs = nullptr;
+      const std::uint32_t n = batch.Dgs(dgs);
+      for (std::uint32_t i = 0; i < n; ++i) received += dgs[i]->Last() == 1 ? 1 : 0;
+      batch.Free();
+    }
+  });
+  const std::string record(400, 'r');
+  constexpr int kRecords = 75;  // 3 s
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRecords; ++i) {
+    std::this_thread::sleep_until(t0 + i * 40ms);
+    ASSERT_EQ(pair.server()->Send(record.data(), static_cast<uint32_t>(record.size()), 0), 1);
+    if (i == 12) windows.take(toServer, toClient);  // counted from the flow's first half second on
+  }
+  windows.take(toServer, toClient);
+  EXPECT_LE(toServer, 1u);
+  EXPECT_LE(toClient, 1u);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (received.load() < kRecords && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(received.load(), kRecords);
+  EXPECT_EQ(pair.client()->State(), CZqNetwork_U_Socket::STATE_ESTABLISHED);
+  EXPECT_EQ(pair.server()->State(), CZqNetwork_U_Socket::STATE_ESTABLISHED);
+
+  // Idle again: the keep-alives come back.
+  std::this_thread::sleep_for(600ms);
+  windows.take(toServer, toClient);
+  std::this_thread::sleep_for(2s);
+  windows.take(toServer, toClient);
+  EXPECT_GE(toServer, 3u);
+  EXPECT_GE(toClient, 3u);
+  relay.setHook(nullptr);
+}
+
+}  // namespace
+}  // namespace lossy
