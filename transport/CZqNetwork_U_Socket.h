@@ -286,14 +286,32 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint64_t m_nReorderDecayUs = 0;
   // A loss episode lasts until the first datagram sent after it began is
   // acknowledged; the congestion window is halved once per episode, and
-  // restored when the peer reports every resend of the episode needless.
+  // restored when the peer reports every resend of the episode needless
+  // (or one of them surely needless). The peer's reports on an episode can
+  // come after the next one began (a stall of the peer can outlast a
+  // round trip): the last few episodes are kept, and undoing an earlier
+  // one gives back its share of the window's reductions since.
   bool m_bRecovering = false;
   uint32_t m_nRecoverSeq = 0;
   uint32_t m_nEpisode = 0;
-  uint32_t m_nEpisodeResends = 0;
-  uint32_t m_nEpisodeNeedless = 0;
-  uint32_t m_nCwndBefore = 0;
-  uint32_t m_nSSThreshBefore = 0;
+  struct Episode {
+    uint32_t id = 0;  // 0: none
+    uint32_t resends = 0;
+    uint32_t needless = 0;
+    uint32_t cwndBefore = 0;
+    uint32_t cwndAfter = 0;  // the episode's lowest window
+    uint32_t ssthreshBefore = 0;
+    bool undone = false;
+  };
+  static constexpr uint32_t kEpisodeRing = 4;
+  Episode m_Episodes[kEpisodeRing] = {};
+  Episode* FindEpisode(uint32_t id) {
+    Episode& e = m_Episodes[id % kEpisodeRing];
+    return id != 0 && e.id == id ? &e : nullptr;
+  }
+  // The peer reported a resend of episode `id` needless (surely so when
+  // `surely`). m_UnackLock held.
+  void EpisodeResendNeedless(uint32_t id, bool surely);
   // The last resends, to tell a needless one.
   struct Resent {
     uint32_t seq;

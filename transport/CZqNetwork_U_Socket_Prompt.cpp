@@ -218,18 +218,25 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
       // One reduction per loss episode: the episode's other holes were lost
       // to the same cause. What it was is kept, in case the peer reports
       // every resend of the episode as needless.
-      ++m_nEpisode;
-      m_nEpisodeResends = 0;
-      m_nEpisodeNeedless = 0;
-      m_nCwndBefore = m_Flux.m_nCwnd;
-      m_nSSThreshBefore = m_Flux.m_nSSThresh;
+      if (++m_nEpisode == 0) m_nEpisode = 1;
       const uint32_t half = std::max(m_Flux.m_nCwnd / 2, CZqNetwork_U_Flux::kMinCwnd);
+      Episode& fresh = m_Episodes[m_nEpisode % kEpisodeRing];
+      fresh = {};
+      fresh.id = m_nEpisode;
+      fresh.cwndBefore = m_Flux.m_nCwnd;
+      fresh.cwndAfter = half;
+      fresh.ssthreshBefore = m_Flux.m_nSSThresh;
       m_Flux.m_nCwnd = half;
       m_Flux.m_nSSThresh = half;
       m_bRecovering = true;
       m_nRecoverSeq = m_nSeqSend.load(std::memory_order_acquire);
     }
-    if (again) m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
+    Episode& e = m_Episodes[m_nEpisode % kEpisodeRing];
+    if (again) {
+      m_Flux.m_nCwnd = CZqNetwork_U_Flux::kMinCwnd;
+      e.cwndAfter = CZqNetwork_U_Flux::kMinCwnd;
+    }
+    e.resends += static_cast<uint32_t>(n);
   }
   for (int i = 0; i < n; ++i) {
     // Only the latest resend of a datagram is remembered: a report of a
@@ -240,7 +247,6 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs, nowUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
-  m_nEpisodeResends += static_cast<uint32_t>(n);
   net::UdpSocket::SendItem items[kMaxResends];
   const sockaddr_in to = RemoteAddr();
   for (int i = 0; i < n; ++i) {
@@ -248,6 +254,41 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     items[i] = {lost[i]->m_Buf, lost[i]->m_nLen, &to};
   }
   m_pNet->SendBatch(items, n);
+}
+
+void CZqNetwork_U_Socket::EpisodeResendNeedless(uint32_t id, bool surely) {
+  Episode* e = FindEpisode(id);
+  if (e == nullptr || e->undone) return;
+  // A report that does not prove the peer got the datagram twice may be the
+  // arrival of the resend itself, filling a hole; only the current episode
+  // is judged by the count of those. An earlier one, whose resends were
+  // answered while the window was cut again, is undone only on proof.
+  if (id != m_nEpisode && !surely) return;
+  if (++e->needless != e->resends && !surely) return;
+  e->undone = true;
+  std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
+  if (id == m_nEpisode) {
+    m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, e->cwndBefore);
+    m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, e->ssthreshBefore);
+    m_bRecovering = false;
+    return;
+  }
+  // An earlier episode: the window has been cut again since, by episodes
+  // that may still prove needless themselves. This one's cut is given back
+  // in proportion, to the window and to what the later episodes would
+  // restore.
+  const uint64_t before = e->cwndBefore, after = std::max(e->cwndAfter, 1u);
+  const auto scale = [&](uint32_t v) {
+    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(v, v * before / after), kWindowLimit));
+  };
+  m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, scale(m_Flux.m_nCwnd));
+  m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, scale(m_Flux.m_nSSThresh));
+  for (Episode& later : m_Episodes) {
+    if (later.id == 0 || static_cast<int32_t>(later.id - id) <= 0) continue;
+    later.cwndBefore = scale(later.cwndBefore);
+    later.cwndAfter = scale(later.cwndAfter);
+    later.ssthreshBefore = scale(later.ssthreshBefore);
+  }
 }
 
 void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
@@ -295,12 +336,7 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
         m_bReorderSeen = true;
         m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
         if (twice) ResendNeedless(r.firstUs, r.resentUs, now);
-        if (r.episode == m_nEpisode && (++m_nEpisodeNeedless == m_nEpisodeResends || twice)) {
-          std::lock_guard<std::mutex> flux(m_Flux.m_Lock);
-          m_Flux.m_nCwnd = std::max(m_Flux.m_nCwnd, m_nCwndBefore);
-          m_Flux.m_nSSThresh = std::max(m_Flux.m_nSSThresh, m_nSSThreshBefore);
-          m_bRecovering = false;
-        }
+        EpisodeResendNeedless(r.episode, twice);
         break;
       }
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "TransportFixture.h"
 #include "support/TestSupport.h"
@@ -254,3 +255,70 @@ INSTANTIATE_TEST_SUITE_P(Timing, TransportReliability, ::testing::ValuesIn(kTimi
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A peer that stands still for longer than a round trip reports the resends
+// of one loss episode after the next one began. Each episode proven
+// needless gives its own cut of the window back, in whatever order the
+// reports come. Reports that may only be the resends arriving count for
+// the current episode alone (all of them undo it); an episode too old to
+// be remembered changes nothing.
+TEST(TransportEpisodes, EachNeedlessEpisodeGivesItsCutBackInAnyOrder) {
+  using Episode = CZqNetwork_U_Socket::Episode;
+  struct Proof {
+    uint32_t episode;
+    bool surely;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Proof> proofs;
+    uint32_t cwnd;  // after the proofs
+  };
+  // Three episodes: 65535 -> 32767 (two resends), 34723 -> 17361 (nine),
+  // 17540 -> 8770 (four, the current one); the window is at 8770. Giving back
+  // both later cuts doubles it twice (within rounding).
+  const std::vector<Case> cases = {
+      {"the current one alone", {{3, true}}, 17540},
+      {"the earlier one, then the current one", {{2, true}, {3, true}}, 35081},
+      {"the current one, then the earlier one", {{3, true}, {2, true}}, 35081},
+      {"the earlier one alone", {{2, true}}, 17540},
+      {"the earlier one, each resend only maybe needless",
+       {{2, false},
+        {2, false},
+        {2, false},
+        {2, false},
+        {2, false},
+        {2, false},
+        {2, false},
+        {2, false},
+        {2, false}},
+       8770},
+      {"the current one, each resend only maybe needless",
+       {{3, false}, {3, false}, {3, false}, {3, false}},
+       17540},
+      {"the earlier one, by some of its resends", {{2, false}, {2, false}, {3, true}}, 17540},
+      {"all three", {{1, true}, {2, true}, {3, true}}, 65535},
+      {"one proof twice", {{2, true}, {2, true}}, 17540},
+      {"an episode no longer kept", {{1 + CZqNetwork_U_Socket::kEpisodeRing, true}}, 8770},
+  };
+  Pair p;
+  ASSERT_TRUE(p.Open());
+  CZqNetwork_U_Socket* s = p.c;
+  for (const Case& c : cases) {
+    std::lock_guard<std::mutex> lock(s->m_UnackLock);
+    for (Episode& e : s->m_Episodes) e = {};
+    s->m_Episodes[1 % CZqNetwork_U_Socket::kEpisodeRing] = {1, 2, 0, 65535, 32767, 65535, false};
+    s->m_Episodes[2 % CZqNetwork_U_Socket::kEpisodeRing] = {2, 9, 0, 34723, 17361, 32767, false};
+    s->m_Episodes[3 % CZqNetwork_U_Socket::kEpisodeRing] = {3, 4, 0, 17540, 8770, 17361, false};
+    s->m_nEpisode = 3;
+    s->m_bRecovering = true;
+    {
+      std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+      s->m_Flux.m_nCwnd = 8770;
+      s->m_Flux.m_nSSThresh = 8770;
+    }
+    for (const Proof& proof : c.proofs) s->EpisodeResendNeedless(proof.episode, proof.surely);
+    std::lock_guard<std::mutex> flux(s->m_Flux.m_Lock);
+    EXPECT_EQ(s->m_Flux.m_nCwnd, c.cwnd) << c.name;
+    EXPECT_GE(s->m_Flux.m_nSSThresh, std::min(c.cwnd, 17361u)) << c.name;
+  }
+}
