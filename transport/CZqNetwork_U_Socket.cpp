@@ -232,16 +232,20 @@ void CZqNetwork_U_Socket::SendWindow() {
 
 void CZqNetwork_U_Socket::SendKeepAlive() {
   char b[16];
+  const uint32_t free = FreeWindow();
+  if (free < kStallWindow) m_nNarrowToldUs.store(wirelay::NowUs(), std::memory_order_relaxed);
   Put(b, 0, m_nID);
   Put(b, 4, m_nSeqExpect.load(std::memory_order_relaxed));
-  Put(b, 8, FreeWindow() | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
+  Put(b, 8, free | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
   Put(b, 12, ProofWord());
   m_pNet->SendRaw(b, sizeof(b), Unpack(m_nRemote.load(std::memory_order_acquire)));
 }
 
 bool CZqNetwork_U_Socket::KeepAliveNeedless(uint64_t nowUs) const {
   constexpr uint64_t kIntervalUs = 500000;
-  const auto within = [nowUs](uint64_t at) { return at != 0 && nowUs - std::min(nowUs, at) < kIntervalUs; };
+  const auto since = [nowUs](uint64_t at) { return at == 0 ? UINT64_MAX : nowUs - std::min(nowUs, at); };
+  const auto within = [&](uint64_t at) { return since(at) < kIntervalUs; };
+  if (since(m_nNarrowToldUs.load(std::memory_order_relaxed)) < 4 * kIntervalUs) return false;
   if (within(m_nToldUs.load(std::memory_order_relaxed))) return true;
   return m_nChallenge != 0 && PeerProven() && within(m_nDataSentUs.load(std::memory_order_relaxed));
 }

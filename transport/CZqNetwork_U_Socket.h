@@ -142,7 +142,8 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // window datagram said the same within the interval, or, once the peer
   // has proven its address, data kept it from falling silent (its own data
   // is acknowledged as it arrives, and a lost acknowledgement is repaired
-  // by its resend).
+  // by its resend). Never while this side's window was lately too small
+  // for the peer to send into.
   bool KeepAliveNeedless(uint64_t nowUs) const;
   // When the timer thread next has anything to do for this connection
   // (prompt timing; read on the timer thread after its pass).
@@ -159,7 +160,9 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t FreeWindowNow() const;
   // Rewrites the window of a built ack to what is free now.
   void RefreshAck(char* ack) {
-    const uint32_t w = FreeWindow() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
+    const uint32_t free = FreeWindow();
+    if (free < kStallWindow) m_nNarrowToldUs.store(wirelay::NowUs(), std::memory_order_relaxed);
+    const uint32_t w = free | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
     std::memcpy(ack + 8, &w, 4);
   }
   void SetRData(const char* data, uint32_t len);
@@ -242,6 +245,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // keep-alive says), and when it last sent data (wirelay::NowUs).
   std::atomic<uint64_t> m_nToldUs{0};
   std::atomic<uint64_t> m_nDataSentUs{0};
+  // When this side last told the peer a window too small to send into: the
+  // datagram that opens it again may be lost, and until the keep-alives
+  // have repeated the open window for a while they are all sent.
+  std::atomic<uint64_t> m_nNarrowToldUs{0};
   std::atomic<uint32_t> m_nSilence{0};
   uint32_t m_nSinceAck = 0;
   uint32_t m_nLastSeen = 0;

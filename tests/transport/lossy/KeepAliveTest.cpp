@@ -13,6 +13,7 @@
 #include "WirelayPair.h"
 #include "transport/CZqNetwork_U_Dg.h"
 #include "transport/CZqNetwork_U_Stuff.h"
+#include "transport/SpinWait.h"
 
 namespace lossy {
 namespace {
@@ -101,6 +102,50 @@ TEST(KeepAlive, OnlyWhereNothingElseSpeaksForTheConnection) {
   EXPECT_GE(toServer, 3u);
   EXPECT_GE(toClient, 3u);
   relay.setHook(nullptr);
+}
+
+// The rule itself, on both ends of a connection (the server's end accepted
+// it and its peer has proven its address; the client's end connected).
+// After a window too small to send into, every keep-alive goes out for two
+// seconds: the datagram that opened the window again may have been lost,
+// and the keep-alive repeats it.
+TEST(KeepAlive, LeftOutOnlyWhereItWouldRepeatWhatThePeerHeard) {
+  std::string why;
+  WirelayPair pair;
+  ASSERT_TRUE(pair.start(why)) << why;
+  ASSERT_TRUE(pair.connect(pair.serverPort(), 20s, why)) << why;
+  const auto proofDeadline = std::chrono::steady_clock::now() + 5s;
+  while (!pair.server()->PeerProven() && std::chrono::steady_clock::now() < proofDeadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(pair.server()->PeerProven());
+  struct Case {
+    const char* name;
+    int64_t toldAgoMs, dataAgoMs, narrowAgoMs;  // -1: never
+    bool serverSkips, clientSkips;
+  };
+  const Case cases[] = {
+      {"nothing sent", -1, -1, -1, false, false},
+      {"an ack 100 ms ago", 100, -1, -1, true, true},
+      {"an ack 600 ms ago", 600, -1, -1, false, false},
+      {"data 100 ms ago", -1, 100, -1, true, false},
+      {"data 600 ms ago", -1, 600, -1, false, false},
+      {"an ack and data, but a narrow window 1 s ago", 100, 100, 1000, false, false},
+      {"an ack and data, a narrow window 3 s ago", 100, 100, 3000, true, true},
+  };
+  for (const Case& c : cases) {
+    for (CZqNetwork_U_Socket* s : {pair.server(), pair.client()}) {
+      const uint64_t now = wirelay::NowUs() + 10'000'000;  // clear of the connection's own datagrams
+      const auto at = [now](int64_t agoMs) {
+        return agoMs < 0 ? 0 : now - static_cast<uint64_t>(agoMs) * 1000;
+      };
+      s->m_nToldUs = at(c.toldAgoMs);
+      s->m_nDataSentUs = at(c.dataAgoMs);
+      s->m_nNarrowToldUs = at(c.narrowAgoMs);
+      const bool server = s == pair.server();
+      EXPECT_EQ(s->KeepAliveNeedless(now), server ? c.serverSkips : c.clientSkips)
+          << c.name << (server ? " (server)" : " (client)");
+    }
+  }
 }
 
 }  // namespace
