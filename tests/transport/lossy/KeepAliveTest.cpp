@@ -11,6 +11,7 @@
 
 #include "UdpRelay.h"
 #include "WirelayPair.h"
+#include "support/TestSupport.h"
 #include "transport/CZqNetwork_U_Dg.h"
 #include "transport/CZqNetwork_U_Stuff.h"
 #include "transport/SpinWait.h"
@@ -79,15 +80,16 @@ TEST(KeepAlive, OnlyWhereNothingElseSpeaksForTheConnection) {
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kRecords; ++i) {
     std::this_thread::sleep_until(t0 + i * 40ms);
-    ASSERT_EQ(pair.server()->Send(record.data(), static_cast<uint32_t>(record.size()), 0), 1);
+    if (pair.server()->Send(record.data(), static_cast<uint32_t>(record.size()), 0) != 1) {
+      ADD_FAILURE() << "record " << i << " was refused";  // the reader is still joined below
+      break;
+    }
     if (i == 12) windows.take(toServer, toClient);  // counted from the flow's first half second on
   }
   windows.take(toServer, toClient);
   EXPECT_LE(toServer, 1u);
   EXPECT_LE(toClient, 1u);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (received.load() < kRecords && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  testsupport::waitUntil([&] { return received.load() >= kRecords; }, 5s);
   stop = true;
   reader.join();
   EXPECT_EQ(received.load(), kRecords);
@@ -114,10 +116,7 @@ TEST(KeepAlive, LeftOutOnlyWhereItWouldRepeatWhatThePeerHeard) {
   WirelayPair pair;
   ASSERT_TRUE(pair.start(why)) << why;
   ASSERT_TRUE(pair.connect(pair.serverPort(), 20s, why)) << why;
-  const auto proofDeadline = std::chrono::steady_clock::now() + 5s;
-  while (!pair.server()->PeerProven() && std::chrono::steady_clock::now() < proofDeadline)
-    std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(pair.server()->PeerProven());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return pair.server()->PeerProven(); }, 5s));
   struct Case {
     const char* name;
     int64_t toldAgoMs, dataAgoMs, narrowAgoMs;  // -1: never
