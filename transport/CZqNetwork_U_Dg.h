@@ -80,8 +80,9 @@ class CZqNetwork_U_Dg : public CZqKernel_List_Node<CZqNetwork_U_Dg> {
   // Microseconds of the monotonic clock at the last (re)transmission, for
   // the prompt timing's deadlines and round-trip samples.
   uint64_t m_nSentUs = 0;
-  // The same at the first transmission.
+  // The same at the first transmission, and at the first resend.
   uint64_t m_nFirstUs = 0;
+  uint64_t m_nFirstResentUs = 0;
 };
 
 // A new datagram: length 16, unlinked, retransmission fields zero.

@@ -514,6 +514,7 @@ void CZqNetwork_U_Socket::OnACK(const CZqNetwork_U_Dg* dg, bool notify) {
         }
       } else {
         m_nLastAck = a;
+        m_nAckedInAcks = a;
         m_nDupAck = 0;
         CZqNetwork_U_Dg* first = m_Unacked.First();
         if (first != nullptr && first->m_nTick != 0 && first->m_nRetry == 0) {

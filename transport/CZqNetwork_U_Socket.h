@@ -213,6 +213,10 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   std::atomic<uint32_t> m_nSeqSend{0};
   std::atomic<uint32_t> m_nSeqExpect{0};
   uint32_t m_nLastAck = 0;
+  // The highest cumulative acknowledgement of the peer's acks (not of its
+  // window datagrams), m_UnackLock held: what the peer surely had before
+  // its next ack left.
+  uint32_t m_nAckedInAcks = 0;
   uint32_t m_nDupAck = 0;
 
   std::mutex m_UnackLock;
@@ -324,8 +328,9 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     uint32_t seq;
     uint32_t episode;
     bool valid;
+    bool named;         // reported as arrived, not yet as received twice
     uint64_t firstUs;   // the datagram's first transmission
-    uint64_t resentUs;  // and this resend
+    uint64_t resentUs;  // and its first resend
   };
   static constexpr int kResentRing = 16;
   Resent m_Resent[kResentRing] = {};
@@ -378,8 +383,11 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // How late the peer's acknowledgements have been more than once lately.
   uint32_t LateAckUs() const;
   void UpdateRto();
-  // A resend (at `resentUs`) of a datagram first sent at `firstUs` proved
-  // needless at `nowUs`.
+  // An ack (cumulative `a`, selective `sel`) arrived: whether it names a
+  // resend that arrived, or one the peer got twice. m_UnackLock held.
+  void ResendReported(uint32_t a, uint32_t sel, uint64_t nowUs);
+  // A resend of a datagram first sent at `firstUs` and first resent at
+  // `resentUs` proved needless at `nowUs`.
   void ResendNeedless(uint64_t firstUs, uint64_t resentUs, uint64_t nowUs);
   // Resends the lost datagrams among the unacknowledged ones (those whose
   // deadline passed, those sent before one that arrived, and the first one

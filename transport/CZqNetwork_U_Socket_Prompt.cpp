@@ -131,10 +131,13 @@ uint32_t CZqNetwork_U_Socket::LateAckUs() const {
 
 void CZqNetwork_U_Socket::ResendNeedless(uint64_t firstUs, uint64_t resentUs, uint64_t nowUs) {
   // A resend is needless when an acknowledgement was lost, or when the
-  // peer was only late. Its own round trip tells which: a peer that stood
-  // still got the resend late too, and reports it only when it runs again.
-  // Then its acknowledgement took up to the time since the first
-  // transmission, and the floor must cover that much and half as much again.
+  // peer was only late. The first resend's round trip tells which: a peer
+  // that stood still got it late too, and reports it only when it runs
+  // again, where a running peer answers it at once. (A later resend, after
+  // a doubled time-out, may go out just before the peer runs again, and
+  // then seems answered at once.) A late peer's acknowledgement took up to
+  // the time since the first transmission, and the floor must cover that
+  // much and half as much again.
   // (A lost acknowledgement tells nothing of the peer: were the floor
   // raised by the time-out it already had, every lost acknowledgement
   // would raise it further.)
@@ -198,6 +201,7 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
       next = nowUs;  // the rest at the next pass
       break;
     }
+    if (d->m_nFirstResentUs == 0) d->m_nFirstResentUs = nowUs;
     ++d->m_nRetry;
     d->m_nSentUs = nowUs;
     d->m_dTimer = 0.0;
@@ -239,12 +243,13 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     e.resends += static_cast<uint32_t>(n);
   }
   for (int i = 0; i < n; ++i) {
-    // Only the latest resend of a datagram is remembered: a report of a
-    // duplicate is the latest's, whose round trip tells whether the peer
-    // was late.
+    // One entry per datagram, for its latest resend's episode: a report of
+    // a duplicate may be of any of its resends, and the first one's round
+    // trip tells whether the peer was late.
+    const CZqNetwork_U_Dg* d = lost[i];
     for (Resent& r : m_Resent)
-      if (r.valid && r.seq == lost[i]->Word(4)) r.valid = false;
-    m_Resent[m_nResentNext] = {lost[i]->Word(4), m_nEpisode, true, lost[i]->m_nFirstUs, nowUs};
+      if (r.valid && r.seq == d->Word(4)) r.valid = false;
+    m_Resent[m_nResentNext] = {d->Word(4), m_nEpisode, true, false, d->m_nFirstUs, d->m_nFirstResentUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
   net::UdpSocket::SendItem items[kMaxResends];
@@ -291,21 +296,63 @@ void CZqNetwork_U_Socket::EpisodeResendNeedless(uint32_t id, bool surely) {
   }
 }
 
+void CZqNetwork_U_Socket::ResendReported(uint32_t a, uint32_t sel, uint64_t nowUs) {
+  // An acknowledgement names a datagram before its cumulative one: the one
+  // that arrived last, or a duplicate the peer got. When this side resent
+  // it, holes wait longer from now on, and when every resend of the last
+  // episode was so named, its reduction is undone. The resend was surely
+  // needless when an earlier acknowledgement of the peer covered the
+  // datagram already (the peer got it twice): then its episode's reduction
+  // is undone at once, and the time-out is kept above what the peer's delay
+  // proved to be. Acks leave the peer in order, from its receive thread;
+  // its window datagrams may overtake them and are no proof of order.
+  const bool twice = Diff(sel, m_nAckedInAcks) < 0;
+  if (Diff(a, m_nAckedInAcks) > 0) m_nAckedInAcks = a;
+  if (Diff(sel, a) >= 0) return;
+  for (Resent& r : m_Resent) {
+    if (!r.valid || r.seq != sel) continue;
+    if (!r.named) {
+      m_bReorderSeen = true;
+      m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
+    }
+    if (twice) {
+      // The proof comes once; a report that the datagram arrived may have
+      // come before it, and the entry was kept for this.
+      r.valid = false;
+      ResendNeedless(r.firstUs, r.resentUs, nowUs);
+      EpisodeResendNeedless(r.episode, true);
+    } else if (!r.named) {
+      r.named = true;
+      EpisodeResendNeedless(r.episode, false);
+    }
+    break;
+  }
+}
+
 void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
   const uint32_t a = dg->Word(4);
   const uint32_t L = m_nLastAck;
   const uint32_t N = m_nSeqSend.load(std::memory_order_acquire);
-  if (Diff(a, L) < 0 || Diff(a, N) > 0) return;
+  if (Diff(a, N) > 0) return;
   const bool isAck = dg->Type() == CZqNetwork_U_Dg::TYPE_ACK && dg->m_nLen >= CZqNetwork_U_Dg::kAckLen;
-  if (a == L && a == N) {
-    // Nothing outstanding: only the window is news (the answer to a probe).
+  const uint32_t sel = isAck ? dg->Word(16) : 0;
+  const bool stale = Diff(a, L) < 0;
+  if (stale || (a == L && a == N)) {
+    // Nothing this side does not know yet is acknowledged: an ack that the
+    // peer's window datagram overtook (its reader tells of room it made
+    // while the receive thread's acks were still on their way), or one with
+    // nothing outstanding. It may still name a duplicate the peer got.
     if (isAck) {
+      std::lock_guard<std::mutex> lock(m_UnackLock);
+      ResendReported(a, sel, wirelay::NowUs());
+    }
+    // Nothing outstanding: only the window is news (the answer to a probe).
+    if (isAck && !stale) {
       m_Flux.Drain(0, dg->Window());
       if (notify) NotifyOS();
     }
     return;
   }
-  const uint32_t sel = isAck ? dg->Word(16) : 0;
   const uint64_t now = wirelay::NowUs();
   uint32_t ackedBytes = 0;
   uint32_t grown = 0;
@@ -320,26 +367,7 @@ void CZqNetwork_U_Socket::OnAckPrompt(const CZqNetwork_U_Dg* dg, bool notify) {
       m_nDupAck = 0;
     }
     if (m_bRecovering && Diff(a, m_nRecoverSeq) >= 0) m_bRecovering = false;
-    if (isAck && Diff(sel, a) < 0) {
-      // The acknowledgement names a datagram before the cumulative one: the
-      // one that arrived last, or a duplicate the peer got. When this side
-      // resent it, holes wait longer from now on, and when every resend of
-      // the last episode was so named, its reduction is undone. The resend
-      // was surely needless when an earlier acknowledgement covered the
-      // datagram already (the peer got it twice): then that episode's
-      // reduction is undone at once, and the time-out is kept above what
-      // the peer's delay proved to be.
-      const bool twice = Diff(sel, L) < 0;
-      for (Resent& r : m_Resent) {
-        if (!r.valid || r.seq != sel) continue;
-        r.valid = false;
-        m_bReorderSeen = true;
-        m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-        if (twice) ResendNeedless(r.firstUs, r.resentUs, now);
-        EpisodeResendNeedless(r.episode, twice);
-        break;
-      }
-    }
+    if (isAck) ResendReported(a, sel, now);
     // The earliest first transmission acknowledged: its round trip is the
     // longest this ack tells of, and the time-out must cover it.
     uint64_t oldestFirst = UINT64_MAX;

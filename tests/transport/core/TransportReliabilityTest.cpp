@@ -254,6 +254,65 @@ TEST_P(TransportReliability, ReceiverAcknowledgesANewHoleAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Timing, TransportReliability, ::testing::ValuesIn(kTimings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A peer that stands still gets the first transmissions and the resends,
+// and when it runs again acknowledges them and names each duplicate. The
+// sender gives the window's cut back, and learns how late the peer can be
+// (its resend floor covers the wait): also when the peer runs again just
+// after the latest resend (which then seems answered at once, where the
+// first resend waited), and when the peer's reader sends a window datagram
+// that overtakes its acks (which then acknowledge nothing new, but still
+// name the duplicates). A peer that runs again just after the first resend
+// looks like one whose acknowledgements were lost: nothing is learnt of
+// its delay, and not checked here.
+TEST(TransportLatePeer, DuplicatesAfterAStallGiveTheWindowBackAndRaiseTheFloor) {
+  struct Case {
+    const char* name;
+    int resendsSeen;   // the peer runs again once it got this many resends
+    bool windowFirst;  // a window datagram overtakes the acks
+    bool floorLearns;
+  };
+  const Case cases[] = {
+      {"just after the first resend", 1, false, false},
+      {"just after the second resend", 2, false, true},
+      {"a window datagram first", 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLink link(CZqNetwork_U::TIMING_PROMPT);
+    ASSERT_TRUE(link.Open());
+    ScriptedPeer& peer = link.peer;
+    link.Queue(12);
+    // Two rounds of slow start, answered at once; the window lets the last
+    // three out.
+    uint32_t next = 0;
+    for (int round : {3, 6}) {
+      for (int i = 0; i < round; ++i) ASSERT_EQ(peer.NextData(1s), next++);
+      peer.Ack(link.port, next, next - 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t seq = 9; seq < 12; ++seq) ASSERT_EQ(peer.NextData(1s), seq);
+    const uint32_t before = Cwnd(link.c);
+    // The peer stands still: the sender resends all three, again and again.
+    for (int round = 0; round < c.resendsSeen; ++round)
+      for (uint32_t seq = 9; seq < 12; ++seq) ASSERT_EQ(peer.NextData(2s), seq) << "no resend";
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    if (c.windowFirst) {
+      const std::string win = Words({peer.id, 12, 0x80000000u | 0xffffu, 0});
+      peer.raw.SendTo(link.port, win.data(), win.size());
+    }
+    peer.Ack(link.port, 12, 11);                                       // all three arrived
+    for (uint32_t dup : {9u, 10u, 11u}) peer.Ack(link.port, 12, dup);  // and again
+    EXPECT_TRUE(testsupport::waitUntil([&] { return Cwnd(link.c) >= before; }, 2s))
+        << "the window stayed cut at " << Cwnd(link.c) << " of " << before;
+    if (c.floorLearns) {
+      std::lock_guard<std::mutex> l(link.c->m_UnackLock);
+      EXPECT_GE(link.c->m_nNeedlessFloorUs, waited.count())
+          << "the floor did not learn how late the peer was";
+    }
+  }
+}
+
 }  // namespace
 
 // A peer that stands still for longer than a round trip reports the resends
