@@ -35,12 +35,14 @@ class MoviePlayEndToEnd : public TwoHostTest {
  protected:
   std::vector<std::string> Tools() const override { return {"parec"}; }
 
-  // The viewer's colours as they change, until `changes` changes were seen.
-  std::vector<int> WatchColours(const Place& p, size_t changes, std::chrono::milliseconds timeout) {
+  // The viewer's colours as they change, until `changes` changes were seen,
+  // grabbed to `file` (each test its own: tests run side by side).
+  std::vector<int> WatchColours(const Place& p, size_t changes, std::chrono::milliseconds timeout,
+                                const std::string& file) {
     std::vector<int> seen;
     waitUntil(
         [&] {
-          const int c = ColourAtCentre(Grab(bob, "bob-viewer.png"), p);
+          const int c = ColourAtCentre(Grab(bob, file), p);
           if (c >= 0 && (seen.empty() || seen.back() != c)) seen.push_back(c);
           return seen.size() > changes;
         },
@@ -72,7 +74,7 @@ TEST_F(MoviePlayEndToEnd, AliceStreamsAMovieAndMusicToBob) {
   const Place place = PlaceOf(bob, *viewer);
   Recording speaker;
   ASSERT_TRUE(speaker.Start(bob, "speaker"));
-  const std::vector<int> colours = WatchColours(place, 3, 20s);
+  const std::vector<int> colours = WatchColours(place, 3, 20s, "bob-viewer.png");
   ASSERT_GT(colours.size(), 3u) << "the viewer's picture did not change its colour";
   for (size_t i = 1; i < colours.size(); ++i)
     EXPECT_EQ(colours[i], (colours[i - 1] + 1) % 6) << "colour " << i << " out of order";
@@ -88,7 +90,7 @@ TEST_F(MoviePlayEndToEnd, AliceStreamsAMovieAndMusicToBob) {
   bob.X("xdotool windowactivate --sync " + question->id + " key Escape");
   ASSERT_TRUE(waitUntil([&] { return bob.Windows("提示").empty(); }, 10s, 100ms));
   EXPECT_FALSE(bob.Windows(kViewerTitle).empty()) << "no kept the window";
-  EXPECT_GE(WatchColours(place, 1, 10s).size(), 2u) << "and it goes on playing";
+  EXPECT_GE(WatchColours(place, 1, 10s, "bob-viewer.png").size(), 2u) << "and it goes on playing";
   // Yes closes it.
   bob.X("xdotool windowactivate --sync " + viewer->id + " key alt+F4");
   ASSERT_TRUE(AnswerYes(bob)) << "no question the second time";
@@ -276,7 +278,7 @@ TEST_F(MoviePlayEndToEndChannel, AChannelClientsMovieReachesATandoraEnteringLate
   const auto viewer = WaitForWindow(bob, kViewerTitle, 20s);
   ASSERT_TRUE(viewer) << "no viewer window at bob\n" << ClientLog(bob);
   const Place place = PlaceOf(bob, *viewer);
-  const std::vector<int> colours = WatchColours(place, 2, 20s);
+  const std::vector<int> colours = WatchColours(place, 2, 20s, "bob-channel-movie.png");
   ASSERT_GT(colours.size(), 2u) << "the channel client's movie does not play at bob";
   for (size_t i = 1; i < colours.size(); ++i)
     EXPECT_EQ(colours[i], (colours[i - 1] + 1) % 6) << "colour " << i;
