@@ -476,6 +476,10 @@ void CZqNetwork_U_Socket::ProbeWindow(uint64_t nowUs) {
     std::lock_guard<std::mutex> lock(m_UnackLock);
     timeout = static_cast<uint32_t>(TimeoutUs(m_nProbes));
     delivered = m_nLastAck - 1;
+    // The peer reports the probe as a duplicate: that proves nothing of a
+    // resend of the same datagram.
+    for (Resent& r : m_Resent)
+      if (r.valid && r.seq == delivered) r.valid = false;
   }
   if (m_nProbeAtUs == 0) {
     m_nProbes = 0;

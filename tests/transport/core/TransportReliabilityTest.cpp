@@ -39,8 +39,8 @@ struct ScriptedPeer {
     }
     return -1;
   }
-  void Ack(uint16_t port, uint32_t next, uint32_t sel) {
-    const std::string a = Words({id, next, 0x60000000u | 0xffffu, 0, sel});
+  void Ack(uint16_t port, uint32_t next, uint32_t sel, uint32_t window = 0xffff) {
+    const std::string a = Words({id, next, 0x60000000u | window, 0, sel});
     raw.SendTo(port, a.data(), a.size());
   }
 };
@@ -311,6 +311,43 @@ TEST(TransportLatePeer, DuplicatesAfterAStallGiveTheWindowBackAndRaiseTheFloor) 
           << "the floor did not learn how late the peer was";
     }
   }
+}
+
+// A peer that has no room is sent, now and then, the last datagram it has,
+// which it reports as a duplicate with its window. When that datagram had
+// been resent (its first transmission lost), the report proves nothing of
+// the resend: the floor learns nothing from it.
+TEST(TransportLatePeer, AWindowProbeReportedAsADuplicateTellsNothingOfAResend) {
+  ScriptedLink link(CZqNetwork_U::TIMING_PROMPT);
+  ASSERT_TRUE(link.Open());
+  ScriptedPeer& peer = link.peer;
+  link.Queue(3);
+  // The third is lost and resent.
+  for (int64_t seq = 0; seq < 3; ++seq) ASSERT_EQ(peer.NextData(1s), seq);
+  peer.Ack(link.port, 2, 1);
+  ASSERT_EQ(peer.NextData(1s), 2) << "no resend";
+  // It arrived; the peer has no room now, and more data waits.
+  peer.Ack(link.port, 3, 2, 0);
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        std::lock_guard<std::mutex> l(link.c->m_Flux.m_Lock);
+        return link.c->m_Flux.m_nPeerWnd == 0;
+      },
+      2s));
+  link.Queue(3);
+  // The probe, and the peer's answer to it: still no room.
+  int64_t probe = -1;
+  std::string d;
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (probe < 0 && std::chrono::steady_clock::now() < end)
+    if (peer.raw.Recv(d, 100ms) && d.size() == 17 && Word(d, 8) == 0x40000000u) probe = Word(d, 4);
+  ASSERT_EQ(probe, 2) << "no probe";
+  peer.Ack(link.port, 3, 2, 0);
+  // The answer was read (the ack after it, with room, lets the rest out).
+  peer.Ack(link.port, 3, 2);
+  for (int64_t seq = 3; seq < 6; ++seq) ASSERT_EQ(peer.NextData(1s), seq);
+  std::lock_guard<std::mutex> l(link.c->m_UnackLock);
+  EXPECT_EQ(link.c->m_nNeedlessFloorUs, 0u) << "the probe's duplicate raised the floor";
 }
 
 }  // namespace
