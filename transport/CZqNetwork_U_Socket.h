@@ -328,7 +328,6 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
     uint32_t seq;
     uint32_t episode;
     bool valid;
-    bool named;         // reported as arrived, not yet as received twice
     uint64_t firstUs;   // the datagram's first transmission
     uint64_t resentUs;  // and its first resend
   };

@@ -249,7 +249,7 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     const CZqNetwork_U_Dg* d = lost[i];
     for (Resent& r : m_Resent)
       if (r.valid && r.seq == d->Word(4)) r.valid = false;
-    m_Resent[m_nResentNext] = {d->Word(4), m_nEpisode, true, false, d->m_nFirstUs, d->m_nFirstResentUs};
+    m_Resent[m_nResentNext] = {d->Word(4), m_nEpisode, true, d->m_nFirstUs, d->m_nFirstResentUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
   net::UdpSocket::SendItem items[kMaxResends];
@@ -311,20 +311,11 @@ void CZqNetwork_U_Socket::ResendReported(uint32_t a, uint32_t sel, uint64_t nowU
   if (Diff(sel, a) >= 0) return;
   for (Resent& r : m_Resent) {
     if (!r.valid || r.seq != sel) continue;
-    if (!r.named) {
-      m_bReorderSeen = true;
-      m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
-    }
-    if (twice) {
-      // The proof comes once; a report that the datagram arrived may have
-      // come before it, and the entry was kept for this.
-      r.valid = false;
-      ResendNeedless(r.firstUs, r.resentUs, nowUs);
-      EpisodeResendNeedless(r.episode, true);
-    } else if (!r.named) {
-      r.named = true;
-      EpisodeResendNeedless(r.episode, false);
-    }
+    r.valid = false;
+    m_bReorderSeen = true;
+    m_nReorderQuarters = std::min(m_nReorderQuarters + 1, kMaxReorderQuarters);
+    if (twice) ResendNeedless(r.firstUs, r.resentUs, nowUs);
+    EpisodeResendNeedless(r.episode, twice);
     break;
   }
 }
