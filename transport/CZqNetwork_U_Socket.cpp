@@ -232,11 +232,9 @@ void CZqNetwork_U_Socket::SendWindow() {
 
 void CZqNetwork_U_Socket::SendKeepAlive() {
   char b[16];
-  const uint32_t free = FreeWindow();
-  if (free < kStallWindow) m_nNarrowToldUs.store(wirelay::NowUs(), std::memory_order_relaxed);
   Put(b, 0, m_nID);
   Put(b, 4, m_nSeqExpect.load(std::memory_order_relaxed));
-  Put(b, 8, free | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
+  Put(b, 8, FreeWindowTold() | (CZqNetwork_U_Dg::TYPE_WINDOW << CZqNetwork_U_Dg::kTypeShift));
   Put(b, 12, ProofWord());
   m_pNet->SendRaw(b, sizeof(b), Unpack(m_nRemote.load(std::memory_order_acquire)));
 }

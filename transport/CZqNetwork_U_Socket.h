@@ -158,11 +158,16 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   uint32_t FreeWindow();
   // The same, without remembering it.
   uint32_t FreeWindowNow() const;
-  // Rewrites the window of a built ack to what is free now.
-  void RefreshAck(char* ack) {
+  // FreeWindow for a datagram that leaves now: also remembered when it is
+  // too small for the peer to send into (m_nNarrowToldUs).
+  uint32_t FreeWindowTold() {
     const uint32_t free = FreeWindow();
     if (free < kStallWindow) m_nNarrowToldUs.store(wirelay::NowUs(), std::memory_order_relaxed);
-    const uint32_t w = free | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
+    return free;
+  }
+  // Rewrites the window of a built ack to what is free now.
+  void RefreshAck(char* ack) {
+    const uint32_t w = FreeWindowTold() | (CZqNetwork_U_Dg::TYPE_ACK << CZqNetwork_U_Dg::kTypeShift);
     std::memcpy(ack + 8, &w, 4);
   }
   void SetRData(const char* data, uint32_t len);
@@ -382,6 +387,12 @@ class CZqNetwork_U_Socket : public CZqKernel_List_Node<CZqNetwork_U_Socket> {
   // How late the peer's acknowledgements have been more than once lately.
   uint32_t LateAckUs() const;
   void UpdateRto();
+  // The resend of datagram `seq` is no longer looked for in the peer's
+  // reports. m_UnackLock held.
+  void ForgetResent(uint32_t seq) {
+    for (Resent& r : m_Resent)
+      if (r.valid && r.seq == seq) r.valid = false;
+  }
   // An ack (cumulative `a`, selective `sel`) arrived: whether it names a
   // resend that arrived, or one the peer got twice. m_UnackLock held.
   void ResendReported(uint32_t a, uint32_t sel, uint64_t nowUs);

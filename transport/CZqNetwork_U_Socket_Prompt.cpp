@@ -247,8 +247,7 @@ void CZqNetwork_U_Socket::RepairLosses(uint64_t nowUs, bool dupThird) {
     // a duplicate may be of any of its resends, and the first one's round
     // trip tells whether the peer was late.
     const CZqNetwork_U_Dg* d = lost[i];
-    for (Resent& r : m_Resent)
-      if (r.valid && r.seq == d->Word(4)) r.valid = false;
+    ForgetResent(d->Word(4));
     m_Resent[m_nResentNext] = {d->Word(4), m_nEpisode, true, d->m_nFirstUs, d->m_nFirstResentUs};
     m_nResentNext = (m_nResentNext + 1) % kResentRing;
   }
@@ -469,8 +468,7 @@ void CZqNetwork_U_Socket::ProbeWindow(uint64_t nowUs) {
     delivered = m_nLastAck - 1;
     // The peer reports the probe as a duplicate: that proves nothing of a
     // resend of the same datagram.
-    for (Resent& r : m_Resent)
-      if (r.valid && r.seq == delivered) r.valid = false;
+    ForgetResent(delivered);
   }
   if (m_nProbeAtUs == 0) {
     m_nProbes = 0;
